@@ -1,0 +1,483 @@
+#include "agenda/AgendaUi.h"
+
+#include "agenda/FrmHeure.h"
+#include "agenda/ListesRV.h"
+#include "common/Dialogues.h"
+#include "common/FichierTexte.h"
+#include "common/Horloge.h"
+#include "common/ListesUi.h"
+#include "labs/LaboratoiresUi.h"
+#include "mainwindow/FrmLabo.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace calvora {
+
+namespace {
+void colorier(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+}
+} // namespace
+
+AgendaUi::AgendaUi(FrmLabo& f) : f_(f)
+{
+    connect(f.CboAn, &QComboBox::activated, this, [this] { changerAnnee(); });
+    for (int i = 0; i < 12; ++i) {
+        colorier(f.EtMois[i], kSelecteurMois);
+        connect(f.EtMois[i], &EtiquetteCliquable::clique, this, [this, i] {
+            Choisir_Mois(i);
+            if (ModeListe) {
+                ReconstruireListe = true;
+                voirRV();
+            }
+        });
+    }
+    connect(f.FG, &QTableWidget::cellClicked, this, [this](int ligne, int) { cliquerJour(ligne); });
+    connect(f.CmdRV, &QPushButton::clicked, this, [this] { basculerModeRV(); });
+    connect(f.CmdConnaitre, &QPushButton::clicked, this, [this] {
+        information(QStringLiteral("Clickez sur la date choisie, dans le calendrier."));
+        f_.focusSurCmdFoc();
+    });
+    connect(f.CmdAnn, &QPushButton::clicked, this, [this] {
+        f_.LblDateRV->clear();
+        f_.focusSurCmdFoc();
+    });
+    connect(f.CmdEnr, &QPushButton::clicked, this, [this] { enregistrerRV(); });
+    connect(f.LstRV, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* it) { supprimerRV(f_.LstRV->row(it)); });
+    connect(f.LstRVJour, &ListeChoix::choisie, this, [this](int ligne) { choisirRVJour(ligne); });
+    connect(f.mnusupRV, &QAction::triggered, this, [this] {
+        information(QStringLiteral("Faites un double click sur le rendez-vous à supprimer."));
+        f_.afficherOnglet(2);
+        f_.CmdPassage->setFocus(Qt::OtherFocusReason);
+    });
+    connect(f.mnuHeure, &QAction::triggered, this, [this] {
+        f_.prefs.optionHeure = f_.mnuHeure->isChecked() ? 1 : 0;
+        f_.enregistrerPreferences();
+    });
+    connect(f.mnuVoirRV, &QAction::triggered, this, [this] { voirRV(); });
+    connect(f.CmdListeQuitte, &QPushButton::clicked, this, [this] { quitterListe(); });
+}
+
+// ---------------------------------------------------------------- grid
+
+void AgendaUi::preparerGrille()
+{
+    // Twips to pixels: 15 twips a pixel at 96 dots per inch.
+    const double facteur = std::min(f_.EchelleY, 1.58);
+    const int hauteur = std::max(16, int(240 * facteur / 15));
+    f_.FG->verticalHeader()->setMinimumSectionSize(12);
+    for (int r = 0; r < 31; ++r)
+        f_.FG->setRowHeight(r, hauteur);
+    const int largeurs[5] = {1390, 550, 600, 700, 1300};
+    for (int c = 0; c < 5; ++c)
+        f_.FG->setColumnWidth(c, std::max(30, int(largeurs[c] * f_.EchelleX / 15)));
+    f_.FG->horizontalHeader()->setStretchLastSection(true);
+    for (int r = 0; r < 31; ++r)
+        for (int c = 0; c < 5; ++c) {
+            auto* it = new QTableWidgetItem;
+            it->setTextAlignment(c == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter));
+            f_.FG->setItem(r, c, it);
+        }
+}
+
+void AgendaUi::remplirAnnees()
+{
+    const int an = aujourdhui().year();
+    f_.CboAn->clear();
+    for (int i = 0; i < 4; ++i)
+        f_.CboAn->addItem(QString::number(an + i));
+    f_.CboAn->setCurrentIndex(0);
+    changerAnnee();
+}
+
+void AgendaUi::effacerGrille()
+{
+    grille = Grille{};
+    for (int r = 0; r < 31; ++r)
+        for (int c = 0; c < 5; ++c) {
+            QTableWidgetItem* it = f_.FG->item(r, c);
+            if (!it)
+                continue;
+            it->setText(QString());
+            it->setBackground(QBrush());
+            it->setForeground(QBrush());
+            QFont fo = f_.FG->font();
+            it->setFont(fo);
+        }
+}
+
+void AgendaUi::changerAnnee()
+{
+    for (auto* e : f_.EtMois)
+        colorier(e, kSelecteurMois);
+    MoisCourant = 13;
+    f_.LblMois->clear();
+    effacerGrille();
+    f_.LstListe->clear();
+    f_.LblListe->clear();
+    f_.CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
+    if (!ModeListe)
+        f_.CmdConnaitre->show();
+    f_.LblDateRV->clear();
+    f_.PctRV->hide();
+}
+
+QString AgendaUi::nomMoisCourant() const
+{
+    return MoisCourant >= 0 && MoisCourant < 12 ? kNomsMois[MoisCourant] : QString();
+}
+
+void AgendaUi::Choisir_Mois(int index)
+{
+    if (!f_.medecinChoisi()) {
+        information(QStringLiteral("Sélectionnez un médecin ! "));
+        return;
+    }
+    for (int i = 0; i < 12; ++i)
+        colorier(f_.EtMois[i], i == index ? kOr : kSelecteurMois);
+    f_.LblMois->setText(f_.EtMois[index]->property("nomMois").toString());
+    MoisCourant = index;
+    Charger_Calendrier();
+}
+
+void AgendaUi::Charger_Calendrier()
+{
+    if (MoisCourant == 13 || !f_.store)
+        return;
+    const QString ligne = texteSelectionne(f_.LstMed);
+    MoisAffiche m;
+    m.indexMois = MoisCourant;
+    m.an = f_.CboAn->currentText();
+    m.aujourdhui = aujourdhui();
+    if (const auto abs = lireLignes(f_.fichierDonnees(nomFichierAbsences(ligne))))
+        m.absences = abs->join(QString());
+    plafonds = PlafondsJour{};
+    if (const auto cap = lireLignes(f_.fichierDonnees(nomFichierPlafonds(ligne))); cap && !cap->isEmpty())
+        plafonds = lirePlafonds(cap->first());
+    m.plafonds = plafonds;
+    JoursFeries = Jours_Feries(m.an).split(QLatin1Char(';'));
+
+    // One query for the month, counted per day from its result.
+    const QString mois = Numero_Mois(nomMoisCourant()).trimmed();
+    for (const LigneVisite& v : f_.store->visitesMois(ligne.trimmed(), m.an, mois))
+        m.joursVisites << v.jour;
+    grille = dessinerMois(m);
+
+    // One repaint for the whole month.
+    f_.FG->setUpdatesEnabled(false);
+    const QFont normal = f_.FG->font();
+    QFont gras = normal;
+    gras.setBold(true);
+    for (int r = 0; r < 31; ++r)
+        for (int c = 0; c < 5; ++c) {
+            QTableWidgetItem* it = f_.FG->item(r, c);
+            const Cellule& x = grille[r][c];
+            it->setText(x.texte);
+            it->setBackground(x.fond.isValid() ? QBrush(x.fond) : QBrush());
+            it->setForeground(x.couleur.isValid() ? QBrush(x.couleur) : QBrush());
+            it->setFont(x.gras ? gras : normal);
+        }
+    f_.FG->setUpdatesEnabled(true);
+}
+
+// ---------------------------------------------------------------- day rules
+
+bool AgendaUi::modeRV() const
+{
+    return !f_.PctRV->isHidden();
+}
+
+void AgendaUi::basculerModeRV()
+{
+    if (f_.CmdRV->text() == QLatin1String("Fixer Rendez-vous")) {
+        if (!f_.laboChoisi()) {
+            questionOk(QStringLiteral("Quel est le laboratoire concerné ?"));
+        } else if (!f_.medecinChoisi()) {
+            questionOk(QStringLiteral("Quel est le médecin concerné ?"));
+        } else if (MoisCourant == 13) {
+            questionOk(QStringLiteral("Quel est le mois concerné ?"));
+        } else {
+            f_.CmdRV->setText(QStringLiteral("Voir Rendez-vous"));
+            f_.CmdConnaitre->hide();
+            f_.PctRV->show();
+        }
+    } else {
+        f_.CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
+        f_.CmdConnaitre->show();
+        f_.LblDateRV->clear();
+        f_.PctRV->hide();
+    }
+    f_.focusSurCmdFoc();
+}
+
+void AgendaUi::cliquerJour(int ligne)
+{
+    if (MoisCourant == 13 || ligne < 0 || ligne > 30)
+        return;
+    const QString t = grille[ligne][1].texte;
+    // A row after the month's last day is no day at all.
+    if (t.isEmpty())
+        return;
+    const QString d = f_.medecinSelectionne();
+    const QString mm = Numero_Mois(nomMoisCourant());
+    const QString y = f_.CboAn->currentText();
+    const auto visites = f_.store->visitesJour(d, t, mm, y);
+    if (!modeRV()) {
+        if (visites.empty())
+            information(QStringLiteral("Pas de visiteur médical attendu le ") + t + "/" + mm + "/" + y +
+                        QStringLiteral(".   "));
+        else
+            information(texteVisiteursDuJour(t, mm, y, visites));
+        f_.focusSurCmdFoc();
+        return;
+    }
+    if (f_.LblPass->text() == QLatin1String("0")) {
+        critique(f_.laboSelectionne() + QStringLiteral(" est interdit de passage avec  ") + d + QStringLiteral(",\n") +
+                     QStringLiteral("le nombre de passage annuel étant fixé à 0."),
+                 QStringLiteral("Laboratoire refusé"));
+        f_.afficherOnglet(2);
+        f_.CmdPassage->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (grille[ligne][1].fond == kOr)
+        information(QStringLiteral("Le nombre maximum de visiteurs est atteint pour cette journée !"));
+    f_.LblDateRV->setText(t + "/" + mm + "/" + y.trimmed());
+    const QString cle = f_.LblDateRV->text().left(2) + mm;
+    for (const QString& e : JoursFeries) {
+        if (e.left(4) == cle) {
+            critique(QStringLiteral("Le ") + f_.LblDateRV->text() + QStringLiteral(" est un jour férié !\n") + e.mid(4));
+            f_.LblDateRV->clear();
+            break;
+        }
+    }
+    f_.focusSurCmdFoc();
+}
+
+// ---------------------------------------------------------------- saving
+
+bool AgendaUi::Verifier_Passages()
+{
+    const QString l = f_.laboSelectionne();
+    const QString d = f_.medecinSelectionne();
+    const QString y = f_.CboAn->currentText();
+    const int n = f_.store->compterVisitesLaboMedecinAn(l, d, y);
+    const auto p = f_.store->passage(l, d);
+    const auto message = messagePassages(n, p ? p->passage : QString(), l, y);
+    if (!message)
+        return false;
+    information(*message);
+    return true;
+}
+
+void AgendaUi::enregistrerRV()
+{
+    if (f_.LblDateRV->text().isEmpty()) {
+        information(QStringLiteral("Aucune date n'est fixée !"));
+        f_.focusSurCmdFoc();
+        return;
+    }
+    HeureRV.clear();
+    if (Verifier_Passages() && !question(QStringLiteral("Voulez-vous quand même enregistrer ce RV ?"))) {
+        f_.focusSurCmdFoc();
+        return;
+    }
+    const QString l = f_.laboSelectionne();
+    const QString d = f_.medecinSelectionne();
+    const QString date = f_.LblDateRV->text();
+    for (const LigneVisite& v : f_.store->visitesLaboMedecin(l, d)) {
+        if (dateVisite(v) == date) {
+            critique(l + QStringLiteral(" a déjà un RV avec ") + d + QStringLiteral(" le  ") + date);
+            f_.focusSurCmdFoc();
+            return;
+        }
+    }
+    if (f_.prefs.optionHeure) {
+        FrmHeure fenetre(*f_.store, d, date.left(2), Numero_Mois(nomMoisCourant()), f_.CboAn->currentText(), &f_);
+        fenetre.exec();
+        HeureRV = fenetre.HeureRV;
+    }
+    LigneVisite v;
+    v.medecin = d;
+    v.labo = l;
+    v.jour = date.left(2);
+    v.mois = Numero_Mois(nomMoisCourant());
+    v.an = f_.CboAn->currentText();
+    v.heure = HeureRV;
+    if (f_.store->ajouterVisite(v) < 0) {
+        f_.signalerErreurBase();
+        return;
+    }
+    Charger_RV_Labo();
+    Charger_Calendrier();
+    Charger_RV_Medecin();
+    f_.LblDateRV->clear();
+    f_.focusSurCmdFoc();
+}
+
+// ---------------------------------------------------------------- lists
+
+void AgendaUi::Charger_RV_Medecin()
+{
+    if (!f_.medecinChoisi() || !f_.store) {
+        return;
+    }
+    const auto listes = construireListesMedecin(f_.store->visitesMedecin(f_.medecinSelectionne()), aujourdhui());
+    f_.LstRVJour->blockSignals(true);
+    remplir(f_.LstRVJour, listes.jour);
+    for (int i = 0; i < f_.LstRVJour->count(); ++i)
+        f_.LstRVJour->item(i)->setToolTip(infobulleEntreeJour(f_.LstRVJour->item(i)->text()));
+    f_.LstRVJour->blockSignals(false);
+    remplir(f_.LstHist, listes.historique);
+}
+
+void AgendaUi::Charger_RV_Labo()
+{
+    if (!f_.store)
+        return;
+    const QString l = f_.laboSelectionne();
+    const QString d = f_.medecinSelectionne();
+    if (l.isEmpty() || d.isEmpty()) {
+        f_.LstRV->clear();
+        return;
+    }
+    remplir(f_.LstRV, construireListeLabo(f_.store->visitesLaboMedecin(l, d)));
+}
+
+void AgendaUi::supprimerRV(int ligne)
+{
+    const QListWidgetItem* it = f_.LstRV->item(ligne);
+    if (!it)
+        return;
+    const QString e = it->text();
+    const QString d = f_.medecinSelectionne();
+    const QString l = f_.laboSelectionne();
+    if (!question(QStringLiteral("Supprimer le rendez vous du ") + e + QStringLiteral(" avec ") + d +
+                      QStringLiteral(" ?   "),
+                  Reponse::Non))
+        return;
+    if (!f_.store->supprimerVisite(e.left(2), e.mid(3, 2), e.mid(6, 4), l, d)) {
+        if (!f_.store->derniereErreur().isEmpty())
+            f_.signalerErreurBase();
+        else
+            information(QStringLiteral("Ce rendez-vous n'existe plus : il a été supprimé depuis un autre poste."));
+    }
+    Charger_RV_Labo();
+    Charger_Calendrier();
+    Charger_RV_Medecin();
+}
+
+void AgendaUi::choisirRVJour(int ligne)
+{
+    const QListWidgetItem* it = f_.LstRVJour->item(ligne);
+    if (!it)
+        return;
+    f_.DTP->setDate(aujourdhui());
+    const QString n = laboDeEntreeJour(it->text());
+    f_.CboLs->setCurrentIndex(f_.CboLs->findText(QStringLiteral("  ") + n, Qt::MatchExactly));
+    const auto fiche = f_.store->laboParNom(n);
+    int trouve = -1;
+    if (fiche) {
+        for (int i = 0; i < f_.LstLabo->count(); ++i)
+            if (f_.LstLabo->item(i)->text().trimmed() == fiche->labo.trimmed()) {
+                trouve = i;
+                break;
+            }
+    }
+    if (trouve >= 0) {
+        if (f_.LstLabo->currentRow() != trouve || !f_.laboChoisi())
+            f_.LstLabo->setCurrentRow(trouve);
+        if (f_.OngletCourant == 1)
+            f_.afficherOnglet(2);
+    }
+    f_.Charger_Produits_Visite();
+}
+
+void AgendaUi::selectionnerJourPourLabo(const QString& labo)
+{
+    for (int i = 0; i < f_.LstRVJour->count(); ++i) {
+        if (laboDeEntreeJour(f_.LstRVJour->item(i)->text()) == labo) {
+            if (f_.LstRVJour->currentRow() != i || f_.LstRVJour->selectedItems().isEmpty())
+                f_.LstRVJour->setCurrentRow(i);
+            return;
+        }
+        f_.LstRVJour->selectionnerSansSignal(-1);
+        f_.LstPr->clear();
+    }
+}
+
+// ---------------------------------------------------------------- month overview
+
+void AgendaUi::medecinChange()
+{
+    if (!ModeListe) {
+        Choisir_Mois(f_.MoisDepart);
+    } else {
+        ReconstruireListe = true;
+        voirRV();
+    }
+}
+
+void AgendaUi::voirRV()
+{
+    if (!f_.medecinChoisi()) {
+        information(QStringLiteral("Sélectionnez un médecin."));
+        ReconstruireListe = false;
+        return;
+    }
+    if (MoisCourant == 13) {
+        information(QStringLiteral("Sélectionnez un mois."));
+        ReconstruireListe = false;
+        return;
+    }
+    if (f_.mnuVoirRV->text() == QLatin1String("Revenir à l'agenda") && !ReconstruireListe) {
+        quitterListe();
+        ReconstruireListe = false;
+        return;
+    }
+    f_.mnuVoirRV->setText(QStringLiteral("Revenir à l'agenda"));
+    ModeListe = true;
+    f_.PctListe->show();
+    f_.CmdRV->hide();
+    f_.CmdConnaitre->hide();
+    f_.PctRV->hide();
+    f_.CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
+    f_.LblDateRV->clear();
+    f_.afficherOnglet(1);
+    const QString mm = QStringLiteral("%1").arg(MoisCourant + 1, 2, 10, QLatin1Char('0'));
+    const QString y = f_.CboAn->currentText();
+    const auto apercu =
+        construireApercuMois(f_.store->visitesMois(f_.medecinSelectionne(), y, mm), nomMoisCourant(), y);
+    remplir(f_.LstListe, apercu.entrees);
+    f_.LblListe->setText(apercu.libelle);
+    ReconstruireListe = false;
+}
+
+void AgendaUi::quitterListe()
+{
+    ModeListe = false;
+    f_.LstListe->clear();
+    f_.LblListe->clear();
+    f_.PctListe->hide();
+    f_.CmdRV->show();
+    f_.CmdConnaitre->show();
+    f_.mnuVoirRV->setVisible(true);
+    f_.CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
+    f_.mnuVoirRV->setText(QStringLiteral("Voir les RV d'un mois pour un médecin"));
+}
+
+} // namespace calvora

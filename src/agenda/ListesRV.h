@@ -1,0 +1,51 @@
+#pragma once
+// Texts of the visit lists and agenda messages, built from visit rows. Pure.
+#include "store/Store.h"
+
+#include <QDate>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace calvora {
+
+// A visit's date key "Jour/Mois/An".
+QString dateVisite(const LigneVisite& v);
+
+// Entry of the day list: " " + labo, then "  [_ " + time + " _]" when there is one.
+QString entreeJourRV(const LigneVisite& v);
+// The laboratory named by a day-list entry (the text before "[_", trimmed).
+QString laboDeEntreeJour(const QString& entree);
+// The tooltip of a day-list entry: its text without "_", then two spaces.
+QString infobulleEntreeJour(const QString& entree);
+
+struct ListesMedecin {
+    QStringList jour;       // today's visits, in list order
+    QStringList historique; // past visits, newest first
+};
+ListesMedecin construireListesMedecin(const std::vector<LigneVisite>& visites, const QDate& aujourdhui);
+// Visits of one laboratory with one doctor, newest first: "dd/mm/yyyy  (time)" or
+// "dd/mm/yyyy  (libre)".
+QStringList construireListeLabo(const std::vector<LigneVisite>& visites);
+
+// The day's visitors message (day click outside booking mode), or the empty text when
+// there is no visit.
+QString texteVisiteursDuJour(const QString& jour, const QString& mois, const QString& an,
+                             const std::vector<LigneVisite>& visites);
+// The day's bookings shown in the visit-time window.
+QString texteReservationsDuJour(const QString& jour, const QString& mois, const QString& an,
+                                const std::vector<LigneVisite>& visites);
+
+// The allowance message when nombre visits already reach passage; nothing otherwise.
+std::optional<QString> messagePassages(int nombre, const QString& passage, const QString& labo, const QString& an);
+
+// What the visit-time window leaves for a typed text; nothing for an incomplete time.
+std::optional<QString> heureSaisie(const QString& texte);
+
+struct ApercuMois {
+    QStringList entrees; // "  " then one entry per visit, oldest first; empty without visit
+    QString libelle;
+};
+ApercuMois construireApercuMois(const std::vector<LigneVisite>& visites, const QString& nomMois, const QString& an);
+
+} // namespace calvora

@@ -1,0 +1,19 @@
+#pragma once
+#include "common/Dialogues.h"
+
+class QWidget;
+
+namespace calvora {
+
+// The seam as the user sees it: Qt's message boxes, input dialog, choosers and
+// QDesktopServices.
+class DialoguesQt : public Dialogues {
+public:
+    Reponse afficher(const Message& m) override;
+    std::optional<QString> saisir(const Saisie& s) override;
+    QString choisirDossier(const QString& titre, const QString& depart) override;
+    QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) override;
+    void ouvrirAdresse(const QUrl& adresse) override;
+};
+
+} // namespace calvora

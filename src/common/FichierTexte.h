@@ -1,0 +1,25 @@
+#pragma once
+// The practice's text files: single-byte Windows-1252, one record a line, CR LF line
+// ends (LF alone is accepted on reading). Every write replaces the file atomically,
+// so a crash or a full disk leaves either the old file or the new one, never half.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace calvora {
+
+QByteArray encoderWindows1252(const QString& texte);
+QString decoderWindows1252(const QByteArray& octets);
+
+// The file's lines without their line ends; std::nullopt when it cannot be read.
+// A last line without line end counts; an empty file has no line.
+std::optional<QStringList> lireLignes(const QString& chemin);
+
+// Replaces the file with these lines, each followed by CR LF. On failure the previous
+// file is untouched and *erreur (if given) says why.
+bool ecrireLignes(const QString& chemin, const QStringList& lignes, QString* erreur = nullptr);
+
+// Adds one line at the end (creating the file), through the same atomic rewrite.
+bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur = nullptr);
+
+} // namespace calvora

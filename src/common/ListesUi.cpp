@@ -1,0 +1,77 @@
+#include "common/ListesUi.h"
+
+#include "common/Tri.h"
+
+#include <QMouseEvent>
+
+namespace calvora {
+
+int insererTrie(QListWidget* liste, const QString& texte)
+{
+    const int pos = positionTriee(liste->count(), [&](int i) { return liste->item(i)->text(); }, texte);
+    liste->insertItem(pos, texte);
+    return pos;
+}
+
+int insererTrie(QComboBox* boite, const QString& texte)
+{
+    const int pos = positionTriee(boite->count(), [&](int i) { return boite->itemText(i); }, texte);
+    boite->insertItem(pos, texte);
+    return pos;
+}
+
+void remplir(QListWidget* liste, const QStringList& lignes)
+{
+    liste->clear();
+    liste->addItems(lignes);
+}
+
+QString texteSelectionne(const QListWidget* liste)
+{
+    const auto sel = liste->selectedItems();
+    return sel.isEmpty() ? QString() : sel.first()->text();
+}
+
+ListeChoix::ListeChoix(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (muet_)
+            return;
+        const auto sel = selectedItems();
+        if (sel.isEmpty())
+            return;
+        changeeParClic_ = true;
+        emit choisie(row(sel.first()));
+    });
+}
+
+void ListeChoix::selectionnerSansSignal(int ligne)
+{
+    muet_ = true;
+    if (ligne < 0 || ligne >= count())
+        clearSelection();
+    else
+        setCurrentRow(ligne);
+    muet_ = false;
+}
+
+void ListeChoix::mousePressEvent(QMouseEvent* e)
+{
+    changeeParClic_ = false;
+    QListWidget::mousePressEvent(e);
+    QListWidgetItem* it = itemAt(e->position().toPoint());
+    const int ligne = it ? row(it) : -1;
+    // A press on the line already selected changes nothing; it is still a choice.
+    if (!changeeParClic_ && it && it->isSelected() && e->button() == Qt::LeftButton)
+        emit choisie(ligne);
+    emit pressee(currentRow(), e->button());
+}
+
+void EtiquetteCliquable::mousePressEvent(QMouseEvent* e)
+{
+    QLabel::mousePressEvent(e);
+    emit clique(e->button());
+}
+
+} // namespace calvora

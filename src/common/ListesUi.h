@@ -1,0 +1,48 @@
+#pragma once
+// Widget helpers shared by the windows: sorted insertion in lists and boxes (the
+// program's lists keep alphabetical order, letter case ignored), the list whose
+// "chosen" signal fires once per user click or selection change, and the clickable label.
+#include <QLabel>
+#include <QListWidget>
+#include <QComboBox>
+
+namespace calvora {
+
+int insererTrie(QListWidget* liste, const QString& texte);
+int insererTrie(QComboBox* boite, const QString& texte);
+// Replaces the content, keeping the list's order as given.
+void remplir(QListWidget* liste, const QStringList& lignes);
+// The selected line's text, or the empty text.
+QString texteSelectionne(const QListWidget* liste);
+
+// A list that says when a line is chosen: a new selection (mouse, keyboard or code)
+// or a click on the line already selected, each once.
+class ListeChoix : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListeChoix(QWidget* parent = nullptr);
+    // Selects row without telling (rebuilds that must not re-run the handlers).
+    void selectionnerSansSignal(int ligne);
+signals:
+    void choisie(int ligne);
+    // A mouse button pressed on the list (its row after the press).
+    void pressee(int ligne, Qt::MouseButton bouton);
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+private:
+    bool changeeParClic_ = false;
+    bool muet_ = false;
+};
+
+// A label that reports mouse presses (the month selectors, links).
+class EtiquetteCliquable : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clique(Qt::MouseButton bouton);
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+} // namespace calvora

@@ -1,0 +1,22 @@
+#pragma once
+// Medecin.ini: the practice's doctors, one name a line as typed, in the order added.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace calvora {
+
+inline const QString kFichierMedecins = QStringLiteral("Medecin.ini");
+inline const QString kFichierMedecinsTmp = QStringLiteral("TmpLabo.ini");
+
+// The lines of Medecin.ini, or nothing when the file does not exist.
+std::optional<QStringList> lireMedecins(const QString& cheminBase);
+bool ajouterMedecinFichier(const QString& cheminBase, const QString& nom, QString* erreur = nullptr);
+// Rewrites Medecin.ini without every line equal to nom, letter case ignored. The new
+// content is written to TmpLabo.ini first, which then replaces Medecin.ini in one step.
+bool retirerMedecinFichier(const QString& cheminBase, const QString& nom, QString* erreur = nullptr);
+
+// How a doctor is shown in the list: two spaces and the name in upper case.
+QString ligneMedecin(const QString& nom);
+
+} // namespace calvora

@@ -1,0 +1,160 @@
+#include "doctors/MedecinsUi.h"
+
+#include "agenda/AgendaUi.h"
+#include "common/Dialogues.h"
+#include "common/ListesUi.h"
+#include "doctors/Medecins.h"
+#include "labs/LaboratoiresUi.h"
+#include "mainwindow/FrmLabo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+namespace calvora {
+
+MedecinsUi::MedecinsUi(FrmLabo& f) : f_(f)
+{
+    connect(f.LstMed, &ListeChoix::choisie, this, [this] { Choisir_Medecin(); });
+    connect(f.LstMed, &QListWidget::itemDoubleClicked, this, [this] { Supprimer_Medecin(); });
+    connect(f.mnuSupMed, &QAction::triggered, this,
+            [] { information(QStringLiteral("Faites un double click sur le médecin à supprimer.")); });
+    connect(f.mnuSelMed, &QAction::triggered, this, [this] { choisirMedecinDemarrage(); });
+}
+
+bool MedecinsUi::remplirListe()
+{
+    f_.LstMed->clear();
+    const auto lignes = lireMedecins(f_.CheminBase);
+    if (!lignes)
+        return false;
+    for (const QString& l : *lignes)
+        insererTrie(f_.LstMed, ligneMedecin(l));
+    return true;
+}
+
+void MedecinsUi::Charger_Medecins()
+{
+    if (!remplirListe())
+        information(QStringLiteral("Commencez par inscrire le nom des médecins concernés par ce programme.\n"
+                                   "Vous inscrirez ensuite les laboratoires au fur et à mesure."));
+}
+
+void MedecinsUi::Ajouter_Medecin()
+{
+    const auto reponse = dialogues().saisir(
+        {QStringLiteral("Inscrire le nom du médecin ."), QStringLiteral("Ajouter un médecin"), QString()});
+    const QString nom = reponse.value_or(QString()).trimmed();
+    if (nom.isEmpty())
+        return;
+    // The file first: a doctor that could not be written must not appear in the list.
+    QString erreur;
+    if (!ajouterMedecinFichier(f_.CheminBase, nom, &erreur)) {
+        critique(QStringLiteral("Le médecin n'a pas pu être inscrit dans Medecin.ini :\n") + erreur);
+        return;
+    }
+    const QString majuscules = nom.toUpper();
+    std::vector<std::pair<QString, QString>> paires;
+    for (int i = 0; i < f_.LstLabo->count(); ++i)
+        paires.emplace_back(f_.LstLabo->item(i)->text().trimmed(), majuscules);
+    if (!f_.store->ajouterPassages(paires))
+        f_.signalerErreurBase();
+    const int pos = insererTrie(f_.LstMed, ligneMedecin(nom));
+    f_.LstMed->setCurrentRow(pos);
+    information(QStringLiteral("Pensez à remplir les paramètres de l'agenda pour ce nouveau médecin\n"
+                               "(3ème icône de la barre de menu)"));
+}
+
+void MedecinsUi::Choisir_Medecin()
+{
+    if (!f_.medecinChoisi()) {
+        ChoixMedecinDemarrage = false;
+        return;
+    }
+    const QString ligne = texteSelectionne(f_.LstMed);
+    const QString d = ligne.trimmed();
+    // 2, 3. Products page captions and history.
+    f_.LblH->setText(QStringLiteral("  HISTORIQUE des produits présentés   ___     ") + d);
+    f_.LblS->setText(QStringLiteral("   Saisie des produits présentés   ___   ") + d);
+    f_.Historique_Medecin();
+    f_.CmdTH->setText(QStringLiteral("Supprimer tout l'historique"));
+    f_.LstPr->clear();
+    f_.CboPrPr->setCurrentIndex(-1);
+    f_.CboLh->setCurrentIndex(-1);
+    f_.CboDh->setCurrentIndex(-1);
+    // 4. Launch doctor.
+    if (ChoixMedecinDemarrage) {
+        if (question(QStringLiteral("Sélectionner ") + d + QStringLiteral(" au lancement de Calvora ?"))) {
+            f_.prefs.optionMedecin = static_cast<std::uint8_t>(std::min(f_.LstMed->currentRow(), 255));
+            f_.enregistrerPreferences();
+        }
+        ChoixMedecinDemarrage = false;
+    }
+    // 5 to 8.
+    f_.LblDateRV->clear();
+    if (f_.laboChoisi())
+        f_.LblPass->show();
+    f_.LblMed->setText(d);
+    f_.LblMedListe->setText(d);
+    f_.LblMedRV->show();
+    f_.LblMedRV->setText(ligne + QStringLiteral("  "));
+    f_.mnuparaAG->setTitle(QStringLiteral("Paramètres agenda pour ") + d);
+    // 9. Allowance.
+    if (f_.laboChoisi())
+        f_.laboratoires->lirePassage();
+    if (f_.LblPass->text().isEmpty())
+        f_.LblPass->setText(QStringLiteral("0"));
+    // 10 to 12.
+    f_.agenda->medecinChange();
+    f_.Charger_Produits_Visite();
+    f_.Charger_Calendrier();
+    f_.Charger_RV_Medecin();
+    f_.Charger_RV_Labo();
+}
+
+void MedecinsUi::Supprimer_Medecin()
+{
+    if (f_.LstMed->count() == 0 || !f_.medecinChoisi())
+        return;
+    const QString d = f_.medecinSelectionne();
+    if (!question(QStringLiteral("Supprimer de la liste ") + d + QStringLiteral(" ?"), Reponse::Non))
+        return;
+    if (!f_.store->supprimerMedecin(d)) {
+        f_.signalerErreurBase();
+        return;
+    }
+    QString erreur;
+    if (!retirerMedecinFichier(f_.CheminBase, d, &erreur))
+        critique(QStringLiteral("Medecin.ini n'a pas pu être réécrit :\n") + erreur);
+    f_.LstMed->blockSignals(true);
+    remplirListe();
+    f_.LstMed->clearSelection();
+    f_.LstMed->blockSignals(false);
+    f_.LblMed->setText(QStringLiteral("Sélectionnez un médecin"));
+    f_.agenda->changerAnnee();
+    f_.LblMedRV->hide();
+    f_.LstHist->clear();
+    f_.Charger_RV_Medecin();
+    f_.Charger_RV_Labo();
+    f_.Charger_Calendrier();
+}
+
+void MedecinsUi::choisirMedecinDemarrage()
+{
+    ChoixMedecinDemarrage = true;
+    const bool oui = question(QStringLiteral("Si vous répondez NON :\n\no Aucun médecin ne sera sélectionné.\n"
+                                             "o Un médecin préalablement sélectionné sera désélectionné."),
+                              Reponse::Oui, Icone::Information);
+    if (!oui) {
+        f_.prefs.optionMedecin = 100;
+        ChoixMedecinDemarrage = false;
+        f_.enregistrerPreferences();
+        return;
+    }
+    information(QStringLiteral("Clickez, dans la liste des médecins, sur celui à sélectionner au lancement du programme ."));
+}
+
+} // namespace calvora

@@ -1,0 +1,65 @@
+#include "labs/FrmDM.h"
+
+#include "common/ListesUi.h"
+#include "store/Store.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace calvora {
+
+FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
+{
+    setObjectName(QStringLiteral("FrmDM"));
+    setWindowTitle(QStringLiteral("Calvora"));
+    auto* l = new QVBoxLayout(this);
+    auto* entete = new QLabel(QStringLiteral("Retrouvez le Laboratoire à partir du Délégué Médical"), this);
+    QFont f = entete->font();
+    f.setBold(true);
+    entete->setFont(f);
+    l->addWidget(entete);
+    LstDM = new QListWidget(this);
+    LstDM->setObjectName(QStringLiteral("LstDM"));
+    l->addWidget(LstDM, 1);
+    LblLabo = new QLabel(this);
+    LblLabo->setObjectName(QStringLiteral("LblLabo"));
+    LblLabo->setFrameShape(QFrame::Panel);
+    LblLabo->setFrameShadow(QFrame::Sunken);
+    LblLabo->setMinimumHeight(24);
+    QFont fl = LblLabo->font();
+    fl.setBold(true);
+    LblLabo->setFont(fl);
+    l->addWidget(LblLabo);
+    CmdQuit = new QPushButton(QStringLiteral("Quitter"), this);
+    CmdQuit->setObjectName(QStringLiteral("CmdQuit"));
+    l->addWidget(CmdQuit);
+    resize(380, 460);
+
+    for (const LigneLabo& r : store_.labos())
+        insererTrie(LstDM, QStringLiteral("  ") + r.nom);
+    connect(LstDM, &QListWidget::itemClicked, this, [this] { choisirDelegue(); });
+    connect(LstDM, &QListWidget::itemDoubleClicked, this, [this] {
+        choisirDelegue();
+        accept();
+    });
+    connect(CmdQuit, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void FrmDM::choisirDelegue()
+{
+    const auto* it = LstDM->currentItem();
+    if (!it)
+        return;
+    const auto labos = store_.labosParDelegue(it->text().trimmed());
+    if (!labos.empty())
+        LblLabo->setText(labos.front().labo);
+}
+
+QString FrmDM::laboTrouve() const
+{
+    return LblLabo->text();
+}
+
+} // namespace calvora

@@ -1,0 +1,435 @@
+#include "labs/LaboratoiresUi.h"
+
+#include "agenda/AgendaUi.h"
+#include "common/Dialogues.h"
+#include "common/ListesUi.h"
+#include "doctors/MedecinsUi.h"
+#include "labs/FrmDM.h"
+#include "labs/Telephone.h"
+#include "mainwindow/FrmLabo.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace calvora {
+
+LaboratoiresUi::LaboratoiresUi(FrmLabo& f) : f_(f)
+{
+    connect(f.LstLabo, &ListeChoix::choisie, this, [this] { Choisir_Laboratoire(); });
+    connect(f.LstLabo, &ListeChoix::pressee, this, [this](int ligne, Qt::MouseButton) { IndexLaboSouris = ligne; });
+    connect(f.LstLabo, &QListWidget::itemDoubleClicked, this, [this] { Supprimer_Laboratoire(); });
+    connect(f.CmdR, &QToolButton::clicked, this, [this] { Recherche_Rapide(); });
+    connect(f.CmdRL_VM, &QToolButton::clicked, this, [this] { Chercher_Par_Delegue(); });
+    connect(f.CmdPassage, &QToolButton::clicked, this, [this] { Fixer_Passages(); });
+    connect(f.mnurenomlabo, &QAction::triggered, this, [this] { Renommer_Laboratoire(); });
+    connect(f.mnuSuplabo, &QAction::triggered, this,
+            [] { information(QStringLiteral("Faites un double click sur le laboratoire à supprimer.")); });
+    connect(f.CmdVoirMdp, &QToolButton::toggled, this, [this](bool voir) {
+        f_.TextVM[3]->setEchoMode(voir ? QLineEdit::Normal : QLineEdit::Password);
+    });
+
+    QObject* boites[] = {f.TextVM[0], f.TextVM[1], f.TextVM[2], f.TextVM[3], f.TextVM[4],
+                         f.TxtTel[1], f.TxtTel[2], f.TxtCommune, f.Text4,     f.Text5};
+    for (QObject* b : boites)
+        b->installEventFilter(this);
+    // The log-in boxes copy on a right click instead of showing the edit menu.
+    f.TextVM[2]->setContextMenuPolicy(Qt::NoContextMenu);
+    f.TextVM[3]->setContextMenuPolicy(Qt::NoContextMenu);
+    f.TextVM[1]->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------- lists
+
+int LaboratoiresUi::insererLabo(const QString& nom)
+{
+    const QString ligne = QStringLiteral("  ") + nom;
+    const int pos = insererTrie(f_.LstLabo, ligne);
+    f_.LstLabo->item(pos)->setToolTip(ligne + QStringLiteral("  "));
+    f_.CboLs->insertItem(pos, ligne);
+    f_.CboLh->insertItem(pos, ligne);
+    return pos;
+}
+
+void LaboratoiresUi::retirerLabo(int position)
+{
+    if (position < 0 || position >= f_.LstLabo->count())
+        return;
+    f_.LstLabo->blockSignals(true);
+    delete f_.LstLabo->takeItem(position);
+    f_.LstLabo->clearSelection();
+    f_.LstLabo->blockSignals(false);
+    f_.CboLs->removeItem(position);
+    f_.CboLh->removeItem(position);
+}
+
+void LaboratoiresUi::chargerListes()
+{
+    for (const LigneLabo& l : f_.store->labos()) {
+        insererLabo(l.labo.trimmed());
+        insererTrie(f_.CboDs, QStringLiteral("  ") + l.nom.trimmed());
+        insererTrie(f_.CboDh, QStringLiteral("  ") + l.nom.trimmed());
+    }
+    for (QComboBox* c : {f_.CboLs, f_.CboLh, f_.CboDs, f_.CboDh})
+        c->setCurrentIndex(-1);
+}
+
+// ---------------------------------------------------------------- card
+
+void LaboratoiresUi::afficherFiche(const std::optional<LigneLabo>& l)
+{
+    fiche_ = l;
+    const LigneLabo v = l.value_or(LigneLabo{});
+    f_.LBlLabo->setText(v.labo);
+    f_.TextVM[0]->setText(v.nom);
+    f_.TextVM[1]->setText(v.url);
+    f_.TextVM[2]->setText(v.budget);
+    f_.TextVM[3]->setText(v.mdp);
+    f_.TextVM[4]->setText(v.email);
+    f_.TxtTel[1]->setText(v.tel);
+    f_.TxtTel[2]->setText(v.telP);
+    f_.TxtCommune->setPlainText(v.communeVM);
+    f_.Text4->setPlainText(v.adresse);
+    f_.Text5->setPlainText(v.laboratoire);
+}
+
+void LaboratoiresUi::ecrireFiche()
+{
+    if (!fiche_ || !f_.store)
+        return;
+    LigneLabo& l = *fiche_;
+    struct Champ {
+        ChampLabo champ;
+        QString* stocke;
+        QString affiche;
+    };
+    const Champ champs[] = {
+        {ChampLabo::Nom, &l.nom, f_.TextVM[0]->text()},
+        {ChampLabo::Url, &l.url, f_.TextVM[1]->text()},
+        {ChampLabo::Budget, &l.budget, f_.TextVM[2]->text()},
+        {ChampLabo::Mdp, &l.mdp, f_.TextVM[3]->text()},
+        {ChampLabo::Email, &l.email, f_.TextVM[4]->text()},
+        {ChampLabo::Tel, &l.tel, f_.TxtTel[1]->text()},
+        {ChampLabo::TelP, &l.telP, f_.TxtTel[2]->text()},
+        {ChampLabo::CommuneVM, &l.communeVM, f_.TxtCommune->toPlainText()},
+        {ChampLabo::Adresse, &l.adresse, f_.Text4->toPlainText()},
+        {ChampLabo::Laboratoire, &l.laboratoire, f_.Text5->toPlainText()},
+    };
+    for (const Champ& c : champs) {
+        if (c.affiche == *c.stocke)
+            continue;
+        if (!f_.store->majChampLabo(l.num, c.champ, c.affiche)) {
+            f_.signalerErreurBase();
+            return;
+        }
+        *c.stocke = c.affiche;
+    }
+}
+
+void LaboratoiresUi::requeteFiche()
+{
+    ecrireFiche();
+    afficherFiche(f_.store->laboParNom(f_.laboSelectionne()));
+}
+
+bool LaboratoiresUi::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn && o == f_.TextVM[0]) {
+        NomVMAvantSaisie = QStringLiteral("  ") + f_.TextVM[0]->text();
+    } else if (e->type() == QEvent::FocusOut) {
+        quitterBoite(o);
+    } else if (e->type() == QEvent::MouseButtonPress) {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        if (o == f_.TextVM[1] && f_.TextVM[1]->text().isEmpty()) {
+            f_.TextVM[1]->setText(kPrefixeWeb);
+            f_.TextVM[1]->setFocus(Qt::MouseFocusReason);
+            f_.TextVM[1]->end(false);
+            return true;
+        }
+        if (m->button() == Qt::RightButton && (o == f_.TextVM[2] || o == f_.TextVM[3])) {
+            copierIdentifiant(o == f_.TextVM[2] ? 2 : 3);
+            return true;
+        }
+    }
+    return QObject::eventFilter(o, e);
+}
+
+void LaboratoiresUi::quitterBoite(QObject* o)
+{
+    if (o == f_.TxtTel[1] || o == f_.TxtTel[2]) {
+        auto* t = static_cast<QLineEdit*>(o);
+        t->setText(formaterTelephone(t->text()));
+    } else if (o == f_.TextVM[1]) {
+        if (f_.TextVM[1]->text() == kPrefixeWeb)
+            f_.TextVM[1]->clear();
+    } else if (o == f_.TextVM[0]) {
+        changerNomDelegue();
+    }
+    ecrireFiche();
+}
+
+void LaboratoiresUi::changerNomDelegue()
+{
+    const QString nouveau = f_.TextVM[0]->text();
+    if (NomVMAvantSaisie.isEmpty() || NomVMAvantSaisie.trimmed() == nouveau)
+        return;
+    const int k = f_.CboDs->findText(NomVMAvantSaisie, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // When the old name is not among the boxes' entries, the new one is only added.
+    if (k >= 0) {
+        f_.CboDs->removeItem(k);
+        if (k < f_.CboDh->count())
+            f_.CboDh->removeItem(k);
+    }
+    const QString ligne = QStringLiteral("  ") + nouveau;
+    f_.CboDs->setCurrentIndex(insererTrie(f_.CboDs, ligne));
+    insererTrie(f_.CboDh, ligne);
+    f_.CboDh->setCurrentIndex(-1);
+    NomVMAvantSaisie = ligne;
+}
+
+void LaboratoiresUi::copierIdentifiant(int index)
+{
+    const QString t = f_.TextVM[index]->text().trimmed();
+    if (t.isEmpty())
+        return;
+    QClipboard* c = QGuiApplication::clipboard();
+    c->clear();
+    c->setText(t);
+    information(QStringLiteral("\"") + t + QStringLiteral("\" copié dans le presse papiers !"));
+}
+
+// ---------------------------------------------------------------- choosing
+
+void LaboratoiresUi::Choisir_Laboratoire()
+{
+    if (f_.LstLabo->count() == 0 || !f_.laboChoisi())
+        return;
+    const QString l = f_.laboSelectionne();
+    f_.medecins->ChoixMedecinDemarrage = false;
+    f_.LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n") + l);
+    f_.LblDateRV->clear();
+    if (f_.medecinChoisi())
+        f_.LblPass->show();
+    f_.agenda->selectionnerJourPourLabo(l);
+    if (f_.LstMed->count() == 0) {
+        information(QStringLiteral("Veuillez d'abord inscrire le nom du ou des médecins concernés par ce programme."));
+        return;
+    }
+    f_.CboLs->setCurrentIndex(f_.CboLs->findText(QStringLiteral("  ") + l, Qt::MatchExactly));
+    f_.CmdEnrPr->setEnabled(true);
+    requeteFiche();
+    if (f_.medecinChoisi())
+        lirePassage();
+    if (f_.LblPass->text().isEmpty())
+        f_.LblPass->setText(QStringLiteral("0"));
+    f_.Charger_RV_Labo();
+    f_.Charger_Produits_Visite();
+    if (f_.prefs.optionListeLabos == 1)
+        f_.CboLh->setCurrentIndex(f_.CboLh->findText(QStringLiteral("  ") + l, Qt::MatchExactly));
+}
+
+void LaboratoiresUi::lirePassage()
+{
+    const auto p = f_.store->passage(f_.laboSelectionne(), f_.medecinSelectionne());
+    numPassage_ = p ? p->num : -1;
+    const QString v = p ? p->passage : QString();
+    f_.LblPass->setText(v.isEmpty() ? QStringLiteral("0") : v);
+}
+
+// ---------------------------------------------------------------- administration
+
+void LaboratoiresUi::Ajouter_Laboratoire()
+{
+    ecrireFiche();
+    f_.LstLabo->clearSelection();
+    const auto reponse = dialogues().saisir(
+        {QStringLiteral("Inscrire le nom du laboratoire ."), QStringLiteral("Ajouter laboratoire"), QString()});
+    const QString nom = reponse.value_or(QString()).trimmed().toUpper();
+    if (nom.isEmpty())
+        return;
+    for (int i = 0; i < f_.LstLabo->count(); ++i) {
+        if (f_.LstLabo->item(i)->text().trimmed() == nom) {
+            critique(QStringLiteral("Nom déjà présent dans la liste !"));
+            return;
+        }
+    }
+    const qint64 num = f_.store->ajouterLabo(nom);
+    if (num < 0) {
+        f_.signalerErreurBase();
+        return;
+    }
+    const QString delegue = QStringLiteral("  Nom_Labo_%1").arg(num);
+    insererTrie(f_.CboDs, delegue);
+    insererTrie(f_.CboDh, delegue);
+    std::vector<std::pair<QString, QString>> paires;
+    for (int i = 0; i < f_.LstMed->count(); ++i)
+        paires.emplace_back(nom, f_.LstMed->item(i)->text().trimmed());
+    if (!f_.store->ajouterPassages(paires))
+        f_.signalerErreurBase();
+    f_.LstLabo->setCurrentRow(insererLabo(nom));
+    f_.afficherOnglet(2);
+    f_.TextVM[0]->setFocus(Qt::OtherFocusReason);
+    f_.TextVM[0]->selectAll();
+}
+
+void LaboratoiresUi::Renommer_Laboratoire()
+{
+    if (!f_.laboChoisi()) {
+        questionOk(QStringLiteral("Quel est le laboratoire à renommer ?"));
+        return;
+    }
+    ecrireFiche();
+    const QString o = f_.laboSelectionne();
+    const int position = f_.LstLabo->currentRow();
+    const auto reponse =
+        dialogues().saisir({QStringLiteral("Inscrire le nouveau nom"), QStringLiteral("Renommer"), o});
+    const QString r = reponse.value_or(QString()).trimmed().toUpper();
+    if (r.isEmpty())
+        return;
+    if (!f_.store->renommerLabo(o, r)) {
+        f_.signalerErreurBase();
+        return;
+    }
+    retirerLabo(position);
+    insererLabo(r);
+    // The card keeps its row, now under the new name.
+    if (fiche_ && fiche_->labo == o) {
+        fiche_->labo = r;
+        f_.LBlLabo->setText(r);
+    }
+    f_.Charger_RV_Medecin();
+    f_.Charger_RV_Labo();
+}
+
+void LaboratoiresUi::Supprimer_Laboratoire()
+{
+    const QListWidgetItem* it = f_.LstLabo->item(IndexLaboSouris);
+    if (!it)
+        return;
+    const QString n = it->text().trimmed();
+    if (!question(QStringLiteral("Supprimer de la liste ") + n + QStringLiteral(", et supprimer tous ses rendez vous ?"),
+                  Reponse::Non))
+        return;
+    if (!f_.store->supprimerLabo(n)) {
+        f_.signalerErreurBase();
+        return;
+    }
+    // The card's row is gone: nothing of it may be written back.
+    if (fiche_ && fiche_->labo.compare(n, Qt::CaseInsensitive) == 0)
+        afficherFiche(std::nullopt);
+    retirerLabo(IndexLaboSouris);
+    f_.CboDs->setCurrentIndex(-1);
+    f_.LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n"));
+    f_.LblDateRV->clear();
+    f_.Charger_RV_Medecin();
+    f_.Charger_RV_Labo();
+    f_.Charger_Calendrier();
+}
+
+void LaboratoiresUi::Recherche_Rapide()
+{
+    const auto reponse = dialogues().saisir({QStringLiteral("Inscrire les premières lettres \ndu nom du laboratoire"),
+                                             QStringLiteral("Recherche rapide"), QString()});
+    const QString debut = reponse.value_or(QString());
+    if (debut.isEmpty())
+        return;
+    const QString cherche = debut.toUpper();
+    for (int i = 0; i < f_.LstLabo->count(); ++i) {
+        const QString nom = f_.LstLabo->item(i)->text().trimmed();
+        if (nom.left(debut.size()).toUpper() == cherche) {
+            f_.LstLabo->scrollToItem(f_.LstLabo->item(i), QAbstractItemView::PositionAtTop);
+            f_.LstLabo->setCurrentRow(i);
+            return;
+        }
+    }
+    information(QStringLiteral("Pas de nom de laboratoire ") + QStringLiteral("commençant par ") + cherche);
+}
+
+void LaboratoiresUi::Chercher_Par_Delegue()
+{
+    FrmDM fenetre(*f_.store, &f_);
+    fenetre.exec();
+    const QString labo = fenetre.laboTrouve().trimmed();
+    if (!labo.isEmpty()) {
+        for (int i = 0; i < f_.LstLabo->count(); ++i) {
+            if (f_.LstLabo->item(i)->text().trimmed() == labo) {
+                f_.LstLabo->setCurrentRow(i);
+                break;
+            }
+        }
+    }
+    f_.afficherOnglet(2);
+}
+
+void LaboratoiresUi::Ecrire_Au_Laboratoire()
+{
+    const QString adresse = f_.TextVM[4]->text().trimmed();
+    if (!estAdresseCourriel(adresse)) {
+        critique(QStringLiteral("Aucune adresse valide n'est inscrite !"));
+        return;
+    }
+    if (!question(QStringLiteral("Etes vous prêt à adresser un courrier à ") + f_.laboSelectionne() +
+                  QStringLiteral(" ?")))
+        return;
+    // Only ever a mail address: whatever the box holds goes after "mailto:".
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(adresse);
+    dialogues().ouvrirAdresse(url);
+}
+
+void LaboratoiresUi::Ouvrir_Site_Laboratoire()
+{
+    const QString texte = f_.TextVM[1]->text();
+    // Only web addresses reach the desktop: a scheme such as "httpx:" could start any
+    // program registered for it.
+    const QUrl url(texte.trimmed(), QUrl::StrictMode);
+    const QString schema = url.scheme().toLower();
+    if (!estAdresseWeb(texte) || !url.isValid() || (schema != QLatin1String("http") && schema != QLatin1String("https"))) {
+        critique(QStringLiteral("L'adresse indiquée n'est pas une URL !"));
+        return;
+    }
+    if (!question(QStringLiteral("Etes vous prêt à vous connecter à ") + texte + QStringLiteral(" ?")))
+        return;
+    dialogues().ouvrirAdresse(url);
+}
+
+void LaboratoiresUi::Fixer_Passages()
+{
+    if (!f_.medecinChoisi() || !f_.laboChoisi()) {
+        information(QStringLiteral("Un médecin et un laboratoire doivent être renseignés !"));
+        return;
+    }
+    const auto reponse = dialogues().saisir({QStringLiteral("Nombre de passages annuels autorisés ?"),
+                                             texteSelectionne(f_.LstLabo), f_.LblPass->text()});
+    const QString valeur = reponse.value_or(QString()).isEmpty() ? QStringLiteral("0") : *reponse;
+    f_.LblPass->setText(valeur);
+    const QString l = f_.laboSelectionne();
+    const QString d = f_.medecinSelectionne();
+    bool ok;
+    if (numPassage_ >= 0) {
+        ok = f_.store->fixerPassage(numPassage_, valeur);
+    } else {
+        // The pair's row was removed outside the program: it is made again so that the
+        // value typed is kept rather than lost.
+        ok = f_.store->ajouterPassages({{l, d}});
+        if (ok) {
+            const auto p = f_.store->passage(l, d);
+            ok = p && f_.store->fixerPassage(p->num, valeur);
+        }
+    }
+    if (!ok)
+        f_.signalerErreurBase();
+    lirePassage();
+}
+
+} // namespace calvora

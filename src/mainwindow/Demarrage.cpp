@@ -1,0 +1,182 @@
+// The startup sequence, the exit sequence and the routines the rooms share.
+#include "mainwindow/FrmLabo.h"
+
+#include "agenda/AgendaUi.h"
+#include "common/Dialogues.h"
+#include "common/Horloge.h"
+#include "common/ListesUi.h"
+#include "doctors/MedecinsUi.h"
+#include "labs/LaboratoiresUi.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QScreen>
+#include <QTabWidget>
+
+namespace calvora {
+
+namespace {
+// Size the window is drawn for; the start scales it to the screen keeping these
+// proportions.
+constexpr int kLargeurDessin = 1240;
+constexpr int kHauteurDessin = 820;
+// 1500 twips at 96 dots per inch.
+constexpr int kMargeEcran = 100;
+} // namespace
+
+void FrmLabo::dimensionner()
+{
+    const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int hauteurEcran = ecran ? ecran->geometry().height() : kHauteurDessin + kMargeEcran;
+    const int h = std::max(300, hauteurEcran - kMargeEcran);
+    const int w = h * kLargeurDessin / kHauteurDessin;
+    resize(w, h);
+    EchelleX = double(w) / kLargeurDessin;
+    EchelleY = double(h) / kHauteurDessin;
+}
+
+bool FrmLabo::demarrer()
+{
+    // 1. Shared state.
+    agenda->MoisCourant = 13;
+    prefs = Preferences{};
+    MoisDepart = aujourdhui().month() - 1;
+
+    // 2. Tabs.
+    OngletCourant = 1;
+    TS->setCurrentIndex(0);
+
+    // 3. Window size.
+    dimensionner();
+
+    // 4, 5. Calendar grid, then the year box (its first year is selected).
+    agenda->preparerGrille();
+    agenda->remplirAnnees();
+
+    // 6.
+    LblRVJ->setText(QStringLiteral("Rendez-vous du jour : ") + aujourdhui().toString(QStringLiteral("dd/MM/yyyy")));
+
+    // 7. Data directory and store.
+    CheminBase = resoudreRepertoireDonnees(repProgramme);
+    QString erreur;
+    if (installerBaseLivree(repProgramme, &erreur) == Installation::Echec) {
+        critique(QStringLiteral("La base de données livrée n'a pas pu être installée :\n") + erreur);
+        return false;
+    }
+    const QString probleme = verifierRepertoireDonnees(CheminBase);
+    if (!probleme.isEmpty()) {
+        critique(probleme);
+        return false;
+    }
+
+    // 8.
+    QCoreApplication::processEvents();
+
+    // 9. Doctors.
+    medecins->Charger_Medecins();
+
+    // 10. Store.
+    store = Store::ouvrir(fichierDonnees(kBase), &erreur);
+    if (!store) {
+        critique(QStringLiteral("La base de données n'a pas pu être ouverte :\n%1\n%2")
+                     .arg(QDir::toNativeSeparators(fichierDonnees(kBase)), erreur));
+        return false;
+    }
+
+    // 11. Laboratories into the list and the four boxes of the products page.
+    laboratoires->chargerListes();
+
+    // 12 onwards: nothing below stops the start.
+    // 13. Preferences.
+    chargerPreferences(repProgramme, prefs);
+    // 14.
+    ChkL->setChecked(prefs.optionListeLabos == 1);
+    // 15. Launch doctor; a position past the end selects nothing.
+    if (prefs.optionMedecin != 100 && prefs.optionMedecin < LstMed->count())
+        LstMed->setCurrentRow(prefs.optionMedecin);
+    // 16. Products option.
+    if (prefs.optionProduits) {
+        mnuProduits->setChecked(true);
+        Historique_Medecin();
+    } else {
+        mnuProduits->setChecked(false);
+        TS->removeTab(2);
+    }
+    // 17.
+    Charger_Medicaments();
+    // 18.
+    mnuHeure->setChecked(prefs.optionHeure != 0);
+    // 19.
+    if (medecinChoisi())
+        Choisir_Mois(MoisDepart);
+    // 20.
+    Lblversion->setText(QStringLiteral("Calvora - gestion de la visite médicale  ") + texteVersion());
+    focusSurCmdFoc();
+    return true;
+}
+
+void FrmLabo::closeEvent(QCloseEvent* e)
+{
+    // The card's pending edits are written before the store is let go.
+    if (laboratoires && store)
+        laboratoires->ecrireFiche();
+    store.reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+    e->accept();
+}
+
+QString FrmLabo::fichierDonnees(const QString& nom) const
+{
+    return cheminDans(CheminBase, nom);
+}
+
+QString FrmLabo::medecinSelectionne() const
+{
+    return texteSelectionne(LstMed).trimmed();
+}
+
+QString FrmLabo::laboSelectionne() const
+{
+    return texteSelectionne(LstLabo).trimmed();
+}
+
+bool FrmLabo::medecinChoisi() const
+{
+    return !LstMed->selectedItems().isEmpty();
+}
+
+bool FrmLabo::laboChoisi() const
+{
+    return !LstLabo->selectedItems().isEmpty();
+}
+
+void FrmLabo::enregistrerPreferences()
+{
+    QString erreur;
+    if (!calvora::enregistrerPreferences(repProgramme, prefs, &erreur))
+        critique(QStringLiteral("Les préférences n'ont pas pu être enregistrées dans Vs.ini :\n") + erreur);
+}
+
+void FrmLabo::signalerErreurBase()
+{
+    critique(QStringLiteral("La base de données n'a pas pu être modifiée :\n") +
+             (store ? store->derniereErreur() : QString()));
+}
+
+void FrmLabo::Choisir_Medecin() { medecins->Choisir_Medecin(); }
+void FrmLabo::Choisir_Laboratoire() { laboratoires->Choisir_Laboratoire(); }
+void FrmLabo::Choisir_Mois(int index) { agenda->Choisir_Mois(index); }
+void FrmLabo::Charger_Calendrier() { agenda->Charger_Calendrier(); }
+void FrmLabo::Charger_RV_Medecin() { agenda->Charger_RV_Medecin(); }
+void FrmLabo::Charger_RV_Labo() { agenda->Charger_RV_Labo(); }
+
+} // namespace calvora

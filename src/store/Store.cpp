@@ -1,0 +1,572 @@
+#include "store/Store.h"
+#include "store/Schema.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace calvora {
+
+// ---------------------------------------------------------------- folding
+
+namespace {
+
+bool asciiSeulement(const unsigned char* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+unsigned char minuscule(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// The FRNOCASE collation. Plain ASCII (nearly every name) is folded byte by byte;
+// anything else goes through Unicode case folding. Both paths give the order of the
+// folded UTF-16 texts, so the order is the same whichever path a pair takes.
+int comparerPlie(void*, int n1, const void* v1, int n2, const void* v2)
+{
+    const auto* a = static_cast<const unsigned char*>(v1);
+    const auto* b = static_cast<const unsigned char*>(v2);
+    if (asciiSeulement(a, n1) && asciiSeulement(b, n2)) {
+        const int n = std::min(n1, n2);
+        for (int i = 0; i < n; ++i) {
+            const unsigned char x = minuscule(a[i]), y = minuscule(b[i]);
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    }
+    const QString fa = plier(QString::fromUtf8(reinterpret_cast<const char*>(a), n1));
+    const QString fb = plier(QString::fromUtf8(reinterpret_cast<const char*>(b), n2));
+    return QString::compare(fa, fb, Qt::CaseSensitive);
+}
+
+QString texteDe(sqlite3_value* v)
+{
+    const auto* p = sqlite3_value_text(v);
+    if (!p)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v));
+}
+
+// fr_contient(texte, motif): texte holds motif, letter case folded; the wildcards of
+// LIKE mean nothing here, so a typed "%" or "_" is searched as itself.
+void contient(sqlite3_context* ctx, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const QString texte = plier(texteDe(args[0]));
+    const QString motif = plier(texteDe(args[1]));
+    sqlite3_result_int(ctx, texte.contains(motif) ? 1 : 0);
+}
+
+} // namespace
+
+QString plier(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+void enregistrerFonctions(sqlite3* db)
+{
+    sqlite3_create_collation(db, "FRNOCASE", SQLITE_UTF8, nullptr, comparerPlie);
+    sqlite3_create_function(db, "fr_contient", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, contient,
+                            nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- statements
+
+class Store::Requete {
+public:
+    Requete(Store& s, const char* sql) : store_(s)
+    {
+        if (sqlite3_prepare_v2(s.db_, sql, -1, &st_, nullptr) != SQLITE_OK) {
+            s.erreur_ = QString::fromUtf8(sqlite3_errmsg(s.db_));
+            st_ = nullptr;
+        }
+    }
+    ~Requete() { sqlite3_finalize(st_); }
+    bool valide() const { return st_ != nullptr; }
+
+    Requete& lier(const QString& v)
+    {
+        if (st_) {
+            const QByteArray u = v.toUtf8();
+            sqlite3_bind_text(st_, ++index_, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        return *this;
+    }
+    Requete& lierNul()
+    {
+        if (st_)
+            sqlite3_bind_null(st_, ++index_);
+        return *this;
+    }
+    Requete& lier(qint64 v)
+    {
+        if (st_)
+            sqlite3_bind_int64(st_, ++index_, v);
+        return *this;
+    }
+
+    // One step; true while a row is there.
+    bool ligne()
+    {
+        if (!st_)
+            return false;
+        const int r = sqlite3_step(st_);
+        if (r == SQLITE_ROW)
+            return true;
+        if (r != SQLITE_DONE) {
+            store_.erreur_ = QString::fromUtf8(sqlite3_errmsg(store_.db_));
+            echec_ = true;
+        }
+        return false;
+    }
+    // Runs a statement that returns no row.
+    bool executer()
+    {
+        if (!st_)
+            return false;
+        ligne();
+        return !echec_;
+    }
+    bool echec() const { return !st_ || echec_; }
+
+    QString texte(int col) const
+    {
+        const auto* p = sqlite3_column_text(st_, col);
+        if (!p)
+            return {};
+        return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, col));
+    }
+    qint64 entier(int col) const { return sqlite3_column_int64(st_, col); }
+
+private:
+    Store& store_;
+    sqlite3_stmt* st_ = nullptr;
+    int index_ = 0;
+    bool echec_ = false;
+};
+
+// ---------------------------------------------------------------- opening
+
+Store::Store(sqlite3* db, QString chemin) : db_(db), chemin_(std::move(chemin)) {}
+
+Store::~Store()
+{
+    sqlite3_close_v2(db_);
+}
+
+namespace {
+sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
+{
+    sqlite3* db = nullptr;
+    const int r = sqlite3_open_v2(chemin.toUtf8().constData(), &db, drapeaux, nullptr);
+    if (r != SQLITE_OK) {
+        if (erreur)
+            *erreur = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("mémoire insuffisante");
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    // The data directory may sit on a network share used by several workstations: a
+    // rollback journal works there (WAL needs shared memory), and a second workstation
+    // waits for the lock instead of failing at once.
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    enregistrerFonctions(db);
+    return db;
+}
+} // namespace
+
+std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
+{
+    if (!QFileInfo(chemin).isFile()) {
+        if (erreur)
+            *erreur = QStringLiteral("fichier introuvable");
+        return nullptr;
+    }
+    sqlite3* db = connecter(chemin, SQLITE_OPEN_READWRITE, erreur);
+    if (!db)
+        return nullptr;
+    std::unique_ptr<Store> s(new Store(db, chemin));
+    const QStringList t = s->tables();
+    for (const char* requise : {"Labo", "Visite", "Passage"}) {
+        if (!t.contains(QLatin1String(requise))) {
+            if (erreur)
+                *erreur = s->erreur_.isEmpty() ? QStringLiteral("ce fichier n'est pas une base Calvora")
+                                               : s->erreur_;
+            return nullptr;
+        }
+    }
+    return s;
+}
+
+bool Store::creer(const QString& chemin, QString* erreur)
+{
+    if (QFileInfo::exists(chemin)) {
+        if (erreur)
+            *erreur = QStringLiteral("le fichier existe déjà");
+        return false;
+    }
+    sqlite3* db = connecter(chemin, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, erreur);
+    if (!db)
+        return false;
+    char* msg = nullptr;
+    const int r = sqlite3_exec(db, kSchemaSql, nullptr, nullptr, &msg);
+    if (r != SQLITE_OK && erreur)
+        *erreur = QString::fromUtf8(msg);
+    sqlite3_free(msg);
+    sqlite3_close_v2(db);
+    return r == SQLITE_OK;
+}
+
+bool Store::executer(const char* sql)
+{
+    char* msg = nullptr;
+    const int r = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    if (r != SQLITE_OK)
+        erreur_ = QString::fromUtf8(msg);
+    sqlite3_free(msg);
+    return r == SQLITE_OK;
+}
+
+bool Store::transaction(const std::function<bool()>& travail)
+{
+    // IMMEDIATE takes the write lock at once, so a second workstation waits here (busy
+    // timeout) rather than failing halfway through.
+    if (!executer("BEGIN IMMEDIATE"))
+        return false;
+    if (!travail()) {
+        const QString e = erreur_;
+        executer("ROLLBACK");
+        erreur_ = e;
+        return false;
+    }
+    if (!executer("COMMIT")) {
+        const QString e = erreur_;
+        executer("ROLLBACK");
+        erreur_ = e;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- Labo
+
+namespace {
+constexpr const char* kColonnesLabo =
+    "Num, Labo, Nom, Tel, TelP, Email, Adresse, CommuneVM, Url, Budget, Mdp, Laboratoire, Libre1, Libre2, Libre3";
+
+const char* nomColonne(ChampLabo c)
+{
+    switch (c) {
+    case ChampLabo::Nom: return "Nom";
+    case ChampLabo::Tel: return "Tel";
+    case ChampLabo::TelP: return "TelP";
+    case ChampLabo::Email: return "Email";
+    case ChampLabo::Adresse: return "Adresse";
+    case ChampLabo::CommuneVM: return "CommuneVM";
+    case ChampLabo::Url: return "Url";
+    case ChampLabo::Budget: return "Budget";
+    case ChampLabo::Mdp: return "Mdp";
+    case ChampLabo::Laboratoire: return "Laboratoire";
+    }
+    return "Nom";
+}
+} // namespace
+
+namespace {
+template <typename R>
+LigneLabo lireLabo(const R& q)
+{
+    LigneLabo l;
+    l.num = q.entier(0);
+    QString* champs[] = {&l.labo, &l.nom, &l.tel, &l.telP, &l.email, &l.adresse, &l.communeVM,
+                         &l.url, &l.budget, &l.mdp, &l.laboratoire, &l.libre1, &l.libre2, &l.libre3};
+    for (int i = 0; i < 14; ++i)
+        *champs[i] = q.texte(i + 1);
+    return l;
+}
+template <typename R>
+LigneVisite lireVisite(const R& q)
+{
+    return {q.entier(0), q.texte(1), q.texte(2), q.texte(3), q.texte(4), q.texte(5), q.texte(6)};
+}
+} // namespace
+
+std::vector<LigneLabo> Store::labos()
+{
+    std::vector<LigneLabo> r;
+    const QByteArray sql = QByteArray("SELECT ") + kColonnesLabo + " FROM Labo ORDER BY Num";
+    Requete q(*this, sql.constData());
+    while (q.ligne())
+        r.push_back(lireLabo(q));
+    return r;
+}
+
+std::optional<LigneLabo> Store::laboParNom(const QString& labo)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kColonnesLabo + " FROM Labo WHERE Labo = ? ORDER BY Num LIMIT 1";
+    Requete q(*this, sql.constData());
+    q.lier(labo);
+    if (q.ligne())
+        return lireLabo(q);
+    return std::nullopt;
+}
+
+std::vector<LigneLabo> Store::labosParDelegue(const QString& nom)
+{
+    std::vector<LigneLabo> r;
+    const QByteArray sql = QByteArray("SELECT ") + kColonnesLabo + " FROM Labo WHERE Nom = ? ORDER BY Num";
+    Requete q(*this, sql.constData());
+    q.lier(nom);
+    while (q.ligne())
+        r.push_back(lireLabo(q));
+    return r;
+}
+
+qint64 Store::ajouterLabo(const QString& labo)
+{
+    qint64 num = -1;
+    const bool ok = transaction([&] {
+        Requete ins(*this, "INSERT INTO Labo (Labo) VALUES (?)");
+        if (!ins.lier(labo).executer())
+            return false;
+        num = sqlite3_last_insert_rowid(db_);
+        Requete maj(*this, "UPDATE Labo SET Nom = ? WHERE Num = ?");
+        return maj.lier(QStringLiteral("Nom_Labo_%1").arg(num)).lier(num).executer();
+    });
+    return ok ? num : -1;
+}
+
+bool Store::majChampLabo(qint64 num, ChampLabo champ, const QString& valeur)
+{
+    // The column name comes from the fixed list above, never from input.
+    const QByteArray sql = QByteArray("UPDATE Labo SET ") + nomColonne(champ) + " = ? WHERE Num = ?";
+    Requete q(*this, sql.constData());
+    return q.lier(valeur).lier(num).executer();
+}
+
+bool Store::renommerLabo(const QString& ancien, const QString& nouveau)
+{
+    return transaction([&] {
+        for (const char* sql : {"UPDATE Labo SET Labo = ? WHERE Labo = ?", "UPDATE Visite SET Labo = ? WHERE Labo = ?",
+                                "UPDATE Passage SET Labo = ? WHERE Labo = ?"}) {
+            Requete q(*this, sql);
+            if (!q.lier(nouveau).lier(ancien).executer())
+                return false;
+        }
+        return true;
+    });
+}
+
+bool Store::supprimerLabo(const QString& labo)
+{
+    return transaction([&] {
+        for (const char* sql : {"DELETE FROM Labo WHERE Labo = ?", "DELETE FROM Visite WHERE Labo = ?",
+                                "DELETE FROM Passage WHERE Labo = ?"}) {
+            Requete q(*this, sql);
+            if (!q.lier(labo).executer())
+                return false;
+        }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- Visite
+
+namespace {
+constexpr const char* kColonnesVisite = "SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite ";
+}
+
+std::vector<LigneVisite> Store::visitesMedecin(const QString& medecin)
+{
+    std::vector<LigneVisite> r;
+    Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE Medecin = ? ORDER BY Num").constData());
+    q.lier(medecin);
+    while (q.ligne())
+        r.push_back(lireVisite(q));
+    return r;
+}
+
+std::vector<LigneVisite> Store::visitesMois(const QString& medecin, const QString& an, const QString& mois)
+{
+    std::vector<LigneVisite> r;
+    Requete q(*this,
+              (QByteArray(kColonnesVisite) + "WHERE Medecin = ? AND An = ? AND Mois = ? ORDER BY Num").constData());
+    q.lier(medecin).lier(an).lier(mois);
+    while (q.ligne())
+        r.push_back(lireVisite(q));
+    return r;
+}
+
+std::vector<LigneVisite> Store::visitesJour(const QString& medecin, const QString& jour, const QString& mois,
+                                            const QString& an)
+{
+    std::vector<LigneVisite> r;
+    Requete q(*this, (QByteArray(kColonnesVisite) +
+                      "WHERE Medecin = ? AND An = ? AND Mois = ? AND Jour = ? ORDER BY Num")
+                         .constData());
+    q.lier(medecin).lier(an).lier(mois).lier(jour);
+    while (q.ligne())
+        r.push_back(lireVisite(q));
+    return r;
+}
+
+std::vector<LigneVisite> Store::visitesLaboMedecin(const QString& labo, const QString& medecin)
+{
+    std::vector<LigneVisite> r;
+    Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE Labo = ? AND Medecin = ? ORDER BY Num").constData());
+    q.lier(labo).lier(medecin);
+    while (q.ligne())
+        r.push_back(lireVisite(q));
+    return r;
+}
+
+int Store::compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an)
+{
+    Requete q(*this, "SELECT COUNT(*) FROM Visite WHERE Labo = ? AND Medecin = ? AND An = ?");
+    q.lier(labo).lier(medecin).lier(an);
+    return q.ligne() ? int(q.entier(0)) : 0;
+}
+
+qint64 Store::ajouterVisite(const LigneVisite& v)
+{
+    Requete q(*this, "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure) VALUES (?, ?, ?, ?, ?, ?)");
+    q.lier(v.medecin).lier(v.labo).lier(v.jour).lier(v.mois).lier(v.an).lier(v.heure);
+    if (!q.executer())
+        return -1;
+    return sqlite3_last_insert_rowid(db_);
+}
+
+bool Store::supprimerVisite(const QString& jour, const QString& mois, const QString& an, const QString& labo,
+                            const QString& medecin)
+{
+    erreur_.clear();
+    Requete q(*this, "DELETE FROM Visite WHERE Num = (SELECT Num FROM Visite WHERE Jour = ? AND Mois = ? AND An = ? "
+                     "AND Labo = ? AND Medecin = ? ORDER BY Num LIMIT 1)");
+    q.lier(jour).lier(mois).lier(an).lier(labo).lier(medecin);
+    if (!q.executer())
+        return false;
+    return sqlite3_changes(db_) > 0;
+}
+
+// ---------------------------------------------------------------- Passage
+
+bool Store::ajouterPassages(const std::vector<std::pair<QString, QString>>& paires)
+{
+    if (paires.empty())
+        return true;
+    return transaction([&] {
+        for (const auto& [labo, medecin] : paires) {
+            Requete q(*this, "INSERT INTO Passage (Labo, Medecin) VALUES (?, ?)");
+            if (!q.lier(labo).lier(medecin).executer())
+                return false;
+        }
+        return true;
+    });
+}
+
+std::optional<LignePassage> Store::passage(const QString& labo, const QString& medecin)
+{
+    Requete q(*this, "SELECT Num, Labo, Medecin, Passage FROM Passage WHERE Labo = ? AND Medecin = ? ORDER BY Num LIMIT 1");
+    q.lier(labo).lier(medecin);
+    if (q.ligne())
+        return LignePassage{q.entier(0), q.texte(1), q.texte(2), q.texte(3)};
+    return std::nullopt;
+}
+
+bool Store::fixerPassage(qint64 num, const QString& valeur)
+{
+    Requete q(*this, "UPDATE Passage SET Passage = ? WHERE Num = ?");
+    return q.lier(valeur).lier(num).executer();
+}
+
+std::vector<LignePassage> Store::passages()
+{
+    std::vector<LignePassage> r;
+    Requete q(*this, "SELECT Num, Labo, Medecin, Passage FROM Passage ORDER BY Num");
+    while (q.ligne())
+        r.push_back({q.entier(0), q.texte(1), q.texte(2), q.texte(3)});
+    return r;
+}
+
+bool Store::supprimerMedecin(const QString& medecin)
+{
+    return transaction([&] {
+        for (const char* sql : {"DELETE FROM Visite WHERE Medecin = ?", "DELETE FROM Passage WHERE Medecin = ?"}) {
+            Requete q(*this, sql);
+            if (!q.lier(medecin).executer())
+                return false;
+        }
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------- Produit
+
+namespace {
+template <typename R>
+LigneProduit lireProduit(const R& q)
+{
+    return {q.entier(0), q.texte(1), q.texte(2), q.texte(3), QDate::fromString(q.texte(4), Qt::ISODate),
+            q.texte(5)};
+}
+} // namespace
+
+qint64 Store::ajouterProduit(const LigneProduit& p)
+{
+    Requete q(*this, "INSERT INTO Produit (Medecin, Labo, Delegue, Date, Produit) VALUES (?, ?, ?, ?, ?)");
+    q.lier(p.medecin).lier(p.labo).lier(p.delegue).lier(p.date.toString(Qt::ISODate)).lier(p.produit);
+    if (!q.executer())
+        return -1;
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::vector<LigneProduit> Store::chercherProduits(const QString& texte, const QString& medecin)
+{
+    std::vector<LigneProduit> r;
+    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit "
+                     "WHERE fr_contient(Produit, ?) AND Medecin = ? ORDER BY Num");
+    q.lier(texte).lier(medecin);
+    while (q.ligne())
+        r.push_back(lireProduit(q));
+    return r;
+}
+
+std::vector<LigneProduit> Store::produits()
+{
+    std::vector<LigneProduit> r;
+    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ORDER BY Num");
+    while (q.ligne())
+        r.push_back(lireProduit(q));
+    return r;
+}
+
+// ---------------------------------------------------------------- whole store
+
+QStringList Store::tables()
+{
+    QStringList r;
+    Requete q(*this, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (q.ligne())
+        r << q.texte(0);
+    return r;
+}
+
+qint64 Store::compter(const QString& table)
+{
+    // Table names come from the program's own list, checked against the store's.
+    if (!tables().contains(table))
+        return -1;
+    Requete q(*this, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table).toUtf8().constData());
+    return q.ligne() ? q.entier(0) : -1;
+}
+
+} // namespace calvora

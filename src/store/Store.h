@@ -1,0 +1,127 @@
+#pragma once
+// Quarvel.mdb: the practice's store, an SQLite file with four tables whose columns sit
+// at fixed positions (Num first). Every value reaches SQL as a bound parameter, so any
+// name, quotes and wildcards included, is plain text. Text equality ignores letter
+// case, accented letters included, through the FRNOCASE collation registered here.
+// This is the only module that speaks to SQLite.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace calvora {
+
+struct LigneLabo {
+    qint64 num = 0;
+    QString labo, nom, tel, telP;
+    // Positions 5 to 14, in this order.
+    QString email, adresse, communeVM, url, budget, mdp, laboratoire, libre1, libre2, libre3;
+};
+
+// The card's editable columns.
+enum class ChampLabo { Nom, Tel, TelP, Email, Adresse, CommuneVM, Url, Budget, Mdp, Laboratoire };
+
+struct LigneVisite {
+    qint64 num = 0;
+    QString medecin, labo, jour, mois, an, heure;
+};
+
+struct LignePassage {
+    qint64 num = 0;
+    QString labo, medecin;
+    // Null when the allowance was never set.
+    QString passage;
+};
+
+struct LigneProduit {
+    qint64 num = 0;
+    QString medecin, labo, delegue;
+    QDate date;
+    QString produit;
+};
+
+class Store {
+public:
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Opens an existing store; never creates one. Null with *erreur set when the file
+    // is missing, is not an SQLite file or lacks the tables.
+    static std::unique_ptr<Store> ouvrir(const QString& chemin, QString* erreur = nullptr);
+    // Creates a new empty store at chemin (which must not exist).
+    static bool creer(const QString& chemin, QString* erreur = nullptr);
+
+    QString chemin() const { return chemin_; }
+    // What the last failing call met.
+    QString derniereErreur() const { return erreur_; }
+
+    // --- Labo
+    std::vector<LigneLabo> labos();
+    std::optional<LigneLabo> laboParNom(const QString& labo);
+    std::vector<LigneLabo> labosParDelegue(const QString& nom);
+    // New row with Labo = labo and Nom = "Nom_Labo_" + its Num; the Num, or -1.
+    qint64 ajouterLabo(const QString& labo);
+    bool majChampLabo(qint64 num, ChampLabo champ, const QString& valeur);
+    // Labo column of Labo, Visite and Passage rows named ancien becomes nouveau.
+    bool renommerLabo(const QString& ancien, const QString& nouveau);
+    // Labo, Visite and Passage rows of the laboratory; Produit rows stay.
+    bool supprimerLabo(const QString& labo);
+
+    // --- Visite (all in stored order)
+    std::vector<LigneVisite> visitesMedecin(const QString& medecin);
+    std::vector<LigneVisite> visitesMois(const QString& medecin, const QString& an, const QString& mois);
+    std::vector<LigneVisite> visitesJour(const QString& medecin, const QString& jour, const QString& mois,
+                                         const QString& an);
+    std::vector<LigneVisite> visitesLaboMedecin(const QString& labo, const QString& medecin);
+    int compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an);
+    qint64 ajouterVisite(const LigneVisite& v);
+    // Deletes the first matching visit; false when none matched (or on failure: see
+    // derniereErreur()).
+    bool supprimerVisite(const QString& jour, const QString& mois, const QString& an, const QString& labo,
+                         const QString& medecin);
+
+    // --- Passage
+    // One row per (labo, medecin) pair, Passage left unset.
+    bool ajouterPassages(const std::vector<std::pair<QString, QString>>& paires);
+    std::optional<LignePassage> passage(const QString& labo, const QString& medecin);
+    bool fixerPassage(qint64 num, const QString& valeur);
+    std::vector<LignePassage> passages();
+
+    // --- Doctors: Visite and Passage rows of the doctor; Produit rows stay.
+    bool supprimerMedecin(const QString& medecin);
+
+    // --- Produit
+    std::vector<LigneProduit> produits();
+    qint64 ajouterProduit(const LigneProduit& p);
+    // Rows of the doctor whose products hold texte (letter case folded; "%", "_" and
+    // "*" are plain characters).
+    std::vector<LigneProduit> chercherProduits(const QString& texte, const QString& medecin);
+
+    // --- Whole store
+    QStringList tables();
+    qint64 compter(const QString& table);
+
+private:
+    explicit Store(sqlite3* db, QString chemin);
+    class Requete;
+    bool executer(const char* sql);
+    bool transaction(const std::function<bool()>& travail);
+    sqlite3* db_;
+    QString chemin_;
+    QString erreur_;
+};
+
+// Registers FRNOCASE and the case-folding "contains" function on a connection.
+void enregistrerFonctions(sqlite3* db);
+// The fold used for comparisons: case folded and accents kept apart from case only
+// ("É" == "é", "é" != "e").
+QString plier(const QString& s);
+
+} // namespace calvora
