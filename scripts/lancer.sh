@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds and starts Quarvel from its own program directory, build/bin, which holds the
+# executable and the shipped empty store (installed as Quarvel.mdb at the first start).
+set -euo pipefail
+racine="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$racine/scripts/construire.sh"
+exec "$racine/build/bin/Quarvel"

@@ -1,0 +1,163 @@
+#include "common/FichierTexte.h"
+#include "doctors/Medecins.h"
+#include "labs/Telephone.h"
+#include "store/Preferences.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace calvora;
+
+namespace {
+QByteArray lireOctets(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+void ecrireOctets(const QString& chemin, const QByteArray& o)
+{
+    QFile f(chemin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(o);
+}
+} // namespace
+
+TEST(FichierTexte, Windows1252AvecCRLF)
+{
+    QTemporaryDir d;
+    const QString c = d.filePath("a.txt");
+    ASSERT_TRUE(ecrireLignes(c, {QStringLiteral("Cœur é"), QStringLiteral("5 €"), QString()}));
+    EXPECT_EQ(lireOctets(c), QByteArray("C\x9c" "ur \xe9\r\n5 \x80\r\n\r\n"));
+    EXPECT_EQ(*lireLignes(c), (QStringList{QStringLiteral("Cœur é"), QStringLiteral("5 €"), QString()}));
+}
+
+TEST(FichierTexte, LectureToleranteEtAjout)
+{
+    QTemporaryDir d;
+    const QString c = d.filePath("m.ini");
+    EXPECT_FALSE(lireLignes(c).has_value());
+    ecrireOctets(c, "UN\nDEUX\r\nTROIS");
+    EXPECT_EQ(*lireLignes(c), (QStringList{"UN", "DEUX", "TROIS"}));
+    // The last line without its line end keeps its own line.
+    ASSERT_TRUE(ajouterLigne(c, QStringLiteral("QUATRE")));
+    EXPECT_EQ(lireOctets(c), QByteArray("UN\nDEUX\r\nTROIS\r\nQUATRE\r\n"));
+    ASSERT_TRUE(ajouterLigne(d.filePath("neuf.ini"), QStringLiteral("Évelyne")));
+    EXPECT_EQ(lireOctets(d.filePath("neuf.ini")), QByteArray("\xc9velyne\r\n"));
+    ecrireOctets(c, "");
+    EXPECT_TRUE(lireLignes(c)->isEmpty());
+}
+
+TEST(FichierTexte, EchecDEcritureLaisseLAncienFichier)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes in read-only folders";
+    QTemporaryDir d;
+    const QString c = d.filePath("Vs.ini");
+    ASSERT_TRUE(ecrireLignes(c, {"1,0,0,0"}));
+    chmod(QFile::encodeName(d.path()).constData(), 0555);
+    QString erreur;
+    EXPECT_FALSE(ecrireLignes(c, {"2,0,0,0"}, &erreur));
+    EXPECT_FALSE(erreur.isEmpty());
+    EXPECT_FALSE(ajouterLigne(c, "x"));
+    chmod(QFile::encodeName(d.path()).constData(), 0755);
+    EXPECT_EQ(lireOctets(c), QByteArray("1,0,0,0\r\n"));
+}
+
+TEST(FichierTexte, EchecDEcritureDansUnDossierAbsent)
+{
+    QTemporaryDir d;
+    QString erreur;
+    EXPECT_FALSE(ecrireLignes(d.filePath("absent/Vs.ini"), {"x"}, &erreur));
+    EXPECT_FALSE(erreur.isEmpty());
+    EXPECT_FALSE(QFile::exists(d.filePath("absent")));
+}
+
+TEST(Preferences, LectureDeLaLigne)
+{
+    const struct { const char* ligne; const char* attendu; } cas[] = {
+        {"100,0,0,0", "100,0,0,0"}, {"3,1,1,1", "3,1,1,1"}, {"3, 1 ,0,1", "3,1,0,1"},
+        {"3,1", "3,1,0,0"},          // short line: the rest keeps the defaults
+        {"3,x,1,1", "3,0,0,0"},      // the first bad value stops the reading
+        {"256,1,1,1", "100,0,0,0"},  // out of range
+        {"-1,1,1,1", "100,0,0,0"},
+        {"", "100,0,0,0"}, {"n'importe quoi", "100,0,0,0"}, {"2,0,1,0,9", "2,0,1,0"}};
+    for (const auto& c : cas) {
+        Preferences p;
+        p.lire(QString::fromUtf8(c.ligne));
+        EXPECT_EQ(p.ligne(), QString::fromUtf8(c.attendu)) << c.ligne;
+    }
+}
+
+TEST(Preferences, FichierCreeEtRelu)
+{
+    QTemporaryDir d;
+    Preferences p;
+    chargerPreferences(d.path(), p);
+    EXPECT_EQ(lireOctets(d.filePath("Vs.ini")), QByteArray("100,0,0,0\r\n"));
+    p.optionProduits = 1;
+    ASSERT_TRUE(enregistrerPreferences(d.path(), p));
+    EXPECT_EQ(lireOctets(d.filePath("Vs.ini")), QByteArray("100,0,1,0\r\n"));
+    Preferences relu;
+    chargerPreferences(d.path(), relu);
+    EXPECT_EQ(relu.optionProduits, 1);
+    ecrireOctets(d.filePath("Vs.ini"), "\xff\xfe garbage");
+    Preferences abime;
+    chargerPreferences(d.path(), abime);
+    EXPECT_EQ(abime.ligne(), QStringLiteral("100,0,0,0"));
+}
+
+TEST(RepertoireDonnees, CheminLuSansBlancs)
+{
+    QTemporaryDir d;
+    ecrireOctets(d.filePath("CheminBase.cfg"), "/srv/calvora   \r\n");
+    EXPECT_EQ(resoudreRepertoireDonnees(d.path()), QStringLiteral("/srv/calvora"));
+}
+
+TEST(RepertoireDonnees, DiagnosticDuRepertoire)
+{
+    QTemporaryDir d;
+    EXPECT_TRUE(verifierRepertoireDonnees(d.filePath("absent")).contains(d.filePath("absent")));
+    EXPECT_TRUE(verifierRepertoireDonnees(d.path()).contains(QStringLiteral("Quarvel.mdb")));
+    EXPECT_FALSE(verifierRepertoireDonnees(QString()).isEmpty());
+    ecrireOctets(d.filePath("Quarvel.mdb"), "x");
+    EXPECT_TRUE(verifierRepertoireDonnees(d.path()).isEmpty());
+}
+
+TEST(Medecins, RetraitIgnoreLaCasseEtPasseParLeFichierTemporaire)
+{
+    QTemporaryDir d;
+    ASSERT_TRUE(ajouterMedecinFichier(d.path(), "Dupont"));
+    ASSERT_TRUE(ajouterMedecinFichier(d.path(), "Martin"));
+    ASSERT_TRUE(ajouterMedecinFichier(d.path(), "DUPONT"));
+    EXPECT_EQ(lireOctets(d.filePath("Medecin.ini")), QByteArray("Dupont\r\nMartin\r\nDUPONT\r\n"));
+    ASSERT_TRUE(retirerMedecinFichier(d.path(), "dupont"));
+    EXPECT_EQ(lireOctets(d.filePath("Medecin.ini")), QByteArray("Martin\r\n"));
+    EXPECT_FALSE(QFile::exists(d.filePath("TmpLabo.ini")));
+    EXPECT_FALSE(lireMedecins(d.filePath("ailleurs")).has_value());
+    EXPECT_EQ(ligneMedecin(QStringLiteral("Hélène")), QStringLiteral("  HÉLÈNE"));
+}
+
+TEST(Telephone, Formats)
+{
+    const struct { const char* saisie; const char* attendu; } cas[] = {
+        {"01.23.45.67.89", "01 23 45 67 89"}, {"0123456789", "01 23 45 67 89"},
+        {"+33 1 23 45 67 89", "3 31 23 45 67 89"}, {"123456789", "1 23 45 67 89"},
+        {"7", "7"}, {"", ""}, {"abc", ""}, {" 01-23 / 45 ", "01 23 45"}};
+    for (const auto& c : cas)
+        EXPECT_EQ(formaterTelephone(QString::fromUtf8(c.saisie)), QString::fromUtf8(c.attendu)) << c.saisie;
+}
+
+TEST(Telephone, AdressesWebEtCourriel)
+{
+    EXPECT_TRUE(estAdresseWeb(QStringLiteral("http://www.labo.fr")));
+    EXPECT_TRUE(estAdresseWeb(QStringLiteral("HTTPS://LABO.FR")));
+    EXPECT_FALSE(estAdresseWeb(QStringLiteral("www.labo.fr")));
+    EXPECT_TRUE(estAdresseCourriel(QStringLiteral("a@b.fr")));
+    EXPECT_FALSE(estAdresseCourriel(QStringLiteral("contact")));
+    EXPECT_FALSE(estAdresseCourriel(QString()));
+}

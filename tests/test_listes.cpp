@@ -1,0 +1,98 @@
+#include "agenda/ListesRV.h"
+#include "common/Tri.h"
+
+#include <gtest/gtest.h>
+
+using namespace calvora;
+
+namespace {
+LigneVisite v(const char* labo, const char* j, const char* m, const char* a, const char* h = "")
+{
+    LigneVisite x;
+    x.medecin = QStringLiteral("DUPONT");
+    x.labo = QString::fromUtf8(labo);
+    x.jour = QString::fromUtf8(j);
+    x.mois = QString::fromUtf8(m);
+    x.an = QString::fromUtf8(a);
+    x.heure = QString::fromUtf8(h);
+    return x;
+}
+} // namespace
+
+TEST(Tri, OrdreAlphabetiqueSansCasseNiAccents)
+{
+    EXPECT_EQ(trier({"  zeta", "  ÉCLAIR", "  Alpha", "  edEn", "  ECHO", "  beta"}),
+              (QStringList{"  Alpha", "  beta", "  ECHO", "  ÉCLAIR", "  edEn", "  zeta"}));
+    EXPECT_LT(comparerTexte("2013/12/20    B", "2014/01/05    A"), 0);
+}
+
+TEST(ListesRV, ListeDuJourEtInfobulle)
+{
+    const QDate auj(2014, 3, 10);
+    const auto l = construireListesMedecin(
+        {v("GAMMA", "10", "03", "2014"), v("ALPHA", "10", "03", "2014", "10H30"), v("BETA", "11", "03", "2014")}, auj);
+    ASSERT_EQ(l.jour, (QStringList{" ALPHA  [_ 10H30 _]", " GAMMA"}));
+    EXPECT_EQ(infobulleEntreeJour(l.jour[0]), QStringLiteral(" ALPHA  [ 10H30 ]  "));
+    EXPECT_EQ(laboDeEntreeJour(l.jour[0]), QStringLiteral("ALPHA"));
+    EXPECT_EQ(laboDeEntreeJour(l.jour[1]), QStringLiteral("GAMMA"));
+    EXPECT_TRUE(l.historique.isEmpty());
+}
+
+TEST(ListesRV, HistoriquePlusRecentDAbordSansLesVisitesAVenir)
+{
+    const auto l = construireListesMedecin({v("A", "05", "01", "2014"), v("B", "20", "12", "2013"),
+                                            v("C", "03", "03", "2014"), v("D", "20", "03", "2014")},
+                                           QDate(2014, 3, 10));
+    EXPECT_EQ(l.historique, (QStringList{"  03/03/2014      C", "  05/01/2014      A", "  20/12/2013      B"}));
+}
+
+TEST(ListesRV, ListeDuLaboratoire)
+{
+    EXPECT_EQ(construireListeLabo({v("A", "05", "01", "2014"), v("A", "20", "03", "2015", "09H15"),
+                                   v("A", "03", "03", "2014")}),
+              (QStringList{"20/03/2015  (09H15)", "03/03/2014  (libre)", "05/01/2014  (libre)"}));
+}
+
+TEST(ListesRV, TextesDuJour)
+{
+    const std::vector<LigneVisite> deux = {v("ALPHA", "05", "03", "2014", "09H30"), v("BETA", "05", "03", "2014")};
+    EXPECT_EQ(texteVisiteursDuJour("05", "03", "2014", deux),
+              QStringLiteral("05/03/2014                      \n2 laboratoire(s)\n\nALPHA  (09H30)\nBETA\n"));
+    EXPECT_EQ(texteReservationsDuJour("05", "03", "2014", deux),
+              QStringLiteral("05/03/2014\n2 laboratoire(s)\n\nALPHA  (09H30)\nBETA  (libre)\n"));
+    EXPECT_EQ(texteReservationsDuJour("05", "03", "2014", {}),
+              QStringLiteral("Aucun rendez-vous n'est pris pour cette journée."));
+}
+
+TEST(ListesRV, MessagesDuNombreDePassages)
+{
+    EXPECT_FALSE(messagePassages(2, "3", "LAB", "2014"));
+    EXPECT_EQ(*messagePassages(3, "3", "LAB", "2014"),
+              QStringLiteral("Les 3 visites accordées à LAB pour l'année 2014 ont été atteintes."));
+    EXPECT_EQ(*messagePassages(4, "3", "LAB", "2014"),
+              QStringLiteral("Les 3 visites accordées à LAB pour l'année 2014 sont déjà dépassées (déjà 4 )."));
+    EXPECT_EQ(*messagePassages(0, "0", "LAB", "2014"),
+              QStringLiteral("Les 0 visites accordées à LAB pour l'année 2014 ont été atteintes."));
+    EXPECT_FALSE(messagePassages(12, "", "LAB", "2014"));
+}
+
+TEST(ListesRV, HeureSaisie)
+{
+    const struct { const char* t; const char* h; } cas[] = {
+        {"", ""}, {"14H", "14H00"}, {"14H3", "14H30"}, {"14H35", "14H35"}, {"99H99", "99H99"}};
+    for (const auto& c : cas)
+        EXPECT_EQ(*heureSaisie(QString::fromUtf8(c.t)), QString::fromUtf8(c.h)) << c.t;
+    EXPECT_FALSE(heureSaisie(QStringLiteral("1")).has_value());
+}
+
+TEST(ListesRV, ApercuDuMois)
+{
+    const auto a = construireApercuMois(
+        {v("GAMMA", "17", "03", "2014"), v("BETA", "03", "03", "2014"), v("ALPHA", "03", "03", "2014")},
+        QStringLiteral("Mars"), "2014");
+    EXPECT_EQ(a.entrees, (QStringList{"  ", "  03    ALPHA", "  03    BETA", "  17    GAMMA"}));
+    EXPECT_EQ(a.libelle, QStringLiteral("Mars 2014 :  3  Laboratoire(s)"));
+    const auto vide = construireApercuMois({}, QStringLiteral("Mars"), "2014");
+    EXPECT_TRUE(vide.entrees.isEmpty());
+    EXPECT_EQ(vide.libelle, QStringLiteral("Mars 2014 :  Aucun Laboratoire"));
+}

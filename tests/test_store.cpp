@@ -1,0 +1,203 @@
+#include "store/Store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace calvora;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Store::creer(d.filePath("Quarvel.mdb")));
+        s = Store::ouvrir(d.filePath("Quarvel.mdb"));
+        ASSERT_TRUE(s);
+    }
+    QTemporaryDir d;
+    std::unique_ptr<Store> s;
+};
+
+QStringList colonnes(const QString& base, const char* table)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(base.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, (std::string("PRAGMA table_info(") + table + ")").c_str(), -1, &st, nullptr);
+    QStringList r;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        r << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return r;
+}
+
+} // namespace
+
+TEST_F(StoreTest, TablesEtPositionsDesColonnes)
+{
+    const QString b = d.filePath("Quarvel.mdb");
+    EXPECT_EQ(colonnes(b, "Labo"), (QStringList{"Num", "Labo", "Nom", "Tel", "TelP", "Email", "Adresse", "CommuneVM",
+                                                "Url", "Budget", "Mdp", "Laboratoire", "Libre1", "Libre2", "Libre3"}));
+    EXPECT_EQ(colonnes(b, "Visite"), (QStringList{"Num", "Medecin", "Labo", "Jour", "Mois", "An", "Heure"}));
+    EXPECT_EQ(colonnes(b, "Passage"), (QStringList{"Num", "Labo", "Medecin", "Passage", "Libre1", "Libre2"}));
+    EXPECT_EQ(colonnes(b, "Produit"), (QStringList{"Num", "Medecin", "Labo", "Delegue", "Date", "Produit"}));
+    EXPECT_EQ(s->tables(), (QStringList{"Labo", "Passage", "Produit", "Visite"}));
+    EXPECT_EQ(s->compter("Labo"), 0);
+    EXPECT_TRUE(s->labos().empty());
+}
+
+TEST_F(StoreTest, NouveauLaboPorteSonNumeroDansLeNomDuDelegue)
+{
+    const qint64 a = s->ajouterLabo("ALPHA");
+    const qint64 b = s->ajouterLabo("BETA");
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(s->laboParNom("BETA")->nom, QStringLiteral("Nom_Labo_%1").arg(b));
+    EXPECT_NE(a, b);
+    ASSERT_TRUE(s->majChampLabo(a, ChampLabo::Mdp, "secret"));
+    ASSERT_TRUE(s->majChampLabo(a, ChampLabo::Laboratoire, "ligne 1\nligne 2"));
+    const auto l = s->laboParNom("ALPHA");
+    EXPECT_EQ(l->mdp, QStringLiteral("secret"));
+    EXPECT_EQ(l->laboratoire, QStringLiteral("ligne 1\nligne 2"));
+    EXPECT_TRUE(l->tel.isNull());
+}
+
+TEST_F(StoreTest, EgaliteSansCasseAccentsCompris)
+{
+    s->ajouterLabo("ÉCLAIR PHARMA");
+    s->ajouterLabo("eclair pharma");
+    ASSERT_TRUE(s->laboParNom("éclair pharma"));
+    EXPECT_EQ(s->laboParNom("éclair pharma")->labo, QStringLiteral("ÉCLAIR PHARMA"));
+    EXPECT_EQ(s->laboParNom("ECLAIR PHARMA")->labo, QStringLiteral("eclair pharma"));
+    s->ajouterPassages({{"ÉCLAIR PHARMA", "HÉLÈNE"}});
+    EXPECT_TRUE(s->passage("éclair pharma", "hélène"));
+    EXPECT_FALSE(s->passage("éclair pharma", "helene"));
+}
+
+TEST_F(StoreTest, GuillemetsEtJokersSontDuTexte)
+{
+    const char* noms[] = {"L\"OREAL", "O'NEIL", "100% SANTE", "A_B", "A*B", "\" OR 1=1 --"};
+    for (const char* n : noms)
+        ASSERT_GT(s->ajouterLabo(QString::fromUtf8(n)), 0) << n;
+    for (const char* n : noms) {
+        const auto l = s->laboParNom(QString::fromUtf8(n));
+        ASSERT_TRUE(l) << n;
+        EXPECT_EQ(l->labo, QString::fromUtf8(n));
+    }
+    EXPECT_FALSE(s->laboParNom("A%B"));
+    EXPECT_FALSE(s->laboParNom("AXB"));
+    EXPECT_EQ(s->labos().size(), std::size(noms));
+}
+
+TEST_F(StoreTest, RechercheDeProduitsContient)
+{
+    const auto produit = [&](const char* texte, const char* medecin) {
+        LigneProduit p;
+        p.medecin = QString::fromUtf8(medecin);
+        p.labo = "ALPHA";
+        p.delegue = "JEAN";
+        p.date = QDate(2014, 3, 5);
+        p.produit = QString::fromUtf8(texte);
+        ASSERT_GT(s->ajouterProduit(p), 0);
+    };
+    produit("Éfferalgan\nDoliprane\n", "DUPONT");
+    produit("Aspirine 100%\n", "DUPONT");
+    produit("A_B\n", "DUPONT");
+    produit("Éfferalgan\n", "MARTIN");
+    EXPECT_EQ(s->chercherProduits("éfferal", "dupont").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("LIPRA", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("0%", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("%", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("_", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("*", "DUPONT").size(), 0u);
+    EXPECT_EQ(s->chercherProduits("", "DUPONT").size(), 3u);
+    EXPECT_EQ(s->produits().front().date, QDate(2014, 3, 5));
+}
+
+TEST_F(StoreTest, RenommerEtSupprimerUnLaboGardentLesProduits)
+{
+    s->ajouterLabo("ALPHA");
+    s->ajouterPassages({{"ALPHA", "DUPONT"}, {"ALPHA", "MARTIN"}});
+    s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
+    LigneProduit p{0, "DUPONT", "ALPHA", "Nom_Labo_1", QDate(2014, 3, 5), "X\n"};
+    s->ajouterProduit(p);
+    ASSERT_TRUE(s->renommerLabo("alpha", "OMEGA"));
+    EXPECT_TRUE(s->laboParNom("OMEGA"));
+    EXPECT_EQ(s->visitesLaboMedecin("OMEGA", "DUPONT").size(), 1u);
+    EXPECT_TRUE(s->passage("OMEGA", "MARTIN"));
+    EXPECT_EQ(s->produits().front().labo, QStringLiteral("ALPHA"));
+    ASSERT_TRUE(s->supprimerLabo("OMEGA"));
+    EXPECT_EQ(s->compter("Labo"), 0);
+    EXPECT_EQ(s->compter("Visite"), 0);
+    EXPECT_EQ(s->compter("Passage"), 0);
+    EXPECT_EQ(s->compter("Produit"), 1);
+}
+
+TEST_F(StoreTest, VisitesParMoisJourEtSuppressionDUneSeule)
+{
+    s->ajouterVisite({0, "DUPONT", "ALPHA", "01", "03", "2014", "09H00"});
+    s->ajouterVisite({0, "DUPONT", "ALPHA", "01", "03", "2014", ""});
+    s->ajouterVisite({0, "DUPONT", "BETA", "17", "03", "2014", ""});
+    s->ajouterVisite({0, "MARTIN", "ALPHA", "01", "03", "2014", ""});
+    s->ajouterVisite({0, "DUPONT", "ALPHA", "01", "03", "2015", ""});
+    EXPECT_EQ(s->visitesMois("dupont", "2014", "03").size(), 3u);
+    EXPECT_EQ(s->visitesJour("DUPONT", "01", "03", "2014").size(), 2u);
+    EXPECT_EQ(s->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 2);
+    ASSERT_TRUE(s->supprimerVisite("01", "03", "2014", "ALPHA", "DUPONT"));
+    const auto reste = s->visitesJour("DUPONT", "01", "03", "2014");
+    ASSERT_EQ(reste.size(), 1u);
+    EXPECT_EQ(reste[0].heure, QString()); // the first one stored went
+    EXPECT_TRUE(s->supprimerVisite("01", "03", "2014", "ALPHA", "DUPONT"));
+    EXPECT_FALSE(s->supprimerVisite("01", "03", "2014", "ALPHA", "DUPONT"));
+    EXPECT_TRUE(s->derniereErreur().isEmpty());
+    ASSERT_TRUE(s->supprimerMedecin("dupont"));
+    EXPECT_EQ(s->compter("Visite"), 1);
+}
+
+TEST_F(StoreTest, PassageNonFixeEstVide)
+{
+    s->ajouterPassages({{"ALPHA", "DUPONT"}});
+    auto p = s->passage("ALPHA", "DUPONT");
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->passage.isEmpty());
+    ASSERT_TRUE(s->fixerPassage(p->num, "6"));
+    EXPECT_EQ(s->passage("alpha", "dupont")->passage, QStringLiteral("6"));
+    EXPECT_FALSE(s->passage("ALPHA", "MARTIN"));
+}
+
+TEST(StoreOuverture, FichierAbsentOuEtrangerNestJamaisCree)
+{
+    QTemporaryDir d;
+    QString erreur;
+    EXPECT_FALSE(Store::ouvrir(d.filePath("Quarvel.mdb"), &erreur));
+    EXPECT_FALSE(erreur.isEmpty());
+    EXPECT_FALSE(QFile::exists(d.filePath("Quarvel.mdb")));
+    QFile f(d.filePath("texte.mdb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ceci n'est pas une base");
+    f.close();
+    EXPECT_FALSE(Store::ouvrir(d.filePath("texte.mdb"), &erreur));
+    EXPECT_FALSE(Store::creer(d.filePath("texte.mdb")));
+}
+
+TEST(StoreOuverture, JournalClassiqueEtAttenteDuVerrou)
+{
+    QTemporaryDir d;
+    const QString b = d.filePath("Quarvel.mdb");
+    ASSERT_TRUE(Store::creer(b));
+    auto s = Store::ouvrir(b);
+    ASSERT_TRUE(s);
+    s->ajouterLabo("ALPHA");
+    EXPECT_FALSE(QFile::exists(b + "-wal"));
+    sqlite3* db = nullptr;
+    sqlite3_open(b.toUtf8().constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}

@@ -1,0 +1,147 @@
+#include "ui/Fixture.h"
+
+#include "common/FichierTexte.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+
+namespace calvora::test {
+
+Reponse DialoguesScript::afficher(const Message& m)
+{
+    messages.push_back(m);
+    if (m.boutons == Boutons::Ok)
+        return Reponse::Ok;
+    if (reponses.empty()) {
+        ADD_FAILURE() << "question sans réponse prévue : " << m.texte.toStdString();
+        return m.defaut;
+    }
+    const Reponse r = reponses.front();
+    reponses.pop_front();
+    return r;
+}
+
+std::optional<QString> DialoguesScript::saisir(const Saisie& s)
+{
+    saisies.push_back(s);
+    if (saisiesAFaire.empty()) {
+        ADD_FAILURE() << "saisie sans réponse prévue : " << s.invite.toStdString();
+        return std::nullopt;
+    }
+    auto r = saisiesAFaire.front();
+    saisiesAFaire.pop_front();
+    return r;
+}
+
+QStringList DialoguesScript::textes() const
+{
+    QStringList t;
+    for (const auto& m : messages)
+        t << m.texte;
+    return t;
+}
+
+void DialoguesScript::oublier()
+{
+    messages.clear();
+    saisies.clear();
+    adresses.clear();
+}
+
+void FenetreTest::SetUp()
+{
+    dossier_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(dossier_->isValid());
+    ancien_ = installerDialogues(&script_);
+    // A Monday in March 2014 unless a test says otherwise.
+    fixerAujourdhui(QDate(2014, 3, 10));
+}
+
+void FenetreTest::TearDown()
+{
+    arreter();
+    installerDialogues(ancien_);
+    fixerAujourdhui(QDate());
+    EXPECT_TRUE(script_.reponses.empty()) << "réponses prévues non utilisées";
+    EXPECT_TRUE(script_.saisiesAFaire.empty()) << "saisies prévues non utilisées";
+}
+
+QString FenetreTest::chemin(const QString& nom) const
+{
+    return dossier_->filePath(nom);
+}
+
+void FenetreTest::livrerBaseVide()
+{
+    ASSERT_TRUE(Store::creer(chemin(kBaseLivree)));
+}
+
+void FenetreTest::installer(const QStringList& medecins, const QString& vsIni)
+{
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {dossier_->path()}));
+    if (!QFile::exists(chemin(kBase)))
+        ASSERT_TRUE(Store::creer(chemin(kBase)));
+    if (!medecins.isEmpty())
+        ASSERT_TRUE(ecrireLignes(chemin(QStringLiteral("Medecin.ini")), medecins));
+    if (!vsIni.isEmpty())
+        ASSERT_TRUE(ecrireLignes(chemin(QStringLiteral("Vs.ini")), {vsIni}));
+}
+
+bool FenetreTest::demarrer()
+{
+    f_ = std::make_unique<FrmLabo>(dossier_->path());
+    const bool ok = f_->demarrer();
+    if (ok)
+        f_->show();
+    return ok;
+}
+
+void FenetreTest::arreter()
+{
+    if (f_) {
+        f_->close();
+        f_.reset();
+    }
+}
+
+void FenetreTest::choisirMedecin(const QString& nom)
+{
+    const auto trouves = f_->LstMed->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
+    ASSERT_EQ(trouves.size(), 1) << nom.toStdString();
+    f_->LstMed->setCurrentItem(trouves.first());
+}
+
+void FenetreTest::choisirLabo(const QString& nom)
+{
+    const auto trouves = f_->LstLabo->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
+    ASSERT_EQ(trouves.size(), 1) << nom.toStdString();
+    f_->LstLabo->setCurrentItem(trouves.first());
+}
+
+QStringList FenetreTest::lignes(const QListWidget* l) const
+{
+    QStringList r;
+    for (int i = 0; i < l->count(); ++i)
+        r << l->item(i)->text();
+    return r;
+}
+
+QStringList FenetreTest::entrees(const QComboBox* c) const
+{
+    QStringList r;
+    for (int i = 0; i < c->count(); ++i)
+        r << c->itemText(i);
+    return r;
+}
+
+QString FenetreTest::fichier(const QString& nom) const
+{
+    QFile f(chemin(nom));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<absent>");
+    return decoderWindows1252(f.readAll());
+}
+
+} // namespace calvora::test

@@ -1,0 +1,67 @@
+#pragma once
+// A program directory of its own for each window test, the main window started on it,
+// and a scripted human: answers given in order, everything shown recorded.
+#include "common/Dialogues.h"
+#include "common/FichierTexte.h"
+#include "common/Horloge.h"
+#include "common/ListesUi.h"
+#include "mainwindow/FrmLabo.h"
+
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+#include <variant>
+
+namespace calvora::test {
+
+class DialoguesScript : public Dialogues {
+public:
+    // Answers, consumed in order by the boxes that ask.
+    std::deque<Reponse> reponses;
+    std::deque<std::optional<QString>> saisiesAFaire;
+
+    std::vector<Message> messages;
+    std::vector<Saisie> saisies;
+    std::vector<QUrl> adresses;
+
+    Reponse afficher(const Message& m) override;
+    std::optional<QString> saisir(const Saisie& s) override;
+    QString choisirDossier(const QString&, const QString&) override { return {}; }
+    QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
+    void ouvrirAdresse(const QUrl& a) override { adresses.push_back(a); }
+
+    // Texts of the messages shown, in order.
+    QStringList textes() const;
+    void oublier();
+};
+
+class FenetreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Paths in the program directory (also the data directory by default).
+    QString chemin(const QString& nom) const;
+    // Puts a shipped empty store in the program directory.
+    void livrerBaseVide();
+    // Writes the first-run files so that the start asks nothing.
+    void installer(const QStringList& medecins = {}, const QString& vsIni = QStringLiteral("100,0,0,0"));
+    // Starts the main window; the result of the startup sequence.
+    bool demarrer();
+    void arreter();
+
+    // Helpers driving the window as a person would.
+    void choisirMedecin(const QString& nom);
+    void choisirLabo(const QString& nom);
+    QStringList lignes(const QListWidget* l) const;
+    QStringList entrees(const QComboBox* c) const;
+    QString fichier(const QString& nom) const; // raw Windows-1252 content decoded
+
+    std::unique_ptr<QTemporaryDir> dossier_;
+    DialoguesScript script_;
+    Dialogues* ancien_ = nullptr;
+    std::unique_ptr<FrmLabo> f_;
+};
+
+} // namespace calvora::test

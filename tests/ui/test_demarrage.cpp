@@ -1,0 +1,211 @@
+#include "ui/Fixture.h"
+
+#include "agenda/AgendaUi.h"
+#include "common/ListesUi.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace calvora::test {
+
+using Demarrage = FenetreTest;
+
+TEST_F(Demarrage, PremierLancementSurUneInstallationNeuve)
+{
+    livrerBaseVide();
+    ASSERT_TRUE(demarrer());
+    ASSERT_EQ(script_.messages.size(), 3u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Information);
+    EXPECT_EQ(script_.messages[0].texte,
+              QStringLiteral("Le chemin de la base de données est, par défaut, le répertoire du programme."));
+    EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Calvora"));
+    EXPECT_EQ(script_.messages[1].icone, Icone::Aucune);
+    EXPECT_EQ(script_.messages[1].boutons, Boutons::Ok);
+    EXPECT_EQ(script_.messages[1].texte,
+              QStringLiteral("Si vous voulez installer une version réseau, il vous faudra :\n\n"
+                             "1- Transférer les fichiers nécessaires dans un répertoire choisi du serveur.\n"
+                             "2- Définir le chemin de la base de données.\n\n(le tout à partir des menus dédiés)."));
+    EXPECT_EQ(script_.messages[2].texte,
+              QStringLiteral("Commencez par inscrire le nom des médecins concernés par ce programme.\n"
+                             "Vous inscrirez ensuite les laboratoires au fur et à mesure."));
+    EXPECT_EQ(fichier(kFichierChemin), QDir::cleanPath(dossier_->path()) + "\r\n");
+    EXPECT_TRUE(QFile::exists(chemin(kBase)));
+    EXPECT_FALSE(QFile::exists(chemin(kBaseLivree)));
+    EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,0,0,0\r\n"));
+
+    // The frame as it starts.
+    EXPECT_EQ(f_->windowTitle(), QStringLiteral("    Gestion de la visite médicale"));
+    EXPECT_EQ(f_->TS->count(), 2);
+    EXPECT_EQ(f_->TS->tabText(0), QStringLiteral("Agenda"));
+    EXPECT_EQ(f_->TS->tabText(1), QStringLiteral("Laboratoire"));
+    EXPECT_EQ(entrees(f_->CboAn), (QStringList{"2014", "2015", "2016", "2017"}));
+    EXPECT_EQ(f_->CboAn->currentText(), QStringLiteral("2014"));
+    EXPECT_EQ(f_->LblRVJ->text(), QStringLiteral("Rendez-vous du jour : 10/03/2014"));
+    EXPECT_TRUE(f_->Lblversion->text().endsWith(QStringLiteral("[Version 1.1.1]")));
+    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_EQ(f_->MoisDepart, 2);
+    EXPECT_FALSE(f_->medecinChoisi());
+    EXPECT_FALSE(f_->mnuHeure->isChecked());
+    EXPECT_FALSE(f_->mnuProduits->isChecked());
+    EXPECT_TRUE(f_->LblPass->isHidden());
+}
+
+TEST_F(Demarrage, SecondLancementSansMessage)
+{
+    installer({"Dupont", "martin"});
+    ASSERT_TRUE(demarrer());
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(lignes(f_->LstMed), (QStringList{"  DUPONT", "  MARTIN"}));
+    EXPECT_EQ(f_->CheminBase, dossier_->path());
+}
+
+TEST_F(Demarrage, RepertoireDesDonneesIntrouvable)
+{
+    const QString ailleurs = chemin("partage/calvora");
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {ailleurs}));
+    EXPECT_FALSE(demarrer());
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.contains(ailleurs));
+    EXPECT_FALSE(QFile::exists(chemin("partage")));
+    EXPECT_FALSE(QFile::exists(chemin("Vs.ini")));
+}
+
+TEST_F(Demarrage, RepertoireSansBase)
+{
+    QDir(dossier_->path()).mkdir("donnees");
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {chemin("donnees")}));
+    EXPECT_FALSE(demarrer());
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_TRUE(script_.messages[0].texte.contains(chemin("donnees")));
+    EXPECT_TRUE(QDir(chemin("donnees")).isEmpty());
+}
+
+TEST_F(Demarrage, DonneesSurUnAutreRepertoire)
+{
+    // A shipped empty store in the program directory becomes Quarvel.mdb there, where it
+    // is not used; the data directory keeps its own store.
+    QDir(dossier_->path()).mkdir("donnees");
+    ASSERT_TRUE(Store::creer(chemin("donnees/Quarvel.mdb")));
+    ASSERT_TRUE(ecrireLignes(chemin("donnees/Medecin.ini"), {"Dupont"}));
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {chemin("donnees") + "   "}));
+    livrerBaseVide();
+    ASSERT_TRUE(demarrer());
+    EXPECT_EQ(f_->CheminBase, chemin("donnees"));
+    EXPECT_TRUE(QFile::exists(chemin(kBase)));
+    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+}
+
+TEST_F(Demarrage, PreferencesIlliblesDonnentLesValeursParDefaut)
+{
+    installer({"Dupont"}, QStringLiteral("abc,,999"));
+    ASSERT_TRUE(demarrer());
+    EXPECT_FALSE(f_->medecinChoisi());
+    EXPECT_EQ(f_->TS->count(), 2);
+    EXPECT_EQ(f_->prefs.ligne(), QStringLiteral("100,0,0,0"));
+}
+
+TEST_F(Demarrage, PreferencesAppliquees)
+{
+    installer({"Dupont", "Alain", "Martin"}, QStringLiteral("1,1,1,1"));
+    ASSERT_TRUE(demarrer());
+    EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
+    EXPECT_EQ(f_->LblMed->text(), QStringLiteral("DUPONT"));
+    EXPECT_EQ(f_->agenda->MoisCourant, 2);
+    EXPECT_EQ(f_->LblMois->text(), QStringLiteral("Mars"));
+    EXPECT_EQ(f_->TS->count(), 3);
+    EXPECT_TRUE(f_->mnuProduits->isChecked());
+    EXPECT_TRUE(f_->mnuHeure->isChecked());
+    EXPECT_TRUE(f_->ChkL->isChecked());
+}
+
+TEST_F(Demarrage, MedecinDeLancementAuDelaDeLaListe)
+{
+    installer({"Dupont", "Martin"}, QStringLiteral("3,0,0,0"));
+    ASSERT_TRUE(demarrer());
+    EXPECT_FALSE(f_->medecinChoisi());
+    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_TRUE(script_.messages.empty());
+}
+
+TEST_F(Demarrage, LaboratoiresChargesDansLaListeEtLesQuatreBoites)
+{
+    installer({"Dupont"});
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        for (const char* n : {"zeta", "ALPHA", "Éclair", "beta"})
+            s->ajouterLabo(QString::fromUtf8(n));
+    }
+    ASSERT_TRUE(demarrer());
+    const QStringList attendu{"  ALPHA", "  beta", "  Éclair", "  zeta"};
+    EXPECT_EQ(lignes(f_->LstLabo), attendu);
+    EXPECT_EQ(entrees(f_->CboLs), attendu);
+    EXPECT_EQ(entrees(f_->CboLh), attendu);
+    EXPECT_EQ(entrees(f_->CboDs).size(), 4);
+    EXPECT_EQ(entrees(f_->CboDs), entrees(f_->CboDh));
+    EXPECT_EQ(f_->LstLabo->item(0)->toolTip(), QStringLiteral("  ALPHA  "));
+}
+
+TEST_F(Demarrage, MenusSurgissants)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    const auto legendes = [](QMenu* m) {
+        QStringList r;
+        for (QAction* a : m->actions())
+            r << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return r;
+    };
+    f_->menu[2]->click();
+    EXPECT_EQ(f_->dernierMenuOuvert, f_->mnuParametres);
+    f_->dernierMenuOuvert->close();
+    EXPECT_EQ(legendes(f_->mnuParametres), QStringList{"Paramètres Agenda"});
+    EXPECT_EQ(legendes(f_->mnuparaAG),
+              (QStringList{"Jours sans RV pour congés, absence...", "Nombre maximum de labos reçus par jour",
+                           "Voir les RV d'un mois pour un médecin"}));
+    f_->menu[4]->click();
+    EXPECT_EQ(f_->dernierMenuOuvert, f_->mnuOptions);
+    f_->dernierMenuOuvert->close();
+    EXPECT_EQ(legendes(f_->mnuOptions),
+              (QStringList{"Sélectionner un Médecin à l'ouverture du programme", "Enregistrer l'heure des RV", "-",
+                           "Gèrer les produits présentés", "-", "Copier et déplacer des fichiers de données",
+                           "Changer le chemin de la base de données", "-", "Renommer un labo", "Supprimer un labo",
+                           "-", "Supprimer un médecin", "-", "Supprimer un Rendez-vous", "Purger les Rendez-vous",
+                           "-", "Réparer et compacter la base de données"}));
+    f_->menu[5]->click();
+    EXPECT_EQ(f_->dernierMenuOuvert, f_->mnuAPropos);
+    f_->dernierMenuOuvert->close();
+    EXPECT_EQ(legendes(f_->mnuAPropos), (QStringList{"M'écrire ...", "Mon site Ouaib ...", "A propos ..."}));
+    EXPECT_EQ(f_->menu[0]->toolTip(), QStringLiteral("Ajouter un\n médecin"));
+}
+
+TEST_F(Demarrage, QuitterParLaBarreFermeLaBase)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    f_->menu[3]->click();
+    EXPECT_FALSE(f_->isVisible());
+    EXPECT_FALSE(f_->store);
+    // The store file can be replaced at once: nothing holds it.
+    EXPECT_TRUE(QFile::rename(chemin(kBase), chemin("ailleurs.mdb")));
+}
+
+TEST_F(Demarrage, ChangementDOnglet)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    f_->TS->setCurrentIndex(1);
+    EXPECT_EQ(f_->OngletCourant, 2);
+    f_->TS->setCurrentIndex(0);
+    EXPECT_EQ(f_->OngletCourant, 1);
+}
+
+} // namespace calvora::test

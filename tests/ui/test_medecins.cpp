@@ -1,0 +1,199 @@
+#include "ui/Fixture.h"
+
+#include "agenda/AgendaUi.h"
+#include "common/ListesUi.h"
+#include "doctors/MedecinsUi.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+namespace calvora::test {
+
+class Medecins : public FenetreTest {
+protected:
+    void avecLabos(const QStringList& labos)
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        for (const QString& l : labos)
+            s->ajouterLabo(l);
+    }
+    void doubleCliquerMedecin(const QString& nom)
+    {
+        choisirMedecin(nom);
+        auto* it = f_->LstMed->findItems("  " + nom, Qt::MatchExactly).first();
+        emit f_->LstMed->itemDoubleClicked(it);
+    }
+};
+
+TEST_F(Medecins, AjoutInscritLeFichierLaListeEtLesPassages)
+{
+    installer({"Dupont"});
+    avecLabos({"ALPHA", "BETA"});
+    ASSERT_TRUE(demarrer());
+    script_.saisiesAFaire = {QStringLiteral("  Martin ")};
+    f_->menu[0]->click();
+    ASSERT_EQ(script_.saisies.size(), 1u);
+    EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Inscrire le nom du médecin ."));
+    EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Ajouter un médecin"));
+    EXPECT_EQ(lignes(f_->LstMed), (QStringList{"  DUPONT", "  MARTIN"}));
+    EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("MARTIN"));
+    EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\nMartin\r\n"));
+    const auto passages = f_->store->passages();
+    ASSERT_EQ(passages.size(), 2u);
+    EXPECT_EQ(passages[0].labo, QStringLiteral("ALPHA"));
+    EXPECT_EQ(passages[1].labo, QStringLiteral("BETA"));
+    for (const auto& p : passages) {
+        EXPECT_EQ(p.medecin, QStringLiteral("MARTIN"));
+        EXPECT_TRUE(p.passage.isNull());
+    }
+    EXPECT_EQ(script_.textes().last(), QStringLiteral("Pensez à remplir les paramètres de l'agenda pour ce nouveau "
+                                                      "médecin\n(3ème icône de la barre de menu)"));
+    // Choosing the doctor drew the agenda of the start month.
+    EXPECT_EQ(f_->LblMed->text(), QStringLiteral("MARTIN"));
+    EXPECT_EQ(f_->agenda->MoisCourant, 2);
+    EXPECT_EQ(f_->LblMedRV->text(), QStringLiteral("  MARTIN  "));
+    EXPECT_EQ(f_->mnuparaAG->title(), QStringLiteral("Paramètres agenda pour MARTIN"));
+    EXPECT_EQ(f_->LblH->text(), QStringLiteral("  HISTORIQUE des produits présentés   ___     MARTIN"));
+}
+
+TEST_F(Medecins, AjoutAnnuleOuVideNeFaitRien)
+{
+    installer({"Dupont"});
+    ASSERT_TRUE(demarrer());
+    script_.saisiesAFaire = {std::nullopt, QStringLiteral("   ")};
+    f_->menu[0]->click();
+    f_->menu[0]->click();
+    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+    EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
+    EXPECT_TRUE(script_.messages.empty());
+}
+
+TEST_F(Medecins, PremierMedecinSansLaboratoireNiFichier)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("Hélène Œuvray")};
+    f_->menu[0]->click();
+    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  HÉLÈNE ŒUVRAY"});
+    QFile brut(chemin("Medecin.ini"));
+    ASSERT_TRUE(brut.open(QIODevice::ReadOnly));
+    EXPECT_EQ(brut.readAll(), QByteArray("H\xe9l\xe8ne \x8cuvray\r\n"));
+    EXPECT_TRUE(f_->store->passages().empty());
+}
+
+TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
+{
+    installer();
+    // A folder in place of the file: nothing can be written there.
+    QDir(dossier_->path()).mkdir("Medecin.ini");
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("Martin")};
+    f_->menu[0]->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_EQ(f_->LstMed->count(), 0);
+}
+
+TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
+{
+    installer({"Dupont", "Martin", "DUPONT"});
+    avecLabos({"ALPHA"});
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        s->ajouterPassages({{"ALPHA", "DUPONT"}, {"ALPHA", "MARTIN"}});
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
+        s->ajouterVisite({0, "MARTIN", "ALPHA", "05", "03", "2014", ""});
+        s->ajouterProduit({0, "DUPONT", "ALPHA", "X", QDate(2014, 3, 5), "P\n"});
+    }
+    ASSERT_TRUE(demarrer());
+    EXPECT_EQ(lignes(f_->LstMed), (QStringList{"  DUPONT", "  DUPONT", "  MARTIN"}));
+
+    script_.reponses = {Reponse::Non};
+    doubleCliquerMedecin("MARTIN");
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Supprimer de la liste MARTIN ?"));
+    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
+    EXPECT_EQ(script_.messages.back().icone, Icone::Question);
+    EXPECT_EQ(f_->LstMed->count(), 3);
+
+    script_.reponses = {Reponse::Oui};
+    f_->LstMed->setCurrentRow(0);
+    emit f_->LstMed->itemDoubleClicked(f_->LstMed->item(0));
+    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  MARTIN"});
+    EXPECT_FALSE(f_->medecinChoisi());
+    EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Martin\r\n"));
+    EXPECT_FALSE(QFile::exists(chemin("TmpLabo.ini")));
+    EXPECT_EQ(f_->store->compter("Visite"), 1);
+    ASSERT_EQ(f_->store->passages().size(), 1u);
+    EXPECT_EQ(f_->store->passages()[0].medecin, QStringLiteral("MARTIN"));
+    EXPECT_EQ(f_->store->compter("Produit"), 1);
+    EXPECT_EQ(f_->LblMed->text(), QStringLiteral("Sélectionnez un médecin"));
+    EXPECT_TRUE(f_->LblMedRV->isHidden());
+    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+
+    f_->mnuSupMed->trigger();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Faites un double click sur le médecin à supprimer."));
+}
+
+TEST_F(Medecins, MedecinDeLancementChoisiPuisRetrouveAuRedemarrage)
+{
+    installer({"Alain", "Claude"});
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Oui};
+    f_->mnuSelMed->trigger();
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Information);
+    EXPECT_EQ(script_.messages[0].boutons, Boutons::OuiNon);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Si vous répondez NON :\n\no Aucun médecin ne sera sélectionné.\n"
+                                                        "o Un médecin préalablement sélectionné sera désélectionné."));
+    EXPECT_EQ(script_.messages[1].texte, QStringLiteral("Clickez, dans la liste des médecins, sur celui à sélectionner "
+                                                        "au lancement du programme ."));
+    choisirMedecin("CLAUDE");
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionner CLAUDE au lancement de Calvora ?"));
+    EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("1,0,0,0\r\n"));
+    EXPECT_FALSE(f_->medecins->ChoixMedecinDemarrage);
+    // The next click asks nothing.
+    const auto avant = script_.messages.size();
+    choisirMedecin("ALAIN");
+    EXPECT_EQ(script_.messages.size(), avant);
+
+    // Adding B before C: the position now names B.
+    script_.saisiesAFaire = {QStringLiteral("Bernard")};
+    f_->menu[0]->click();
+    arreter();
+    ASSERT_TRUE(demarrer());
+    EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("BERNARD"));
+}
+
+TEST_F(Medecins, MedecinDeLancementSurLaLigneDejaChoisie)
+{
+    installer({"Alain"}, QStringLiteral("0,0,0,0"));
+    ASSERT_TRUE(demarrer());
+    ASSERT_TRUE(f_->medecinChoisi());
+    script_.reponses = {Reponse::Oui, Reponse::Non};
+    f_->mnuSelMed->trigger();
+    // A click on the line already selected is still a choice.
+    const QRect r = f_->LstMed->visualItemRect(f_->LstMed->item(0));
+    QTest::mouseClick(f_->LstMed->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionner ALAIN au lancement de Calvora ?"));
+    EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("0,0,0,0\r\n"));
+}
+
+TEST_F(Medecins, AucunMedecinDeLancement)
+{
+    installer({"Alain"}, QStringLiteral("0,1,0,0"));
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Non};
+    f_->mnuSelMed->trigger();
+    EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,1,0,0\r\n"));
+    EXPECT_FALSE(f_->medecins->ChoixMedecinDemarrage);
+}
+
+} // namespace calvora::test
