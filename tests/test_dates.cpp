@@ -1,3 +1,4 @@
+#include "ImpressionQt.h"
 #include "agenda/Calendrier.h"
 #include "agenda/Dates.h"
 

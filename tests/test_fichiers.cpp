@@ -1,3 +1,4 @@
+#include "ImpressionQt.h"
 #include "common/FichierTexte.h"
 #include "doctors/Medecins.h"
 #include "labs/Telephone.h"

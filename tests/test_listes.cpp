@@ -1,3 +1,4 @@
+#include "ImpressionQt.h"
 #include "agenda/ListesRV.h"
 #include "common/Tri.h"
 

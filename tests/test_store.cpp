@@ -1,3 +1,4 @@
+#include "ImpressionQt.h"
 #include "store/Store.h"
 
 #include <QFile>

@@ -392,7 +392,7 @@ void LaboratoiresUi::Ouvrir_Site_Laboratoire()
     const QString texte = f_.TextVM[1]->text();
     // Only web addresses reach the desktop: a scheme such as "httpx:" could start any
     // program registered for it.
-    const QUrl url(texte.trimmed(), QUrl::StrictMode);
+    const QUrl url(texte.trimmed(), QUrl::TolerantMode);
     const QString schema = url.scheme().toLower();
     if (!estAdresseWeb(texte) || !url.isValid() || (schema != QLatin1String("http") && schema != QLatin1String("https"))) {
         critique(QStringLiteral("L'adresse indiquée n'est pas une URL !"));

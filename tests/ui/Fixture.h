@@ -1,6 +1,7 @@
 #pragma once
 // A program directory of its own for each window test, the main window started on it,
 // and a scripted human: answers given in order, everything shown recorded.
+#include "ImpressionQt.h"
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
 #include "common/Horloge.h"

@@ -1,0 +1,444 @@
+#include "ui/Fixture.h"
+
+#include "agenda/AgendaUi.h"
+#include "labs/FrmDM.h"
+#include "labs/LaboratoiresUi.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace calvora::test {
+
+class Laboratoires : public FenetreTest {
+protected:
+    // Doctors and laboratories; every pair gets its Passage row with the given value.
+    void preparer(const QStringList& medecins, const QStringList& labos, const QString& passage = QString())
+    {
+        installer(medecins);
+        auto s = Store::ouvrir(chemin(kBase));
+        for (const QString& l : labos) {
+            s->ajouterLabo(l);
+            for (const QString& m : medecins) {
+                s->ajouterPassages({{l, m.toUpper()}});
+                if (!passage.isNull())
+                    s->fixerPassage(s->passage(l, m)->num, passage);
+            }
+        }
+    }
+    void quitter(QWidget* w)
+    {
+        QFocusEvent e(QEvent::FocusOut);
+        QApplication::sendEvent(w, &e);
+    }
+    void entrer(QWidget* w)
+    {
+        QFocusEvent e(QEvent::FocusIn);
+        QApplication::sendEvent(w, &e);
+    }
+    void verifierParite()
+    {
+        EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLs));
+        EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLh));
+        EXPECT_EQ(entrees(f_->CboDs), entrees(f_->CboDh));
+    }
+    void doubleCliquerLabo(const QString& nom)
+    {
+        auto* it = f_->LstLabo->findItems("  " + nom, Qt::MatchExactly).first();
+        const QRect r = f_->LstLabo->visualItemRect(it);
+        // A person's double click: a first click, then the second one.
+        QTest::mouseClick(f_->LstLabo->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(f_->LstLabo->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+TEST_F(Laboratoires, AjoutAvecDelegueProvisoireEtPassagesParMedecin)
+{
+    preparer({"Dupont", "Martin"}, {"BETA"});
+    ASSERT_TRUE(demarrer());
+    script_.saisiesAFaire = {QStringLiteral(" alpha ")};
+    f_->menu[1]->click();
+    ASSERT_EQ(script_.saisies.size(), 1u);
+    EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Inscrire le nom du laboratoire ."));
+    EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Ajouter laboratoire"));
+    EXPECT_EQ(lignes(f_->LstLabo), (QStringList{"  ALPHA", "  BETA"}));
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
+    const auto l = f_->store->laboParNom("ALPHA");
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->nom, QStringLiteral("Nom_Labo_%1").arg(l->num));
+    EXPECT_TRUE(entrees(f_->CboDs).contains(QStringLiteral("  Nom_Labo_%1").arg(l->num)));
+    EXPECT_TRUE(f_->store->passage("ALPHA", "DUPONT"));
+    EXPECT_TRUE(f_->store->passage("ALPHA", "MARTIN"));
+    EXPECT_EQ(f_->TS->currentIndex(), 1);
+    EXPECT_EQ(f_->TextVM[0]->text(), l->nom);
+    EXPECT_EQ(f_->TextVM[0]->selectedText(), l->nom);
+    EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(f_->LblLaboratoire->text(), QStringLiteral("Notes pour le laboratoire\nALPHA"));
+    verifierParite();
+}
+
+TEST_F(Laboratoires, AjoutRefuseUnNomDejaPresent)
+{
+    preparer({"Dupont"}, {"ALPHA"});
+    ASSERT_TRUE(demarrer());
+    for (const char* saisie : {"alpha ", "Alpha", "ALPHA"}) {
+        script_.oublier();
+        script_.saisiesAFaire = {QString::fromUtf8(saisie)};
+        f_->menu[1]->click();
+        ASSERT_EQ(script_.messages.size(), 1u) << saisie;
+        EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Nom déjà présent dans la liste !"));
+        EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    }
+    EXPECT_EQ(f_->store->compter("Labo"), 1);
+    EXPECT_EQ(f_->LstLabo->count(), 1);
+    script_.saisiesAFaire = {std::nullopt};
+    f_->menu[1]->click();
+    EXPECT_EQ(f_->LstLabo->count(), 1);
+}
+
+TEST_F(Laboratoires, NomsAvecGuillemetsEtAccents)
+{
+    preparer({"Dupont"}, {});
+    ASSERT_TRUE(demarrer());
+    script_.saisiesAFaire = {QStringLiteral("l\"oréal 100%_*")};
+    f_->menu[1]->click();
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("L\"ORÉAL 100%_*"));
+    EXPECT_TRUE(f_->store->laboParNom(QStringLiteral("l\"oréal 100%_*")));
+    EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("L\"ORÉAL 100%_*"));
+}
+
+TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"}, "4");
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        s->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2014", ""});
+        s->ajouterProduit({0, "DUPONT", "BETA", "X", QDate(2014, 3, 5), "P\n"});
+    }
+    ASSERT_TRUE(demarrer());
+    f_->mnurenomlabo->trigger();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le laboratoire à renommer ?"));
+    EXPECT_EQ(script_.messages.back().icone, Icone::Question);
+    EXPECT_EQ(script_.messages.back().boutons, Boutons::Ok);
+
+    choisirMedecin("DUPONT");
+    choisirLabo("BETA");
+    script_.saisiesAFaire = {QStringLiteral("alpha")};
+    f_->mnurenomlabo->trigger();
+    EXPECT_EQ(script_.saisies.back().defaut, QStringLiteral("BETA"));
+    EXPECT_EQ(script_.saisies.back().titre, QStringLiteral("Renommer"));
+    EXPECT_EQ(lignes(f_->LstLabo), (QStringList{"  ALPHA", "  ALPHA"}));
+    EXPECT_FALSE(f_->laboChoisi());
+    EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(f_->store->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
+    EXPECT_EQ(f_->store->compter("Labo"), 2);
+    EXPECT_FALSE(f_->store->laboParNom("BETA"));
+    EXPECT_EQ(f_->store->produits().front().labo, QStringLiteral("BETA"));
+    verifierParite();
+}
+
+TEST_F(Laboratoires, SuppressionParDoubleClic)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA", "GAMMA"}, "4");
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        s->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2014", ""});
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
+        s->ajouterProduit({0, "DUPONT", "BETA", "X", QDate(2014, 3, 5), "P\n"});
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    f_->Choisir_Mois(2);
+    EXPECT_EQ(f_->agenda->grille[4][4].texte, QStringLiteral("2    labo(s)"));
+
+    script_.reponses = {Reponse::Non};
+    doubleCliquerLabo("BETA");
+    ASSERT_FALSE(script_.messages.empty());
+    EXPECT_EQ(script_.messages.back().texte,
+              QStringLiteral("Supprimer de la liste BETA, et supprimer tous ses rendez vous ?"));
+    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
+    EXPECT_EQ(f_->LstLabo->count(), 3);
+
+    script_.reponses = {Reponse::Oui};
+    doubleCliquerLabo("BETA");
+    EXPECT_EQ(lignes(f_->LstLabo), (QStringList{"  ALPHA", "  GAMMA"}));
+    EXPECT_FALSE(f_->laboChoisi());
+    EXPECT_FALSE(f_->store->laboParNom("BETA"));
+    EXPECT_FALSE(f_->store->passage("BETA", "DUPONT"));
+    EXPECT_EQ(f_->store->compter("Visite"), 1);
+    EXPECT_EQ(f_->store->compter("Produit"), 1);
+    EXPECT_EQ(entrees(f_->CboDs).size(), 3);
+    EXPECT_EQ(f_->CboDs->currentIndex(), -1);
+    EXPECT_EQ(f_->LblLaboratoire->text(), QStringLiteral("Notes pour le laboratoire\n"));
+    EXPECT_TRUE(f_->LBlLabo->text().isEmpty());
+    EXPECT_EQ(f_->agenda->grille[4][4].texte, QStringLiteral("1    labo(s)"));
+    EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLs));
+    EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLh));
+
+    f_->mnuSuplabo->trigger();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Faites un double click sur le laboratoire à supprimer."));
+}
+
+TEST_F(Laboratoires, RechercheRapide)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA", "BEZIERS", "Gamma"});
+    ASSERT_TRUE(demarrer());
+    const struct { const char* saisie; const char* trouve; } cas[] = {
+        {"be", "BETA"}, {"BEZ", "BEZIERS"}, {"g", "Gamma"}, {"a", "ALPHA"}};
+    for (const auto& c : cas) {
+        script_.saisiesAFaire = {QString::fromUtf8(c.saisie)};
+        f_->CmdR->click();
+        EXPECT_EQ(f_->laboSelectionne(), QString::fromUtf8(c.trouve)) << c.saisie;
+    }
+    EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Recherche rapide"));
+    EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Inscrire les premières lettres \ndu nom du laboratoire"));
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("alphabetique")};
+    f_->CmdR->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Pas de nom de laboratoire commençant par ALPHABETIQUE"));
+    script_.saisiesAFaire = {QString()};
+    f_->CmdR->click();
+    EXPECT_EQ(script_.messages.size(), 1u);
+}
+
+TEST_F(Laboratoires, RechercheParDelegue)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        s->majChampLabo(s->laboParNom("BETA")->num, ChampLabo::Nom, "Jean Durand");
+    }
+    ASSERT_TRUE(demarrer());
+    QStringList vus;
+    QTimer::singleShot(0, [&] {
+        auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dm);
+        for (int i = 0; i < dm->LstDM->count(); ++i)
+            vus << dm->LstDM->item(i)->text();
+        auto* it = dm->LstDM->findItems("  Jean Durand", Qt::MatchExactly).first();
+        QTest::mouseClick(dm->LstDM->viewport(), Qt::LeftButton, {}, dm->LstDM->visualItemRect(it).center());
+        EXPECT_EQ(dm->LblLabo->text(), QStringLiteral("BETA"));
+        dm->CmdQuit->click();
+    });
+    f_->CmdRL_VM->click();
+    EXPECT_EQ(vus.size(), 2);
+    EXPECT_TRUE(vus.contains(QStringLiteral("  Jean Durand")));
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
+    EXPECT_EQ(f_->TS->currentIndex(), 1);
+}
+
+TEST_F(Laboratoires, NombreDePassagesAnnuels)
+{
+    preparer({"Dupont", "Martin"}, {"ALPHA", "BETA"});
+    ASSERT_TRUE(demarrer());
+    f_->CmdPassage->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Un médecin et un laboratoire doivent être renseignés !"));
+
+    choisirMedecin("DUPONT");
+    EXPECT_TRUE(f_->LblPass->isHidden());
+    choisirLabo("ALPHA");
+    EXPECT_FALSE(f_->LblPass->isHidden());
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+
+    script_.saisiesAFaire = {QStringLiteral("6")};
+    f_->CmdPassage->click();
+    EXPECT_EQ(script_.saisies.back().invite, QStringLiteral("Nombre de passages annuels autorisés ?"));
+    EXPECT_EQ(script_.saisies.back().titre, QStringLiteral("  ALPHA"));
+    EXPECT_EQ(script_.saisies.back().defaut, QStringLiteral("0"));
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("6"));
+    EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("6"));
+
+    choisirLabo("BETA");
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    choisirLabo("ALPHA");
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("6"));
+    choisirMedecin("MARTIN");
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    choisirMedecin("DUPONT");
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("6"));
+
+    // Cancelling is not an error: the allowance becomes 0.
+    script_.saisiesAFaire = {std::nullopt};
+    f_->CmdPassage->click();
+    EXPECT_EQ(script_.saisies.back().defaut, QStringLiteral("6"));
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("0"));
+}
+
+TEST_F(Laboratoires, PassageSansLigneEstRecree)
+{
+    installer({"Dupont"});
+    Store::ouvrir(chemin(kBase))->ajouterLabo("ALPHA");
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    script_.saisiesAFaire = {QStringLiteral("3")};
+    f_->CmdPassage->click();
+    EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("3"));
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("3"));
+}
+
+TEST_F(Laboratoires, FicheEcriteEnQuittantLesChampsEtEnChangeantDeLabo)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    ASSERT_TRUE(demarrer());
+    choisirLabo("ALPHA");
+    const struct { const char* saisie; const char* attendu; } tels[] = {
+        {"01.23.45.67.89", "01 23 45 67 89"}, {"+33 1 23 45 67 89", "3 31 23 45 67 89"}, {"abc", ""}, {"", ""}};
+    for (const auto& t : tels) {
+        f_->TxtTel[1]->setText(QString::fromUtf8(t.saisie));
+        quitter(f_->TxtTel[1]);
+        EXPECT_EQ(f_->TxtTel[1]->text(), QString::fromUtf8(t.attendu));
+        EXPECT_EQ(f_->store->laboParNom("ALPHA")->tel, QString::fromUtf8(t.attendu));
+    }
+    f_->TxtTel[2]->setText("0612345678");
+    quitter(f_->TxtTel[2]);
+    EXPECT_EQ(f_->store->laboParNom("ALPHA")->telP, QStringLiteral("06 12 34 56 78"));
+
+    // Notes typed without leaving the box reach the store when another laboratory comes.
+    f_->Text5->setPlainText("Rappeler\nen mai");
+    f_->TextVM[4]->setText("contact@alpha.fr");
+    choisirLabo("BETA");
+    const auto alpha = f_->store->laboParNom("ALPHA");
+    EXPECT_EQ(alpha->laboratoire, QStringLiteral("Rappeler\nen mai"));
+    EXPECT_EQ(alpha->email, QStringLiteral("contact@alpha.fr"));
+    EXPECT_TRUE(f_->Text5->toPlainText().isEmpty());
+    choisirLabo("ALPHA");
+    EXPECT_EQ(f_->Text5->toPlainText(), QStringLiteral("Rappeler\nen mai"));
+
+    // And when the window closes.
+    f_->Text4->setPlainText("1 rue de la Paix");
+    arreter();
+    auto s = Store::ouvrir(chemin(kBase));
+    EXPECT_EQ(s->laboParNom("ALPHA")->adresse, QStringLiteral("1 rue de la Paix"));
+}
+
+TEST_F(Laboratoires, PrefixeDuSiteWeb)
+{
+    preparer({"Dupont"}, {"ALPHA"});
+    ASSERT_TRUE(demarrer());
+    choisirLabo("ALPHA");
+    QTest::mouseClick(f_->TextVM[1], Qt::LeftButton);
+    EXPECT_EQ(f_->TextVM[1]->text(), QStringLiteral("http://www."));
+    EXPECT_EQ(f_->TextVM[1]->cursorPosition(), 11);
+    quitter(f_->TextVM[1]);
+    EXPECT_TRUE(f_->TextVM[1]->text().isEmpty());
+    EXPECT_TRUE(f_->store->laboParNom("ALPHA")->url.isEmpty());
+    QTest::mouseClick(f_->TextVM[1], Qt::LeftButton);
+    f_->TextVM[1]->setText(f_->TextVM[1]->text() + "alpha.fr");
+    quitter(f_->TextVM[1]);
+    EXPECT_EQ(f_->store->laboParNom("ALPHA")->url, QStringLiteral("http://www.alpha.fr"));
+}
+
+TEST_F(Laboratoires, CopieDesIdentifiantsParClicDroit)
+{
+    preparer({"Dupont"}, {"ALPHA"});
+    ASSERT_TRUE(demarrer());
+    choisirLabo("ALPHA");
+    f_->TextVM[2]->setText("  dupont.j ");
+    QTest::mouseClick(f_->TextVM[2], Qt::LeftButton);
+    EXPECT_TRUE(script_.messages.empty());
+    QTest::mousePress(f_->TextVM[2], Qt::RightButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("dupont.j"));
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("\"dupont.j\" copié dans le presse papiers !"));
+    // The password is masked and still copied.
+    f_->TextVM[3]->setText("s3cret");
+    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Password);
+    QTest::mousePress(f_->TextVM[3], Qt::RightButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret"));
+    f_->CmdVoirMdp->click();
+    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Normal);
+    f_->TextVM[3]->setText("   ");
+    QTest::mousePress(f_->TextVM[3], Qt::RightButton);
+    EXPECT_EQ(script_.messages.size(), 2u);
+}
+
+TEST_F(Laboratoires, NomDuDelegueSuiviDansLesDeuxBoites)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    ASSERT_TRUE(demarrer());
+    choisirLabo("BETA");
+    const QString ancien = f_->TextVM[0]->text();
+    entrer(f_->TextVM[0]);
+    quitter(f_->TextVM[0]);
+    EXPECT_TRUE(entrees(f_->CboDs).contains("  " + ancien));
+
+    entrer(f_->TextVM[0]);
+    f_->TextVM[0]->setText("Albert Zola");
+    quitter(f_->TextVM[0]);
+    EXPECT_FALSE(entrees(f_->CboDs).contains("  " + ancien));
+    EXPECT_EQ(entrees(f_->CboDs).first(), QStringLiteral("  Albert Zola"));
+    EXPECT_EQ(entrees(f_->CboDs), entrees(f_->CboDh));
+    EXPECT_EQ(f_->CboDh->currentIndex(), -1);
+    EXPECT_EQ(f_->store->laboParNom("BETA")->nom, QStringLiteral("Albert Zola"));
+}
+
+TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
+{
+    preparer({"Dupont"}, {"ALPHA"});
+    ASSERT_TRUE(demarrer());
+    choisirLabo("ALPHA");
+    f_->TextVM[4]->setText("contact");
+    f_->menu[7]->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Aucune adresse valide n'est inscrite !"));
+    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    f_->TextVM[4]->setText(" contact@alpha.fr ");
+    script_.reponses = {Reponse::Oui};
+    f_->menu[7]->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Etes vous prêt à adresser un courrier à ALPHA ?"));
+    ASSERT_EQ(script_.adresses.size(), 1u);
+    EXPECT_EQ(script_.adresses[0].toString(), QStringLiteral("mailto:contact@alpha.fr"));
+
+    const struct { const char* texte; bool accepte; } sites[] = {
+        {"www.alpha.fr", false}, {"http://www.alpha.fr", true}, {"HTTP://ALPHA.FR", true},
+        {"https://alpha.fr/a b", true}, {"httpx://alpha.fr", false}, {"http", false}};
+    for (const auto& s : sites) {
+        script_.oublier();
+        f_->TextVM[1]->setText(QString::fromUtf8(s.texte));
+        if (s.accepte)
+            script_.reponses = {Reponse::Oui};
+        f_->menu[6]->click();
+        if (s.accepte) {
+            EXPECT_EQ(script_.messages.back().texte,
+                      QStringLiteral("Etes vous prêt à vous connecter à ") + s.texte + QStringLiteral(" ?"));
+            EXPECT_EQ(script_.adresses.size(), 1u) << s.texte;
+        } else {
+            EXPECT_EQ(script_.messages.back().texte, QStringLiteral("L'adresse indiquée n'est pas une URL !")) << s.texte;
+            EXPECT_TRUE(script_.adresses.empty()) << s.texte;
+        }
+    }
+    // Answering No hands nothing over.
+    script_.oublier();
+    script_.reponses = {Reponse::Non};
+    f_->TextVM[1]->setText("http://alpha.fr");
+    f_->menu[6]->click();
+    EXPECT_TRUE(script_.adresses.empty());
+}
+
+TEST_F(Laboratoires, ChoixSansMedecinInscrit)
+{
+    preparer({}, {"ALPHA", "BETA"});
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    choisirLabo("ALPHA");
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].texte,
+              QStringLiteral("Veuillez d'abord inscrire le nom du ou des médecins concernés par ce programme."));
+    EXPECT_TRUE(f_->LBlLabo->text().isEmpty());
+}
+
+} // namespace calvora::test
