@@ -444,7 +444,7 @@ void AgendaUi::voirRV()
         ReconstruireListe = false;
         return;
     }
-    if (f_.mnuVoirRV->text() == QLatin1String("Revenir à l'agenda") && !ReconstruireListe) {
+    if (f_.mnuVoirRV->text() == QStringLiteral("Revenir à l'agenda") && !ReconstruireListe) {
         quitterListe();
         ReconstruireListe = false;
         return;

@@ -1,0 +1,493 @@
+#include "ui/Fixture.h"
+
+#include "agenda/AgendaUi.h"
+#include "agenda/Calendrier.h"
+#include "agenda/FrmHeure.h"
+#include "labs/LaboratoiresUi.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace calvora::test {
+
+class Agenda : public FenetreTest {
+protected:
+    // DUPONT and MARTIN; ALPHA, BETA, GAMMA allowed `passage` visits a year; DUPONT
+    // receives up to 9 representatives every day.
+    void preparer(const QString& passage = QStringLiteral("10"), const QString& vs = QStringLiteral("100,0,0,0"))
+    {
+        installer({"Dupont", "Martin"}, vs);
+        s_ = Store::ouvrir(chemin(kBase));
+        for (const char* l : {"ALPHA", "BETA", "GAMMA"}) {
+            s_->ajouterLabo(l);
+            s_->ajouterPassages({{l, "DUPONT"}, {l, "MARTIN"}});
+            if (!passage.isNull()) {
+                s_->fixerPassage(s_->passage(l, "DUPONT")->num, passage);
+                s_->fixerPassage(s_->passage(l, "MARTIN")->num, passage);
+            }
+        }
+        ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 9  9  9  9  9  9  9 "}));
+    }
+    void visite(const char* labo, const char* j, const char* m, const char* a, const char* h = "",
+                const char* med = "DUPONT")
+    {
+        s_->ajouterVisite({0, med, labo, j, m, a, h});
+    }
+    void ouvrir(const char* labo = "ALPHA", int mois = 2)
+    {
+        ASSERT_TRUE(demarrer());
+        choisirMedecin("DUPONT");
+        if (labo)
+            choisirLabo(QString::fromUtf8(labo));
+        emit f_->EtMois[mois]->clique(Qt::LeftButton);
+        script_.oublier();
+    }
+    void jour(int j) { emit f_->FG->cellClicked(j - 1, 1); }
+    QString compte(int j) const { return f_->FG->item(j - 1, 4)->text(); }
+    void reserver(int j)
+    {
+        jour(j);
+        f_->CmdEnr->click();
+    }
+    std::unique_ptr<Store> s_;
+};
+
+TEST_F(Agenda, MoisDessineAvecLesVisitesDuMedecin)
+{
+    preparer();
+    visite("ALPHA", "05", "03", "2014");
+    visite("BETA", "05", "03", "2014");
+    visite("ALPHA", "05", "03", "2014", "", "MARTIN");
+    visite("ALPHA", "05", "03", "2015");
+    ouvrir();
+    EXPECT_EQ(f_->LblMois->text(), QStringLiteral("Mars"));
+    EXPECT_EQ(f_->EtMois[2]->palette().color(QPalette::Window), kOr);
+    EXPECT_EQ(f_->EtMois[3]->palette().color(QPalette::Window), kSelecteurMois);
+    EXPECT_EQ(f_->FG->item(4, 0)->text(), QStringLiteral("mercredi"));
+    EXPECT_EQ(f_->FG->item(4, 2)->text(), QStringLiteral("mars"));
+    EXPECT_EQ(compte(5), QStringLiteral("2    labo(s)"));
+    EXPECT_EQ(compte(6), QStringLiteral("0    labo(s)"));
+    // Today, Monday 10 March.
+    EXPECT_EQ(f_->FG->item(9, 0)->text(), QStringLiteral("  lundi"));
+    EXPECT_EQ(f_->FG->item(9, 0)->background().color(), kFondAujourdhui);
+    EXPECT_EQ(f_->FG->item(9, 1)->foreground().color(), kTexteAujourdhui);
+    EXPECT_TRUE(f_->FG->item(30, 1)->text().isEmpty() == false); // 31 March
+    emit f_->EtMois[1]->clique(Qt::LeftButton);
+    EXPECT_TRUE(f_->FG->item(28, 1)->text().isEmpty());
+    EXPECT_TRUE(f_->FG->item(27, 1)->text() == QStringLiteral("28"));
+}
+
+TEST_F(Agenda, AbsencesEtMaximumDansLaGrille)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"11/03/2014", "12/03/2014"}));
+    ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 9  1  9  9  9  9  9 "}));
+    visite("ALPHA", "04", "03", "2014");
+    ouvrir();
+    EXPECT_EQ(f_->FG->item(3, 1)->background().color(), kOr);
+    EXPECT_EQ(f_->FG->item(10, 0)->text(), QStringLiteral("Abs - mardi"));
+    EXPECT_EQ(f_->FG->item(10, 0)->background().color(), kNoir);
+    EXPECT_EQ(f_->FG->item(11, 0)->text(), QStringLiteral("Abs - mercredi"));
+    // MARTIN has neither file: every day full, no absence.
+    choisirMedecin("MARTIN");
+    EXPECT_EQ(f_->FG->item(10, 0)->text(), QStringLiteral("mardi"));
+    EXPECT_EQ(f_->FG->item(10, 1)->background().color(), kOr);
+}
+
+TEST_F(Agenda, MoisSansMedecin)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    emit f_->EtMois[4]->clique(Qt::LeftButton);
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Sélectionnez un médecin ! "));
+    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_TRUE(f_->LblMois->text().isEmpty());
+}
+
+TEST_F(Agenda, ModeRendezVousEtSesVerifications)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    f_->CmdRV->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le laboratoire concerné ?"));
+    EXPECT_EQ(script_.messages.back().icone, Icone::Question);
+    choisirLabo("ALPHA");
+    f_->CmdRV->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le médecin concerné ?"));
+    choisirMedecin("DUPONT");
+    f_->CboAn->setCurrentIndex(1);
+    emit f_->CboAn->activated(1);
+    f_->CmdRV->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le mois concerné ?"));
+    EXPECT_TRUE(f_->PctRV->isHidden());
+    emit f_->EtMois[2]->clique(Qt::LeftButton);
+    f_->CmdRV->click();
+    EXPECT_FALSE(f_->PctRV->isHidden());
+    EXPECT_TRUE(f_->CmdConnaitre->isHidden());
+    EXPECT_EQ(f_->CmdRV->text(), QStringLiteral("Voir Rendez-vous"));
+    f_->CmdRV->click();
+    EXPECT_TRUE(f_->PctRV->isHidden());
+    EXPECT_FALSE(f_->CmdConnaitre->isHidden());
+    EXPECT_EQ(f_->CmdRV->text(), QStringLiteral("Fixer Rendez-vous"));
+    f_->CmdConnaitre->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Clickez sur la date choisie, dans le calendrier."));
+}
+
+TEST_F(Agenda, ReservationDeBoutEnBout)
+{
+    preparer();
+    visite("BETA", "05", "03", "2014", "09H30");
+    ouvrir();
+    f_->CmdRV->click();
+    jour(5);
+    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("05/03/2014"));
+    EXPECT_TRUE(script_.messages.empty());
+    f_->CmdEnr->click();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    const auto v = s_->visitesJour("DUPONT", "05", "03", "2014");
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1].labo, QStringLiteral("ALPHA"));
+    EXPECT_TRUE(v[1].heure.isEmpty());
+    EXPECT_EQ(compte(5), QStringLiteral("2    labo(s)"));
+    EXPECT_EQ(lignes(f_->LstRV), QStringList{"05/03/2014  (libre)"});
+    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+    EXPECT_FALSE(f_->PctRV->isHidden());
+    // Outside booking mode the day tells who comes.
+    f_->CmdRV->click();
+    jour(5);
+    EXPECT_EQ(script_.messages.back().texte,
+              QStringLiteral("05/03/2014                      \n2 laboratoire(s)\n\nBETA  (09H30)\nALPHA\n"));
+    jour(6);
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Pas de visiteur médical attendu le 06/03/2014.   "));
+}
+
+TEST_F(Agenda, EnregistrerSansDate)
+{
+    preparer();
+    ouvrir();
+    f_->CmdRV->click();
+    f_->CmdEnr->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Aucune date n'est fixée !"));
+    EXPECT_EQ(s_->compter("Visite"), 0);
+}
+
+TEST_F(Agenda, LaboratoireRefuse)
+{
+    preparer(QString()); // no allowance set: shown as 0
+    ouvrir();
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    f_->CmdRV->click();
+    jour(5);
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Laboratoire refusé"));
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("ALPHA est interdit de passage avec  DUPONT,\n"
+                                                        "le nombre de passage annuel étant fixé à 0."));
+    EXPECT_EQ(f_->TS->currentIndex(), 1);
+    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+}
+
+TEST_F(Agenda, JourFerieRefuse)
+{
+    preparer();
+    ouvrir("ALPHA", 6);
+    f_->CmdRV->click();
+    jour(14);
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Le 14/07/2014 est un jour férié !\nFête nationale"));
+    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+    emit f_->EtMois[5]->clique(Qt::LeftButton); // Whit Monday 2014: 9 June
+    script_.oublier();
+    jour(9);
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Le 09/06/2014 est un jour férié !\nLundi de Pentecôte"));
+}
+
+TEST_F(Agenda, MaximumAtteintAvertitSeulement)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 1  1  1  1  1  1  1 "}));
+    visite("BETA", "05", "03", "2014");
+    ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"05/03/2014"}));
+    visite("BETA", "06", "03", "2014");
+    ouvrir();
+    f_->CmdRV->click();
+    jour(6);
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Le nombre maximum de visiteurs est atteint pour cette journée !"));
+    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("06/03/2014"));
+    // A black (absence) day gives no warning, even when full.
+    jour(5);
+    EXPECT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("05/03/2014"));
+}
+
+TEST_F(Agenda, LigneApresLaFinDuMoisIgnoree)
+{
+    preparer();
+    ouvrir("ALPHA", 3); // April: 30 days
+    f_->CmdRV->click();
+    jour(4);
+    jour(31);
+    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("04/04/2014"));
+    f_->CmdRV->click();
+    jour(31);
+    EXPECT_TRUE(script_.messages.empty());
+}
+
+TEST_F(Agenda, DoublonRefuse)
+{
+    preparer();
+    visite("ALPHA", "05", "03", "2014", "09H00");
+    ouvrir();
+    f_->CmdRV->click();
+    reserver(5);
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("ALPHA a déjà un RV avec DUPONT le  05/03/2014"));
+    EXPECT_EQ(s_->compter("Visite"), 1);
+}
+
+TEST_F(Agenda, PassagesAtteintsPuisDepasses)
+{
+    preparer(QStringLiteral("3"));
+    visite("ALPHA", "03", "02", "2014");
+    visite("ALPHA", "03", "01", "2014");
+    visite("ALPHA", "03", "01", "2013");
+    visite("ALPHA", "04", "01", "2014", "", "MARTIN");
+    ouvrir();
+    f_->CmdRV->click();
+    reserver(5); // third of the year: no message
+    EXPECT_TRUE(script_.messages.empty());
+    script_.reponses = {Reponse::Non};
+    reserver(6);
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Les 3 visites accordées à ALPHA pour l'année 2014 ont été atteintes."));
+    EXPECT_EQ(script_.messages[1].texte, QStringLiteral("Voulez-vous quand même enregistrer ce RV ?"));
+    EXPECT_EQ(s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 3);
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    reserver(6);
+    EXPECT_EQ(s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 4);
+    script_.oublier();
+    script_.reponses = {Reponse::Non};
+    reserver(7);
+    EXPECT_EQ(script_.messages[0].texte,
+              QStringLiteral("Les 3 visites accordées à ALPHA pour l'année 2014 sont déjà dépassées (déjà 4 )."));
+}
+
+TEST_F(Agenda, HeureDuRendezVous)
+{
+    preparer(QStringLiteral("10"), QStringLiteral("100,1,0,0"));
+    visite("BETA", "05", "03", "2014", "10H00");
+    visite("GAMMA", "05", "03", "2014");
+    ouvrir();
+    EXPECT_TRUE(f_->mnuHeure->isChecked());
+    f_->CmdRV->click();
+    const struct { const char* frappe; const char* heure; } cas[] = {{"14", "14H00"}, {"143", "14H30"}, {"", ""},
+                                                                     {"0915", "09H15"}};
+    int j = 5;
+    QString bilan;
+    for (const auto& c : cas) {
+        QTimer::singleShot(0, [&] {
+            auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(h);
+            if (j == 5)
+                bilan = h->LblHeure->text();
+            QTest::keyClicks(h->MEB, QString::fromUtf8(c.frappe));
+            h->CmdOK->click();
+        });
+        reserver(j);
+        const auto v = s_->visitesJour("DUPONT", QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0')), "03", "2014");
+        ASSERT_FALSE(v.empty());
+        EXPECT_EQ(v.back().heure, QString::fromUtf8(c.heure)) << c.frappe;
+        ++j;
+    }
+    EXPECT_EQ(bilan, QStringLiteral("05/03/2014\n2 laboratoire(s)\n\nBETA  (10H00)\nGAMMA  (libre)\n"));
+    EXPECT_EQ(lignes(f_->LstRV).first(), QStringLiteral("08/03/2014  (09H15)"));
+
+    // One character: told, and saved without time.
+    QTimer::singleShot(0, [&] {
+        auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(h);
+        QTest::keyClicks(h->MEB, "1");
+        h->close();
+    });
+    reserver(12);
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Heure incomplètement précisée !"));
+    EXPECT_TRUE(s_->visitesJour("DUPONT", "12", "03", "2014").at(0).heure.isEmpty());
+
+    // The menu entry switches the preference and rewrites Vs.ini.
+    f_->mnuHeure->trigger();
+    EXPECT_FALSE(f_->mnuHeure->isChecked());
+    EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,0,0,0\r\n"));
+    f_->mnuHeure->trigger();
+    EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,1,0,0\r\n"));
+}
+
+TEST_F(Agenda, SaisieDeLHeureAjouteLeH)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    FrmHeure h(*f_->store, "DUPONT", "05", "03", "2014");
+    QTest::keyClicks(h.MEB, "09");
+    EXPECT_EQ(h.MEB->text(), QStringLiteral("09H"));
+    QTest::keyClick(h.MEB, Qt::Key_Backspace);
+    EXPECT_EQ(h.MEB->text(), QStringLiteral("09H"));
+    QTest::keyClicks(h.MEB, "30");
+    EXPECT_EQ(h.MEB->text(), QStringLiteral("09H30"));
+    EXPECT_EQ(h.LblHeure->text(), QStringLiteral("Aucun rendez-vous n'est pris pour cette journée."));
+}
+
+TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
+{
+    preparer();
+    visite("GAMMA", "10", "03", "2014");
+    visite("ALPHA", "10", "03", "2014", "10H30");
+    visite("ALPHA", "05", "01", "2014");
+    visite("BETA", "20", "12", "2013");
+    visite("ALPHA", "03", "03", "2014");
+    visite("ALPHA", "20", "03", "2014", "08H00");
+    ouvrir();
+    EXPECT_EQ(lignes(f_->LstRVJour), (QStringList{" ALPHA  [_ 10H30 _]", " GAMMA"}));
+    EXPECT_EQ(f_->LstRVJour->item(0)->toolTip(), QStringLiteral(" ALPHA  [ 10H30 ]  "));
+    EXPECT_EQ(lignes(f_->LstHist),
+              (QStringList{"  03/03/2014      ALPHA", "  05/01/2014      ALPHA", "  20/12/2013      BETA"}));
+    EXPECT_EQ(lignes(f_->LstRV), (QStringList{"20/03/2014  (08H00)", "10/03/2014  (10H30)", "03/03/2014  (libre)",
+                                              "05/01/2014  (libre)"}));
+    // ALPHA is today's visitor: its line of the day list is selected with it.
+    EXPECT_EQ(f_->LstRVJour->currentRow(), 0);
+    choisirLabo("BETA");
+    EXPECT_TRUE(f_->LstRVJour->selectedItems().isEmpty());
+
+    // A click on today's GAMMA shows that laboratory's card.
+    f_->TS->setCurrentIndex(0);
+    f_->LstRVJour->setCurrentRow(1);
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("GAMMA"));
+    EXPECT_EQ(f_->TS->currentIndex(), 1);
+    EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("GAMMA"));
+}
+
+TEST_F(Agenda, SuppressionDUnRendezVous)
+{
+    preparer();
+    visite("ALPHA", "05", "03", "2014");
+    visite("ALPHA", "05", "03", "2014");
+    visite("ALPHA", "17", "03", "2014", "09H00");
+    ouvrir();
+    EXPECT_EQ(compte(5), QStringLiteral("2    labo(s)"));
+    script_.reponses = {Reponse::Non};
+    emit f_->LstRV->itemDoubleClicked(f_->LstRV->item(0));
+    EXPECT_EQ(script_.messages.back().texte,
+              QStringLiteral("Supprimer le rendez vous du 17/03/2014  (09H00) avec DUPONT ?   "));
+    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
+    EXPECT_EQ(s_->compter("Visite"), 3);
+
+    script_.reponses = {Reponse::Oui};
+    emit f_->LstRV->itemDoubleClicked(f_->LstRV->item(1));
+    EXPECT_EQ(s_->compter("Visite"), 2);
+    EXPECT_EQ(compte(5), QStringLiteral("1    labo(s)"));
+    EXPECT_EQ(lignes(f_->LstRV), (QStringList{"17/03/2014  (09H00)", "05/03/2014  (libre)"}));
+
+    // Removed meanwhile from another workstation: said, and the lists follow the store.
+    s_->supprimerVisite("17", "03", "2014", "ALPHA", "DUPONT");
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    emit f_->LstRV->itemDoubleClicked(f_->LstRV->item(0));
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.messages[1].icone, Icone::Information);
+    EXPECT_EQ(lignes(f_->LstRV), QStringList{"05/03/2014  (libre)"});
+
+    f_->TS->setCurrentIndex(0);
+    f_->mnusupRV->trigger();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Faites un double click sur le rendez-vous à supprimer."));
+    EXPECT_EQ(f_->TS->currentIndex(), 1);
+}
+
+TEST_F(Agenda, ApercuDuMois)
+{
+    preparer();
+    visite("GAMMA", "17", "03", "2014");
+    visite("BETA", "03", "03", "2014");
+    visite("ALPHA", "03", "03", "2014");
+    visite("ALPHA", "03", "04", "2014");
+    ouvrir();
+    f_->mnuVoirRV->trigger();
+    EXPECT_EQ(lignes(f_->LstListe), (QStringList{"  ", "  03    ALPHA", "  03    BETA", "  17    GAMMA"}));
+    EXPECT_EQ(f_->LblListe->text(), QStringLiteral("Mars 2014 :  3  Laboratoire(s)"));
+    EXPECT_EQ(f_->mnuVoirRV->text(), QStringLiteral("Revenir à l'agenda"));
+    EXPECT_FALSE(f_->PctListe->isHidden());
+    EXPECT_TRUE(f_->CmdRV->isHidden());
+    EXPECT_TRUE(f_->agenda->ModeListe);
+
+    emit f_->EtMois[3]->clique(Qt::LeftButton);
+    EXPECT_EQ(lignes(f_->LstListe), (QStringList{"  ", "  03    ALPHA"}));
+    emit f_->EtMois[4]->clique(Qt::LeftButton);
+    EXPECT_TRUE(f_->LstListe->count() == 0);
+    EXPECT_EQ(f_->LblListe->text(), QStringLiteral("Mai 2014 :  Aucun Laboratoire"));
+    choisirMedecin("MARTIN");
+    EXPECT_EQ(f_->LblListe->text(), QStringLiteral("Mai 2014 :  Aucun Laboratoire"));
+    EXPECT_TRUE(f_->agenda->ModeListe);
+
+    f_->mnuVoirRV->trigger();
+    EXPECT_FALSE(f_->agenda->ModeListe);
+    EXPECT_TRUE(f_->PctListe->isHidden());
+    EXPECT_FALSE(f_->CmdRV->isHidden());
+    EXPECT_EQ(f_->mnuVoirRV->text(), QStringLiteral("Voir les RV d'un mois pour un médecin"));
+
+    f_->mnuVoirRV->trigger();
+    f_->CmdListeQuitte->click();
+    EXPECT_FALSE(f_->agenda->ModeListe);
+    EXPECT_TRUE(f_->PctRV->isHidden());
+}
+
+TEST_F(Agenda, ApercuSansMedecinNiMois)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    f_->mnuVoirRV->trigger();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionnez un médecin."));
+    choisirMedecin("DUPONT");
+    f_->CboAn->setCurrentIndex(2);
+    emit f_->CboAn->activated(2);
+    f_->mnuVoirRV->trigger();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionnez un mois."));
+    EXPECT_FALSE(f_->agenda->ModeListe);
+}
+
+TEST_F(Agenda, ChangementDAnneeEfface)
+{
+    preparer();
+    visite("ALPHA", "05", "03", "2014");
+    ouvrir();
+    f_->CmdRV->click();
+    jour(6);
+    f_->CboAn->setCurrentIndex(1);
+    emit f_->CboAn->activated(1);
+    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_TRUE(f_->LblMois->text().isEmpty());
+    EXPECT_TRUE(f_->FG->item(4, 4)->text().isEmpty());
+    EXPECT_EQ(f_->EtMois[2]->palette().color(QPalette::Window), kSelecteurMois);
+    EXPECT_TRUE(f_->PctRV->isHidden());
+    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+    EXPECT_EQ(f_->CmdRV->text(), QStringLiteral("Fixer Rendez-vous"));
+    jour(5);
+    EXPECT_TRUE(script_.messages.empty());
+    // The next year's March has no visit.
+    emit f_->EtMois[2]->clique(Qt::LeftButton);
+    EXPECT_EQ(compte(5), QStringLiteral("0    labo(s)"));
+    EXPECT_EQ(f_->FG->item(4, 3)->text(), QStringLiteral("2015"));
+}
+
+} // namespace calvora::test
