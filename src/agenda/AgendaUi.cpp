@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -77,16 +78,27 @@ AgendaUi::AgendaUi(FrmLabo& f) : f_(f)
 
 void AgendaUi::preparerGrille()
 {
-    // Twips to pixels: 15 twips a pixel at 96 dots per inch.
+    // Twips to pixels: 15 twips a pixel at 96 dots per inch. A cell is never smaller
+    // than its longest text in the grid's font, whatever the screen.
+    QFont gras = f_.FG->font();
+    gras.setBold(true);
+    const QFontMetrics fm(gras);
     const double facteur = std::min(f_.EchelleY, 1.58);
-    const int hauteur = std::max(16, int(240 * facteur / 15));
+    const int hauteur = std::max({16, int(240 * facteur / 15), fm.height() + 4});
     f_.FG->verticalHeader()->setMinimumSectionSize(12);
     for (int r = 0; r < 31; ++r)
         f_.FG->setRowHeight(r, hauteur);
     const int largeurs[5] = {1390, 550, 600, 700, 1300};
-    for (int c = 0; c < 5; ++c)
-        f_.FG->setColumnWidth(c, std::max(30, int(largeurs[c] * f_.EchelleX / 15)));
-    f_.FG->horizontalHeader()->setStretchLastSection(true);
+    const QString plusLongs[5] = {QStringLiteral("  Abs - mercredi"), QStringLiteral("00"), QStringLiteral("janv."),
+                                  QStringLiteral("0000"), QStringLiteral("00    labo(s)")};
+    int total = 0;
+    for (int c = 0; c < 5; ++c) {
+        const int l = std::max(int(largeurs[c] * f_.EchelleX / 15), fm.horizontalAdvance(plusLongs[c]) + 14);
+        f_.FG->setColumnWidth(c, l);
+        total += l;
+    }
+    const int cadre = 2 * f_.FG->frameWidth();
+    f_.FG->setFixedSize(total + cadre, 31 * hauteur + cadre);
     for (int r = 0; r < 31; ++r)
         for (int c = 0; c < 5; ++c) {
             auto* it = new QTableWidgetItem;

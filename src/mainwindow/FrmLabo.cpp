@@ -231,7 +231,8 @@ QWidget* FrmLabo::construirePageAgenda()
     FG->setSelectionMode(QAbstractItemView::NoSelection);
     FG->setFocusPolicy(Qt::NoFocus);
     FG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    gauche->addWidget(FG, 1);
+    gauche->addWidget(FG, 0, Qt::AlignHCenter);
+    gauche->addStretch(1);
     l->addLayout(gauche, 3);
 
     auto* droite = new QVBoxLayout;
@@ -352,6 +353,14 @@ QWidget* FrmLabo::construirePageLabo()
     glab->addWidget(menu[7], 4, 2);
     sections->addWidget(lab, 1);
     l->addLayout(sections);
+    // Section titles in bold, their boxes and captions in the normal font.
+    for (QGroupBox* g : {vm, lab}) {
+        QFont titre = g->font();
+        titre.setBold(true);
+        g->setFont(titre);
+        for (QWidget* enfant : g->findChildren<QWidget*>())
+            enfant->setFont(page->font());
+    }
 
     auto* bas = new QHBoxLayout;
     auto* notes = new QVBoxLayout;
