@@ -43,9 +43,27 @@ int comparerTexte(const QString& a, const QString& b)
 
 QStringList trier(QStringList liste)
 {
-    std::stable_sort(liste.begin(), liste.end(),
-                     [](const QString& a, const QString& b) { return comparerTexte(a, b) < 0; });
-    return liste;
+    // Each key is made once, not at every comparison: the doctor's history may hold
+    // tens of thousands of visits.
+    struct Element {
+        QString cle;
+        qsizetype position;
+    };
+    std::vector<Element> elements;
+    elements.reserve(liste.size());
+    for (qsizetype i = 0; i < liste.size(); ++i)
+        elements.push_back({simple(liste[i]) ? liste[i].toLower() : cleDeTri(liste[i]), i});
+    std::stable_sort(elements.begin(), elements.end(), [&](const Element& a, const Element& b) {
+        const int r = QString::compare(a.cle, b.cle, Qt::CaseSensitive);
+        if (r != 0)
+            return r < 0;
+        return QString::compare(liste[a.position], liste[b.position], Qt::CaseSensitive) < 0;
+    });
+    QStringList r;
+    r.reserve(liste.size());
+    for (const Element& e : elements)
+        r << liste[e.position];
+    return r;
 }
 
 } // namespace calvora

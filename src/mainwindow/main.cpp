@@ -1,11 +1,10 @@
 // Quarvel: the main program of Calvora.
 #include "common/DialoguesQt.h"
+#include "common/Traductions.h"
 #include "mainwindow/FrmLabo.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char** argv)
 {
@@ -13,11 +12,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Calvora"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
 
-    // Standard buttons read "Oui", "Non", "Annuler".
-    QTranslator traduction;
-    if (traduction.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&traduction);
+    calvora::installerTraductionsQt();
 
     calvora::DialoguesQt dialogues;
     calvora::installerDialogues(&dialogues);

@@ -388,7 +388,7 @@ constexpr const char* kColonnesVisite = "SELECT Num, Medecin, Labo, Jour, Mois, 
 std::vector<LigneVisite> Store::visitesMedecin(const QString& medecin)
 {
     std::vector<LigneVisite> r;
-    Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE Medecin = ? ORDER BY Num").constData());
+    Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE Medecin = ?").constData());
     q.lier(medecin);
     while (q.ligne())
         r.push_back(lireVisite(q));
@@ -443,6 +443,16 @@ qint64 Store::ajouterVisite(const LigneVisite& v)
     if (!q.executer())
         return -1;
     return sqlite3_last_insert_rowid(db_);
+}
+
+bool Store::ajouterVisites(const std::vector<LigneVisite>& visites)
+{
+    return transaction([&] {
+        for (const LigneVisite& v : visites)
+            if (ajouterVisite(v) < 0)
+                return false;
+        return true;
+    });
 }
 
 bool Store::supprimerVisite(const QString& jour, const QString& mois, const QString& an, const QString& labo,

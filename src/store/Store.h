@@ -82,6 +82,8 @@ public:
     std::vector<LigneVisite> visitesLaboMedecin(const QString& labo, const QString& medecin);
     int compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an);
     qint64 ajouterVisite(const LigneVisite& v);
+    // Many visits in one transaction (all or none).
+    bool ajouterVisites(const std::vector<LigneVisite>& visites);
     // Deletes the first matching visit; false when none matched (or on failure: see
     // derniereErreur()).
     bool supprimerVisite(const QString& jour, const QString& mois, const QString& an, const QString& labo,

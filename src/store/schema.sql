@@ -48,7 +48,7 @@ CREATE TABLE Produit (
 -- Indexes for the lookups of the card, the agenda and the lists.
 CREATE INDEX Labo_Labo ON Labo(Labo);
 CREATE INDEX Labo_Nom ON Labo(Nom);
-CREATE INDEX Visite_Medecin_An_Mois ON Visite(Medecin, An, Mois, Jour);
+CREATE INDEX Visite_Medecin_An_Mois ON Visite(Medecin, An, Mois, Jour, Labo, Heure);
 CREATE INDEX Visite_Labo_Medecin ON Visite(Labo, Medecin, An);
 CREATE INDEX Passage_Labo_Medecin ON Passage(Labo, Medecin);
 CREATE INDEX Passage_Medecin ON Passage(Medecin);

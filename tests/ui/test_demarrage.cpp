@@ -2,6 +2,7 @@
 
 #include "agenda/AgendaUi.h"
 #include "common/ListesUi.h"
+#include "common/Traductions.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -206,6 +209,33 @@ TEST_F(Demarrage, ChangementDOnglet)
     EXPECT_EQ(f_->OngletCourant, 2);
     f_->TS->setCurrentIndex(0);
     EXPECT_EQ(f_->OngletCourant, 1);
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+TEST(Traductions, BoutonsStandardEnFrancais)
+{
+    ASSERT_TRUE(installerTraductionsQt());
+    QMessageBox b;
+    b.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(b.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Oui"));
+    EXPECT_EQ(b.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Non"));
+    EXPECT_EQ(b.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Annuler"));
+}
+
+TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
+{
+    // Both stores in the program directory: the existing one is used as it is until the
+    // upgrade is there; the shipped one is left for it.
+    installer({"Dupont"});
+    Store::ouvrir(chemin(kBase))->ajouterLabo("ALPHA");
+    livrerBaseVide();
+    ASSERT_TRUE(demarrer());
+    EXPECT_TRUE(script_.messages.empty());
+    EXPECT_EQ(lignes(f_->LstLabo), QStringList{"  ALPHA"});
+    EXPECT_TRUE(QFile::exists(chemin(kBaseLivree)));
 }
 
 } // namespace calvora::test
