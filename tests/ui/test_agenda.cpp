@@ -53,6 +53,12 @@ protected:
         script_.oublier();
     }
     void jour(int j) { emit f_->FG->cellClicked(j - 1, 1); }
+    // The year box as a person uses it: the entry chosen, then its click.
+    void choisirAnnee(int index)
+    {
+        f_->CboAn->setCurrentIndex(index);
+        emit f_->CboAn->activated(index);
+    }
     QString compte(int j) const { return f_->FG->item(j - 1, 4)->text(); }
     void reserver(int j)
     {
@@ -126,8 +132,7 @@ TEST_F(Agenda, ModeRendezVousEtSesVerifications)
     f_->CmdRV->click();
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le médecin concerné ?"));
     choisirMedecin("DUPONT");
-    f_->CboAn->setCurrentIndex(1);
-    emit f_->CboAn->activated(1);
+    choisirAnnee(1);
     f_->CmdRV->click();
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le mois concerné ?"));
     EXPECT_TRUE(f_->PctRV->isHidden());
@@ -459,8 +464,7 @@ TEST_F(Agenda, ApercuSansMedecinNiMois)
     f_->mnuVoirRV->trigger();
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionnez un médecin."));
     choisirMedecin("DUPONT");
-    f_->CboAn->setCurrentIndex(2);
-    emit f_->CboAn->activated(2);
+    choisirAnnee(2);
     f_->mnuVoirRV->trigger();
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionnez un mois."));
     EXPECT_FALSE(f_->agenda->ModeListe);
@@ -473,8 +477,7 @@ TEST_F(Agenda, ChangementDAnneeEfface)
     ouvrir();
     f_->CmdRV->click();
     jour(6);
-    f_->CboAn->setCurrentIndex(1);
-    emit f_->CboAn->activated(1);
+    choisirAnnee(1);
     EXPECT_EQ(f_->agenda->MoisCourant, 13);
     EXPECT_TRUE(f_->LblMois->text().isEmpty());
     EXPECT_TRUE(f_->FG->item(4, 4)->text().isEmpty());
