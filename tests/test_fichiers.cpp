@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace calvora;
 
@@ -53,20 +53,40 @@ TEST(FichierTexte, LectureToleranteEtAjout)
     EXPECT_TRUE(lireLignes(c)->isEmpty());
 }
 
-TEST(FichierTexte, EchecDEcritureLaisseLAncienFichier)
+TEST(FichierTexte, DisquePleinLaisseLAncienFichier)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes in read-only folders";
     QTemporaryDir d;
-    const QString c = d.filePath("Vs.ini");
-    ASSERT_TRUE(ecrireLignes(c, {"1,0,0,0"}));
-    chmod(QFile::encodeName(d.path()).constData(), 0555);
+    const QString c = d.filePath("Medecin.ini");
+    ASSERT_TRUE(ecrireLignes(c, {"DUPONT"}));
+    // A file size limit stands for a full disk, even for root: writing past it fails.
+    struct rlimit avant;
+    getrlimit(RLIMIT_FSIZE, &avant);
+    const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit petit = avant;
+    petit.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &petit), 0);
     QString erreur;
-    EXPECT_FALSE(ecrireLignes(c, {"2,0,0,0"}, &erreur));
+    const bool ecrit = ecrireLignes(c, QStringList(20, QStringLiteral("UNE LIGNE TROP LONGUE")), &erreur);
+    const bool ajoute = ajouterLigne(c, QString(100, QLatin1Char('X')));
+    setrlimit(RLIMIT_FSIZE, &avant);
+    std::signal(SIGXFSZ, signalAvant);
+    EXPECT_FALSE(ecrit);
     EXPECT_FALSE(erreur.isEmpty());
-    EXPECT_FALSE(ajouterLigne(c, "x"));
-    chmod(QFile::encodeName(d.path()).constData(), 0755);
-    EXPECT_EQ(lireOctets(c), QByteArray("1,0,0,0\r\n"));
+    EXPECT_FALSE(ajoute);
+    EXPECT_EQ(lireOctets(c), QByteArray("DUPONT\r\n"));
+    EXPECT_EQ(QDir(d.path()).entryList(QDir::Files), QStringList{"Medecin.ini"});
+}
+
+TEST(FichierTexte, CaracteresHorsDeLaPageDeCodeRefuses)
+{
+    QTemporaryDir d;
+    const QString c = d.filePath("Medecin.ini");
+    ASSERT_TRUE(ecrireLignes(c, {"DUPONT"}));
+    QString erreur;
+    EXPECT_FALSE(ajouterLigne(c, QStringLiteral("Łukasz"), &erreur));
+    EXPECT_TRUE(erreur.contains(QStringLiteral("Łukasz")));
+    EXPECT_FALSE(ecrireLignes(c, {"A", QStringLiteral("日本")}));
+    EXPECT_EQ(lireOctets(c), QByteArray("DUPONT\r\n"));
 }
 
 TEST(FichierTexte, EchecDEcritureDansUnDossierAbsent)

@@ -26,7 +26,6 @@ FrmHeure::FrmHeure(Store& store, const QString& medecin, const QString& jour, co
     l->addWidget(titre);
     MEB = new QLineEdit(this);
     MEB->setObjectName(QStringLiteral("MEB"));
-    MEB->setMaxLength(5);
     l->addWidget(MEB);
     auto* facultatif = new QLabel(QStringLiteral("L'indication de l'heure est facultative"), this);
     facultatif->setObjectName(QStringLiteral("Label1"));

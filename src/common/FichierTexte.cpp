@@ -7,12 +7,6 @@
 
 namespace calvora {
 
-QByteArray encoderWindows1252(const QString& texte)
-{
-    QStringEncoder enc("windows-1252");
-    return enc.encode(texte);
-}
-
 QString decoderWindows1252(const QByteArray& octets)
 {
     QStringDecoder dec("windows-1252");
@@ -44,18 +38,51 @@ std::optional<QStringList> lireLignes(const QString& chemin)
 }
 
 namespace {
+// The lines in Windows-1252, each with CR LF; nothing when a character has no place in
+// that code page (it would come back as another character and no longer match the
+// store).
+std::optional<QByteArray> encoderLignes(const QStringList& lignes, QString* erreur)
+{
+    QStringEncoder enc("windows-1252");
+    QByteArray contenu;
+    for (const QString& l : lignes) {
+        contenu += enc.encode(l);
+        if (enc.hasError()) {
+            if (erreur)
+                *erreur = QStringLiteral("« %1 » contient des caractères qui ne peuvent pas être enregistrés.").arg(l);
+            return std::nullopt;
+        }
+        contenu += "\r\n";
+    }
+    return contenu;
+}
+
 bool remplacer(const QString& chemin, const QByteArray& contenu, QString* erreur)
 {
+    // Unbuffered, so that a short write (full disk, size limit) is seen here: through
+    // the buffer, commit() can report success for a file cut short.
     QSaveFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (erreur)
             *erreur = f.errorString();
         return false;
     }
-    if (f.write(contenu) != contenu.size() || !f.commit()) {
+    qint64 ecrit = 0;
+    while (ecrit < contenu.size()) {
+        const qint64 n = f.write(contenu.constData() + ecrit, contenu.size() - ecrit);
+        if (n <= 0)
+            break;
+        ecrit += n;
+    }
+    if (ecrit != contenu.size()) {
+        if (erreur)
+            *erreur = QStringLiteral("écriture incomplète de %1 (disque plein ?)").arg(chemin);
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
         if (erreur)
             *erreur = f.errorString();
-        f.cancelWriting();
         return false;
     }
     return true;
@@ -64,16 +91,15 @@ bool remplacer(const QString& chemin, const QByteArray& contenu, QString* erreur
 
 bool ecrireLignes(const QString& chemin, const QStringList& lignes, QString* erreur)
 {
-    QByteArray contenu;
-    for (const QString& l : lignes) {
-        contenu += encoderWindows1252(l);
-        contenu += "\r\n";
-    }
-    return remplacer(chemin, contenu, erreur);
+    const auto contenu = encoderLignes(lignes, erreur);
+    return contenu && remplacer(chemin, *contenu, erreur);
 }
 
 bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur)
 {
+    const auto nouvelle = encoderLignes({ligne}, erreur);
+    if (!nouvelle)
+        return false;
     QByteArray contenu;
     QFile f(chemin);
     if (f.exists()) {
@@ -88,8 +114,7 @@ bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur)
         if (!contenu.isEmpty() && !contenu.endsWith('\n'))
             contenu += "\r\n";
     }
-    contenu += encoderWindows1252(ligne);
-    contenu += "\r\n";
+    contenu += *nouvelle;
     return remplacer(chemin, contenu, erreur);
 }
 

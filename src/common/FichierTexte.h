@@ -8,7 +8,6 @@
 
 namespace calvora {
 
-QByteArray encoderWindows1252(const QString& texte);
 QString decoderWindows1252(const QByteArray& octets);
 
 // The file's lines without their line ends; std::nullopt when it cannot be read.

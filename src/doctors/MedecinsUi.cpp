@@ -136,6 +136,9 @@ void MedecinsUi::Supprimer_Medecin()
     f_.LblMed->setText(QStringLiteral("Sélectionnez un médecin"));
     f_.agenda->changerAnnee();
     f_.LblMedRV->hide();
+    // No doctor is chosen now: the day list would otherwise keep the deleted doctor's
+    // visits, which are gone from the store.
+    f_.LstRVJour->clear();
     f_.LstHist->clear();
     f_.Charger_RV_Medecin();
     f_.Charger_RV_Labo();
