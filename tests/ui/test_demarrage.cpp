@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -199,6 +200,29 @@ TEST_F(Demarrage, QuitterParLaBarreFermeLaBase)
     EXPECT_FALSE(f_->store);
     // The store file can be replaced at once: nothing holds it.
     EXPECT_TRUE(QFile::rename(chemin(kBase), chemin("ailleurs.mdb")));
+}
+
+TEST_F(Demarrage, FenetreALaTailleDeLEcran)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    const int hauteurEcran = f_->screen()->geometry().height();
+    EXPECT_EQ(f_->height(), hauteurEcran - 100);
+    EXPECT_NEAR(f_->EchelleX, f_->EchelleY, 0.01);
+    EXPECT_NEAR(double(f_->width()) / f_->height(), 1240.0 / 820.0, 0.01);
+}
+
+TEST_F(Demarrage, PreferencesQuiNePeuventEtreEcrites)
+{
+    installer({}, QString());
+    // Something in the way of Vs.ini: the change is refused with a message.
+    QDir(dossier_->path()).mkdir("Vs.ini");
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    f_->mnuHeure->trigger();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Les préférences n'ont pas pu être enregistrées")));
 }
 
 TEST_F(Demarrage, ChangementDOnglet)
