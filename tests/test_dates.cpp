@@ -2,6 +2,7 @@
 #include "agenda/Calendrier.h"
 #include "agenda/Dates.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace calvora;
@@ -98,9 +99,11 @@ TEST(Dates, LibelleDuJourEnFrancais)
     EXPECT_EQ(l[3], QStringLiteral("2014"));
     EXPECT_EQ(libelleJour(QDate(2014, 8, 15))[2], QStringLiteral("août"));
     EXPECT_EQ(libelleJour(QDate(2014, 2, 3))[2], QStringLiteral("févr."));
-    // A whole year: weekday names in order, the key in "dd/mm/yyyy".
+    // A whole year against the French long date format "dddd dd MMM yyyy".
+    const QLocale fr(QLocale::French, QLocale::France);
     for (QDate d(2014, 1, 1); d.year() == 2014; d = d.addDays(1)) {
         const auto w = libelleJour(d);
+        ASSERT_EQ(QStringList(w.begin(), w.end()).join(' '), fr.toString(d, QStringLiteral("dddd dd MMM yyyy")));
         ASSERT_EQ(w[0], kJoursSemaine[d.dayOfWeek() - 1]);
         ASSERT_EQ(texteJour(d), w[1] + "/" + d.toString("MM") + "/" + w[3]);
     }

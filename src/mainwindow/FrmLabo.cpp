@@ -169,9 +169,9 @@ void FrmLabo::construire()
     corps->addWidget(hautColonne);
 
     TS = nomme(new QTabWidget(this), "TS");
-    pagesTS_[0] = PctTab[0] = construirePageAgenda();
-    pagesTS_[1] = PctTab[1] = construirePageLabo();
-    pagesTS_[2] = PctTab[2] = construirePageProduits();
+    PctTab[0] = construirePageAgenda();
+    PctTab[1] = construirePageLabo();
+    PctTab[2] = construirePageProduits();
     TS->addTab(PctTab[0], QStringLiteral("Agenda"));
     TS->addTab(PctTab[1], QStringLiteral("Laboratoire"));
     TS->addTab(PctTab[2], QStringLiteral("Produits présentés"));
@@ -423,11 +423,12 @@ QWidget* FrmLabo::construirePageProduits()
     g->addWidget(new QLabel(QStringLiteral("Délégué médical"), page), 0, 1);
     g->addWidget(CboLs, 1, 0);
     g->addWidget(CboDs, 1, 1);
-    g->addWidget(DTP, 1, 2);
+    DTP->setMaximumWidth(170);
+    g->addWidget(DTP, 1, 2, Qt::AlignLeft);
     CboPr = nomme(new QComboBox(page), "CboPr");
     CboPr->setEditable(true);
     g->addWidget(new QLabel(QStringLiteral("Médicaments"), page), 2, 0);
-    g->addWidget(CboPr, 3, 0);
+    g->addWidget(CboPr, 3, 0, Qt::AlignTop);
     for (int i = 8; i <= 9; ++i) {
         menu[i]->setParent(page);
         menu[i]->setText(i == 8 ? QStringLiteral("+") : QStringLiteral("-"));
@@ -441,7 +442,11 @@ QWidget* FrmLabo::construirePageProduits()
     CmdRetirePr = nomme(new QPushButton(QStringLiteral("<===="), page), "CmdRetirePr");
     boutons->addWidget(CmdAjoutePr, 2, 0, 1, 2);
     boutons->addWidget(CmdRetirePr, 3, 0, 1, 2);
+    boutons->setRowStretch(4, 1);
     g->addLayout(boutons, 3, 1);
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(2, 3);
     LstPr = nomme(new QListWidget(page), "LstPr");
     g->addWidget(new QLabel(QStringLiteral("Produits présentés"), page), 2, 2);
     g->addWidget(LstPr, 3, 2);
@@ -451,6 +456,11 @@ QWidget* FrmLabo::construirePageProduits()
     l->addLayout(g);
 
     LblH = nomme(new QLabel(QStringLiteral("  HISTORIQUE des produits présentés   ___     "), page), "LblH");
+    for (QLabel* t : {LblS, LblH}) {
+        QFont ft = t->font();
+        ft.setBold(true);
+        t->setFont(ft);
+    }
     l->addWidget(LblH);
     l->addWidget(new QLabel(QStringLiteral("FILTRER"), page));
     auto* filtres = new QGridLayout;

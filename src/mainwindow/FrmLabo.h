@@ -186,7 +186,6 @@ private:
     void construireMenus();
     void changerOnglet(int index);
     void dimensionner();
-    QWidget* pagesTS_[3] = {nullptr, nullptr, nullptr};
 };
 
 // The version line's end: "[Version 1.1.1]".
