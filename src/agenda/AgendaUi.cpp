@@ -102,7 +102,7 @@ void AgendaUi::preparerGrille()
     for (int r = 0; r < 31; ++r)
         for (int c = 0; c < 5; ++c) {
             auto* it = new QTableWidgetItem;
-            it->setTextAlignment(c == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter));
+            it->setTextAlignment(c == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter) : Qt::Alignment(Qt::AlignCenter));
             f_.FG->setItem(r, c, it);
         }
 }

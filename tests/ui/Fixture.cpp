@@ -81,12 +81,15 @@ void FenetreTest::livrerBaseVide()
 void FenetreTest::installer(const QStringList& medecins, const QString& vsIni)
 {
     ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {dossier_->path()}));
-    if (!QFile::exists(chemin(kBase)))
+    if (!QFile::exists(chemin(kBase))) {
         ASSERT_TRUE(Store::creer(chemin(kBase)));
-    if (!medecins.isEmpty())
+    }
+    if (!medecins.isEmpty()) {
         ASSERT_TRUE(ecrireLignes(chemin(QStringLiteral("Medecin.ini")), medecins));
-    if (!vsIni.isEmpty())
+    }
+    if (!vsIni.isEmpty()) {
         ASSERT_TRUE(ecrireLignes(chemin(QStringLiteral("Vs.ini")), {vsIni}));
+    }
 }
 
 bool FenetreTest::demarrer()
