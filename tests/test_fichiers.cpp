@@ -1,6 +1,7 @@
 #include "ImpressionQt.h"
 #include "common/FichierTexte.h"
 #include "doctors/Medecins.h"
+#include "doctors/Plafonds.h"
 #include "labs/Telephone.h"
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
@@ -181,4 +182,18 @@ TEST(Telephone, AdressesWebEtCourriel)
     EXPECT_TRUE(estAdresseCourriel(QStringLiteral("a@b.fr")));
     EXPECT_FALSE(estAdresseCourriel(QStringLiteral("contact")));
     EXPECT_FALSE(estAdresseCourriel(QString()));
+}
+
+TEST(Plafonds, FigureSaisie)
+{
+    const struct { const char* saisie; int figure; } cas[] = {
+        {"3", 3}, {"3 VM", 3}, {"abc", 0}, {"2.5", 2}, {"3.5", 4}, {"1 2", 12}, {"-4", -4}, {"+7", 7},
+        {"0.4", 0}, {"12.5.3", 12}, {"32767", 32767}, {"-32768", -32768}};
+    for (const auto& c : cas) {
+        const auto f = figureSaisie(QString::fromUtf8(c.saisie));
+        ASSERT_TRUE(f.has_value()) << c.saisie;
+        EXPECT_EQ(*f, c.figure) << c.saisie;
+    }
+    EXPECT_FALSE(figureSaisie(QStringLiteral("40000")).has_value());
+    EXPECT_FALSE(figureSaisie(QStringLiteral("-32769")).has_value());
 }

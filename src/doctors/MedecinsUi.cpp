@@ -3,7 +3,10 @@
 #include "agenda/AgendaUi.h"
 #include "common/Dialogues.h"
 #include "common/ListesUi.h"
+#include "agenda/Calendrier.h"
+#include "common/FichierTexte.h"
 #include "doctors/Medecins.h"
+#include "doctors/Plafonds.h"
 #include "labs/LaboratoiresUi.h"
 #include "mainwindow/FrmLabo.h"
 
@@ -23,6 +26,7 @@ MedecinsUi::MedecinsUi(FrmLabo& f) : f_(f)
     connect(f.mnuSupMed, &QAction::triggered, this,
             [] { information(QStringLiteral("Faites un double click sur le médecin à supprimer.")); });
     connect(f.mnuSelMed, &QAction::triggered, this, [this] { choisirMedecinDemarrage(); });
+    connect(f.mnuMax, &QAction::triggered, this, [this] { Fixer_Maximum_Jours(); });
 }
 
 bool MedecinsUi::remplirListe()
@@ -158,6 +162,45 @@ void MedecinsUi::choisirMedecinDemarrage()
         return;
     }
     information(QStringLiteral("Clickez, dans la liste des médecins, sur celui à sélectionner au lancement du programme ."));
+}
+
+void MedecinsUi::Fixer_Maximum_Jours()
+{
+    if (!f_.medecinChoisi()) {
+        information(QStringLiteral("Sélectionnez un médecin."));
+        return;
+    }
+    information(QStringLiteral("Ce menu vous permet de fixer le nombre maximum de VM reçus, pour chaque jour de la "
+                               "semaine,\nafin de faciliter la prise des rendez-vous."));
+    if (!question(QStringLiteral("Continuez ?")))
+        return;
+    const QString ligne = texteSelectionne(f_.LstMed);
+    information(QStringLiteral("Choix pour ") + ligne);
+    // The figures proposed are this doctor's, read from his file (0 without one).
+    const QString fichier = f_.fichierDonnees(nomFichierPlafonds(ligne));
+    PlafondsJour plafonds{};
+    if (const auto l = lireLignes(fichier); l && !l->isEmpty())
+        plafonds = lirePlafonds(l->first());
+    static const char* jours[7] = {"Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche"};
+    for (int i = 0; i < 7; ++i) {
+        for (;;) {
+            const auto reponse = dialogues().saisir({QString::fromLatin1(jours[i]),
+                                                     QStringLiteral("Nombre de VM reçus ce jour"),
+                                                     QString::number(plafonds[i])});
+            // An empty or cancelled box ends the dialogue; nothing is written.
+            if (!reponse || reponse->isEmpty())
+                return;
+            if (const auto figure = figureSaisie(*reponse)) {
+                plafonds[i] = *figure;
+                break;
+            }
+            exclamation(QStringLiteral("Le nombre doit être compris entre -32768 et 32767."));
+        }
+    }
+    QString erreur;
+    if (!ecrireLignes(fichier, {lignePlafonds(plafonds)}, &erreur))
+        critique(QStringLiteral("Le nombre maximum de VM n'a pas pu être enregistré :\n") + erreur);
+    f_.Charger_Calendrier();
 }
 
 } // namespace calvora

@@ -17,6 +17,7 @@ public:
     void Ajouter_Medecin();
     void Supprimer_Medecin();
     void choisirMedecinDemarrage(); // menu "Sélectionner un Médecin à l'ouverture..."
+    void Fixer_Maximum_Jours();     // menu "Nombre maximum de labos reçus par jour"
 
     // While set, the next doctor chosen is offered as the launch doctor.
     bool ChoixMedecinDemarrage = false;

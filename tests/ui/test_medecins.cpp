@@ -1,6 +1,7 @@
 #include "ui/Fixture.h"
 
 #include "agenda/AgendaUi.h"
+#include "agenda/Calendrier.h"
 #include "common/ListesUi.h"
 #include "doctors/MedecinsUi.h"
 #include "store/RepertoireDonnees.h"
@@ -194,6 +195,53 @@ TEST_F(Medecins, AucunMedecinDeLancement)
     f_->mnuSelMed->trigger();
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,1,0,0\r\n"));
     EXPECT_FALSE(f_->medecins->ChoixMedecinDemarrage);
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+TEST_F(Medecins, NombreMaximumDeVisiteursParJour)
+{
+    installer({"Dupont", "Martin"});
+    ASSERT_TRUE(demarrer());
+    f_->mnuMax->trigger();
+    EXPECT_EQ(script_.textes(), QStringList{"Sélectionnez un médecin."});
+    choisirMedecin("DUPONT");
+    ASSERT_EQ(f_->agenda->grille[0][1].fond, kOr); // no file: every day full
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    script_.saisiesAFaire = {QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("40000"), QStringLiteral("4"),
+                             QStringLiteral("4 VM"), QStringLiteral("2.5"), QStringLiteral("0"), QStringLiteral("x")};
+    f_->mnuMax->trigger();
+    EXPECT_EQ(script_.textes(),
+              (QStringList{"Ce menu vous permet de fixer le nombre maximum de VM reçus, pour chaque jour de la semaine,\n"
+                           "afin de faciliter la prise des rendez-vous.",
+                           "Continuez ?", "Choix pour   DUPONT",
+                           "Le nombre doit être compris entre -32768 et 32767."}));
+    ASSERT_EQ(script_.saisies.size(), 8u);
+    EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Lundi"));
+    EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Nombre de VM reçus ce jour"));
+    EXPECT_EQ(script_.saisies[0].defaut, QStringLiteral("0"));
+    EXPECT_EQ(script_.saisies[3].invite, QStringLiteral("Mercredi"));
+    EXPECT_EQ(script_.saisies[7].invite, QStringLiteral("Dimanche"));
+    EXPECT_EQ(fichier("Passages  DUPONT.txt"), QStringLiteral(" 4  4  4  4  2  0  0 \r\n"));
+    // The grid follows at once: March 2014 has no visit, so weekdays are no longer full.
+    EXPECT_FALSE(f_->agenda->grille[2][1].fond.isValid()); // Monday 3 March
+    EXPECT_EQ(f_->agenda->grille[1][1].fond, kOr);         // Sunday 2 March, cap 0
+
+    // Cancelled at Thursday: the file keeps its figures, proposed as defaults.
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    script_.saisiesAFaire = {QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("5"), std::nullopt};
+    f_->mnuMax->trigger();
+    EXPECT_EQ(script_.saisies[0].defaut, QStringLiteral("4"));
+    EXPECT_EQ(fichier("Passages  DUPONT.txt"), QStringLiteral(" 4  4  4  4  2  0  0 \r\n"));
+    EXPECT_EQ(fichier("Passages  MARTIN.txt"), QStringLiteral("<absent>"));
+
+    script_.reponses = {Reponse::Non};
+    f_->mnuMax->trigger();
+    EXPECT_EQ(script_.saisies.size(), 4u);
 }
 
 } // namespace calvora::test
