@@ -1,5 +1,6 @@
 #include "ImpressionQt.h"
 #include "common/FichierTexte.h"
+#include "doctors/Absences.h"
 #include "doctors/Medecins.h"
 #include "doctors/Plafonds.h"
 #include "labs/Telephone.h"
@@ -196,4 +197,16 @@ TEST(Plafonds, FigureSaisie)
     }
     EXPECT_FALSE(figureSaisie(QStringLiteral("40000")).has_value());
     EXPECT_FALSE(figureSaisie(QStringLiteral("-32769")).has_value());
+}
+
+TEST(Absences, DatesSaisiesEtOrdreDuCalendrier)
+{
+    EXPECT_EQ(lireDateSaisie("05/03/2014"), QDate(2014, 3, 5));
+    EXPECT_EQ(lireDateSaisie("5/3/2014"), QDate(2014, 3, 5));
+    EXPECT_FALSE(lireDateSaisie("31/02/2014"));
+    EXPECT_FALSE(lireDateSaisie("2014-03-05"));
+    EXPECT_FALSE(lireDateSaisie(""));
+    EXPECT_EQ(lignesAbsences({"05/01/2015", "20/12/2014", "05/01/2015", "01/03/2014"}),
+              (QStringList{"   01/03/2014", "   20/12/2014", "   05/01/2015", "   05/01/2015"}));
+    EXPECT_EQ(libelleAbsences(3), QStringLiteral("3 jour(s) d'absence"));
 }

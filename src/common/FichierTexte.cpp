@@ -1,6 +1,9 @@
 #include "common/FichierTexte.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -93,6 +96,21 @@ bool ecrireLignes(const QString& chemin, const QStringList& lignes, QString* err
 {
     const auto contenu = encoderLignes(lignes, erreur);
     return contenu && remplacer(chemin, *contenu, erreur);
+}
+
+bool remplacerParTemporaire(const QString& chemin, const QString& temporaire, const QStringList& lignes,
+                            QString* erreur)
+{
+    if (!ecrireLignes(temporaire, lignes, erreur))
+        return false;
+    // rename() replaces the old file in one step: there is no moment without it.
+    if (std::rename(QFile::encodeName(temporaire).constData(), QFile::encodeName(chemin).constData()) != 0) {
+        if (erreur)
+            *erreur = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporaire);
+        return false;
+    }
+    return true;
 }
 
 bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur)

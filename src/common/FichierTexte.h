@@ -18,6 +18,11 @@ std::optional<QStringList> lireLignes(const QString& chemin);
 // file is untouched and *erreur (if given) says why.
 bool ecrireLignes(const QString& chemin, const QStringList& lignes, QString* erreur = nullptr);
 
+// Rewrites a file that loses lines through a scratch file of the same folder: the
+// scratch file is written whole, then takes the file's place in one step.
+bool remplacerParTemporaire(const QString& chemin, const QString& temporaire, const QStringList& lignes,
+                            QString* erreur = nullptr);
+
 // Adds one line at the end (creating the file), through the same atomic rewrite.
 bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur = nullptr);
 

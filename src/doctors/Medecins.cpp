@@ -3,11 +3,7 @@
 #include "common/FichierTexte.h"
 #include "store/RepertoireDonnees.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace calvora {
 
@@ -34,16 +30,7 @@ bool retirerMedecinFichier(const QString& cheminBase, const QString& nom, QStrin
     for (const QString& l : lignes)
         if (l.toUpper() != cible)
             gardees << l;
-    if (!ecrireLignes(tmp, gardees, erreur))
-        return false;
-    // rename() replaces the old file in one step: there is no moment without Medecin.ini.
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(chemin).constData()) != 0) {
-        if (erreur)
-            *erreur = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(tmp);
-        return false;
-    }
-    return true;
+    return remplacerParTemporaire(chemin, tmp, gardees, erreur);
 }
 
 QString ligneMedecin(const QString& nom)

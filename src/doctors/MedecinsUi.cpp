@@ -5,6 +5,7 @@
 #include "common/ListesUi.h"
 #include "agenda/Calendrier.h"
 #include "common/FichierTexte.h"
+#include "doctors/FrmDate.h"
 #include "doctors/Medecins.h"
 #include "doctors/Plafonds.h"
 #include "labs/LaboratoiresUi.h"
@@ -27,6 +28,7 @@ MedecinsUi::MedecinsUi(FrmLabo& f) : f_(f)
             [] { information(QStringLiteral("Faites un double click sur le médecin à supprimer.")); });
     connect(f.mnuSelMed, &QAction::triggered, this, [this] { choisirMedecinDemarrage(); });
     connect(f.mnuMax, &QAction::triggered, this, [this] { Fixer_Maximum_Jours(); });
+    connect(f.mnuSansRV, &QAction::triggered, this, [this] { ouvrirAbsences(); });
 }
 
 bool MedecinsUi::remplirListe()
@@ -162,6 +164,16 @@ void MedecinsUi::choisirMedecinDemarrage()
         return;
     }
     information(QStringLiteral("Clickez, dans la liste des médecins, sur celui à sélectionner au lancement du programme ."));
+}
+
+void MedecinsUi::ouvrirAbsences()
+{
+    if (!f_.medecinChoisi()) {
+        information(QStringLiteral("Sélectionnez un médecin."));
+        return;
+    }
+    FrmDate fenetre(f_.CheminBase, texteSelectionne(f_.LstMed), [this] { f_.Charger_Calendrier(); }, &f_);
+    fenetre.exec();
 }
 
 void MedecinsUi::Fixer_Maximum_Jours()

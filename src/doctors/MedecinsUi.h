@@ -18,6 +18,7 @@ public:
     void Supprimer_Medecin();
     void choisirMedecinDemarrage(); // menu "Sélectionner un Médecin à l'ouverture..."
     void Fixer_Maximum_Jours();     // menu "Nombre maximum de labos reçus par jour"
+    void ouvrirAbsences();          // menu "Jours sans RV pour congés, absence..."
 
     // While set, the next doctor chosen is offered as the launch doctor.
     bool ChoixMedecinDemarrage = false;

@@ -1,0 +1,61 @@
+#pragma once
+// FrmDate: a doctor's absence periods — entered on a calendar, listed, deleted.
+#include <QDialog>
+#include <functional>
+
+class QCalendarWidget;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+
+namespace calvora {
+
+class FrmDate : public QDialog {
+    Q_OBJECT
+public:
+    // ligneMedecin: the doctor's line as the list shows it (names his file).
+    // redessiner: redraws the month calendar after the file changed.
+    FrmDate(const QString& cheminBase, const QString& ligneMedecin, std::function<void()> redessiner,
+            QWidget* parent = nullptr);
+
+    void Charger_Dates_Absences();
+    void cliquerCalendrier(const QDate& jour);
+    void enregistrer();   // CmdOK
+    void quitter();       // CmdAnnule, CmdQuitte
+    void supprimerDate(int ligne);
+    void toutEffacer();   // CmdEfface
+    void afficherListe(bool liste);
+
+    QCalendarWidget* MV = nullptr;
+    QLineEdit* MEB3 = nullptr;
+    QLineEdit* MEB4 = nullptr;
+    QPushButton* CmdOK = nullptr;
+    QPushButton* CmdAnnule = nullptr;
+    QPushButton* CmdSupprime = nullptr;
+    QWidget* Frame0 = nullptr;
+    QListWidget* LstDateAbs = nullptr;
+    QLabel* LblAbsMed = nullptr;
+    QPushButton* CmdEfface = nullptr;
+    QPushButton* CmdAjout = nullptr;
+    QPushButton* CmdQuitte = nullptr;
+    QPushButton* cmdFoc = nullptr;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QString fichier() const;
+    QString fichierTemporaire() const;
+    void majCompte();
+    QString cheminBase_;
+    QString ligne_;
+    std::function<void()> redessiner_;
+    QStackedWidget* panneaux_ = nullptr;
+    bool enFermeture_ = false;
+};
+
+} // namespace calvora

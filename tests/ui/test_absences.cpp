@@ -1,0 +1,158 @@
+#include "ui/Fixture.h"
+
+#include "doctors/FrmDate.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace calvora::test {
+
+class Absences : public FenetreTest {
+protected:
+    void SetUp() override
+    {
+        FenetreTest::SetUp();
+        fenetre_ = std::make_unique<FrmDate>(dossier_->path(), QStringLiteral("  DUPONT"), [this] { ++dessins_; });
+    }
+    void TearDown() override
+    {
+        fenetre_.reset();
+        FenetreTest::TearDown();
+    }
+    void periode(const char* debut, const char* fin)
+    {
+        fenetre_->MEB3->setText(QString::fromUtf8(debut));
+        fenetre_->MEB4->setText(QString::fromUtf8(fin));
+        fenetre_->CmdOK->click();
+    }
+    QString fichierAbsences() const { return fichier(QStringLiteral("Absences  DUPONT.txt")); }
+    std::unique_ptr<FrmDate> fenetre_;
+    int dessins_ = 0;
+};
+
+TEST_F(Absences, PeriodesEnregistreesJourParJour)
+{
+    EXPECT_EQ(fenetre_->windowTitle(), QStringLiteral("      Dates d'absences de DUPONT"));
+    EXPECT_EQ(fenetre_->LblAbsMed->text(), QStringLiteral("0 jour(s) d'absence"));
+    EXPECT_EQ(fenetre_->MV->selectedDate(), QDate(2014, 3, 10));
+    periode("30/01/2014", "2/2/2014");
+    EXPECT_EQ(fichierAbsences(), QStringLiteral("30/01/2014\r\n31/01/2014\r\n01/02/2014\r\n02/02/2014\r\n"));
+    EXPECT_EQ(dessins_, 1);
+    EXPECT_EQ(fenetre_->LblAbsMed->text(), QStringLiteral("4 jour(s) d'absence"));
+    EXPECT_TRUE(fenetre_->MEB3->text().isEmpty());
+    periode("28/02/2016", "01/03/2016");
+    periode("5/3/2014", "5/3/2014");
+    EXPECT_TRUE(fichierAbsences().endsWith(QStringLiteral("28/02/2016\r\n29/02/2016\r\n01/03/2016\r\n05/03/2014\r\n")));
+    EXPECT_EQ(fenetre_->LstDateAbs->item(4)->text(), QStringLiteral("   05/03/2014"));
+    EXPECT_TRUE(script_.messages.empty());
+}
+
+TEST_F(Absences, SaisiesRefusees)
+{
+    periode("32/01/2014", "02/02/2014");
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Les dates d'absence sont mal renseignées !"));
+    EXPECT_EQ(script_.messages.back().icone, Icone::Exclamation);
+    periode("10/02/2014", "02/02/2014");
+    EXPECT_EQ(script_.messages.back().texte,
+              QStringLiteral("La date de fin est antérieure à la date de début, veuillez corriger !"));
+    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("10/02/2014"));
+    EXPECT_EQ(fichierAbsences(), QStringLiteral("<absent>"));
+}
+
+TEST_F(Absences, DateDejaEnregistreeGardeLesJoursPrecedents)
+{
+    periode("12/03/2014", "12/03/2014");
+    periode("10/03/2014", "14/03/2014");
+    ASSERT_EQ(script_.textes(), QStringList{"Date déjà enregistrée !"});
+    EXPECT_EQ(fichierAbsences(), QStringLiteral("12/03/2014\r\n10/03/2014\r\n11/03/2014\r\n"));
+    EXPECT_TRUE(fenetre_->MEB3->text().isEmpty());
+    EXPECT_TRUE(fenetre_->MEB4->text().isEmpty());
+    EXPECT_EQ(fenetre_->LstDateAbs->currentItem()->text(), QStringLiteral("   12/03/2014"));
+    EXPECT_TRUE(fenetre_->Frame0->isVisibleTo(fenetre_.get()));
+    EXPECT_EQ(fenetre_->LstDateAbs->count(), 1); // not reloaded
+    FrmDate autre(dossier_->path(), QStringLiteral("  DUPONT"), {});
+    EXPECT_EQ(autre.LstDateAbs->count(), 3);
+}
+
+TEST_F(Absences, SuppressionDUneDateEtDeTout)
+{
+    ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"05/01/2015", "20/12/2014", "05/01/2015"}));
+    fenetre_->Charger_Dates_Absences();
+    EXPECT_EQ(lignes(fenetre_->LstDateAbs), (QStringList{"   20/12/2014", "   05/01/2015", "   05/01/2015"}));
+    script_.reponses = {Reponse::Non};
+    fenetre_->supprimerDate(1);
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Supprimer 05/01/2015 ?"));
+    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
+    EXPECT_EQ(fenetre_->LstDateAbs->count(), 3);
+    script_.reponses = {Reponse::Oui};
+    fenetre_->supprimerDate(1);
+    EXPECT_EQ(fichierAbsences(), QStringLiteral("20/12/2014\r\n"));
+    EXPECT_FALSE(QFile::exists(chemin("TmpAbsences  DUPONT.txt")));
+    EXPECT_EQ(fenetre_->LstDateAbs->count(), 2);
+    EXPECT_EQ(fenetre_->LblAbsMed->text(), QStringLiteral("2 jour(s) d'absence"));
+
+    script_.reponses = {Reponse::Non};
+    fenetre_->CmdEfface->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Tout effacer ?"));
+    EXPECT_TRUE(QFile::exists(chemin("Absences  DUPONT.txt")));
+    script_.reponses = {Reponse::Oui};
+    fenetre_->CmdEfface->click();
+    EXPECT_FALSE(QFile::exists(chemin("Absences  DUPONT.txt")));
+    EXPECT_EQ(fenetre_->LblAbsMed->text(), QStringLiteral("0 jour(s) d'absence"));
+}
+
+TEST_F(Absences, ClicsSurLeCalendrier)
+{
+    fenetre_->cliquerCalendrier(QDate(2014, 3, 3));
+    EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("03/03/2014"));
+    fenetre_->cliquerCalendrier(QDate(2014, 3, 7));
+    EXPECT_EQ(fenetre_->MEB4->text(), QStringLiteral("07/03/2014"));
+    fenetre_->cliquerCalendrier(QDate(2014, 3, 9));
+    EXPECT_EQ(script_.textes(), QStringList{"Effacer la date à changer (click droit sur la zone de texte)."});
+    QTest::mouseClick(fenetre_->MEB3, Qt::RightButton);
+    EXPECT_TRUE(fenetre_->MEB3->text().isEmpty());
+    fenetre_->cliquerCalendrier(QDate(2014, 3, 4));
+    EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("04/03/2014"));
+    EXPECT_EQ(fenetre_->MEB4->text(), QStringLiteral("07/03/2014"));
+    // Quitting with two dates asks whether to save them.
+    script_.reponses = {Reponse::Oui};
+    fenetre_->CmdAnnule->click();
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Enregistrer les absences ?"));
+    EXPECT_EQ(fichierAbsences(), QStringLiteral("04/03/2014\r\n05/03/2014\r\n06/03/2014\r\n07/03/2014\r\n"));
+    EXPECT_EQ(dessins_, 2);
+}
+
+TEST_F(Absences, DepuisLeMenuDeLAgenda)
+{
+    installer({"Dupont"});
+    ASSERT_TRUE(demarrer());
+    f_->mnuSansRV->trigger();
+    EXPECT_EQ(script_.textes(), QStringList{"Sélectionnez un médecin."});
+    choisirMedecin("DUPONT");
+    QString titre;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<FrmDate*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        titre = d->windowTitle();
+        d->MEB3->setText("11/03/2014");
+        d->MEB4->setText("11/03/2014");
+        d->CmdOK->click();
+        d->CmdAnnule->click();
+    });
+    f_->mnuSansRV->trigger();
+    EXPECT_EQ(titre, QStringLiteral("      Dates d'absences de DUPONT"));
+    EXPECT_EQ(f_->FG->item(10, 0)->text(), QStringLiteral("Abs - mardi"));
+}
+
+} // namespace calvora::test
