@@ -9,7 +9,6 @@
 #include "store/RepertoireDonnees.h"
 
 #include <QCalendarWidget>
-#include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -222,15 +221,13 @@ void FrmDate::quitter()
     accept();
 }
 
-void FrmDate::closeEvent(QCloseEvent* e)
+void FrmDate::reject()
 {
-    // The window's close box quits like "Quitter".
-    if (!enFermeture_) {
-        e->ignore();
+    // The close box and Escape quit like "Quitter".
+    if (enFermeture_)
+        QDialog::reject();
+    else
         quitter();
-        return;
-    }
-    QDialog::closeEvent(e);
 }
 
 void FrmDate::supprimerDate(int ligne)

@@ -45,7 +45,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
 
 private:
     QString fichier() const;

@@ -145,10 +145,9 @@ TEST_F(Absences, DepuisLeMenuDeLAgenda)
         auto* d = qobject_cast<FrmDate*>(QApplication::activeModalWidget());
         ASSERT_TRUE(d);
         titre = d->windowTitle();
-        d->MEB3->setText("11/03/2014");
-        d->MEB4->setText("11/03/2014");
-        d->CmdOK->click();
-        d->CmdAnnule->click();
+        // Written behind the window's back: only the redraw on quitting shows it.
+        ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"11/03/2014"}));
+        QTest::keyClick(d, Qt::Key_Escape);
     });
     f_->mnuSansRV->trigger();
     EXPECT_EQ(titre, QStringLiteral("      Dates d'absences de DUPONT"));
