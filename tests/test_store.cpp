@@ -1,4 +1,5 @@
 #include "ImpressionQt.h"
+#include "store/MiseAJour.h"
 #include "store/Store.h"
 
 #include <QFile>
@@ -201,4 +202,66 @@ TEST(StoreOuverture, JournalClassiqueEtAttenteDuVerrou)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete");
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+// ---------------------------------------------------------------- upgrade
+
+namespace {
+void sql(const QString& base, const char* texte)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(base.toUtf8().constData(), &db);
+    char* msg = nullptr;
+    const int r = sqlite3_exec(db, texte, nullptr, nullptr, &msg);
+    EXPECT_EQ(r, SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(db);
+}
+} // namespace
+
+TEST(MiseAJour, BaseDUneVersionSansProduitsNiDernieresColonnes)
+{
+    QTemporaryDir d;
+    const QString ancienne = d.filePath("Quarvel.mdb");
+    // An older layout: fewer Labo columns, other names, no Produit table.
+    sql(ancienne, "CREATE TABLE Labo (Num INTEGER PRIMARY KEY, Labo TEXT, Nom TEXT, Tel TEXT, TelP TEXT, Mail TEXT);"
+                  "CREATE TABLE Passage (Num INTEGER PRIMARY KEY, Labo TEXT, Medecin TEXT, Passage TEXT, L1, L2);"
+                  "CREATE TABLE Visite (Num INTEGER PRIMARY KEY, Medecin, Labo, Jour, Mois, An, Heure);"
+                  "CREATE TABLE produit (Num INTEGER PRIMARY KEY, x);"
+                  "INSERT INTO Labo VALUES (7, 'ALPHA', 'Nom_Labo_7', '01', '', 'a@b.fr');"
+                  "INSERT INTO Passage VALUES (3, 'ALPHA', 'DUPONT', '4', NULL, NULL);"
+                  "INSERT INTO produit VALUES (1, 'ignoré');");
+    ASSERT_TRUE(Store::creer(d.filePath("Copie de Quarvel.mdb")));
+    QString erreur;
+    ASSERT_TRUE(copierDansBaseLivree(ancienne, d.filePath("Copie de Quarvel.mdb"), d.filePath("neuve.mdb"), &erreur))
+        << erreur.toStdString();
+    auto s = Store::ouvrir(d.filePath("neuve.mdb"));
+    const auto alpha = s->laboParNom("alpha");
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->num, 1);
+    EXPECT_EQ(alpha->nom, QStringLiteral("Nom_Labo_7"));
+    EXPECT_EQ(alpha->tel, QStringLiteral("01"));
+    EXPECT_EQ(alpha->telP, QString());
+    EXPECT_EQ(alpha->email, QStringLiteral("a@b.fr"));
+    EXPECT_TRUE(alpha->adresse.isNull());
+    EXPECT_EQ(s->passage("ALPHA", "DUPONT")->passage, QStringLiteral("4"));
+    EXPECT_EQ(s->compter("Visite"), 0);
+    EXPECT_EQ(s->compter("Produit"), 0); // "produit" is not "Produit"
+    // The shipped store itself stays empty.
+    EXPECT_EQ(Store::ouvrir(d.filePath("Copie de Quarvel.mdb"))->compter("Labo"), 0);
+}
+
+TEST(MiseAJour, EchecSansRienLaisser)
+{
+    QTemporaryDir d;
+    sql(d.filePath("Quarvel.mdb"), "CREATE TABLE Labo (Num INTEGER PRIMARY KEY, Labo TEXT);");
+    ASSERT_TRUE(Store::creer(d.filePath("Copie de Quarvel.mdb")));
+    QString erreur;
+    EXPECT_FALSE(copierDansBaseLivree(d.filePath("Quarvel.mdb"), d.filePath("Copie de Quarvel.mdb"),
+                                      d.filePath("neuve.mdb"), &erreur));
+    EXPECT_TRUE(erreur.contains(QStringLiteral("Passage")));
+    EXPECT_FALSE(QFile::exists(d.filePath("neuve.mdb")));
+    EXPECT_FALSE(Mettre_A_Jour_Base(d.path(), d.path(), &erreur));
+    EXPECT_TRUE(QFile::exists(d.filePath("Copie de Quarvel.mdb")));
+    EXPECT_FALSE(QFile::exists(d.filePath("Ancien_Quarvel.mdb")));
 }

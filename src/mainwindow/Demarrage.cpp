@@ -7,6 +7,7 @@
 #include "common/ListesUi.h"
 #include "doctors/MedecinsUi.h"
 #include "labs/LaboratoiresUi.h"
+#include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -66,9 +67,27 @@ bool FrmLabo::demarrer()
     // 7. Data directory and store.
     CheminBase = resoudreRepertoireDonnees(repProgramme);
     QString erreur;
-    if (installerBaseLivree(repProgramme, &erreur) == Installation::Echec) {
+    const Installation installation = installerBaseLivree(repProgramme, &erreur);
+    if (installation == Installation::Echec) {
         critique(QStringLiteral("La base de données livrée n'a pas pu être installée :\n") + erreur);
         return false;
+    }
+    if (installation == Installation::AMettreAJour && verifierRepertoireDonnees(CheminBase).isEmpty()) {
+        information(QStringLiteral("Le programme doit mettre à jour votre base de données."));
+        information(QStringLiteral(" La base de données mise à jour sera celle que vous avez choisie, si vous avez "
+                                   "changé son chemin.\n\nPar défaut, elle est sur votre dsique, dans le répertoire "
+                                   "du programme.\n\nIl sera toujours possible de copier cette base mise à jour, si "
+                                   "vous décidez de changer le répertoire des données (menu dédié)"));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = Mettre_A_Jour_Base(repProgramme, CheminBase, &erreur);
+        QApplication::restoreOverrideCursor();
+        if (!ok) {
+            critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
+                                    "Votre base de données n'a pas été modifiée.")
+                         .arg(erreur));
+            return false;
+        }
+        information(QStringLiteral("Mise à jour des bases terminée."));
     }
     const QString probleme = verifierRepertoireDonnees(CheminBase);
     if (!probleme.isEmpty()) {

@@ -251,15 +251,79 @@ TEST(Traductions, BoutonsStandardEnFrancais)
 
 TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
 {
-    // Both stores in the program directory: the existing one is used as it is until the
-    // upgrade is there; the shipped one is left for it.
     installer({"Dupont"});
-    Store::ouvrir(chemin(kBase))->ajouterLabo("ALPHA");
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        s->ajouterLabo("JETABLE");
+        s->ajouterLabo("ALPHA");
+        s->supprimerLabo("JETABLE");
+        s->ajouterPassages({{"ALPHA", "DUPONT"}});
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", "10H00"});
+        s->ajouterProduit({0, "DUPONT", "ALPHA", "Nom_Labo_2", QDate(2014, 3, 5), "X\n"});
+    }
     livrerBaseVide();
     ASSERT_TRUE(demarrer());
-    EXPECT_TRUE(script_.messages.empty());
+    ASSERT_EQ(script_.messages.size(), 3u);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Le programme doit mettre à jour votre base de données."));
+    EXPECT_TRUE(script_.messages[1].texte.startsWith(
+        QStringLiteral(" La base de données mise à jour sera celle que vous avez choisie")));
+    EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("sur votre dsique, dans le répertoire du programme.")));
+    EXPECT_EQ(script_.messages[2].texte, QStringLiteral("Mise à jour des bases terminée."));
+    EXPECT_FALSE(QFile::exists(chemin(kBaseLivree)));
+    EXPECT_TRUE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
+    EXPECT_FALSE(QFile::exists(chemin("Quarvel.mdb.maj")));
     EXPECT_EQ(lignes(f_->LstLabo), QStringList{"  ALPHA"});
+    // Rows are numbered again; the placeholder text keeps the old number.
+    const auto alpha = f_->store->laboParNom("ALPHA");
+    EXPECT_EQ(alpha->num, 1);
+    EXPECT_EQ(alpha->nom, QStringLiteral("Nom_Labo_2"));
+    EXPECT_EQ(f_->store->visitesJour("DUPONT", "05", "03", "2014").at(0).heure, QStringLiteral("10H00"));
+    EXPECT_TRUE(f_->store->passage("ALPHA", "DUPONT"));
+    EXPECT_EQ(f_->store->produits().at(0).date, QDate(2014, 3, 5));
+
+    // A second release: the previous store becomes the old one.
+    arreter();
+    script_.oublier();
+    livrerBaseVide();
+    ASSERT_TRUE(demarrer());
+    EXPECT_EQ(script_.messages.size(), 3u);
+    auto ancienne = Store::ouvrir(chemin("Ancien_Quarvel.mdb"));
+    EXPECT_EQ(ancienne->laboParNom("ALPHA")->num, 1);
+}
+
+TEST_F(Demarrage, MiseAJourImpossibleNeToucheARien)
+{
+    installer({"Dupont"});
+    livrerBaseVide();
+    {
+        QFile f(chemin(kBase));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("pas une base");
+    }
+    EXPECT_FALSE(demarrer());
+    ASSERT_EQ(script_.messages.size(), 3u);
+    EXPECT_EQ(script_.messages[2].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[2].texte.startsWith(QStringLiteral("La mise à jour de la base de données a échoué")));
     EXPECT_TRUE(QFile::exists(chemin(kBaseLivree)));
+    EXPECT_EQ(fichier(kBase), QStringLiteral("pas une base"));
+    EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
+    EXPECT_FALSE(QFile::exists(chemin("Quarvel.mdb.maj")));
+}
+
+TEST_F(Demarrage, MiseAJourDesDonneesSurUnAutreRepertoire)
+{
+    QDir(dossier_->path()).mkdir("donnees");
+    ASSERT_TRUE(Store::creer(chemin("donnees/Quarvel.mdb")));
+    Store::ouvrir(chemin("donnees/Quarvel.mdb"))->ajouterLabo("PARTAGE");
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {chemin("donnees")}));
+    ASSERT_TRUE(Store::creer(chemin(kBase))); // the unused store of the program directory
+    livrerBaseVide();
+    ASSERT_TRUE(demarrer());
+    EXPECT_EQ(lignes(f_->LstLabo), QStringList{"  PARTAGE"});
+    EXPECT_TRUE(QFile::exists(chemin("donnees/Ancien_Quarvel.mdb")));
+    EXPECT_FALSE(QFile::exists(chemin(kBaseLivree)));
+    EXPECT_TRUE(QFile::exists(chemin(kBase)));
+    EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
 }
 
 } // namespace calvora::test

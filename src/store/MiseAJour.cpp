@@ -1,0 +1,172 @@
+#include "store/MiseAJour.h"
+
+#include "store/RepertoireDonnees.h"
+#include "store/Store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <sqlite3.h>
+
+namespace calvora {
+
+namespace {
+
+QString erreurDe(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+bool executer(sqlite3* db, const QByteArray& sql, QString* erreur)
+{
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        if (erreur)
+            *erreur = QString::fromUtf8(msg);
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+// Column names of a table by position; empty when the table does not exist.
+QStringList colonnes(sqlite3* db, const char* schema, const QString& table)
+{
+    QStringList r;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("SELECT name FROM pragma_table_info(?, ?) ORDER BY cid");
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return r;
+    const QByteArray t = table.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, schema, -1, SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        r << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return r;
+}
+
+// Names of the tables of a schema, letter case as stored.
+QStringList tables(sqlite3* db, const char* schema)
+{
+    QStringList r;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql =
+        QByteArray("SELECT name FROM ") + schema + ".sqlite_master WHERE type = 'table'";
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return r;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        r << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return r;
+}
+
+// Identifiers read from the store files themselves, quoted for SQL.
+QString ident(const QString& nom)
+{
+    return QLatin1Char('"') + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Rows of ancien.table into main.table, positions 1..derniere, in stored order.
+bool copierTable(sqlite3* db, const QString& table, int derniere, QString* erreur)
+{
+    const QStringList src = colonnes(db, "ancien", table);
+    const QStringList dst = colonnes(db, "main", table);
+    if (src.isEmpty() || dst.size() <= derniere) {
+        if (erreur)
+            *erreur = QStringLiteral("table %1 introuvable ou incomplète").arg(table);
+        return false;
+    }
+    QStringList cibles, valeurs;
+    for (int p = 1; p <= derniere; ++p) {
+        cibles << ident(dst[p]);
+        // A column the older store did not have yet stays empty.
+        valeurs << (p < src.size() ? ident(src[p]) : QStringLiteral("NULL"));
+    }
+    const QString sql = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM ancien.%1 ORDER BY rowid")
+                            .arg(ident(table), cibles.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
+    return executer(db, sql.toUtf8(), erreur);
+}
+
+} // namespace
+
+bool copierDansBaseLivree(const QString& source, const QString& baseLivree, const QString& destination,
+                          QString* erreur)
+{
+    if (QFileInfo::exists(destination) && !QFile::remove(destination)) {
+        if (erreur)
+            *erreur = QStringLiteral("%1 ne peut pas être remplacé").arg(destination);
+        return false;
+    }
+    if (!QFileInfo(source).isFile() || !QFile::copy(baseLivree, destination)) {
+        if (erreur)
+            *erreur = QStringLiteral("la base livrée ou la base en service est illisible");
+        return false;
+    }
+    QFile::setPermissions(destination, QFile::permissions(destination) | QFileDevice::WriteOwner);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(destination.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) {
+        enregistrerFonctions(db);
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS ancien", -1, &st, nullptr);
+        const QByteArray s = source.toUtf8();
+        sqlite3_bind_text(st, 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        if (!ok && erreur)
+            *erreur = erreurDe(db);
+    } else if (erreur) {
+        *erreur = db ? erreurDe(db) : QString();
+    }
+    if (ok)
+        ok = executer(db, "BEGIN", erreur) && copierTable(db, QStringLiteral("Labo"), 14, erreur) &&
+             copierTable(db, QStringLiteral("Passage"), 5, erreur) && copierTable(db, QStringLiteral("Visite"), 6, erreur);
+    // A store of a release before the products feature has no Produit table.
+    if (ok && tables(db, "ancien").contains(QStringLiteral("Produit")))
+        ok = copierTable(db, QStringLiteral("Produit"), 5, erreur);
+    if (ok)
+        ok = executer(db, "COMMIT", erreur);
+    else if (db)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    if (!ok)
+        QFile::remove(destination);
+    return ok;
+}
+
+bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, QString* erreur)
+{
+    const QString base = cheminDans(cheminBase, kBase);
+    const QString livree = cheminDans(repProgramme, kBaseLivree);
+    const QString ancienne = cheminDans(cheminBase, kAncienneBase);
+    // The upgraded store is made beside the store in use, so that putting it in place
+    // is a rename within one folder whatever volume the program directory is on.
+    const QString nouvelle = cheminDans(cheminBase, QStringLiteral("Quarvel.mdb.maj"));
+    if (!copierDansBaseLivree(base, livree, nouvelle, erreur))
+        return false;
+    if (QFileInfo::exists(ancienne) && !QFile::remove(ancienne)) {
+        if (erreur)
+            *erreur = QStringLiteral("%1 ne peut pas être remplacé").arg(ancienne);
+        QFile::remove(nouvelle);
+        return false;
+    }
+    if (!QFile::rename(base, ancienne)) {
+        if (erreur)
+            *erreur = QStringLiteral("%1 ne peut pas être renommé").arg(base);
+        QFile::remove(nouvelle);
+        return false;
+    }
+    if (!QFile::rename(nouvelle, base)) {
+        // Put the old store back rather than leave the data directory without one.
+        QFile::rename(ancienne, base);
+        if (erreur)
+            *erreur = QStringLiteral("%1 ne peut pas être mis en place").arg(base);
+        return false;
+    }
+    QFile::remove(livree);
+    return true;
+}
+
+} // namespace calvora
