@@ -416,7 +416,7 @@ void AgendaUi::choisirRVJour(int ligne)
         if (f_.OngletCourant == 1)
             f_.afficherOnglet(2);
     }
-    f_.Charger_Produits_Visite();
+    f_.Charger_Produits_Visite(n);
 }
 
 void AgendaUi::selectionnerJourPourLabo(const QString& labo)

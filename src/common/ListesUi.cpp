@@ -3,6 +3,7 @@
 #include "common/Tri.h"
 
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 namespace calvora {
 
@@ -16,8 +17,23 @@ int insererTrie(QListWidget* liste, const QString& texte)
 int insererTrie(QComboBox* boite, const QString& texte)
 {
     const int pos = positionTriee(boite->count(), [&](int i) { return boite->itemText(i); }, texte);
+    // An entry added is not a choice: a box with nothing chosen (which Qt would set on
+    // its first entry) keeps nothing chosen, and a chosen entry stays chosen.
+    const int avant = boite->currentIndex();
+    const QSignalBlocker silence(boite);
     boite->insertItem(pos, texte);
+    if (avant < 0)
+        boite->setCurrentIndex(-1);
     return pos;
+}
+
+void retirerEntree(QComboBox* boite, int position)
+{
+    const QSignalBlocker silence(boite);
+    const bool choisie = boite->currentIndex() == position;
+    boite->removeItem(position);
+    if (choisie)
+        boite->setCurrentIndex(-1);
 }
 
 void remplir(QListWidget* liste, const QStringList& lignes)

@@ -10,6 +10,9 @@ namespace calvora {
 
 int insererTrie(QListWidget* liste, const QString& texte);
 int insererTrie(QComboBox* boite, const QString& texte);
+// Removes an entry without that counting as a choice: a removed chosen entry leaves the
+// box with nothing chosen.
+void retirerEntree(QComboBox* boite, int position);
 // Replaces the content, keeping the list's order as given.
 void remplir(QListWidget* liste, const QStringList& lignes);
 // The selected line's text, or the empty text.

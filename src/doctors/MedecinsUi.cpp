@@ -115,7 +115,7 @@ void MedecinsUi::Choisir_Medecin()
         f_.LblPass->setText(QStringLiteral("0"));
     // 10 to 12.
     f_.agenda->medecinChange();
-    f_.Charger_Produits_Visite();
+    f_.Charger_Produits_Visite(f_.laboSelectionne());
     f_.Charger_Calendrier();
     f_.Charger_RV_Medecin();
     f_.Charger_RV_Labo();

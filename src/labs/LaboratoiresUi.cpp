@@ -6,6 +6,7 @@
 #include "doctors/MedecinsUi.h"
 #include "labs/FrmDM.h"
 #include "labs/Telephone.h"
+#include "products/ProduitsUi.h"
 #include "mainwindow/FrmLabo.h"
 
 #include <QAction>
@@ -55,8 +56,9 @@ int LaboratoiresUi::insererLabo(const QString& nom)
     const QString ligne = QStringLiteral("  ") + nom;
     const int pos = insererTrie(f_.LstLabo, ligne);
     f_.LstLabo->item(pos)->setToolTip(ligne + QStringLiteral("  "));
-    f_.CboLs->insertItem(pos, ligne);
-    f_.CboLh->insertItem(pos, ligne);
+    // Same order, so the same position in the two boxes.
+    insererTrie(f_.CboLs, ligne);
+    insererTrie(f_.CboLh, ligne);
     return pos;
 }
 
@@ -68,8 +70,8 @@ void LaboratoiresUi::retirerLabo(int position)
     delete f_.LstLabo->takeItem(position);
     f_.LstLabo->clearSelection();
     f_.LstLabo->blockSignals(false);
-    f_.CboLs->removeItem(position);
-    f_.CboLh->removeItem(position);
+    retirerEntree(f_.CboLs, position);
+    retirerEntree(f_.CboLh, position);
 }
 
 void LaboratoiresUi::chargerListes()
@@ -185,12 +187,13 @@ void LaboratoiresUi::changerNomDelegue()
     const int k = f_.CboDs->findText(NomVMAvantSaisie, Qt::MatchExactly | Qt::MatchCaseSensitive);
     // When the old name is not among the boxes' entries, the new one is only added.
     if (k >= 0) {
-        f_.CboDs->removeItem(k);
+        retirerEntree(f_.CboDs, k);
         if (k < f_.CboDh->count())
-            f_.CboDh->removeItem(k);
+            retirerEntree(f_.CboDh, k);
     }
     const QString ligne = QStringLiteral("  ") + nouveau;
     f_.CboDs->setCurrentIndex(insererTrie(f_.CboDs, ligne));
+    f_.produits->choisirLaboProduits();
     insererTrie(f_.CboDh, ligne);
     f_.CboDh->setCurrentIndex(-1);
     NomVMAvantSaisie = ligne;
@@ -232,7 +235,7 @@ void LaboratoiresUi::Choisir_Laboratoire()
     if (f_.LblPass->text().isEmpty())
         f_.LblPass->setText(QStringLiteral("0"));
     f_.Charger_RV_Labo();
-    f_.Charger_Produits_Visite();
+    f_.Charger_Produits_Visite(l);
     if (f_.prefs.optionListeLabos == 1)
         f_.CboLh->setCurrentIndex(f_.CboLh->findText(QStringLiteral("  ") + l, Qt::MatchExactly));
 }

@@ -7,6 +7,7 @@
 #include "common/ListesUi.h"
 #include "doctors/MedecinsUi.h"
 #include "labs/LaboratoiresUi.h"
+#include "products/ProduitsUi.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
 
@@ -117,6 +118,7 @@ bool FrmLabo::demarrer()
     chargerPreferences(repProgramme, prefs);
     // 14.
     ChkL->setChecked(prefs.optionListeLabos == 1);
+    produits->appliquerChkL();
     // 15. Launch doctor; a position past the end selects nothing.
     if (prefs.optionMedecin != 100 && prefs.optionMedecin < LstMed->count())
         LstMed->setCurrentRow(prefs.optionMedecin);
@@ -197,5 +199,8 @@ void FrmLabo::Choisir_Mois(int index) { agenda->Choisir_Mois(index); }
 void FrmLabo::Charger_Calendrier() { agenda->Charger_Calendrier(); }
 void FrmLabo::Charger_RV_Medecin() { agenda->Charger_RV_Medecin(); }
 void FrmLabo::Charger_RV_Labo() { agenda->Charger_RV_Labo(); }
+void FrmLabo::Charger_Produits_Visite(const QString& labo) { produits->Charger_Produits_Visite(labo); }
+void FrmLabo::Historique_Medecin() { produits->Historique_Medecin(); }
+void FrmLabo::Charger_Medicaments() { produits->Charger_Medicaments(); }
 
 } // namespace calvora

@@ -6,6 +6,8 @@
 #include "common/ListesUi.h"
 #include "doctors/MedecinsUi.h"
 #include "labs/LaboratoiresUi.h"
+#include "products/BoiteSimple.h"
+#include "products/ProduitsUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +82,7 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     medecins = std::make_unique<MedecinsUi>(*this);
     laboratoires = std::make_unique<LaboratoiresUi>(*this);
     agenda = std::make_unique<AgendaUi>(*this);
+    produits = std::make_unique<ProduitsUi>(*this);
 }
 
 FrmLabo::~FrmLabo() = default;
@@ -425,10 +428,9 @@ QWidget* FrmLabo::construirePageProduits()
     g->addWidget(CboDs, 1, 1);
     DTP->setMaximumWidth(170);
     g->addWidget(DTP, 1, 2, Qt::AlignLeft);
-    CboPr = nomme(new QComboBox(page), "CboPr");
-    CboPr->setEditable(true);
+    CboPr = nomme(new BoiteSimple(page), "CboPr");
     g->addWidget(new QLabel(QStringLiteral("Médicaments"), page), 2, 0);
-    g->addWidget(CboPr, 3, 0, Qt::AlignTop);
+    g->addWidget(CboPr, 3, 0);
     for (int i = 8; i <= 9; ++i) {
         menu[i]->setParent(page);
         menu[i]->setText(i == 8 ? QStringLiteral("+") : QStringLiteral("-"));

@@ -31,6 +31,8 @@ class EtiquetteCliquable;
 class MedecinsUi;
 class LaboratoiresUi;
 class AgendaUi;
+class ProduitsUi;
+class BoiteSimple;
 
 class FrmLabo : public QWidget {
     Q_OBJECT
@@ -48,11 +50,10 @@ public:
     void Charger_Calendrier();
     void Charger_RV_Medecin();
     void Charger_RV_Labo();
-    // Presented products come with their own windows later; these keep their place in
-    // the sequences that call them.
-    void Charger_Produits_Visite() {}
-    void Historique_Medecin() {}
-    void Charger_Medicaments() {}
+    // The saved products of the visit of labo (by default the products page's laboratory).
+    void Charger_Produits_Visite(const QString& labo = QString());
+    void Historique_Medecin();
+    void Charger_Medicaments();
 
     void focusSurCmdFoc();
     void afficherOnglet(int numero); // 1..3
@@ -131,7 +132,7 @@ public:
     QComboBox* CboDs = nullptr;
     QComboBox* CboLh = nullptr;
     QComboBox* CboDh = nullptr;
-    QComboBox* CboPr = nullptr;
+    BoiteSimple* CboPr = nullptr;
     QComboBox* CboPrPr = nullptr;
     QDateEdit* DTP = nullptr;
     QListWidget* LstPr = nullptr;
@@ -169,6 +170,7 @@ public:
     std::unique_ptr<MedecinsUi> medecins;
     std::unique_ptr<LaboratoiresUi> laboratoires;
     std::unique_ptr<AgendaUi> agenda;
+    std::unique_ptr<ProduitsUi> produits;
 
     // Toolbar dispatch by index.
     void cliquerMenu(int index);

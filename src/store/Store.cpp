@@ -539,6 +539,61 @@ qint64 Store::ajouterProduit(const LigneProduit& p)
     return sqlite3_last_insert_rowid(db_);
 }
 
+std::optional<LigneProduit> Store::produitVisite(const QString& labo, const QString& medecin, const QDate& date)
+{
+    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit "
+                     "WHERE Labo = ? AND Medecin = ? AND Date = ? ORDER BY Num LIMIT 1");
+    q.lier(labo).lier(medecin).lier(date.toString(Qt::ISODate));
+    if (q.ligne())
+        return lireProduit(q);
+    return std::nullopt;
+}
+
+bool Store::majProduit(qint64 num, const LigneProduit& p)
+{
+    Requete q(*this, "UPDATE Produit SET Medecin = ?, Labo = ?, Delegue = ?, Date = ?, Produit = ? WHERE Num = ?");
+    q.lier(p.medecin).lier(p.labo).lier(p.delegue).lier(p.date.toString(Qt::ISODate)).lier(p.produit).lier(num);
+    return q.executer();
+}
+
+bool Store::supprimerProduit(qint64 num)
+{
+    Requete q(*this, "DELETE FROM Produit WHERE Num = ?");
+    return q.lier(num).executer();
+}
+
+std::vector<LigneProduit> Store::produitsMedecin(const QString& medecin)
+{
+    std::vector<LigneProduit> r;
+    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE Medecin = ? ORDER BY Num");
+    q.lier(medecin);
+    while (q.ligne())
+        r.push_back(lireProduit(q));
+    return r;
+}
+
+std::vector<LigneProduit> Store::produitsDelegue(const QString& delegue, const QString& medecin)
+{
+    std::vector<LigneProduit> r;
+    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit "
+                     "WHERE Delegue = ? AND Medecin = ? ORDER BY Num");
+    q.lier(delegue).lier(medecin);
+    while (q.ligne())
+        r.push_back(lireProduit(q));
+    return r;
+}
+
+std::vector<LigneProduit> Store::produitsLabo(const QString& labo, const QString& medecin)
+{
+    std::vector<LigneProduit> r;
+    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit "
+                     "WHERE Labo = ? AND Medecin = ? ORDER BY Num");
+    q.lier(labo).lier(medecin);
+    while (q.ligne())
+        r.push_back(lireProduit(q));
+    return r;
+}
+
 std::vector<LigneProduit> Store::chercherProduits(const QString& texte, const QString& medecin)
 {
     std::vector<LigneProduit> r;

@@ -102,6 +102,13 @@ public:
     // --- Produit
     std::vector<LigneProduit> produits();
     qint64 ajouterProduit(const LigneProduit& p);
+    // The first row of a laboratory, doctor and day.
+    std::optional<LigneProduit> produitVisite(const QString& labo, const QString& medecin, const QDate& date);
+    bool majProduit(qint64 num, const LigneProduit& p);
+    bool supprimerProduit(qint64 num);
+    std::vector<LigneProduit> produitsMedecin(const QString& medecin);
+    std::vector<LigneProduit> produitsDelegue(const QString& delegue, const QString& medecin);
+    std::vector<LigneProduit> produitsLabo(const QString& labo, const QString& medecin);
     // Rows of the doctor whose products hold texte (letter case folded; "%", "_" and
     // "*" are plain characters).
     std::vector<LigneProduit> chercherProduits(const QString& texte, const QString& medecin);

@@ -1,0 +1,97 @@
+#include "products/Produits.h"
+
+#include "agenda/Dates.h"
+#include "common/Tri.h"
+
+namespace calvora {
+
+QString valeurProduits(const QStringList& entrees)
+{
+    QString v;
+    for (const QString& e : entrees) {
+        const QString t = e.trimmed();
+        if (!t.isEmpty())
+            v += t + QLatin1Char('\n');
+    }
+    return v;
+}
+
+QStringList entreesProduits(const QString& valeur)
+{
+    QStringList r;
+    for (const QString& l : valeur.split(QLatin1Char('\n')))
+        r << QStringLiteral("  ") + l;
+    return r;
+}
+
+QString produitsHistorique(const QString& valeur)
+{
+    QString joint;
+    for (const QString& l : valeur.split(QLatin1Char('\n')))
+        joint += l + QStringLiteral(" / ");
+    return joint.size() < 5 ? QString() : joint.left(joint.size() - 5);
+}
+
+QStringList lignesHistorique(const std::vector<LigneProduit>& lignes, FormeHistorique forme)
+{
+    QStringList brouillon;
+    for (const LigneProduit& p : lignes) {
+        const QString d = Date_Vers_AMJ(texteJour(p.date));
+        const QString prod = produitsHistorique(p.produit);
+        switch (forme) {
+        case FormeHistorique::Tout:
+            brouillon << d + "  " + p.labo + "  [" + p.delegue + "]   " + prod;
+            break;
+        case FormeHistorique::Delegue:
+            brouillon << d + "  [" + p.labo + "]   " + prod;
+            break;
+        case FormeHistorique::Labo:
+            brouillon << d + "  [" + p.delegue + "]   " + prod;
+            break;
+        case FormeHistorique::Medicament:
+            brouillon << d + "    [" + p.delegue + "]     " + p.labo;
+            break;
+        }
+    }
+    const QStringList tries = trier(brouillon);
+    QStringList r;
+    for (auto it = tries.crbegin(); it != tries.crend(); ++it)
+        r << QStringLiteral("  ") + Date_Vers_JMA(it->left(10)) + it->mid(10);
+    return r;
+}
+
+QStringList entreesCatalogue(const QStringList& lignesFichier)
+{
+    QStringList r;
+    for (const QString& l : lignesFichier)
+        r << QStringLiteral("  ") + l.toUpper();
+    return r;
+}
+
+bool memeMedicament(const QString& a, const QString& b)
+{
+    return a.trimmed().toUpper() == b.trimmed().toUpper();
+}
+
+QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& medicament)
+{
+    const QString cible = medicament.trimmed().toUpper();
+    QStringList r;
+    for (const QString& l : lignesFichier)
+        if (l.toUpper() != cible)
+            r << l.trimmed();
+    return r;
+}
+
+std::optional<Marge> margeMedicament(const QString& texte)
+{
+    if (texte.size() >= 3)
+        return std::nullopt;
+    const QString t = texte.trimmed();
+    const QString nouveau = QStringLiteral("  ") + t;
+    if (nouveau == texte)
+        return std::nullopt;
+    return Marge{nouveau, int(std::min<qsizetype>(3, nouveau.size()))};
+}
+
+} // namespace calvora

@@ -1,0 +1,44 @@
+#pragma once
+// Texts of the presented products: the stored value, the entry list, the history lines
+// and the medication catalogue. Pure.
+#include "store/Store.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace calvora {
+
+inline const QString kFichierMedicaments = QStringLiteral("Medoc.txt");
+inline const QString kFichierMedicamentsTmp = QStringLiteral("Medoc_tmp.txt");
+
+// The stored value of a products list: each entry trimmed, blank ones skipped, each
+// followed by a line feed.
+QString valeurProduits(const QStringList& entrees);
+// The list entries of a stored value: "  " + each line, the empty text after the last
+// line feed included.
+QStringList entreesProduits(const QString& valeur);
+
+// The products as the history shows them: "A / B " for "A\nB\n".
+QString produitsHistorique(const QString& valeur);
+
+enum class FormeHistorique { Tout, Delegue, Labo, Medicament };
+// The history lines of these rows, newest first.
+QStringList lignesHistorique(const std::vector<LigneProduit>& lignes, FormeHistorique forme);
+
+// The catalogue entries for the lines of Medoc.txt: "  " + the line in upper case.
+QStringList entreesCatalogue(const QStringList& lignesFichier);
+// One medication whatever its margin and letter case.
+bool memeMedicament(const QString& a, const QString& b);
+// The lines of Medoc.txt once a medication is removed: lines equal to it (upper case,
+// not trimmed) go, the others are kept trimmed.
+QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& medicament);
+
+// The two-space margin of the medication box: the text to show for a text just typed
+// and where the caret goes; nothing when the text stays as it is.
+struct Marge {
+    QString texte;
+    int curseur;
+};
+std::optional<Marge> margeMedicament(const QString& texte);
+
+} // namespace calvora
