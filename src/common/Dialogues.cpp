@@ -12,6 +12,7 @@ public:
     QString choisirDossier(const QString&, const QString&) override { return {}; }
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     void ouvrirAdresse(const QUrl&) override {}
+    bool lancerProgramme(const QString&) override { return false; }
 };
 DialoguesMuets g_muets;
 Dialogues* g_courant = &g_muets;

@@ -39,6 +39,9 @@ public:
     virtual QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) = 0;
     // Hands an address (mailto:, http...) to the desktop's default handler.
     virtual void ouvrirAdresse(const QUrl& adresse) = 0;
+    // Starts a program of the installation without waiting for it; false when it
+    // could not be started.
+    virtual bool lancerProgramme(const QString& chemin) = 0;
 };
 
 // The seam in force; never null once the program or a test has installed one.

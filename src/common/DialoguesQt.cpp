@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -66,6 +68,12 @@ QString DialoguesQt::choisirFichier(const QString& titre, const QString& depart,
 void DialoguesQt::ouvrirAdresse(const QUrl& adresse)
 {
     QDesktopServices::openUrl(adresse);
+}
+
+bool DialoguesQt::lancerProgramme(const QString& chemin)
+{
+    // The program's own path, no arguments and no shell: nothing typed reaches a command.
+    return QProcess::startDetached(chemin, {}, QFileInfo(chemin).absolutePath());
 }
 
 } // namespace calvora

@@ -14,6 +14,7 @@ public:
     QString choisirDossier(const QString& titre, const QString& depart) override;
     QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) override;
     void ouvrirAdresse(const QUrl& adresse) override;
+    bool lancerProgramme(const QString& chemin) override;
 };
 
 } // namespace calvora

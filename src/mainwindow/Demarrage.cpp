@@ -146,8 +146,7 @@ bool FrmLabo::demarrer()
 void FrmLabo::closeEvent(QCloseEvent* e)
 {
     // The card's pending edits are written before the store is let go.
-    if (laboratoires && store)
-        laboratoires->ecrireFiche();
+    ecrireFicheLabo();
     store.reset();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
@@ -185,6 +184,12 @@ void FrmLabo::enregistrerPreferences()
     QString erreur;
     if (!calvora::enregistrerPreferences(repProgramme, prefs, &erreur))
         critique(QStringLiteral("Les préférences n'ont pas pu être enregistrées dans Vs.ini :\n") + erreur);
+}
+
+void FrmLabo::ecrireFicheLabo()
+{
+    if (laboratoires && store)
+        laboratoires->ecrireFiche();
 }
 
 void FrmLabo::signalerErreurBase()

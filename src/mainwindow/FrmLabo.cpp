@@ -8,6 +8,7 @@
 #include "labs/LaboratoiresUi.h"
 #include "products/BoiteSimple.h"
 #include "products/ProduitsUi.h"
+#include "maintenance/MaintenanceUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +84,7 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     laboratoires = std::make_unique<LaboratoiresUi>(*this);
     agenda = std::make_unique<AgendaUi>(*this);
     produits = std::make_unique<ProduitsUi>(*this);
+    maintenance = std::make_unique<MaintenanceUi>(*this);
 }
 
 FrmLabo::~FrmLabo() = default;

@@ -32,6 +32,7 @@ class MedecinsUi;
 class LaboratoiresUi;
 class AgendaUi;
 class ProduitsUi;
+class MaintenanceUi;
 class BoiteSimple;
 
 class FrmLabo : public QWidget {
@@ -59,6 +60,8 @@ public:
     void afficherOnglet(int numero); // 1..3
     // Rewrites Vs.ini, saying so when it cannot be written.
     void enregistrerPreferences();
+    // Writes the laboratory card's pending edits (before the store is let go).
+    void ecrireFicheLabo();
     // Reports a store write that failed.
     void signalerErreurBase();
     QString fichierDonnees(const QString& nom) const;
@@ -171,6 +174,7 @@ public:
     std::unique_ptr<LaboratoiresUi> laboratoires;
     std::unique_ptr<AgendaUi> agenda;
     std::unique_ptr<ProduitsUi> produits;
+    std::unique_ptr<MaintenanceUi> maintenance;
 
     // Toolbar dispatch by index.
     void cliquerMenu(int index);

@@ -625,6 +625,41 @@ QStringList Store::tables()
     return r;
 }
 
+int Store::purgerAnnee(const QString& an)
+{
+    int n = -1;
+    transaction([&] {
+        Requete q(*this, "DELETE FROM Visite WHERE An = ?");
+        if (!q.lier(an).executer())
+            return false;
+        n = sqlite3_changes(db_);
+        return true;
+    });
+    return n;
+}
+
+QString Store::verifierIntegrite()
+{
+    Requete q(*this, "PRAGMA integrity_check");
+    if (!q.valide())
+        return erreur_;
+    QStringList problemes;
+    while (q.ligne()) {
+        const QString l = q.texte(0);
+        if (l != QLatin1String("ok"))
+            problemes << l;
+    }
+    if (q.echec())
+        problemes << erreur_;
+    return problemes.join(QLatin1Char('\n'));
+}
+
+bool Store::compacterVers(const QString& cible)
+{
+    Requete q(*this, "VACUUM INTO ?");
+    return q.lier(cible).executer();
+}
+
 qint64 Store::compter(const QString& table)
 {
     // Table names come from the program's own list, checked against the store's.

@@ -113,8 +113,15 @@ public:
     // "*" are plain characters).
     std::vector<LigneProduit> chercherProduits(const QString& texte, const QString& medecin);
 
+    // Deletes every visit of the year (An equal to the text as given); how many went.
+    int purgerAnnee(const QString& an);
+
     // --- Whole store
     QStringList tables();
+    // The engine's own check of the file; the empty text when it is sound.
+    QString verifierIntegrite();
+    // A compacted copy of the store at cible (which must not exist).
+    bool compacterVers(const QString& cible);
     qint64 compter(const QString& table);
 
 private:

@@ -35,6 +35,26 @@ std::optional<QString> DialoguesScript::saisir(const Saisie& s)
     return r;
 }
 
+QString DialoguesScript::choisirDossier(const QString& titre, const QString&)
+{
+    titresChoix << titre;
+    if (dossiersAChoisir.empty())
+        return {};
+    const QString r = dossiersAChoisir.front();
+    dossiersAChoisir.pop_front();
+    return r;
+}
+
+QString DialoguesScript::choisirFichier(const QString& titre, const QString&, const QString&)
+{
+    titresChoix << titre;
+    if (fichiersAChoisir.empty())
+        return {};
+    const QString r = fichiersAChoisir.front();
+    fichiersAChoisir.pop_front();
+    return r;
+}
+
 QStringList DialoguesScript::textes() const
 {
     QStringList t;
@@ -66,6 +86,8 @@ void FenetreTest::TearDown()
     fixerAujourdhui(QDate());
     EXPECT_TRUE(script_.reponses.empty()) << "réponses prévues non utilisées";
     EXPECT_TRUE(script_.saisiesAFaire.empty()) << "saisies prévues non utilisées";
+    EXPECT_TRUE(script_.dossiersAChoisir.empty()) << "dossiers prévus non utilisés";
+    EXPECT_TRUE(script_.fichiersAChoisir.empty()) << "fichiers prévus non utilisés";
 }
 
 QString FenetreTest::chemin(const QString& nom) const

@@ -28,9 +28,20 @@ public:
 
     Reponse afficher(const Message& m) override;
     std::optional<QString> saisir(const Saisie& s) override;
-    QString choisirDossier(const QString&, const QString&) override { return {}; }
-    QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
+    // Folder and file choosers answer in order too; an empty answer is a Cancel.
+    std::deque<QString> dossiersAChoisir;
+    std::deque<QString> fichiersAChoisir;
+    QStringList titresChoix;
+    QString choisirDossier(const QString& titre, const QString&) override;
+    QString choisirFichier(const QString& titre, const QString&, const QString&) override;
     void ouvrirAdresse(const QUrl& a) override { adresses.push_back(a); }
+    bool lancerProgramme(const QString& chemin) override
+    {
+        programmes << chemin;
+        return lancementReussi;
+    }
+    QStringList programmes;
+    bool lancementReussi = true;
 
     // Texts of the messages shown, in order.
     QStringList textes() const;

@@ -1,0 +1,20 @@
+#pragma once
+// Which data files the copy command carries, and the copy of one file. No widgets.
+#include <QString>
+#include <QStringList>
+
+namespace calvora {
+
+// The names of the files of dossier matching the pattern ("*.mdb"), the folder
+// itself only, in listing order, letter case of the extension ignored.
+QStringList fichiersDuMotif(const QString& dossier, const QString& motif);
+
+// Copies source to cible, replacing it: the copy is made beside cible first, so that a
+// failed copy leaves cible as it was.
+bool copierFichier(const QString& source, const QString& cible, QString* erreur = nullptr);
+
+// A name the user typed for a sub-folder: one plain folder name, nothing that would
+// lead elsewhere ("..", separators).
+bool nomDeSousRepertoireValide(const QString& nom);
+
+} // namespace calvora

@@ -1,0 +1,178 @@
+#include "maintenance/MaintenanceUi.h"
+
+#include "common/Dialogues.h"
+#include "common/FichierTexte.h"
+#include "common/Horloge.h"
+#include "maintenance/CopieDonnees.h"
+#include "mainwindow/FrmLabo.h"
+#include "store/Preferences.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace calvora {
+
+MaintenanceUi::MaintenanceUi(FrmLabo& f) : f_(f)
+{
+    connect(f.mnuDeplaceBDD, &QAction::triggered, this, [this] { copierDonnees(); });
+    connect(f.mnuCheminBDD, &QAction::triggered, this, [this] { changerChemin(); });
+    connect(f.mnuPurger, &QAction::triggered, this, [this] { purgerRendezVous(); });
+    connect(f.mnuRepare, &QAction::triggered, this, [this] { lancerReparation(); });
+}
+
+QString MaintenanceUi::Choisir_Repertoire(const QString& titre)
+{
+    return dialogues().choisirDossier(titre, QString());
+}
+
+void MaintenanceUi::copierDonnees()
+{
+    information(QStringLiteral(
+        "Cette opération est à faire si vous décidez de changer le chemin des données, pour une installation réseau, "
+        "par exemple, installation des données sur une clef, ou réintégration des données sur votre disque.\n\n"
+        "Elle peut aussi être faite 'manuellemnent', par Copier/Coller.\n\n"
+        "Les  utilisateurs devront ensuite changer le Chemin de la base de données (à partir du menu dédié), si vous "
+        "avez choisi de travailler dans un nouveau réperoire (concerné par le déplacement des fichiers)."));
+    if (!question(QStringLiteral("Continuer ?")))
+        return;
+    const QString s = QDir::cleanPath(Choisir_Repertoire(QStringLiteral("Sélectionner le répertoire SOURCE, et valider par OK")));
+    if (s.isEmpty() || s == QLatin1String("."))
+        return;
+    QString d = QDir::cleanPath(
+        Choisir_Repertoire(QStringLiteral("Sélectionner le répertoire de DESTINATION, et valider par OK")));
+    if (d.isEmpty() || d == QLatin1String("."))
+        return;
+    if (question(QStringLiteral("Voulez-vous créer un sous-répertoire ?"), Reponse::Non)) {
+        const auto nom = dialogues().saisir({QStringLiteral("Donnez un nom à ce sous répertoire"),
+                                             QStringLiteral("Nom du sous-répertoire"), QStringLiteral("Calvora")});
+        if (nom && !nom->isEmpty()) {
+            // The name is one folder inside the destination, never a way out of it.
+            if (!nomDeSousRepertoireValide(*nom)) {
+                critique(QStringLiteral("« %1 » ne peut pas être le nom d'un sous-répertoire.").arg(*nom));
+                return;
+            }
+            d = cheminDans(d, nom->trimmed());
+            if (!QDir().mkpath(d)) {
+                critique(QStringLiteral("Le répertoire %1 n'a pas pu être créé.").arg(QDir::toNativeSeparators(d)));
+                return;
+            }
+        }
+    }
+    if (QFileInfo(s).canonicalFilePath() == QFileInfo(d).canonicalFilePath()) {
+        critique(QStringLiteral("Les répertoires source et destination sont identiques."));
+        return;
+    }
+
+    // The store file is copied closed.
+    f_.ecrireFicheLabo();
+    f_.store.reset();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString vsIni = QFileInfo(cheminDans(f_.repProgramme, kFichierPreferences)).absoluteFilePath();
+    QStringList echecs;
+    for (const char* motif : {"*.mdb", "*.txt", "*.ini"}) {
+        for (const QString& n : fichiersDuMotif(s, QString::fromLatin1(motif))) {
+            const QString source = cheminDans(s, n);
+            const QString cible = cheminDans(d, n);
+            if (QFileInfo::exists(cible)) {
+                QApplication::restoreOverrideCursor();
+                const bool remplacer = question(QStringLiteral("le fichier ") + QDir::toNativeSeparators(cible) +
+                                                    QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"),
+                                                Reponse::Non);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                if (!remplacer)
+                    continue;
+            } else if (QFileInfo(source).absoluteFilePath() == vsIni) {
+                // This workstation's own preferences stay with it.
+                continue;
+            }
+            QString erreur;
+            if (!copierFichier(source, cible, &erreur))
+                echecs << n + QStringLiteral(" : ") + erreur;
+        }
+    }
+    QString erreur;
+    f_.store = Store::ouvrir(cheminDans(d, kBase), &erreur);
+    if (!f_.store) {
+        // Without a store in the destination the program goes on with the one it had.
+        f_.store = Store::ouvrir(f_.fichierDonnees(kBase));
+        echecs << kBase + QStringLiteral(" : ") + erreur;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!echecs.isEmpty())
+        critique(QStringLiteral("Ces fichiers n'ont pas pu être copiés :\n") + echecs.join(QLatin1Char('\n')));
+    information(QStringLiteral("Copie des fichiers terminée !"));
+}
+
+void MaintenanceUi::changerChemin()
+{
+    information(QStringLiteral("Le chemin actuel est : ") + QDir::toNativeSeparators(f_.fichierDonnees(kBase)));
+    if (!question(QStringLiteral("Changer le chemin de la base de données ?")))
+        return;
+    information(QStringLiteral("Vous devez avoir, préalablement, copié les fichiers nécessaires au programme dans un "
+                               "autre répertoire."));
+    if (!question(QStringLiteral("Continuer ?")))
+        return;
+    information(QStringLiteral("Indiquez le chemin de votre base de données.\n\nPour cela, sélectionnez le fichier "
+                               "'Quarvel.mdb', qui se situe dans le répertoire choisi."));
+    const QString choisi = dialogues().choisirFichier(QStringLiteral("Sélection du fichier Quarvel.mdb"), f_.repProgramme,
+                                                      QStringLiteral("*.mdb (*.mdb)"));
+    if (choisi.isEmpty()) {
+        critique(QStringLiteral("Chemin invalide ; fin de programme !"));
+        f_.close();
+        return;
+    }
+    information(QStringLiteral("Chemin de la base de données 'Quarvel.mdb' : \n\n") + QDir::toNativeSeparators(choisi));
+    const QString chemin = QFileInfo(choisi).absolutePath();
+    QString erreur;
+    if (!ecrireLignes(cheminDans(f_.repProgramme, kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
+        critique(QStringLiteral("Le fichier CheminBase.cfg n'a pas pu être écrit :\n") + erreur);
+        return;
+    }
+    f_.CheminBase = chemin;
+    information(QStringLiteral("Le programme doit être redémarré."));
+    const QString programme = cheminDans(f_.repProgramme, kProgrammeQuarvel);
+    if (!dialogues().lancerProgramme(programme))
+        critique(QStringLiteral("Le programme %1 n'a pas pu être démarré ; relancez-le vous-même.")
+                     .arg(QDir::toNativeSeparators(programme)));
+    f_.close();
+}
+
+void MaintenanceUi::purgerRendezVous()
+{
+    const auto an = dialogues().saisir({QStringLiteral("Effacer tous les rendez-vous de l'année choisie ?"),
+                                        QStringLiteral("Purger la base données"),
+                                        QString::number(aujourdhui().year() - 2)});
+    if (!an || an->isEmpty())
+        return;
+    if (!question(QStringLiteral("Purger l'année ") + *an + QStringLiteral(" ? "), Reponse::Non))
+        return;
+    const int n = f_.store->purgerAnnee(*an);
+    if (n < 0) {
+        f_.signalerErreurBase();
+        return;
+    }
+    if (n == 0) {
+        information(QStringLiteral("Pas de rendez vous pour cette année."));
+        return;
+    }
+    f_.Charger_RV_Medecin();
+    f_.Charger_Calendrier();
+    f_.Charger_RV_Labo();
+    information(QStringLiteral("Il est conseillé de réparer et compacter la base de données."));
+}
+
+void MaintenanceUi::lancerReparation()
+{
+    const QString programme = cheminDans(f_.repProgramme, kProgrammeFendrel);
+    if (!dialogues().lancerProgramme(programme)) {
+        critique(QStringLiteral("Le programme de maintenance %1 n'a pas pu être démarré.")
+                     .arg(QDir::toNativeSeparators(programme)));
+        return;
+    }
+    f_.close();
+}
+
+} // namespace calvora

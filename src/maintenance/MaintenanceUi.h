@@ -1,0 +1,30 @@
+#pragma once
+// The data maintenance room of the main window: copying the data files to another
+// folder, pointing this workstation at another store, purging a year of visits and
+// handing the store to the repair tool.
+#include <QObject>
+
+namespace calvora {
+
+class FrmLabo;
+
+inline const QString kProgrammeQuarvel = QStringLiteral("Quarvel");
+inline const QString kProgrammeFendrel = QStringLiteral("Fendrel");
+
+class MaintenanceUi : public QObject {
+    Q_OBJECT
+public:
+    explicit MaintenanceUi(FrmLabo& f);
+
+    // The folder chooser: the chosen folder, or the empty text when cancelled.
+    QString Choisir_Repertoire(const QString& titre);
+    void copierDonnees();      // "Copier et déplacer des fichiers de données"
+    void changerChemin();      // "Changer le chemin de la base de données"
+    void purgerRendezVous();   // "Purger les Rendez-vous"
+    void lancerReparation();   // "Réparer et compacter la base de données"
+
+private:
+    FrmLabo& f_;
+};
+
+} // namespace calvora

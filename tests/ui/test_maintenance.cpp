@@ -1,0 +1,165 @@
+#include "ui/Fixture.h"
+
+#include "store/RepertoireDonnees.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+
+namespace calvora::test {
+
+class Maintenance : public FenetreTest {
+protected:
+    void preparer()
+    {
+        installer({"Dupont", "Martin"});
+        auto s = Store::ouvrir(chemin(kBase));
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2012", ""});
+        s->ajouterVisite({0, "MARTIN", "BETA", "06", "03", "2012", ""});
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
+        s->ajouterProduit({0, "DUPONT", "ALPHA", "X", QDate(2012, 3, 5), "P\n"});
+    }
+};
+
+TEST_F(Maintenance, PurgeDUneAnnee)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    script_.saisiesAFaire = {std::nullopt, QStringLiteral("12"), QStringLiteral("2012"), QStringLiteral("2012")};
+    f_->mnuPurger->trigger();
+    ASSERT_EQ(script_.saisies.size(), 1u);
+    EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Effacer tous les rendez-vous de l'année choisie ?"));
+    EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Purger la base données"));
+    EXPECT_EQ(script_.saisies[0].defaut, QStringLiteral("2012"));
+    EXPECT_TRUE(script_.messages.empty());
+
+    script_.reponses = {Reponse::Oui};
+    f_->mnuPurger->trigger();
+    EXPECT_EQ(script_.textes(), (QStringList{"Purger l'année 12 ? ", "Pas de rendez vous pour cette année."}));
+    EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
+
+    script_.oublier();
+    script_.reponses = {Reponse::Non};
+    f_->mnuPurger->trigger();
+    EXPECT_EQ(f_->store->compter("Visite"), 3);
+
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    f_->mnuPurger->trigger();
+    EXPECT_EQ(script_.textes(),
+              (QStringList{"Purger l'année 2012 ? ", "Il est conseillé de réparer et compacter la base de données."}));
+    EXPECT_EQ(f_->store->compter("Visite"), 1);
+    EXPECT_EQ(f_->store->compter("Produit"), 1);
+}
+
+TEST_F(Maintenance, LancementDeLOutilDeReparation)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    script_.lancementReussi = false;
+    f_->mnuRepare->trigger();
+    EXPECT_EQ(script_.programmes, QStringList{chemin("Fendrel")});
+    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_TRUE(f_->isVisible());
+    script_.lancementReussi = true;
+    f_->mnuRepare->trigger();
+    EXPECT_FALSE(f_->isVisible());
+    EXPECT_FALSE(f_->store);
+}
+
+TEST_F(Maintenance, CopieDesFichiersDeDonnees)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex"}));
+    ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 1  1  1  1  1  1  1 "}));
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Oui};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+    script_.saisiesAFaire = {QStringLiteral("Calvora")};
+    f_->mnuDeplaceBDD->trigger();
+    EXPECT_EQ(script_.titresChoix, (QStringList{"Sélectionner le répertoire SOURCE, et valider par OK",
+                                                "Sélectionner le répertoire de DESTINATION, et valider par OK"}));
+    EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Donnez un nom à ce sous répertoire"));
+    EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Nom du sous-répertoire"));
+    EXPECT_EQ(script_.saisies[0].defaut, QStringLiteral("Calvora"));
+    EXPECT_EQ(script_.textes().last(), QStringLiteral("Copie des fichiers terminée !"));
+    QDir d(chemin("partage/Calvora"));
+    // Vs.ini, this workstation's, and CheminBase.cfg stay behind.
+    EXPECT_EQ(d.entryList(QDir::Files), (QStringList{"Medecin.ini", "Medoc.txt", "Passages  DUPONT.txt", "Quarvel.mdb"}));
+    // The program now works on the copied store; the data files are still read here.
+    ASSERT_TRUE(f_->store);
+    EXPECT_EQ(f_->store->chemin(), chemin("partage/Calvora/Quarvel.mdb"));
+    EXPECT_EQ(f_->CheminBase, dossier_->path());
+    EXPECT_EQ(f_->store->compter("Visite"), 3);
+
+    // Again: each file already there is asked about.
+    script_.oublier();
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex", "Abcdine"}));
+    script_.reponses = {Reponse::Oui, Reponse::Non, Reponse::Non, Reponse::Oui, Reponse::Non, Reponse::Non};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage/Calvora")};
+    f_->mnuDeplaceBDD->trigger();
+    QStringList questions;
+    for (const auto& m : script_.messages)
+        if (m.boutons == Boutons::OuiNon)
+            questions << m.texte;
+    ASSERT_EQ(questions.size(), 6);
+    EXPECT_EQ(questions[2], QStringLiteral("le fichier ") + chemin("partage/Calvora/Quarvel.mdb") +
+                                QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"));
+    EXPECT_TRUE(questions[3].contains("Medoc.txt"));
+    EXPECT_EQ(fichier("partage/Calvora/Medoc.txt"), QStringLiteral("Zorbex\r\nAbcdine\r\n"));
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Copie des fichiers terminée !"));
+}
+
+TEST_F(Maintenance, SousRepertoireQuiSortDeLaDestination)
+{
+    preparer();
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Oui};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+    script_.saisiesAFaire = {QStringLiteral("../ailleurs")};
+    f_->mnuDeplaceBDD->trigger();
+    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_FALSE(QFile::exists(chemin("ailleurs")));
+    EXPECT_TRUE(QDir(chemin("partage")).isEmpty());
+    EXPECT_EQ(f_->store->chemin(), chemin(kBase));
+}
+
+TEST_F(Maintenance, ChangementDuCheminDeLaBase)
+{
+    preparer();
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_TRUE(Store::creer(chemin("partage/Quarvel.mdb")));
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Oui};
+    script_.fichiersAChoisir = {chemin("partage/Quarvel.mdb")};
+    f_->mnuCheminBDD->trigger();
+    EXPECT_EQ(script_.textes(),
+              (QStringList{"Le chemin actuel est : " + chemin("Quarvel.mdb"), "Changer le chemin de la base de données ?",
+                           "Vous devez avoir, préalablement, copié les fichiers nécessaires au programme dans un autre "
+                           "répertoire.",
+                           "Continuer ?",
+                           "Indiquez le chemin de votre base de données.\n\nPour cela, sélectionnez le fichier "
+                           "'Quarvel.mdb', qui se situe dans le répertoire choisi.",
+                           "Chemin de la base de données 'Quarvel.mdb' : \n\n" + chemin("partage/Quarvel.mdb"),
+                           "Le programme doit être redémarré."}));
+    EXPECT_EQ(fichier(kFichierChemin), chemin("partage") + "\r\n");
+    EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
+    EXPECT_FALSE(f_->isVisible());
+}
+
+TEST_F(Maintenance, ChangementDuCheminAnnule)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Oui};
+    f_->mnuCheminBDD->trigger();
+    EXPECT_EQ(script_.textes().last(), QStringLiteral("Chemin invalide ; fin de programme !"));
+    EXPECT_FALSE(f_->isVisible());
+    EXPECT_TRUE(script_.programmes.isEmpty());
+    EXPECT_EQ(fichier(kFichierChemin), dossier_->path() + "\r\n");
+}
+
+} // namespace calvora::test
