@@ -1,0 +1,143 @@
+#include "FrmFendrel.h"
+
+#include "common/Dialogues.h"
+#include "common/FichierTexte.h"
+#include "store/RepertoireDonnees.h"
+#include "store/Store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace calvora {
+
+FrmFendrel::FrmFendrel(const QString& repProgramme, QWidget* parent) : QWidget(parent), repProgramme_(repProgramme)
+{
+    setObjectName(QStringLiteral("FrmFendrel"));
+    setWindowTitle(QStringLiteral(" Utilitaire de maintenance de la Base Quarvel"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    // 5205 x 2880 twips at 96 dots per inch.
+    setFixedSize(347, 192);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(222, 235, 250));
+    setPalette(p);
+
+    auto* l = new QVBoxLayout(this);
+    LblInfo = new QLabel(this);
+    LblInfo->setObjectName(QStringLiteral("LblInfo"));
+    LblInfo->setAlignment(Qt::AlignCenter);
+    QFont f = LblInfo->font();
+    f.setPointSize(18);
+    f.setBold(true);
+    LblInfo->setFont(f);
+    l->addWidget(LblInfo);
+    CmdRepare = new QPushButton(QStringLiteral("&Réparer et compacter"), this);
+    CmdCompacte = new QPushButton(QStringLiteral("&Revenir a Calvora"), this);
+    CmdExit = new QPushButton(QStringLiteral("&Quitter"), this);
+    for (QPushButton* b : {CmdRepare, CmdCompacte, CmdExit})
+        l->addWidget(b);
+    connect(CmdRepare, &QPushButton::clicked, this, &FrmFendrel::reparerEtCompacter);
+    connect(CmdCompacte, &QPushButton::clicked, this, &FrmFendrel::revenirACalvora);
+    connect(CmdExit, &QPushButton::clicked, this, &QWidget::close);
+
+    if (const QScreen* e = QGuiApplication::primaryScreen())
+        move(e->geometry().center() - rect().center());
+}
+
+bool FrmFendrel::charger()
+{
+    const QString cfg = cheminDans(repProgramme_, kFichierChemin);
+    const auto lignes = lireLignes(cfg);
+    if (!QFileInfo::exists(cfg) || !lignes) {
+        critique(QStringLiteral("Renouveler l'opération quand vous aurez choisi le chemin de la base."), kTitreFendrel);
+        return false;
+    }
+    CheminBase = lignes->isEmpty() ? QString() : QDir::fromNativeSeparators(lignes->first().trimmed());
+    return true;
+}
+
+void FrmFendrel::afficher(const QString& etat)
+{
+    LblInfo->setText(etat);
+    LblInfo->repaint();
+}
+
+void FrmFendrel::reparerEtCompacter()
+{
+    if (!question(QStringLiteral("Réparer la base de Calvora?"), Reponse::Oui, Icone::Question, kTitreFendrel)) {
+        afficher(QStringLiteral("Annulé !"));
+        return;
+    }
+    const QString base = cheminDans(CheminBase, kBase);
+    const QString nouvelle = cheminDans(CheminBase, kBaseCompactee);
+    const QString ancienne = cheminDans(CheminBase, kAncienneBaseFendrel);
+    const auto echec = [&](const QString& pourquoi) {
+        afficher(QStringLiteral("Echec"));
+        critique(pourquoi + QStringLiteral("\n\nLa base de données n'a pas été modifiée."), kTitreFendrel);
+    };
+
+    LblInfo->clear();
+    afficher(QStringLiteral("Réparer"));
+    QString erreur;
+    auto store = Store::ouvrir(base, &erreur);
+    if (!store) {
+        echec(QStringLiteral("La base %1 ne peut pas être ouverte :\n%2").arg(QDir::toNativeSeparators(base), erreur));
+        return;
+    }
+    // The engine has no separate repair: its own check tells whether the file can be
+    // trusted; a damaged file is left as it is for a backup to replace it.
+    const QString problemes = store->verifierIntegrite();
+    if (!problemes.isEmpty()) {
+        echec(QStringLiteral("La base %1 est endommagée :\n%2")
+                  .arg(QDir::toNativeSeparators(base), problemes.left(2000)));
+        return;
+    }
+
+    afficher(QStringLiteral("Compacter"));
+    QFile::remove(nouvelle);
+    if (!store->compacterVers(nouvelle)) {
+        const QString e = store->derniereErreur();
+        QFile::remove(nouvelle);
+        echec(QStringLiteral("La base n'a pas pu être compactée :\n") + e);
+        return;
+    }
+    store.reset();
+    // Quarvel.mdb is touched only now that New.mdb is complete.
+    if (QFile::exists(ancienne) && !QFile::remove(ancienne)) {
+        QFile::remove(nouvelle);
+        echec(QStringLiteral("%1 ne peut pas être remplacé.").arg(QDir::toNativeSeparators(ancienne)));
+        return;
+    }
+    if (!QFile::rename(base, ancienne)) {
+        QFile::remove(nouvelle);
+        echec(QStringLiteral("%1 ne peut pas être renommé.").arg(QDir::toNativeSeparators(base)));
+        return;
+    }
+    if (!QFile::rename(nouvelle, base)) {
+        QFile::rename(ancienne, base);
+        echec(QStringLiteral("%1 ne peut pas être mis en place.").arg(QDir::toNativeSeparators(base)));
+        return;
+    }
+    afficher(QStringLiteral("Terminé"));
+}
+
+void FrmFendrel::revenirACalvora()
+{
+    if (!question(QStringLiteral("Relancer Calvora?"), Reponse::Oui, Icone::Question, kTitreFendrel))
+        return;
+    const QString programme = cheminDans(repProgramme_, QStringLiteral("Quarvel"));
+    if (!dialogues().lancerProgramme(programme)) {
+        critique(QStringLiteral("Le programme %1 n'a pas pu être démarré.").arg(QDir::toNativeSeparators(programme)),
+                 kTitreFendrel);
+        return;
+    }
+    close();
+}
+
+} // namespace calvora

@@ -1,0 +1,36 @@
+#pragma once
+// FrmFendrel: repairs and compacts the store of the data directory, and can start the
+// main program again.
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace calvora {
+
+inline const QString kTitreFendrel = QStringLiteral("Fendrel");
+inline const QString kAncienneBaseFendrel = QStringLiteral("ancien_Quarvel.mdb");
+inline const QString kBaseCompactee = QStringLiteral("New.mdb");
+
+class FrmFendrel : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmFendrel(const QString& repProgramme, QWidget* parent = nullptr);
+
+    // Reads the data directory; false (after saying so) when the path was never chosen.
+    bool charger();
+    void reparerEtCompacter(); // CmdRepare
+    void revenirACalvora();    // CmdCompacte
+
+    QString CheminBase;
+    QLabel* LblInfo = nullptr;
+    QPushButton* CmdRepare = nullptr;
+    QPushButton* CmdCompacte = nullptr;
+    QPushButton* CmdExit = nullptr;
+
+private:
+    void afficher(const QString& etat);
+    QString repProgramme_;
+};
+
+} // namespace calvora
