@@ -1,12 +1,15 @@
 #include "store/MiseAJour.h"
 
 #include "store/RepertoireDonnees.h"
+#include "labs/Telephone.h"
 #include "store/Store.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <sqlite3.h>
+#include <tuple>
+#include <vector>
 
 namespace calvora {
 
@@ -67,25 +70,66 @@ QString ident(const QString& nom)
     return QLatin1Char('"') + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// Rows of ancien.table into main.table, positions 1..derniere, in stored order.
-bool copierTable(sqlite3* db, const QString& table, int derniere, QString* erreur)
+// Rows of ancien.table into main.table, in stored order: each pair is a source
+// position and the target position it goes to.
+bool copierColonnes(sqlite3* db, const QString& table, const std::vector<std::pair<int, int>>& correspondance,
+                    QString* erreur)
 {
     const QStringList src = colonnes(db, "ancien", table);
     const QStringList dst = colonnes(db, "main", table);
-    if (src.isEmpty() || dst.size() <= derniere) {
+    int plusGrande = 0;
+    for (const auto& [s, d] : correspondance)
+        plusGrande = std::max(plusGrande, d);
+    if (src.isEmpty() || dst.size() <= plusGrande) {
         if (erreur)
             *erreur = QStringLiteral("table %1 introuvable ou incomplète").arg(table);
         return false;
     }
     QStringList cibles, valeurs;
-    for (int p = 1; p <= derniere; ++p) {
-        cibles << ident(dst[p]);
+    for (const auto& [s, d] : correspondance) {
+        cibles << ident(dst[d]);
         // A column the older store did not have yet stays empty.
-        valeurs << (p < src.size() ? ident(src[p]) : QStringLiteral("NULL"));
+        valeurs << (s < src.size() ? ident(src[s]) : QStringLiteral("NULL"));
     }
     const QString sql = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM ancien.%1 ORDER BY rowid")
                             .arg(ident(table), cibles.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
     return executer(db, sql.toUtf8(), erreur);
+}
+
+// Positions 1..derniere to the same positions (Num is never copied).
+bool copierTable(sqlite3* db, const QString& table, int derniere, QString* erreur)
+{
+    std::vector<std::pair<int, int>> c;
+    for (int p = 1; p <= derniere; ++p)
+        c.emplace_back(p, p);
+    return copierColonnes(db, table, c, erreur);
+}
+
+// Opens base and attaches source as "ancien"; null (with *erreur) on failure.
+sqlite3* ouvrirAvecAncienne(const QString& base, const QString& source, QString* erreur)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(base.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (erreur)
+            *erreur = db ? erreurDe(db) : QString();
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    enregistrerFonctions(db);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS ancien", -1, &st, nullptr);
+    const QByteArray s = source.toUtf8();
+    sqlite3_bind_text(st, 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    const bool ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    if (!ok) {
+        if (erreur)
+            *erreur = erreurDe(db);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
 }
 
 } // namespace
@@ -104,22 +148,8 @@ bool copierDansBaseLivree(const QString& source, const QString& baseLivree, cons
         return false;
     }
     QFile::setPermissions(destination, QFile::permissions(destination) | QFileDevice::WriteOwner);
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(destination.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    if (ok) {
-        enregistrerFonctions(db);
-        sqlite3_busy_timeout(db, 10000);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS ancien", -1, &st, nullptr);
-        const QByteArray s = source.toUtf8();
-        sqlite3_bind_text(st, 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
-        if (!ok && erreur)
-            *erreur = erreurDe(db);
-    } else if (erreur) {
-        *erreur = db ? erreurDe(db) : QString();
-    }
+    sqlite3* db = ouvrirAvecAncienne(destination, source, erreur);
+    bool ok = db != nullptr;
     if (ok)
         ok = executer(db, "BEGIN", erreur) && copierTable(db, QStringLiteral("Labo"), 14, erreur) &&
              copierTable(db, QStringLiteral("Passage"), 5, erreur) && copierTable(db, QStringLiteral("Visite"), 6, erreur);
@@ -133,6 +163,65 @@ bool copierDansBaseLivree(const QString& source, const QString& baseLivree, cons
     sqlite3_close_v2(db);
     if (!ok)
         QFile::remove(destination);
+    return ok;
+}
+
+bool importerBaseAncienne(const QString& ancienne, const QString& base, QString* erreur)
+{
+    for (const QString& f : {ancienne, base}) {
+        if (!QFileInfo(f).isFile()) {
+            if (erreur)
+                *erreur = QStringLiteral("le fichier %1 est introuvable").arg(f);
+            return false;
+        }
+    }
+    sqlite3* db = ouvrirAvecAncienne(base, ancienne, erreur);
+    if (!db)
+        return false;
+    // The legacy tables have no Num: their positions start with the data columns.
+    const std::vector<std::pair<int, int>> labo = {{0, 1}, {1, 2}, {2, 3},  {8, 4},   {7, 5},   {3, 6},   {4, 7},
+                                                   {5, 8}, {6, 9}, {9, 10}, {10, 11}, {11, 12}, {12, 13}, {13, 14}};
+    const std::vector<std::pair<int, int>> passage = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
+    const std::vector<std::pair<int, int>> visite = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 6}};
+    bool ok = executer(db, "BEGIN", erreur) && copierColonnes(db, QStringLiteral("Labo"), labo, erreur) &&
+              copierColonnes(db, QStringLiteral("Passage"), passage, erreur) &&
+              copierColonnes(db, QStringLiteral("Visite"), visite, erreur);
+    // Every telephone of the laboratory table, copied or already there, in pairs of digits.
+    if (ok) {
+        std::vector<std::tuple<qint64, QString, QString, bool, bool>> lignes;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT Num, Tel, TelP FROM main.Labo", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto texte = [&](int c) {
+                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            };
+            lignes.emplace_back(sqlite3_column_int64(st, 0), texte(1), texte(2),
+                                sqlite3_column_type(st, 1) == SQLITE_NULL, sqlite3_column_type(st, 2) == SQLITE_NULL);
+        }
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, "UPDATE main.Labo SET Tel = ?, TelP = ? WHERE Num = ?", -1, &st, nullptr);
+        for (const auto& [num, tel, telP, telNul, telPNul] : lignes) {
+            sqlite3_reset(st);
+            const QByteArray t = formaterTelephone(tel).toUtf8();
+            const QByteArray p = formaterTelephone(telP).toUtf8();
+            // A column without value stays without value.
+            telNul ? sqlite3_bind_null(st, 1) : sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            telPNul ? sqlite3_bind_null(st, 2) : sqlite3_bind_text(st, 2, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 3, num);
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                if (erreur)
+                    *erreur = erreurDe(db);
+                ok = false;
+                break;
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    if (ok)
+        ok = executer(db, "COMMIT", erreur);
+    else
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
     return ok;
 }
 

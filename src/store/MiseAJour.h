@@ -14,6 +14,10 @@ inline const QString kAncienneBase = QStringLiteral("Ancien_Quarvel.mdb");
 bool copierDansBaseLivree(const QString& source, const QString& baseLivree, const QString& destination,
                           QString* erreur = nullptr);
 
+// Brings a legacy store (tables without Num, other column order) into base, all or
+// nothing, then writes every telephone of the laboratory table as pairs of digits.
+bool importerBaseAncienne(const QString& ancienne, const QString& base, QString* erreur = nullptr);
+
 // The whole upgrade once the rows are copied: Ancien_Quarvel.mdb replaced by the store
 // in use, the upgraded store put in its place, the shipped empty store consumed.
 // Until the copy has fully succeeded, neither the store in use nor the shipped store

@@ -1,0 +1,89 @@
+#include "ui/Fixture.h"
+
+#include "Form1.h"
+#include "store/RepertoireDonnees.h"
+
+#include <QPushButton>
+#include <sqlite3.h>
+
+namespace calvora::test {
+
+class Mirade : public FenetreTest {
+protected:
+    // A legacy store: no Num column, its own column order.
+    void ancienne(const char* lignes)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(chemin("Ostrel.mdb").toUtf8().constData(), &db);
+        const std::string sql =
+            std::string("CREATE TABLE Labo (c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13);"
+                        "CREATE TABLE Passage (c0, c1, c2, c3, c4);"
+                        "CREATE TABLE Visite (c0, c1, c2, c3, c4, c5, c6);") +
+            lignes;
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(db);
+    }
+};
+
+TEST_F(Mirade, ImportDUneBaseAncienne)
+{
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        s->majChampLabo(s->ajouterLabo("DEJA"), ChampLabo::Tel, "01.02.03.04.05");
+    }
+    ancienne("INSERT INTO Labo VALUES ('ALPHA', 'Jean', '01.23.45.67.89', 'adr', 'commune', 'url', 'id', 'mail', "
+             "'06 12', 'mdp', 'notes', 'l1', 'l2', 'l3');"
+             "INSERT INTO Labo VALUES ('BETA', 'Paul', 'abc', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+             "NULL, NULL);"
+             "INSERT INTO Passage VALUES ('ALPHA', 'DUPONT', '4', 'x', 'y');"
+             "INSERT INTO Visite VALUES ('DUPONT', 'ALPHA', '05', '03', '2014', 'perdue', '10H30');");
+    Form1 f(dossier_->path());
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("mise à jour bases"));
+    f.show();
+    f.Command1->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Terminé !"));
+    EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Mirade"));
+    EXPECT_FALSE(f.isVisible());
+
+    auto s = Store::ouvrir(chemin(kBase));
+    const auto alpha = s->laboParNom("ALPHA");
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->nom, QStringLiteral("Jean"));
+    EXPECT_EQ(alpha->tel, QStringLiteral("01 23 45 67 89"));
+    EXPECT_EQ(alpha->telP, QStringLiteral("06 12"));  // legacy 8
+    EXPECT_EQ(alpha->email, QStringLiteral("mail"));  // legacy 7 -> 5
+    EXPECT_EQ(alpha->adresse, QStringLiteral("adr")); // legacy 3 -> 6
+    EXPECT_EQ(alpha->communeVM, QStringLiteral("commune"));
+    EXPECT_EQ(alpha->url, QStringLiteral("url"));
+    EXPECT_EQ(alpha->budget, QStringLiteral("id"));
+    EXPECT_EQ(alpha->mdp, QStringLiteral("mdp"));
+    EXPECT_EQ(alpha->libre3, QStringLiteral("l3"));
+    const auto beta = s->laboParNom("BETA");
+    EXPECT_EQ(beta->tel, QString());
+    EXPECT_TRUE(beta->telP.isNull());
+    EXPECT_EQ(s->laboParNom("DEJA")->tel, QStringLiteral("01 02 03 04 05"));
+    EXPECT_EQ(s->passage("ALPHA", "DUPONT")->passage, QStringLiteral("4"));
+    const auto v = s->visitesJour("DUPONT", "05", "03", "2014");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].heure, QStringLiteral("10H30"));
+    EXPECT_EQ(v[0].labo, QStringLiteral("ALPHA"));
+}
+
+TEST_F(Mirade, SansBaseAncienneRienNeChange)
+{
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    Form1 f(dossier_->path());
+    f.show();
+    f.Command1->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.contains("Ostrel.mdb"));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(Store::ouvrir(chemin(kBase))->compter("Labo"), 0);
+}
+
+} // namespace calvora::test

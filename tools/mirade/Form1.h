@@ -1,0 +1,25 @@
+#pragma once
+// Mirade's window: one button that brings the legacy store Ostrel.mdb into the
+// Quarvel.mdb of the tool's own folder.
+#include <QWidget>
+
+class QPushButton;
+
+namespace calvora {
+
+inline const QString kTitreMirade = QStringLiteral("Mirade");
+inline const QString kBaseAncienne = QStringLiteral("Ostrel.mdb");
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(const QString& repProgramme, QWidget* parent = nullptr);
+    void mettreAJour(); // Command1
+
+    QPushButton* Command1 = nullptr;
+
+private:
+    QString rep_;
+};
+
+} // namespace calvora
