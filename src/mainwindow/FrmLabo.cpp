@@ -2,6 +2,7 @@
 
 #include "agenda/AgendaUi.h"
 #include "agenda/Calendrier.h"
+#include "common/Dialogues.h"
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
 #include "doctors/MedecinsUi.h"
@@ -9,6 +10,7 @@
 #include "products/BoiteSimple.h"
 #include "products/ProduitsUi.h"
 #include "maintenance/MaintenanceUi.h"
+#include "mainwindow/FrmApropos.h"
 
 #include <QAction>
 #include <QApplication>
@@ -521,6 +523,13 @@ void FrmLabo::construireMenus()
     mnuEcrire = mnuAPropos->addAction(QStringLiteral("M'écrire ..."));
     mnuSite = mnuAPropos->addAction(QStringLiteral("Mon site Ouaib ..."));
     mnuAP = mnuAPropos->addAction(QStringLiteral("A propos ..."));
+
+    connect(mnuAP, &QAction::triggered, this, [this] {
+        FrmApropos fenetre(this);
+        fenetre.exec();
+    });
+    connect(mnuEcrire, &QAction::triggered, this, [] { dialogues().ouvrirAdresse(adresseCourrielAuteur(true)); });
+    connect(mnuSite, &QAction::triggered, this, [] { dialogues().ouvrirAdresse(adresseSiteAuteur()); });
 
     struct Nom { QAction* a; const char* n; };
     for (const Nom& x : {Nom{mnuSansRV, "mnuSansRV"}, Nom{mnuMax, "mnuMax"}, Nom{mnuVoirRV, "mnuVoirRV"},

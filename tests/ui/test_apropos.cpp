@@ -1,0 +1,66 @@
+#include "ui/Fixture.h"
+
+#include "mainwindow/FrmApropos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace calvora::test {
+
+using APropos = FenetreTest;
+
+TEST_F(APropos, FenetreEtLiens)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    QStringList versions;
+    for (int fois = 0; fois < 2; ++fois) {
+        QTimer::singleShot(0, [&] {
+            auto* a = qobject_cast<FrmApropos*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(a);
+            versions << a->Lblversion->text();
+            EXPECT_EQ(a->Label4->text(), QStringLiteral("Calvora"));
+            EXPECT_EQ(a->Label3->text(), QStringLiteral("Mars 2014"));
+            a->GlyphButton1->click();
+        });
+        f_->mnuAP->trigger();
+    }
+    EXPECT_EQ(versions, (QStringList{"[Version 1.1.1]", "[Version 1.1.1]"}));
+
+    f_->mnuEcrire->trigger();
+    f_->mnuSite->trigger();
+    ASSERT_EQ(script_.adresses.size(), 2u);
+    EXPECT_EQ(script_.adresses[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(script_.adresses[0].query(QUrl::FullyDecoded), QStringLiteral("Subject=A propos de Calvora  "));
+    EXPECT_EQ(script_.adresses[1], adresseSiteAuteur());
+}
+
+TEST_F(APropos, SoulignementDesLiens)
+{
+    FrmApropos a;
+    a.show();
+    a.survoler(a.Label1);
+    EXPECT_TRUE(a.Label1->font().underline());
+    EXPECT_TRUE(a.Lien1);
+    EXPECT_EQ(a.Label1->cursor().shape(), Qt::PointingHandCursor);
+    a.survoler(a.Label2);
+    EXPECT_FALSE(a.Label1->font().underline());
+    EXPECT_TRUE(a.Label2->font().underline());
+    EXPECT_FALSE(a.Lien1);
+    EXPECT_TRUE(a.Lien2);
+    a.survoler(a.Panel);
+    EXPECT_FALSE(a.Label1->font().underline());
+    EXPECT_FALSE(a.Label2->font().underline());
+    EXPECT_FALSE(a.Lien2);
+    QTest::mouseClick(a.Label1, Qt::LeftButton);
+    QTest::mouseClick(a.Label2, Qt::LeftButton);
+    ASSERT_EQ(script_.adresses.size(), 2u);
+    EXPECT_EQ(script_.adresses[0], adresseSiteAuteur());
+    EXPECT_EQ(script_.adresses[1], adresseCourrielAuteur(false));
+}
+
+} // namespace calvora::test
