@@ -8,6 +8,7 @@
 #include "doctors/MedecinsUi.h"
 #include "labs/LaboratoiresUi.h"
 #include "products/ProduitsUi.h"
+#include "mainwindow/Echelle.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
 
@@ -55,8 +56,9 @@ bool FrmLabo::demarrer()
     OngletCourant = 1;
     TS->setCurrentIndex(0);
 
-    // 3. Window size.
+    // 3. Window size, then the controls follow it.
     dimensionner();
+    Mise_A_Echelle(*this);
 
     // 4, 5. Calendar grid, then the year box (its first year is selected).
     agenda->preparerGrille();
@@ -141,6 +143,14 @@ bool FrmLabo::demarrer()
     Lblversion->setText(QStringLiteral("Calvora - gestion de la visite médicale  ") + texteVersion());
     focusSurCmdFoc();
     return true;
+}
+
+bool FrmLabo::event(QEvent* e)
+{
+    // The balloons are attached when the window becomes active (once per control).
+    if (e->type() == QEvent::WindowActivate)
+        attacherBulles(*this);
+    return QWidget::event(e);
 }
 
 void FrmLabo::closeEvent(QCloseEvent* e)

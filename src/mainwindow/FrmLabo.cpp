@@ -103,14 +103,11 @@ void FrmLabo::construire()
     PctMenu->setStyleSheet(QStringLiteral("QFrame#PctMenu { background: #e8eef5; }"));
     auto* barre = new QHBoxLayout(PctMenu);
     barre->setContentsMargins(4, 2, 4, 2);
-    struct Bouton { const char* texte; QStyle::StandardPixmap image; const char* bulle; };
+    struct Bouton { const char* texte; QStyle::StandardPixmap image; };
     const Bouton boutons[6] = {
-        {"Médecin", QStyle::SP_FileDialogNewFolder, "Ajouter un\r\n médecin"},
-        {"Laboratoire", QStyle::SP_FileIcon, "Ajouter un\r\n laboratoire"},
-        {"Paramètres", QStyle::SP_FileDialogDetailedView, "Paramètres\r\n de l'agenda"},
-        {"Quitter", QStyle::SP_DialogCloseButton, "Quitter\r\nle programme"},
-        {"Options", QStyle::SP_ComputerIcon, "Maintenance\r\net options"},
-        {"A propos", QStyle::SP_MessageBoxInformation, ""},
+        {"Médecin", QStyle::SP_FileDialogNewFolder},       {"Laboratoire", QStyle::SP_FileIcon},
+        {"Paramètres", QStyle::SP_FileDialogDetailedView}, {"Quitter", QStyle::SP_DialogCloseButton},
+        {"Options", QStyle::SP_ComputerIcon},              {"A propos", QStyle::SP_MessageBoxInformation},
     };
     for (int i = 0; i < 10; ++i) {
         menu[i] = new QToolButton(this);
@@ -125,7 +122,6 @@ void FrmLabo::construire()
         menu[i]->setIconSize(QSize(24, 24));
         menu[i]->setMinimumWidth(78);
         menu[i]->setAutoRaise(true);
-        menu[i]->setToolTip(QString::fromUtf8(boutons[i].bulle).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         barre->addWidget(menu[i]);
     }
     barre->addStretch(1);
@@ -156,7 +152,6 @@ void FrmLabo::construire()
     CmdR->setToolTip(QStringLiteral("Recherche rapide"));
     CmdRL_VM = nomme(new QToolButton(this), "CmdRL_VM");
     CmdRL_VM->setText(QStringLiteral("VM"));
-    CmdRL_VM->setToolTip(QStringLiteral("Recherche du Laboratoire\nà partir du nom du Délégué Médical"));
     ligneLabos->addWidget(CmdR);
     ligneLabos->addWidget(CmdRL_VM);
     colonne->addLayout(ligneLabos);

@@ -3,6 +3,7 @@
 #include "agenda/AgendaUi.h"
 #include "common/ListesUi.h"
 #include "common/Traductions.h"
+#include "mainwindow/Echelle.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -188,7 +190,42 @@ TEST_F(Demarrage, MenusSurgissants)
     EXPECT_EQ(f_->dernierMenuOuvert, f_->mnuAPropos);
     f_->dernierMenuOuvert->close();
     EXPECT_EQ(legendes(f_->mnuAPropos), (QStringList{"M'écrire ...", "Mon site Ouaib ...", "A propos ..."}));
-    EXPECT_EQ(f_->menu[0]->toolTip(), QStringLiteral("Ajouter un\n médecin"));
+}
+
+TEST(Echelle, RegleDesPolicesSurLesEcransLarges)
+{
+    const struct { double points, echelle; bool large; double attendu; } cas[] = {
+        {12, 2, false, 12}, {8, 2, false, 8}, {12, 1.5, true, 18}, {8, 1.5, true, 11}, {10, 1.5, true, 11},
+        {12, 0.8, true, 11}, {14, 0.9, true, 12.6}};
+    for (const auto& c : cas)
+        EXPECT_DOUBLE_EQ(tailleDePolice(c.points, c.echelle, c.large), c.attendu) << c.points << " " << c.echelle;
+}
+
+TEST_F(Demarrage, BullesDeLaBarreDOutils)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    QEvent active(QEvent::WindowActivate);
+    QApplication::sendEvent(f_.get(), &active);
+    QApplication::sendEvent(f_.get(), &active);
+    const auto bulles = [&](QWidget* w) { return w->findChildren<Bulle*>(QString(), Qt::FindDirectChildrenOnly); };
+    ASSERT_EQ(bulles(f_->menu[0]).size(), 1);
+    EXPECT_EQ(bulles(f_->menu[0]).first()->text(), QStringLiteral("Ajouter un\r\n médecin"));
+    EXPECT_EQ(bulles(f_->menu[3]).first()->text(), QStringLiteral("Quitter\r\nle programme"));
+    EXPECT_EQ(bulles(f_->CmdRL_VM).first()->text(),
+              QStringLiteral("Recherche du Laboratoire\r\nà partir du nom du Délégué Médical"));
+    EXPECT_TRUE(bulles(f_->menu[5]).isEmpty());
+    Bulle* b = bulles(f_->menu[1]).first();
+    EXPECT_LE(b->maximumWidth(), 200);
+    QEvent entre(QEvent::Enter);
+    QApplication::sendEvent(f_->menu[1], &entre);
+    EXPECT_FALSE(b->isVisible());
+    for (int i = 0; i < 50 && !b->isVisible(); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(b->isVisible());
+    QEvent sort(QEvent::Leave);
+    QApplication::sendEvent(f_->menu[1], &sort);
+    EXPECT_FALSE(b->isVisible());
 }
 
 TEST_F(Demarrage, QuitterParLaBarreFermeLaBase)

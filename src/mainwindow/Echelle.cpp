@@ -1,0 +1,151 @@
+#include "mainwindow/Echelle.h"
+
+#include "mainwindow/FrmLabo.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+namespace calvora {
+
+double tailleDePolice(double points, double echelleY, bool ecranLarge)
+{
+    if (!ecranLarge)
+        return points;
+    if (points > 10)
+        points *= echelleY;
+    return points < 11 ? 11 : points;
+}
+
+namespace {
+// Twips to pixels at 96 dots per inch.
+int pixels(int twips)
+{
+    return twips / 15;
+}
+
+void taillePolice(QWidget* w, double points)
+{
+    QFont f = w->font();
+    f.setPointSizeF(points);
+    w->setFont(f);
+}
+
+// A height that does not follow the scale; never smaller than the control needs for
+// its text in the font of this screen.
+void hauteurFixe(QWidget* w, int twips)
+{
+    w->setFixedHeight(std::max(pixels(twips), w->sizeHint().height()));
+}
+} // namespace
+
+void Mise_A_Echelle(FrmLabo& f)
+{
+    if (f.isMinimized())
+        return;
+    const QScreen* ecran = f.screen();
+    const bool large = ecran && ecran->geometry().width() > pixels(12000);
+    if (large) {
+        for (QWidget* w : f.findChildren<QWidget*>()) {
+            const double points = w->font().pointSizeF();
+            if (points > 0)
+                taillePolice(w, tailleDePolice(points, f.EchelleY, true));
+        }
+    }
+    for (QWidget* w : QList<QWidget*>{f.CboLs, f.CboLh, f.CboDs, f.CboDh, f.CboPrPr, f.Lblversion})
+        taillePolice(w, 8);
+    taillePolice(f.LblMed, f.LblMed->font().pointSizeF() * f.EchelleY);
+    for (QWidget* w : QList<QWidget*>{f.CmdRV, f.CmdEnr, f.CmdEnrPr, f.CmdAjoutePr, f.CmdRetirePr,
+                                                      f.CmdAnn, f.CmdListeQuitte, f.CmdTH, f.LblH, f.LblS})
+        hauteurFixe(w, 300);
+    hauteurFixe(f.CmdConnaitre, 615);
+    hauteurFixe(f.PctMenu, 630);
+    for (QWidget* w : QList<QWidget*>{f.LblMois, f.TextVM[0], f.TxtTel[1], f.TxtTel[2]})
+        hauteurFixe(w, 260);
+    for (QWidget* w : QList<QWidget*>{f.LblPass, f.LblDateRV, f.LblListe})
+        hauteurFixe(w, 255);
+}
+
+Bulle::Bulle(QWidget* cible, const QString& texte)
+    : QLabel(texte, cible, Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint), cible_(cible),
+      attente_(new QTimer(this)), duree_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("Bulle"));
+    setStyleSheet(QStringLiteral("QLabel#Bulle { background: rgb(160, 20, 20); color: white; border: 1px solid "
+                                 "rgb(110, 10, 10); border-radius: 6px; padding: 4px 8px; }"));
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setMaximumWidth(200);
+    // Shown even when the window is not the active one.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    attente_->setSingleShot(true);
+    attente_->setInterval(200);
+    duree_->setSingleShot(true);
+    duree_->setInterval(5000);
+    connect(attente_, &QTimer::timeout, this, &Bulle::montrer);
+    connect(duree_, &QTimer::timeout, this, &QWidget::hide);
+    cible->installEventFilter(this);
+}
+
+Bulle* Bulle::attacher(QWidget* cible, const QString& texte)
+{
+    // Attaching again replaces nothing but the text: one balloon per control.
+    if (auto* deja = cible->findChild<Bulle*>(QString(), Qt::FindDirectChildrenOnly)) {
+        deja->setText(texte);
+        return deja;
+    }
+    return new Bulle(cible, texte);
+}
+
+void Bulle::montrer()
+{
+    adjustSize();
+    const QPoint centre = cible_->mapToGlobal(cible_->rect().center());
+    move(centre - QPoint(width() / 2, height() / 2));
+    show();
+    raise();
+    duree_->start();
+}
+
+bool Bulle::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == cible_) {
+        switch (e->type()) {
+        case QEvent::Enter:
+            attente_->start();
+            break;
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::Hide:
+            attente_->stop();
+            duree_->stop();
+            hide();
+            break;
+        case QEvent::ToolTip:
+            return true; // the balloon replaces the plain tooltip
+        default:
+            break;
+        }
+    }
+    return QLabel::eventFilter(o, e);
+}
+
+void attacherBulles(FrmLabo& f)
+{
+    // Two lines each, a carriage return and a line feed between them.
+    const struct { QWidget* w; const char* l1; const char* l2; } bulles[] = {
+        {f.menu[0], "Ajouter un", " médecin"},    {f.menu[1], "Ajouter un", " laboratoire"},
+        {f.menu[2], "Paramètres", " de l'agenda"}, {f.menu[3], "Quitter", "le programme"},
+        {f.menu[4], "Maintenance", "et options"}, {f.CmdRL_VM, "Recherche du Laboratoire", "à partir du nom du Délégué Médical"},
+    };
+    for (const auto& b : bulles)
+        Bulle::attacher(b.w, QString::fromUtf8(b.l1) + QStringLiteral("\r\n") + QString::fromUtf8(b.l2));
+}
+
+} // namespace calvora

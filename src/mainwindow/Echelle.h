@@ -1,0 +1,44 @@
+#pragma once
+// The main window's adaptation to the screen: the font rule of wide screens, the fixed
+// corrections, and the balloon tooltips of the toolbar.
+#include <QLabel>
+
+class QTimer;
+
+namespace calvora {
+
+class FrmLabo;
+
+// A font size after the wide-screen rule: sizes above 10 points follow the vertical
+// scale, then nothing stays below 11 points. On a screen 12000 twips wide or less the
+// size is unchanged.
+double tailleDePolice(double points, double echelleY, bool ecranLarge);
+
+// Scales the window's controls once it has its new size.
+void Mise_A_Echelle(FrmLabo& f);
+
+// A balloon tooltip: white on dark red, at most 200 pixels wide, shown 200 ms after the
+// pointer rests on its control, centred on it, hidden after 5 s.
+class Bulle : public QLabel {
+    Q_OBJECT
+public:
+    // Attaches a balloon to cible (once: a second call for the same control replaces
+    // the text of the one already there).
+    static Bulle* attacher(QWidget* cible, const QString& texte);
+    // Shows it now, without waiting for the delay.
+    void montrer();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    Bulle(QWidget* cible, const QString& texte);
+    QWidget* cible_;
+    QTimer* attente_;
+    QTimer* duree_;
+};
+
+// The six balloons of the main window.
+void attacherBulles(FrmLabo& f);
+
+} // namespace calvora
