@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -84,7 +85,7 @@ void AgendaUi::preparerGrille()
     gras.setBold(true);
     const QFontMetrics fm(gras);
     const double facteur = std::min(f_.EchelleY, 1.58);
-    const int hauteur = std::max({16, int(240 * facteur / 15), fm.height() + 4});
+    const int hauteur = std::max({16, int(240 * facteur / 15), fm.height() + 2});
     f_.FG->verticalHeader()->setMinimumSectionSize(12);
     for (int r = 0; r < 31; ++r)
         f_.FG->setRowHeight(r, hauteur);
@@ -97,8 +98,11 @@ void AgendaUi::preparerGrille()
         f_.FG->setColumnWidth(c, l);
         total += l;
     }
+    // The whole month when the window is tall enough; a scroll bar otherwise.
     const int cadre = 2 * f_.FG->frameWidth();
-    f_.FG->setFixedSize(total + cadre, 31 * hauteur + cadre);
+    f_.FG->setFixedWidth(total + cadre + f_.FG->verticalScrollBar()->sizeHint().width());
+    f_.FG->setMaximumHeight(31 * hauteur + cadre);
+    f_.FG->setMinimumHeight(10 * hauteur);
     for (int r = 0; r < 31; ++r)
         for (int c = 0; c < 5; ++c) {
             auto* it = new QTableWidgetItem;

@@ -70,6 +70,10 @@ void Mise_A_Echelle(FrmLabo& f)
         hauteurFixe(w, 260);
     for (QWidget* w : QList<QWidget*>{f.LblPass, f.LblDateRV, f.LblListe})
         hauteurFixe(w, 255);
+    // The list column is as wide as its longest caption in the font of this screen.
+    const QFontMetrics fm(f.LblRVJ->font());
+    f.colonneListes->setFixedWidth(
+        std::max(int(250 * std::min(f.EchelleX, 1.3)), fm.horizontalAdvance(QStringLiteral("  Rendez-vous du jour : 00/00/0000")) + 24));
 }
 
 Bulle::Bulle(QWidget* cible, const QString& texte)

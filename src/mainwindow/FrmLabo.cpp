@@ -137,8 +137,9 @@ void FrmLabo::construire()
     // The column of four captioned lists, all of one width.
     auto* colonne = new QVBoxLayout;
     colonne->setSpacing(2);
-    auto* hautColonne = new QWidget(this);
-    hautColonne->setFixedWidth(250);
+    colonneListes = new QWidget(this);
+    colonneListes->setFixedWidth(250);
+    auto* hautColonne = colonneListes;
     hautColonne->setLayout(colonne);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->addWidget(titre(QStringLiteral("  Médecins"), this));
@@ -233,8 +234,7 @@ QWidget* FrmLabo::construirePageAgenda()
     FG->setSelectionMode(QAbstractItemView::NoSelection);
     FG->setFocusPolicy(Qt::NoFocus);
     FG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    gauche->addWidget(FG, 0, Qt::AlignHCenter);
-    gauche->addStretch(1);
+    gauche->addWidget(FG, 1, Qt::AlignHCenter);
     l->addLayout(gauche, 3);
 
     auto* droite = new QVBoxLayout;
@@ -360,8 +360,10 @@ QWidget* FrmLabo::construirePageLabo()
         QFont titre = g->font();
         titre.setBold(true);
         g->setFont(titre);
+        QFont normal = titre;
+        normal.setBold(false);
         for (QWidget* enfant : g->findChildren<QWidget*>())
-            enfant->setFont(page->font());
+            enfant->setFont(normal);
     }
 
     auto* bas = new QHBoxLayout;

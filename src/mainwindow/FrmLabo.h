@@ -95,6 +95,8 @@ public:
     QPushButton* cmdFoc = nullptr;
     QToolButton* CmdR = nullptr;
     QToolButton* CmdRL_VM = nullptr;
+    // The column of the four captioned lists.
+    QWidget* colonneListes = nullptr;
 
     // Agenda tab
     QComboBox* CboAn = nullptr;
