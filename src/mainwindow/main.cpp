@@ -1,22 +1,13 @@
 // Quarvel: the main program of Calvora.
-#include "common/DialoguesQt.h"
-#include "common/Traductions.h"
+#include "common/Application.h"
 #include "mainwindow/FrmLabo.h"
 
 #include <QApplication>
-#include <QLocale>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Calvora"));
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-
-    calvora::installerTraductionsQt();
-
-    calvora::DialoguesQt dialogues;
-    calvora::installerDialogues(&dialogues);
-
+    calvora::preparerApplication(QStringLiteral("Calvora"));
     calvora::FrmLabo fenetre(QCoreApplication::applicationDirPath());
     if (!fenetre.demarrer())
         return 1;

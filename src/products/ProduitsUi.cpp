@@ -276,32 +276,33 @@ void ProduitsUi::Historique_Medecin()
     afficherHistorique(lignesHistorique(f_.store->produitsMedecin(f_.medecinSelectionne()), FormeHistorique::Tout));
 }
 
+void ProduitsUi::filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes,
+                         FormeHistorique forme)
+{
+    // One filter at a time: the two others lose their choice.
+    autre1->setCurrentIndex(-1);
+    autre2->setCurrentIndex(-1);
+    f_.CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
+    afficherHistorique(lignesHistorique(lignes, forme));
+}
+
 void ProduitsUi::filtrerParDelegue()
 {
-    f_.CboPrPr->setCurrentIndex(-1);
-    f_.CboLh->setCurrentIndex(-1);
-    f_.CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
-    afficherHistorique(lignesHistorique(
-        f_.store->produitsDelegue(f_.CboDh->currentText().trimmed(), f_.medecinSelectionne()), FormeHistorique::Delegue));
+    filtrer(f_.CboPrPr, f_.CboLh, f_.store->produitsDelegue(f_.CboDh->currentText().trimmed(), f_.medecinSelectionne()),
+            FormeHistorique::Delegue);
 }
 
 void ProduitsUi::filtrerParLabo()
 {
-    f_.CboPrPr->setCurrentIndex(-1);
-    f_.CboDh->setCurrentIndex(-1);
-    f_.CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
-    afficherHistorique(lignesHistorique(
-        f_.store->produitsLabo(f_.CboLh->currentText().trimmed(), f_.medecinSelectionne()), FormeHistorique::Labo));
+    filtrer(f_.CboPrPr, f_.CboDh, f_.store->produitsLabo(f_.CboLh->currentText().trimmed(), f_.medecinSelectionne()),
+            FormeHistorique::Labo);
 }
 
 void ProduitsUi::filtrerParMedicament()
 {
-    f_.CboLh->setCurrentIndex(-1);
-    f_.CboDh->setCurrentIndex(-1);
-    f_.CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
-    afficherHistorique(lignesHistorique(
-        f_.store->chercherProduits(f_.CboPrPr->currentText().trimmed(), f_.medecinSelectionne()),
-        FormeHistorique::Medicament));
+    filtrer(f_.CboLh, f_.CboDh,
+            f_.store->chercherProduits(f_.CboPrPr->currentText().trimmed(), f_.medecinSelectionne()),
+            FormeHistorique::Medicament);
 }
 
 void ProduitsUi::basculerHistorique()

@@ -1,7 +1,11 @@
 #pragma once
 // The presented-products room of the main window: the medication catalogue, the
 // products of a visit and the doctor's history of presented products.
+#include "products/Produits.h"
+
 #include <QObject>
+
+class QComboBox;
 
 namespace calvora {
 
@@ -43,6 +47,7 @@ private:
     QString fichierMedicaments() const;
     void appliquerMarge(const QString& texte);
     void afficherHistorique(const QStringList& lignes);
+    void filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes, FormeHistorique forme);
     FrmLabo& f_;
 };
 

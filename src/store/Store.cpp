@@ -300,35 +300,33 @@ LigneVisite lireVisite(const R& q)
 }
 } // namespace
 
-std::vector<LigneLabo> Store::labos()
+std::vector<LigneLabo> Store::labosOu(const char* suite, std::initializer_list<QString> valeurs)
 {
     std::vector<LigneLabo> r;
-    const QByteArray sql = QByteArray("SELECT ") + kColonnesLabo + " FROM Labo ORDER BY Num";
-    Requete q(*this, sql.constData());
+    Requete q(*this, (QByteArray("SELECT ") + kColonnesLabo + " FROM Labo " + suite).constData());
+    for (const QString& v : valeurs)
+        q.lier(v);
     while (q.ligne())
         r.push_back(lireLabo(q));
     return r;
+}
+
+std::vector<LigneLabo> Store::labos()
+{
+    return labosOu("ORDER BY Num", {});
 }
 
 std::optional<LigneLabo> Store::laboParNom(const QString& labo)
 {
-    const QByteArray sql = QByteArray("SELECT ") + kColonnesLabo + " FROM Labo WHERE Labo = ? ORDER BY Num LIMIT 1";
-    Requete q(*this, sql.constData());
-    q.lier(labo);
-    if (q.ligne())
-        return lireLabo(q);
-    return std::nullopt;
+    auto r = labosOu("WHERE Labo = ? ORDER BY Num LIMIT 1", {labo});
+    if (r.empty())
+        return std::nullopt;
+    return r.front();
 }
 
 std::vector<LigneLabo> Store::labosParDelegue(const QString& nom)
 {
-    std::vector<LigneLabo> r;
-    const QByteArray sql = QByteArray("SELECT ") + kColonnesLabo + " FROM Labo WHERE Nom = ? ORDER BY Num";
-    Requete q(*this, sql.constData());
-    q.lier(nom);
-    while (q.ligne())
-        r.push_back(lireLabo(q));
-    return r;
+    return labosOu("WHERE Nom = ? ORDER BY Num", {nom});
 }
 
 qint64 Store::ajouterLabo(const QString& labo)
@@ -385,48 +383,37 @@ namespace {
 constexpr const char* kColonnesVisite = "SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite ";
 }
 
-std::vector<LigneVisite> Store::visitesMedecin(const QString& medecin)
+std::vector<LigneVisite> Store::visitesOu(const char* suite, std::initializer_list<QString> valeurs)
 {
     std::vector<LigneVisite> r;
-    Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE Medecin = ?").constData());
-    q.lier(medecin);
+    Requete q(*this, (QByteArray(kColonnesVisite) + suite).constData());
+    for (const QString& v : valeurs)
+        q.lier(v);
     while (q.ligne())
         r.push_back(lireVisite(q));
     return r;
 }
 
+std::vector<LigneVisite> Store::visitesMedecin(const QString& medecin)
+{
+    // No order: the callers sort, and the index gives the rows without a table visit.
+    return visitesOu("WHERE Medecin = ?", {medecin});
+}
+
 std::vector<LigneVisite> Store::visitesMois(const QString& medecin, const QString& an, const QString& mois)
 {
-    std::vector<LigneVisite> r;
-    Requete q(*this,
-              (QByteArray(kColonnesVisite) + "WHERE Medecin = ? AND An = ? AND Mois = ? ORDER BY Num").constData());
-    q.lier(medecin).lier(an).lier(mois);
-    while (q.ligne())
-        r.push_back(lireVisite(q));
-    return r;
+    return visitesOu("WHERE Medecin = ? AND An = ? AND Mois = ? ORDER BY Num", {medecin, an, mois});
 }
 
 std::vector<LigneVisite> Store::visitesJour(const QString& medecin, const QString& jour, const QString& mois,
                                             const QString& an)
 {
-    std::vector<LigneVisite> r;
-    Requete q(*this, (QByteArray(kColonnesVisite) +
-                      "WHERE Medecin = ? AND An = ? AND Mois = ? AND Jour = ? ORDER BY Num")
-                         .constData());
-    q.lier(medecin).lier(an).lier(mois).lier(jour);
-    while (q.ligne())
-        r.push_back(lireVisite(q));
-    return r;
+    return visitesOu("WHERE Medecin = ? AND An = ? AND Mois = ? AND Jour = ? ORDER BY Num", {medecin, an, mois, jour});
 }
 
 std::vector<LigneVisite> Store::visitesLaboMedecin(const QString& labo, const QString& medecin)
 {
-    std::vector<LigneVisite> r;
-    Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE Labo = ? AND Medecin = ? ORDER BY Num").constData());
-    q.lier(labo).lier(medecin);
-    while (q.ligne())
-        r.push_back(lireVisite(q));
-    return r;
+    return visitesOu("WHERE Labo = ? AND Medecin = ? ORDER BY Num", {labo, medecin});
 }
 
 int Store::compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an)
@@ -539,14 +526,24 @@ qint64 Store::ajouterProduit(const LigneProduit& p)
     return sqlite3_last_insert_rowid(db_);
 }
 
+std::vector<LigneProduit> Store::produitsOu(const char* suite, std::initializer_list<QString> valeurs)
+{
+    std::vector<LigneProduit> r;
+    Requete q(*this, (QByteArray("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ") + suite).constData());
+    for (const QString& v : valeurs)
+        q.lier(v);
+    while (q.ligne())
+        r.push_back(lireProduit(q));
+    return r;
+}
+
 std::optional<LigneProduit> Store::produitVisite(const QString& labo, const QString& medecin, const QDate& date)
 {
-    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit "
-                     "WHERE Labo = ? AND Medecin = ? AND Date = ? ORDER BY Num LIMIT 1");
-    q.lier(labo).lier(medecin).lier(date.toString(Qt::ISODate));
-    if (q.ligne())
-        return lireProduit(q);
-    return std::nullopt;
+    auto r = produitsOu("WHERE Labo = ? AND Medecin = ? AND Date = ? ORDER BY Num LIMIT 1",
+                        {labo, medecin, date.toString(Qt::ISODate)});
+    if (r.empty())
+        return std::nullopt;
+    return r.front();
 }
 
 bool Store::majProduit(qint64 num, const LigneProduit& p)
@@ -564,54 +561,27 @@ bool Store::supprimerProduit(qint64 num)
 
 std::vector<LigneProduit> Store::produitsMedecin(const QString& medecin)
 {
-    std::vector<LigneProduit> r;
-    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE Medecin = ? ORDER BY Num");
-    q.lier(medecin);
-    while (q.ligne())
-        r.push_back(lireProduit(q));
-    return r;
+    return produitsOu("WHERE Medecin = ? ORDER BY Num", {medecin});
 }
 
 std::vector<LigneProduit> Store::produitsDelegue(const QString& delegue, const QString& medecin)
 {
-    std::vector<LigneProduit> r;
-    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit "
-                     "WHERE Delegue = ? AND Medecin = ? ORDER BY Num");
-    q.lier(delegue).lier(medecin);
-    while (q.ligne())
-        r.push_back(lireProduit(q));
-    return r;
+    return produitsOu("WHERE Delegue = ? AND Medecin = ? ORDER BY Num", {delegue, medecin});
 }
 
 std::vector<LigneProduit> Store::produitsLabo(const QString& labo, const QString& medecin)
 {
-    std::vector<LigneProduit> r;
-    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit "
-                     "WHERE Labo = ? AND Medecin = ? ORDER BY Num");
-    q.lier(labo).lier(medecin);
-    while (q.ligne())
-        r.push_back(lireProduit(q));
-    return r;
+    return produitsOu("WHERE Labo = ? AND Medecin = ? ORDER BY Num", {labo, medecin});
 }
 
 std::vector<LigneProduit> Store::chercherProduits(const QString& texte, const QString& medecin)
 {
-    std::vector<LigneProduit> r;
-    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit "
-                     "WHERE fr_contient(Produit, ?) AND Medecin = ? ORDER BY Num");
-    q.lier(texte).lier(medecin);
-    while (q.ligne())
-        r.push_back(lireProduit(q));
-    return r;
+    return produitsOu("WHERE fr_contient(Produit, ?) AND Medecin = ? ORDER BY Num", {texte, medecin});
 }
 
 std::vector<LigneProduit> Store::produits()
 {
-    std::vector<LigneProduit> r;
-    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ORDER BY Num");
-    while (q.ligne())
-        r.push_back(lireProduit(q));
-    return r;
+    return produitsOu("ORDER BY Num", {});
 }
 
 // ---------------------------------------------------------------- whole store

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -127,6 +128,11 @@ public:
 private:
     explicit Store(sqlite3* db, QString chemin);
     class Requete;
+    // Rows of a table for the SQL that follows the column list ("WHERE ... ORDER BY"),
+    // its parameters bound in order.
+    std::vector<LigneLabo> labosOu(const char* suite, std::initializer_list<QString> valeurs);
+    std::vector<LigneVisite> visitesOu(const char* suite, std::initializer_list<QString> valeurs);
+    std::vector<LigneProduit> produitsOu(const char* suite, std::initializer_list<QString> valeurs);
     bool executer(const char* sql);
     bool transaction(const std::function<bool()>& travail);
     sqlite3* db_;
