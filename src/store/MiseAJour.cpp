@@ -233,27 +233,8 @@ bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, 
     // The upgraded store is made beside the store in use, so that putting it in place
     // is a rename within one folder whatever volume the program directory is on.
     const QString nouvelle = cheminDans(cheminBase, QStringLiteral("Quarvel.mdb.maj"));
-    if (!copierDansBaseLivree(base, livree, nouvelle, erreur))
+    if (!copierDansBaseLivree(base, livree, nouvelle, erreur) || !mettreEnPlace(nouvelle, base, ancienne, erreur))
         return false;
-    if (QFileInfo::exists(ancienne) && !QFile::remove(ancienne)) {
-        if (erreur)
-            *erreur = QStringLiteral("%1 ne peut pas être remplacé").arg(ancienne);
-        QFile::remove(nouvelle);
-        return false;
-    }
-    if (!QFile::rename(base, ancienne)) {
-        if (erreur)
-            *erreur = QStringLiteral("%1 ne peut pas être renommé").arg(base);
-        QFile::remove(nouvelle);
-        return false;
-    }
-    if (!QFile::rename(nouvelle, base)) {
-        // Put the old store back rather than leave the data directory without one.
-        QFile::rename(ancienne, base);
-        if (erreur)
-            *erreur = QStringLiteral("%1 ne peut pas être mis en place").arg(base);
-        return false;
-    }
     QFile::remove(livree);
     return true;
 }

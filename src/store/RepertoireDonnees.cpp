@@ -56,6 +56,26 @@ Installation installerBaseLivree(const QString& repProgramme, QString* erreur)
     return Installation::Installee;
 }
 
+bool mettreEnPlace(const QString& nouvelle, const QString& base, const QString& ancienne, QString* erreur)
+{
+    const auto echec = [&](const QString& pourquoi) {
+        if (erreur)
+            *erreur = pourquoi;
+        QFile::remove(nouvelle);
+        return false;
+    };
+    if (QFileInfo::exists(ancienne) && !QFile::remove(ancienne))
+        return echec(QStringLiteral("%1 ne peut pas être remplacé").arg(QDir::toNativeSeparators(ancienne)));
+    if (!QFile::rename(base, ancienne))
+        return echec(QStringLiteral("%1 ne peut pas être renommé").arg(QDir::toNativeSeparators(base)));
+    if (!QFile::rename(nouvelle, base)) {
+        // The store in use goes back rather than leave the data directory without one.
+        QFile::rename(ancienne, base);
+        return echec(QStringLiteral("%1 ne peut pas être mis en place").arg(QDir::toNativeSeparators(base)));
+    }
+    return true;
+}
+
 QString verifierRepertoireDonnees(const QString& cheminBase)
 {
     if (cheminBase.isEmpty())

@@ -30,6 +30,11 @@ enum class Installation {
 // looked for in the program directory, whatever the data directory.
 Installation installerBaseLivree(const QString& repProgramme, QString* erreur = nullptr);
 
+// A complete new store file takes the place of the one in use, which is kept under the
+// name ancienne (replacing an older one). On failure the store in use is in place
+// again, nouvelle is removed and *erreur says why.
+bool mettreEnPlace(const QString& nouvelle, const QString& base, const QString& ancienne, QString* erreur = nullptr);
+
 // Why the store cannot be used, or the empty text when cheminBase holds a store file.
 QString verifierRepertoireDonnees(const QString& cheminBase);
 

@@ -109,19 +109,8 @@ void FrmFendrel::reparerEtCompacter()
     }
     store.reset();
     // Quarvel.mdb is touched only now that New.mdb is complete.
-    if (QFile::exists(ancienne) && !QFile::remove(ancienne)) {
-        QFile::remove(nouvelle);
-        echec(QStringLiteral("%1 ne peut pas être remplacé.").arg(QDir::toNativeSeparators(ancienne)));
-        return;
-    }
-    if (!QFile::rename(base, ancienne)) {
-        QFile::remove(nouvelle);
-        echec(QStringLiteral("%1 ne peut pas être renommé.").arg(QDir::toNativeSeparators(base)));
-        return;
-    }
-    if (!QFile::rename(nouvelle, base)) {
-        QFile::rename(ancienne, base);
-        echec(QStringLiteral("%1 ne peut pas être mis en place.").arg(QDir::toNativeSeparators(base)));
+    if (!mettreEnPlace(nouvelle, base, ancienne, &erreur)) {
+        echec(erreur);
         return;
     }
     afficher(QStringLiteral("Terminé"));
