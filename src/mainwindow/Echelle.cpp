@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <vector>
 #include <QToolButton>
 
 namespace calvora {
@@ -52,11 +53,16 @@ void Mise_A_Echelle(FrmLabo& f)
     const QScreen* ecran = f.screen();
     const bool large = ecran && ecran->geometry().width() > pixels(12000);
     if (large) {
+        // Every control from its own size as drawn: the new sizes are all worked out
+        // before any is set, since a control takes its container's font.
+        std::vector<std::pair<QWidget*, double>> tailles;
         for (QWidget* w : f.findChildren<QWidget*>()) {
             const double points = w->font().pointSizeF();
             if (points > 0)
-                taillePolice(w, tailleDePolice(points, f.EchelleY, true));
+                tailles.emplace_back(w, tailleDePolice(points, f.EchelleY, true));
         }
+        for (const auto& [w, points] : tailles)
+            taillePolice(w, points);
     }
     for (QWidget* w : QList<QWidget*>{f.CboLs, f.CboLh, f.CboDs, f.CboDh, f.CboPrPr, f.Lblversion})
         taillePolice(w, 8);

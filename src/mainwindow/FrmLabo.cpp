@@ -213,6 +213,7 @@ QWidget* FrmLabo::construirePageAgenda()
         e->setAlignment(Qt::AlignCenter);
         e->setFrameShape(QFrame::Box);
         e->setMinimumSize(44, 24);
+        e->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         e->setAutoFillBackground(true);
         e->setCursor(Qt::PointingHandCursor);
         EtMois[i] = e;
@@ -225,6 +226,7 @@ QWidget* FrmLabo::construirePageAgenda()
     fm.setBold(true);
     LblMois->setFont(fm);
     LblMois->setAlignment(Qt::AlignCenter);
+    LblMois->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     gauche->addWidget(LblMois);
 
     FG = nomme(new QTableWidget(31, 5, page), "FG");
@@ -235,6 +237,7 @@ QWidget* FrmLabo::construirePageAgenda()
     FG->setFocusPolicy(Qt::NoFocus);
     FG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     gauche->addWidget(FG, 1, Qt::AlignHCenter);
+    gauche->addStretch(0);
     l->addLayout(gauche, 3);
 
     auto* droite = new QVBoxLayout;
