@@ -46,24 +46,28 @@ void hauteurFixe(QWidget* w, int twips)
 }
 } // namespace
 
+void appliquerReglePolices(QWidget* racine, double echelleY)
+{
+    // Every control from its own size as drawn: the new sizes are all worked out
+    // before any is set, since a control takes its container's font.
+    std::vector<std::pair<QWidget*, double>> tailles;
+    for (QWidget* w : racine->findChildren<QWidget*>()) {
+        const double points = w->font().pointSizeF();
+        if (points > 0)
+            tailles.emplace_back(w, tailleDePolice(points, echelleY, true));
+    }
+    for (const auto& [w, points] : tailles)
+        taillePolice(w, points);
+}
+
 void Mise_A_Echelle(FrmLabo& f)
 {
     if (f.isMinimized())
         return;
     const QScreen* ecran = f.screen();
     const bool large = ecran && ecran->geometry().width() > pixels(12000);
-    if (large) {
-        // Every control from its own size as drawn: the new sizes are all worked out
-        // before any is set, since a control takes its container's font.
-        std::vector<std::pair<QWidget*, double>> tailles;
-        for (QWidget* w : f.findChildren<QWidget*>()) {
-            const double points = w->font().pointSizeF();
-            if (points > 0)
-                tailles.emplace_back(w, tailleDePolice(points, f.EchelleY, true));
-        }
-        for (const auto& [w, points] : tailles)
-            taillePolice(w, points);
-    }
+    if (large)
+        appliquerReglePolices(&f, f.EchelleY);
     for (QWidget* w : QList<QWidget*>{f.CboLs, f.CboLh, f.CboDs, f.CboDh, f.CboPrPr, f.Lblversion})
         taillePolice(w, 8);
     taillePolice(f.LblMed, f.LblMed->font().pointSizeF() * f.EchelleY);

@@ -14,6 +14,9 @@ class FrmLabo;
 // size is unchanged.
 double tailleDePolice(double points, double echelleY, bool ecranLarge);
 
+// The wide-screen font rule on every control below racine, each from its own size.
+void appliquerReglePolices(QWidget* racine, double echelleY);
+
 // Scales the window's controls once it has its new size.
 void Mise_A_Echelle(FrmLabo& f);
 

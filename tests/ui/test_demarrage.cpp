@@ -201,6 +201,24 @@ TEST(Echelle, RegleDesPolicesSurLesEcransLarges)
         EXPECT_DOUBLE_EQ(tailleDePolice(c.points, c.echelle, c.large), c.attendu) << c.points << " " << c.echelle;
 }
 
+TEST(Echelle, ChaqueControleUneSeuleFois)
+{
+    QWidget racine;
+    auto* cadre = new QWidget(&racine);
+    QFont grand = cadre->font();
+    grand.setPointSizeF(12);
+    cadre->setFont(grand);
+    auto* dedans = new QLabel("x", cadre);
+    auto* petit = new QLabel("y", cadre);
+    QFont p = petit->font();
+    p.setPointSizeF(8);
+    petit->setFont(p);
+    appliquerReglePolices(&racine, 1.5);
+    EXPECT_DOUBLE_EQ(cadre->font().pointSizeF(), 18);
+    EXPECT_DOUBLE_EQ(dedans->font().pointSizeF(), 18); // not 27: scaled once, not through its container
+    EXPECT_DOUBLE_EQ(petit->font().pointSizeF(), 11);
+}
+
 TEST_F(Demarrage, BullesDeLaBarreDOutils)
 {
     installer();
