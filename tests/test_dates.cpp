@@ -200,4 +200,5 @@ TEST(Calendrier, FichierDesPlafonds)
     EXPECT_EQ(lignePlafonds({-1, 12, 0, 0, 0, 0, 0}), QStringLiteral("-1  12  0  0  0  0  0 "));
     EXPECT_EQ(nomFichierAbsences(QStringLiteral("  DUPONT")), QStringLiteral("Absences  DUPONT.txt"));
     EXPECT_EQ(nomFichierPlafonds(QStringLiteral("  DUPONT")), QStringLiteral("Passages  DUPONT.txt"));
+    EXPECT_EQ(nomFichierAbsences(QStringLiteral("  ../../ETC\\X")), QStringLiteral("Absences  .._.._ETC_X.txt"));
 }

@@ -88,14 +88,24 @@ QString lignePlafonds(const PlafondsJour& p)
     return s;
 }
 
+QString nomDeFichierMedecin(const QString& prefixe, const QString& ligneMedecin)
+{
+    // A doctor's name is part of a file name of the data directory and never leads
+    // out of it: a separator in it (possible only in a Medecin.ini edited by hand)
+    // stands as an underscore.
+    QString nom = ligneMedecin;
+    nom.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return prefixe + nom + QStringLiteral(".txt");
+}
+
 QString nomFichierAbsences(const QString& ligneMedecin)
 {
-    return QStringLiteral("Absences") + ligneMedecin + QStringLiteral(".txt");
+    return nomDeFichierMedecin(QStringLiteral("Absences"), ligneMedecin);
 }
 
 QString nomFichierPlafonds(const QString& ligneMedecin)
 {
-    return QStringLiteral("Passages") + ligneMedecin + QStringLiteral(".txt");
+    return nomDeFichierMedecin(QStringLiteral("Passages"), ligneMedecin);
 }
 
 } // namespace calvora

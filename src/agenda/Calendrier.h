@@ -48,6 +48,8 @@ QString lignePlafonds(const PlafondsJour& p);
 // File names of a doctor's data files, the doctor's list line as shown (two leading
 // spaces included).
 QString nomFichierAbsences(const QString& ligneMedecin);
+// prefixe + the line + ".txt", always a plain name of the data directory.
+QString nomDeFichierMedecin(const QString& prefixe, const QString& ligneMedecin);
 QString nomFichierPlafonds(const QString& ligneMedecin);
 
 } // namespace calvora

@@ -113,7 +113,7 @@ QString FrmDate::fichier() const
 
 QString FrmDate::fichierTemporaire() const
 {
-    return cheminDans(cheminBase_, QStringLiteral("TmpAbsences") + ligne_ + QStringLiteral(".txt"));
+    return cheminDans(cheminBase_, nomDeFichierMedecin(QStringLiteral("TmpAbsences"), ligne_));
 }
 
 void FrmDate::majCompte()

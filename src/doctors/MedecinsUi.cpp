@@ -56,6 +56,11 @@ void MedecinsUi::Ajouter_Medecin()
     const QString nom = reponse.value_or(QString()).trimmed();
     if (nom.isEmpty())
         return;
+    // The name becomes part of the doctor's file names.
+    if (nom.contains(QLatin1Char('/')) || nom.contains(QLatin1Char('\\'))) {
+        critique(QStringLiteral("Le nom d'un médecin ne peut contenir ni « / » ni « \\ »."));
+        return;
+    }
     // The file first: a doctor that could not be written must not appear in the list.
     QString erreur;
     if (!ajouterMedecinFichier(f_.CheminBase, nom, &erreur)) {

@@ -75,6 +75,18 @@ TEST_F(Medecins, AjoutAnnuleOuVideNeFaitRien)
     EXPECT_TRUE(script_.messages.empty());
 }
 
+TEST_F(Medecins, NomAvecSeparateurRefuse)
+{
+    installer({"Dupont"});
+    ASSERT_TRUE(demarrer());
+    script_.saisiesAFaire = {QStringLiteral("../Martin")};
+    f_->menu[0]->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+    EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
+}
+
 TEST_F(Medecins, PremierMedecinSansLaboratoireNiFichier)
 {
     installer();
