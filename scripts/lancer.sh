@@ -3,5 +3,5 @@
 # executable and the shipped empty store (installed as Quarvel.mdb at the first start).
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$racine/scripts/construire.sh"
+bash "$racine/scripts/construire.sh" Quarvel Fendrel Mirade copie_vide
 exec "$racine/build/bin/Quarvel"
