@@ -46,7 +46,6 @@ LaboratoiresUi::LaboratoiresUi(FrmLabo& f) : f_(f)
     // The log-in boxes copy on a right click instead of showing the edit menu.
     f.TextVM[2]->setContextMenuPolicy(Qt::NoContextMenu);
     f.TextVM[3]->setContextMenuPolicy(Qt::NoContextMenu);
-    f.TextVM[1]->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------- lists
