@@ -236,3 +236,34 @@ TEST_F(Produits, OptionDeLaPageEtDeLaListeDesLaboratoires)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+TEST_F(Produits, HistoriqueDuMedecinDeLancement)
+{
+    preparer(QStringLiteral("0,0,1,0"));
+    s_->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(2014, 2, 7), "A\n"});
+    ASSERT_TRUE(demarrer());
+    EXPECT_EQ(lignes(f_->LstHistPr), QStringList{"  07/02/2014  ALPHA  [Jean]   A "});
+    EXPECT_EQ(f_->LblH->text(), QStringLiteral("  HISTORIQUE des produits présentés   ___     DUPONT"));
+}
+
+TEST_F(Produits, VisiteDuJourDUnLaboratoireDisparu)
+{
+    preparer();
+    s_->ajouterVisite({0, "DUPONT", "ANCIEN", "10", "03", "2014", ""});
+    s_->ajouterProduit({0, "DUPONT", "ANCIEN", "Jean", QDate(2014, 3, 10), "A\nB\n"});
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("BETA");
+    ASSERT_EQ(lignes(f_->LstRVJour), QStringList{" ANCIEN"});
+    f_->TS->setCurrentIndex(0);
+    f_->LstRVJour->setCurrentRow(0);
+    // The laboratory list and the tab stay; the products are still those of the visit.
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
+    EXPECT_EQ(f_->TS->currentIndex(), 0);
+    EXPECT_EQ(f_->DTP->date(), QDate(2014, 3, 10));
+    EXPECT_EQ(lignes(f_->LstPr), (QStringList{"  ", "  A", "  B"}));
+}
+
+} // namespace calvora::test
