@@ -108,15 +108,9 @@ bool copierTable(sqlite3* db, const QString& table, int derniere, QString* erreu
 // Opens base and attaches source as "ancien"; null (with *erreur) on failure.
 sqlite3* ouvrirAvecAncienne(const QString& base, const QString& source, QString* erreur)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(base.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        if (erreur)
-            *erreur = db ? erreurDe(db) : QString();
-        sqlite3_close_v2(db);
+    sqlite3* db = connecter(base, SQLITE_OPEN_READWRITE, erreur);
+    if (!db)
         return nullptr;
-    }
-    enregistrerFonctions(db);
-    sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "ATTACH DATABASE ? AS ancien", -1, &st, nullptr);
     const QByteArray s = source.toUtf8();

@@ -163,7 +163,6 @@ Store::~Store()
     sqlite3_close_v2(db_);
 }
 
-namespace {
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
 {
     sqlite3* db = nullptr;
@@ -182,7 +181,6 @@ sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
     enregistrerFonctions(db);
     return db;
 }
-} // namespace
 
 std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
 {

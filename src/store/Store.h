@@ -140,6 +140,11 @@ private:
     QString erreur_;
 };
 
+// A raw connection set up as every connection of the programs is (lock wait, rollback
+// journal, FRNOCASE and fr_contient); null with *erreur on failure. For the few
+// whole-store operations that work on two files at once.
+sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur = nullptr);
+
 // Registers FRNOCASE and the case-folding "contains" function on a connection.
 void enregistrerFonctions(sqlite3* db);
 // The fold used for comparisons: case folded and accents kept apart from case only

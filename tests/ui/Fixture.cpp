@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
+#include <QTest>
 
 namespace calvora::test {
 
@@ -143,6 +144,15 @@ void FenetreTest::choisirLabo(const QString& nom)
     const auto trouves = f_->LstLabo->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
     ASSERT_EQ(trouves.size(), 1) << nom.toStdString();
     f_->LstLabo->setCurrentItem(trouves.first());
+}
+
+void FenetreTest::doubleCliquer(QListWidget* liste, const QString& ligne)
+{
+    const auto trouves = liste->findItems(ligne, Qt::MatchExactly);
+    ASSERT_FALSE(trouves.isEmpty()) << ligne.toStdString();
+    const QPoint centre = liste->visualItemRect(trouves.first()).center();
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, centre);
 }
 
 QStringList FenetreTest::lignes(const QListWidget* l) const

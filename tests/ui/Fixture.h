@@ -66,6 +66,8 @@ protected:
     // Helpers driving the window as a person would.
     void choisirMedecin(const QString& nom);
     void choisirLabo(const QString& nom);
+    // A person's double click on a line: a first click, then the second one.
+    void doubleCliquer(QListWidget* liste, const QString& ligne);
     QStringList lignes(const QListWidget* l) const;
     QStringList entrees(const QComboBox* c) const;
     QString fichier(const QString& nom) const; // raw Windows-1252 content decoded

@@ -53,14 +53,6 @@ protected:
         EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLh));
         EXPECT_EQ(entrees(f_->CboDs), entrees(f_->CboDh));
     }
-    void doubleCliquerLabo(const QString& nom)
-    {
-        auto* it = f_->LstLabo->findItems("  " + nom, Qt::MatchExactly).first();
-        const QRect r = f_->LstLabo->visualItemRect(it);
-        // A person's double click: a first click, then the second one.
-        QTest::mouseClick(f_->LstLabo->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(f_->LstLabo->viewport(), Qt::LeftButton, {}, r.center());
-    }
 };
 
 TEST_F(Laboratoires, AjoutAvecDelegueProvisoireEtPassagesParMedecin)
@@ -163,7 +155,7 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
     EXPECT_EQ(f_->agenda->grille[4][4].texte, QStringLiteral("2    labo(s)"));
 
     script_.reponses = {Reponse::Non};
-    doubleCliquerLabo("BETA");
+    doubleCliquer(f_->LstLabo, "  BETA");
     ASSERT_FALSE(script_.messages.empty());
     EXPECT_EQ(script_.messages.back().texte,
               QStringLiteral("Supprimer de la liste BETA, et supprimer tous ses rendez vous ?"));
@@ -171,7 +163,7 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
     EXPECT_EQ(f_->LstLabo->count(), 3);
 
     script_.reponses = {Reponse::Oui};
-    doubleCliquerLabo("BETA");
+    doubleCliquer(f_->LstLabo, "  BETA");
     EXPECT_EQ(lignes(f_->LstLabo), (QStringList{"  ALPHA", "  GAMMA"}));
     EXPECT_FALSE(f_->laboChoisi());
     EXPECT_FALSE(f_->store->laboParNom("BETA"));

@@ -24,12 +24,6 @@ protected:
         for (const QString& l : labos)
             s->ajouterLabo(l);
     }
-    void doubleCliquerMedecin(const QString& nom)
-    {
-        choisirMedecin(nom);
-        auto* it = f_->LstMed->findItems("  " + nom, Qt::MatchExactly).first();
-        emit f_->LstMed->itemDoubleClicked(it);
-    }
 };
 
 TEST_F(Medecins, AjoutInscritLeFichierLaListeEtLesPassages)
@@ -130,7 +124,7 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
     EXPECT_EQ(lignes(f_->LstMed), (QStringList{"  DUPONT", "  DUPONT", "  MARTIN"}));
 
     script_.reponses = {Reponse::Non};
-    doubleCliquerMedecin("MARTIN");
+    doubleCliquer(f_->LstMed, "  MARTIN");
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Supprimer de la liste MARTIN ?"));
     EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
     EXPECT_EQ(script_.messages.back().icone, Icone::Question);
