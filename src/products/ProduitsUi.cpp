@@ -22,6 +22,15 @@
 
 namespace calvora {
 
+void ProduitsUi::quandChoisie(QComboBox* boite, void (ProduitsUi::*action)())
+{
+    // An entry chosen, by the user or by the program; a box emptied of its choice is not.
+    connect(boite, &QComboBox::currentIndexChanged, this, [this, action](int i) {
+        if (i >= 0)
+            (this->*action)();
+    });
+}
+
 ProduitsUi::ProduitsUi(FrmLabo& f) : f_(f)
 {
     connect(f.menu[8], &QToolButton::clicked, this, [this] { ajouterMedicament(); });
@@ -34,32 +43,17 @@ ProduitsUi::ProduitsUi(FrmLabo& f) : f_(f)
         }
     });
     connect(f.CboPr, &BoiteSimple::doubleClic, this, [this] { ajouterProduit(); });
-    connect(f.CboLs, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
-            choisirLaboProduits();
-    });
+    quandChoisie(f.CboLs, &ProduitsUi::choisirLaboProduits);
     f.CboDs->installEventFilter(this);
-    connect(f.CboDs, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
-            choisirDelegue();
-    });
+    quandChoisie(f.CboDs, &ProduitsUi::choisirDelegue);
     connect(f.DTP, &QDateEdit::dateChanged, this, [this] { Charger_Produits_Visite(); });
     connect(f.CmdAjoutePr, &QPushButton::clicked, this, [this] { ajouterProduit(); });
     connect(f.CmdRetirePr, &QPushButton::clicked, this, [this] { retirerProduit(); });
     connect(f.LstPr, &QListWidget::itemDoubleClicked, this, [this] { retirerProduit(); });
     connect(f.CmdEnrPr, &QPushButton::clicked, this, [this] { enregistrerProduits(); });
-    connect(f.CboDh, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
-            filtrerParDelegue();
-    });
-    connect(f.CboLh, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
-            filtrerParLabo();
-    });
-    connect(f.CboPrPr, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0)
-            filtrerParMedicament();
-    });
+    quandChoisie(f.CboDh, &ProduitsUi::filtrerParDelegue);
+    quandChoisie(f.CboLh, &ProduitsUi::filtrerParLabo);
+    quandChoisie(f.CboPrPr, &ProduitsUi::filtrerParMedicament);
     connect(f.CmdTH, &QPushButton::clicked, this, [this] { basculerHistorique(); });
     connect(f.mnuProduits, &QAction::triggered, this, [this] { basculerOptionProduits(); });
     connect(f.ChkL, &QCheckBox::clicked, this, [this] { cliquerChkL(); });

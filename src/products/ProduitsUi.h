@@ -44,6 +44,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void quandChoisie(QComboBox* boite, void (ProduitsUi::*action)());
     QString fichierMedicaments() const;
     void appliquerMarge(const QString& texte);
     void afficherHistorique(const QStringList& lignes);
