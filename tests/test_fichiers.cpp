@@ -175,14 +175,34 @@ TEST(Telephone, Formats)
         EXPECT_EQ(formaterTelephone(QString::fromUtf8(c.saisie)), QString::fromUtf8(c.attendu)) << c.saisie;
 }
 
-TEST(Telephone, AdressesWebEtCourriel)
+TEST(Telephone, AdresseCourriel)
 {
-    EXPECT_TRUE(estAdresseWeb(QStringLiteral("http://www.labo.fr")));
-    EXPECT_TRUE(estAdresseWeb(QStringLiteral("HTTPS://LABO.FR")));
-    EXPECT_FALSE(estAdresseWeb(QStringLiteral("www.labo.fr")));
     EXPECT_TRUE(estAdresseCourriel(QStringLiteral("a@b.fr")));
     EXPECT_FALSE(estAdresseCourriel(QStringLiteral("contact")));
     EXPECT_FALSE(estAdresseCourriel(QString()));
+}
+
+TEST(Passages, SaisieEtLectureDeLAllocation)
+{
+    // What the allowance box accepts (nullptr: refused and asked again), and how the day
+    // rule and the save read a stored text: both through the same number.
+    const struct { const char* texte; const char* stocke; int lu; } cas[] = {
+        {"7", "7", 7},          {" 7 ", "7", 7},        {"", "0", 0},          {"   ", "0", 0},
+        {"0", "0", 0},          {"00", "0", 0},         {" 0", "0", 0},        {"007", "7", 7},
+        {"32767", "32767", 32767}, {"32768", nullptr, 0}, {"-3", nullptr, 0},  {"+3", nullptr, 0},
+        {"abc", nullptr, 0},    {"1e3", nullptr, 0},    {"3.5", nullptr, 0},   {"٣", nullptr, 0},
+        {"999999999999999999999999999999999999999999999999999999999999", nullptr, 0}};
+    for (const auto& c : cas) {
+        const QString t = QString::fromUtf8(c.texte);
+        const auto s = passageSaisi(t);
+        if (c.stocke) {
+            ASSERT_TRUE(s.has_value()) << c.texte;
+            EXPECT_EQ(*s, QString::fromUtf8(c.stocke)) << c.texte;
+        } else {
+            EXPECT_FALSE(s.has_value()) << c.texte;
+        }
+        EXPECT_EQ(nombrePassages(t), c.lu) << c.texte;
+    }
 }
 
 TEST(Plafonds, FigureSaisie)

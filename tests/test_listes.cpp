@@ -25,6 +25,12 @@ TEST(Tri, OrdreAlphabetiqueSansCasseNiAccents)
     EXPECT_EQ(trier({"  zeta", "  ÉCLAIR", "  Alpha", "  edEn", "  ECHO", "  beta"}),
               (QStringList{"  Alpha", "  beta", "  ECHO", "  ÉCLAIR", "  edEn", "  zeta"}));
     EXPECT_LT(comparerTexte("2013/12/20    B", "2014/01/05    A"), 0);
+    // The ligatures sort as their two letters, not after Z.
+    EXPECT_EQ(trier({"  ZOO", "  ŒUVRE", "  OFFRE", "  ÆTHER", "  ODE", "  AFFUT", "  ADE", "  œil", "  æon"}),
+              (QStringList{"  ADE", "  æon", "  ÆTHER", "  AFFUT", "  ODE", "  œil", "  ŒUVRE", "  OFFRE", "  ZOO"}));
+    EXPECT_LT(comparerTexte("  ŒUVRE", "  OFFRE"), 0);
+    EXPECT_GT(comparerTexte("  ŒUVRE", "  ODE"), 0);
+    EXPECT_LT(comparerTexte("  ÆTHER", "  ZOO"), 0);
 }
 
 TEST(ListesRV, ListeDuJourEtInfobulle)
@@ -75,6 +81,11 @@ TEST(ListesRV, MessagesDuNombreDePassages)
     EXPECT_EQ(*messagePassages(0, "0", "LAB", "2014"),
               QStringLiteral("Les 0 visites accordées à LAB pour l'année 2014 ont été atteintes."));
     EXPECT_FALSE(messagePassages(12, "", "LAB", "2014"));
+    // Old odd values read as the day rule reads them: refused, so reached at once.
+    for (const char* p : {"00", " 0", "abc", "1e3"})
+        EXPECT_EQ(*messagePassages(0, p, "LAB", "2014"),
+                  QStringLiteral("Les 0 visites accordées à LAB pour l'année 2014 ont été atteintes."))
+            << p;
 }
 
 TEST(ListesRV, HeureSaisie)

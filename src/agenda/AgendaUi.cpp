@@ -7,6 +7,7 @@
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
 #include "labs/LaboratoiresUi.h"
+#include "labs/Telephone.h"
 #include "mainwindow/FrmLabo.h"
 #include "store/RepertoireDonnees.h"
 
@@ -55,7 +56,7 @@ AgendaUi::AgendaUi(FrmLabo& f) : f_(f)
         f_.focusSurCmdFoc();
     });
     connect(f.CmdAnn, &QPushButton::clicked, this, [this] {
-        f_.LblDateRV->clear();
+        effacerDateRV();
         f_.focusSurCmdFoc();
     });
     connect(f.CmdEnr, &QPushButton::clicked, this, [this] { enregistrerRV(); });
@@ -167,6 +168,10 @@ void AgendaUi::Choisir_Mois(int index)
     for (int i = 0; i < 12; ++i)
         colorier(f_.EtMois[i], i == index ? kOr : kSelecteurMois);
     f_.LblMois->setText(f_.EtMois[index]->property("nomMois").toString());
+    // A day chosen in another month is no longer on screen: saving it would book a
+    // day the user cannot see.
+    if (MoisCourant != index)
+        effacerDateRV();
     MoisCourant = index;
     Charger_Calendrier();
 }
@@ -213,6 +218,19 @@ void AgendaUi::Charger_Calendrier()
 
 // ---------------------------------------------------------------- day rules
 
+std::optional<AgendaUi::DateRV> AgendaUi::dateChoisie() const
+{
+    if (!dateRV_ || f_.LblDateRV->text().isEmpty() || f_.LblDateRV->text() != dateRV_->texte())
+        return std::nullopt;
+    return dateRV_;
+}
+
+void AgendaUi::effacerDateRV()
+{
+    dateRV_.reset();
+    f_.LblDateRV->clear();
+}
+
 bool AgendaUi::modeRV() const
 {
     return !f_.PctRV->isHidden();
@@ -235,7 +253,7 @@ void AgendaUi::basculerModeRV()
     } else {
         f_.CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
         f_.CmdConnaitre->show();
-        f_.LblDateRV->clear();
+        effacerDateRV();
         f_.PctRV->hide();
     }
     f_.focusSurCmdFoc();
@@ -262,7 +280,7 @@ void AgendaUi::cliquerJour(int ligne)
         f_.focusSurCmdFoc();
         return;
     }
-    if (f_.LblPass->text() == QLatin1String("0")) {
+    if (nombrePassages(f_.LblPass->text()) == 0) {
         critique(f_.laboSelectionne() + QStringLiteral(" est interdit de passage avec  ") + d + QStringLiteral(",\n") +
                      QStringLiteral("le nombre de passage annuel étant fixé à 0."),
                  QStringLiteral("Laboratoire refusé"));
@@ -272,12 +290,13 @@ void AgendaUi::cliquerJour(int ligne)
     }
     if (grille[ligne][1].fond == kOr)
         information(QStringLiteral("Le nombre maximum de visiteurs est atteint pour cette journée !"));
-    f_.LblDateRV->setText(t + "/" + mm + "/" + y.trimmed());
-    const QString cle = f_.LblDateRV->text().left(2) + mm;
+    dateRV_ = DateRV{t, mm, y.trimmed()};
+    f_.LblDateRV->setText(dateRV_->texte());
+    const QString cle = t.left(2) + mm;
     for (const QString& e : JoursFeries) {
         if (e.left(4) == cle) {
             critique(QStringLiteral("Le ") + f_.LblDateRV->text() + QStringLiteral(" est un jour férié !\n") + e.mid(4));
-            f_.LblDateRV->clear();
+            effacerDateRV();
             break;
         }
     }
@@ -290,9 +309,10 @@ bool AgendaUi::Verifier_Passages()
 {
     const QString l = f_.laboSelectionne();
     const QString d = f_.medecinSelectionne();
-    const QString y = f_.CboAn->currentText();
+    const QString y = dateRV_ ? dateRV_->an : f_.CboAn->currentText();
     const int n = f_.store->compterVisitesLaboMedecinAn(l, d, y);
     const auto p = f_.store->passage(l, d);
+    nombreVu_ = n;
     const auto message = messagePassages(n, p ? p->passage : QString(), l, y);
     if (!message)
         return false;
@@ -302,46 +322,84 @@ bool AgendaUi::Verifier_Passages()
 
 void AgendaUi::enregistrerRV()
 {
-    if (f_.LblDateRV->text().isEmpty()) {
+    const auto date = dateChoisie();
+    if (!date) {
+        effacerDateRV();
         information(QStringLiteral("Aucune date n'est fixée !"));
         f_.focusSurCmdFoc();
         return;
     }
-    HeureRV.clear();
-    if (Verifier_Passages() && !question(QStringLiteral("Voulez-vous quand même enregistrer ce RV ?"))) {
+    // A row without both names would be listed nowhere and could never be deleted.
+    if (!f_.laboChoisi()) {
+        questionOk(QStringLiteral("Quel est le laboratoire concerné ?"));
         f_.focusSurCmdFoc();
         return;
     }
+    if (!f_.medecinChoisi()) {
+        questionOk(QStringLiteral("Quel est le médecin concerné ?"));
+        f_.focusSurCmdFoc();
+        return;
+    }
+    HeureRV.clear();
     const QString l = f_.laboSelectionne();
     const QString d = f_.medecinSelectionne();
-    const QString date = f_.LblDateRV->text();
-    for (const LigneVisite& v : f_.store->visitesLaboMedecin(l, d)) {
-        if (dateVisite(v) == date) {
-            critique(l + QStringLiteral(" a déjà un RV avec ") + d + QStringLiteral(" le  ") + date);
+    const QString texteDate = date->texte();
+    // How many visits the user agreed to go past; -1 while nothing was asked.
+    int accepte = -1;
+    const auto demanderPlafond = [&] {
+        if (!question(QStringLiteral("Voulez-vous quand même enregistrer ce RV ?"))) {
             f_.focusSurCmdFoc();
+            return false;
+        }
+        return true;
+    };
+    const auto signalerDoublon = [&] {
+        critique(l + QStringLiteral(" a déjà un RV avec ") + d + QStringLiteral(" le  ") + texteDate);
+        f_.focusSurCmdFoc();
+    };
+    if (Verifier_Passages()) {
+        if (!demanderPlafond())
+            return;
+        accepte = nombreVu_;
+    }
+    for (const LigneVisite& v : f_.store->visitesLaboMedecin(l, d)) {
+        if (dateVisite(v) == texteDate) {
+            signalerDoublon();
             return;
         }
     }
     if (f_.prefs.optionHeure) {
-        FrmHeure fenetre(*f_.store, d, date.left(2), Numero_Mois(nomMoisCourant()), f_.CboAn->currentText(), &f_);
+        FrmHeure fenetre(*f_.store, d, date->jour, date->mois, date->an, &f_);
         fenetre.exec();
         HeureRV = fenetre.HeureRV;
     }
-    LigneVisite v;
-    v.medecin = d;
-    v.labo = l;
-    v.jour = date.left(2);
-    v.mois = Numero_Mois(nomMoisCourant());
-    v.an = f_.CboAn->currentText();
-    v.heure = HeureRV;
-    if (f_.store->ajouterVisite(v) < 0) {
-        f_.signalerErreurBase();
-        return;
+    const LigneVisite v{0, d, l, date->jour, date->mois, date->an, HeureRV};
+    // The checks above are made again under the write lock, after the time window has
+    // closed: another workstation may have booked meanwhile. The second to save gets
+    // the messages it would have had alone.
+    for (;;) {
+        const auto r = f_.store->reserverVisite(v, [&](int n, const QString& p) {
+            return n <= accepte || !messagePassages(n, p, l, date->an);
+        });
+        if (r.etat == Store::Reservation::Etat::Enregistree)
+            break;
+        if (r.etat == Store::Reservation::Etat::Doublon) {
+            signalerDoublon();
+            return;
+        }
+        if (r.etat == Store::Reservation::Etat::Erreur) {
+            f_.signalerErreurBase();
+            return;
+        }
+        information(*messagePassages(r.nombre, r.passage, l, date->an));
+        if (!demanderPlafond())
+            return;
+        accepte = r.nombre;
     }
     Charger_RV_Labo();
     Charger_Calendrier();
     Charger_RV_Medecin();
-    f_.LblDateRV->clear();
+    effacerDateRV();
     f_.focusSurCmdFoc();
 }
 
@@ -382,6 +440,14 @@ void AgendaUi::supprimerRV(int ligne)
     const QString e = it->text();
     const QString d = f_.medecinSelectionne();
     const QString l = f_.laboSelectionne();
+    if (l.isEmpty()) {
+        questionOk(QStringLiteral("Quel est le laboratoire concerné ?"));
+        return;
+    }
+    if (d.isEmpty()) {
+        questionOk(QStringLiteral("Quel est le médecin concerné ?"));
+        return;
+    }
     if (!question(QStringLiteral("Supprimer le rendez vous du ") + e + QStringLiteral(" avec ") + d +
                       QStringLiteral(" ?   "),
                   Reponse::Non))

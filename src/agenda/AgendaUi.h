@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <optional>
 
 namespace calvora {
 
@@ -49,9 +50,21 @@ public:
     Grille grille{};
 
 private:
+    // The day chosen for booking, as its three stored texts.
+    struct DateRV {
+        QString jour, mois, an;
+        QString texte() const { return jour + QLatin1Char('/') + mois + QLatin1Char('/') + an; }
+    };
+    // The chosen day, only while LblDateRV still shows it: every routine that clears the
+    // label (another laboratory, Annuler, a deletion) thereby clears the choice.
+    std::optional<DateRV> dateChoisie() const;
+    void effacerDateRV();
     bool modeRV() const;
     QString nomMoisCourant() const;
     void effacerGrille();
+    std::optional<DateRV> dateRV_;
+    // The count of visits Verifier_Passages last read.
+    int nombreVu_ = 0;
     FrmLabo& f_;
 };
 

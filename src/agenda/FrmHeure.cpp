@@ -4,12 +4,46 @@
 #include "common/Dialogues.h"
 #include "store/Store.h"
 
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace calvora {
+
+BoiteHeure::BoiteHeure(QWidget* parent) : QLineEdit(parent)
+{
+    // Whatever reaches the box otherwise (a paste) is brought back to the same form.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (t != formeHeure(chiffresHeure(t)))
+            ecrire(chiffresHeure(t));
+    });
+}
+
+void BoiteHeure::ecrire(const QString& chiffres)
+{
+    setText(formeHeure(chiffres));
+    end(false);
+}
+
+void BoiteHeure::keyPressEvent(QKeyEvent* e)
+{
+    const QString chiffres = chiffresHeure(text());
+    if (e->key() == Qt::Key_Backspace) {
+        ecrire(chiffres.left(chiffres.size() - 1));
+        return;
+    }
+    const QString t = e->text();
+    if (t.size() == 1 && t[0].isPrint()) {
+        const QChar c = t[0];
+        if (c.isDigit() && c.unicode() < 0x80)
+            ecrire(chiffres + c);
+        else if ((c.toUpper() == QLatin1Char('H') || c == QLatin1Char(':')) && chiffres.size() == 1)
+            ecrire(QLatin1Char('0') + chiffres);
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
 
 FrmHeure::FrmHeure(Store& store, const QString& medecin, const QString& jour, const QString& mois, const QString& an,
                    QWidget* parent)
@@ -24,7 +58,7 @@ FrmHeure::FrmHeure(Store& store, const QString& medecin, const QString& jour, co
     f.setBold(true);
     titre->setFont(f);
     l->addWidget(titre);
-    MEB = new QLineEdit(this);
+    MEB = new BoiteHeure(this);
     MEB->setObjectName(QStringLiteral("MEB"));
     l->addWidget(MEB);
     auto* facultatif = new QLabel(QStringLiteral("L'indication de l'heure est facultative"), this);
@@ -41,12 +75,6 @@ FrmHeure::FrmHeure(Store& store, const QString& medecin, const QString& jour, co
     l->addWidget(CmdOK);
 
     LblHeure->setText(texteReservationsDuJour(jour, mois, an, store.visitesJour(medecin, jour, mois, an)));
-    connect(MEB, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t.size() == 2) {
-            MEB->setText(t + QStringLiteral("H"));
-            MEB->end(false);
-        }
-    });
     connect(CmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 

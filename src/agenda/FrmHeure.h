@@ -1,14 +1,27 @@
 #pragma once
 // FrmHeure: the optional time of the visit being booked, with the day's bookings.
 #include <QDialog>
+#include <QLineEdit>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace calvora {
 
 class Store;
+
+// The time box: it takes digits only and puts the "H" in itself after the hours, the
+// way a masked box does. "H" (or ":") typed after a single digit makes it the hour
+// ("9H30" gives 09H30); Backspace takes back the last digit, across the "H".
+class BoiteHeure : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit BoiteHeure(QWidget* parent = nullptr);
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+private:
+    void ecrire(const QString& chiffres);
+};
 
 class FrmHeure : public QDialog {
     Q_OBJECT

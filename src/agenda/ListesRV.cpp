@@ -2,6 +2,7 @@
 
 #include "agenda/Dates.h"
 #include "common/Tri.h"
+#include "labs/Telephone.h"
 
 namespace calvora {
 
@@ -112,9 +113,9 @@ std::optional<QString> messagePassages(int nombre, const QString& passage, const
 {
     if (passage.isEmpty())
         return std::nullopt;
-    // The allowance is compared as a whole number; text that is not one counts as 0,
-    // so such a laboratory is treated as refused rather than unlimited.
-    const int p = passage.trimmed().toInt();
+    // Text that is not a whole number counts as 0, so such a laboratory is treated as
+    // refused rather than unlimited, as the day rule does.
+    const int p = nombrePassages(passage);
     const QString debut = QStringLiteral("Les ") + QString::number(p) + QStringLiteral(" visites accordées à ") + labo +
                           QStringLiteral(" pour l'année ") + an;
     if (nombre == p)
@@ -122,6 +123,22 @@ std::optional<QString> messagePassages(int nombre, const QString& passage, const
     if (nombre > p)
         return debut + QStringLiteral(" sont déjà dépassées (déjà ") + QString::number(nombre) + QStringLiteral(" ).");
     return std::nullopt;
+}
+
+QString chiffresHeure(const QString& texte)
+{
+    QString r;
+    for (const QChar c : texte)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && r.size() < 4)
+            r += c;
+    return r;
+}
+
+QString formeHeure(const QString& chiffres)
+{
+    if (chiffres.size() < 2)
+        return chiffres;
+    return chiffres.left(2) + QLatin1Char('H') + chiffres.mid(2);
 }
 
 std::optional<QString> heureSaisie(const QString& texte)

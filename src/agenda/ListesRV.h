@@ -39,6 +39,10 @@ QString texteReservationsDuJour(const QString& jour, const QString& mois, const 
 // The allowance message when nombre visits already reach passage; nothing otherwise.
 std::optional<QString> messagePassages(int nombre, const QString& passage, const QString& labo, const QString& an);
 
+// The digits of a typed time, four at most.
+QString chiffresHeure(const QString& texte);
+// How the time box shows those digits: the hours, "H", then the minutes ("09H3").
+QString formeHeure(const QString& chiffres);
 // What the visit-time window leaves for a typed text; nothing for an incomplete time.
 std::optional<QString> heureSaisie(const QString& texte);
 

@@ -23,6 +23,8 @@ Reponse DialoguesQt::afficher(const Message& m)
 {
     QMessageBox box(parentActif());
     box.setWindowTitle(m.titre);
+    // Names, passwords and file names are shown as typed, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(m.texte);
     switch (m.icone) {
     case Icone::Aucune: box.setIcon(QMessageBox::NoIcon); break;

@@ -84,6 +84,25 @@ void ListeChoix::mousePressEvent(QMouseEvent* e)
     emit pressee(currentRow(), e->button());
 }
 
+void ListeChoix::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        e->accept();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(e);
+}
+
+QItemSelectionModel::SelectionFlags ListeChoix::selectionCommand(const QModelIndex& index, const QEvent* e) const
+{
+    const auto drapeaux = QListWidget::selectionCommand(index, e);
+    if ((drapeaux & QItemSelectionModel::Deselect) && index.isValid() && selectionModel()->isSelected(index))
+        return QItemSelectionModel::NoUpdate;
+    if ((drapeaux & QItemSelectionModel::Clear) && !(drapeaux & (QItemSelectionModel::Select | QItemSelectionModel::Toggle)))
+        return QItemSelectionModel::NoUpdate;
+    return drapeaux;
+}
+
 void EtiquetteCliquable::mousePressEvent(QMouseEvent* e)
 {
     QLabel::mousePressEvent(e);

@@ -32,6 +32,11 @@ signals:
     void pressee(int ligne, Qt::MouseButton bouton);
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    // Only the left button's double click is one (a right double click must not delete).
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // A chosen line stays chosen: Ctrl+click on it does not leave the list without one.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* e = nullptr) const override;
 private:
     bool changeeParClic_ = false;
     bool muet_ = false;

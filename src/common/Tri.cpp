@@ -15,7 +15,14 @@ QString cleDeTri(const QString& s)
     for (const QChar c : d) {
         if (c.category() == QChar::Mark_NonSpacing)
             continue;
-        cle += c.toCaseFolded();
+        // The ligatures sort as their two letters, as a French dictionary has them.
+        const QChar p = c.toCaseFolded();
+        if (p == QChar(0x0153))
+            cle += QLatin1String("oe");
+        else if (p == QChar(0x00E6))
+            cle += QLatin1String("ae");
+        else
+            cle += p;
     }
     return cle;
 }

@@ -39,6 +39,8 @@ FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
 
     for (const LigneLabo& r : store_.labos())
         insererTrie(LstDM, QStringLiteral("  ") + r.nom);
+    // A line chosen with the mouse or the keyboard: the arrows then Return work like a click.
+    connect(LstDM, &QListWidget::currentRowChanged, this, [this] { choisirDelegue(); });
     connect(LstDM, &QListWidget::itemClicked, this, [this] { choisirDelegue(); });
     connect(LstDM, &QListWidget::itemDoubleClicked, this, [this] {
         choisirDelegue();

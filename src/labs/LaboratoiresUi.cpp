@@ -86,10 +86,48 @@ void LaboratoiresUi::chargerListes()
 
 // ---------------------------------------------------------------- card
 
+namespace {
+// The card's boxes in one order, with the column each shows.
+struct BoiteFiche {
+    ChampLabo champ;
+    QString LigneLabo::*colonne;
+};
+constexpr BoiteFiche kBoitesFiche[] = {
+    {ChampLabo::Nom, &LigneLabo::nom},
+    {ChampLabo::Url, &LigneLabo::url},
+    {ChampLabo::Budget, &LigneLabo::budget},
+    {ChampLabo::Mdp, &LigneLabo::mdp},
+    {ChampLabo::Email, &LigneLabo::email},
+    {ChampLabo::Tel, &LigneLabo::tel},
+    {ChampLabo::TelP, &LigneLabo::telP},
+    {ChampLabo::CommuneVM, &LigneLabo::communeVM},
+    {ChampLabo::Adresse, &LigneLabo::adresse},
+    {ChampLabo::Laboratoire, &LigneLabo::laboratoire},
+};
+} // namespace
+
+QString LaboratoiresUi::texteBoite(int i) const
+{
+    switch (i) {
+    case 0: return f_.TextVM[0]->text();
+    case 1: return f_.TextVM[1]->text();
+    case 2: return f_.TextVM[2]->text();
+    case 3: return f_.TextVM[3]->text();
+    case 4: return f_.TextVM[4]->text();
+    case 5: return f_.TxtTel[1]->text();
+    case 6: return f_.TxtTel[2]->text();
+    case 7: return f_.TxtCommune->toPlainText();
+    case 8: return f_.Text4->toPlainText();
+    default: return f_.Text5->toPlainText();
+    }
+}
+
 void LaboratoiresUi::afficherFiche(const std::optional<LigneLabo>& l)
 {
     fiche_ = l;
     const LigneLabo v = l.value_or(LigneLabo{});
+    // Another laboratory's password is never shown in clear because "Voir" was left on.
+    f_.CmdVoirMdp->setChecked(false);
     f_.LBlLabo->setText(v.labo);
     f_.TextVM[0]->setText(v.nom);
     f_.TextVM[1]->setText(v.url);
@@ -101,6 +139,10 @@ void LaboratoiresUi::afficherFiche(const std::optional<LigneLabo>& l)
     f_.TxtCommune->setPlainText(v.communeVM);
     f_.Text4->setPlainText(v.adresse);
     f_.Text5->setPlainText(v.laboratoire);
+    // What the boxes show may differ from the row (a text box turns CR LF into LF): a
+    // box is written back only when its text differs from what it showed at first.
+    for (int i = 0; i < kNombreBoites; ++i)
+        affiche_[i] = texteBoite(i);
 }
 
 void LaboratoiresUi::ecrireFiche()
@@ -108,31 +150,27 @@ void LaboratoiresUi::ecrireFiche()
     if (!fiche_ || !f_.store)
         return;
     LigneLabo& l = *fiche_;
-    struct Champ {
-        ChampLabo champ;
-        QString* stocke;
-        QString affiche;
-    };
-    const Champ champs[] = {
-        {ChampLabo::Nom, &l.nom, f_.TextVM[0]->text()},
-        {ChampLabo::Url, &l.url, f_.TextVM[1]->text()},
-        {ChampLabo::Budget, &l.budget, f_.TextVM[2]->text()},
-        {ChampLabo::Mdp, &l.mdp, f_.TextVM[3]->text()},
-        {ChampLabo::Email, &l.email, f_.TextVM[4]->text()},
-        {ChampLabo::Tel, &l.tel, f_.TxtTel[1]->text()},
-        {ChampLabo::TelP, &l.telP, f_.TxtTel[2]->text()},
-        {ChampLabo::CommuneVM, &l.communeVM, f_.TxtCommune->toPlainText()},
-        {ChampLabo::Adresse, &l.adresse, f_.Text4->toPlainText()},
-        {ChampLabo::Laboratoire, &l.laboratoire, f_.Text5->toPlainText()},
-    };
-    for (const Champ& c : champs) {
-        if (c.affiche == *c.stocke)
+    for (int i = 0; i < kNombreBoites; ++i) {
+        const QString texte = texteBoite(i);
+        if (texte == affiche_[i])
             continue;
-        if (!f_.store->majChampLabo(l.num, c.champ, c.affiche)) {
+        QString valeur = texte;
+        // Telephones are formatted before every write, not only when their box loses
+        // the focus (a toolbar click does not take it).
+        if (kBoitesFiche[i].champ == ChampLabo::Tel || kBoitesFiche[i].champ == ChampLabo::TelP) {
+            valeur = formaterTelephone(texte);
+            if (valeur != texte)
+                f_.TxtTel[i == 5 ? 1 : 2]->setText(valeur);
+        } else if (kBoitesFiche[i].champ == ChampLabo::Nom) {
+            // The representative is looked up by name: no surrounding blanks.
+            valeur = texte.trimmed();
+        }
+        if (!f_.store->majChampLabo(l.num, kBoitesFiche[i].champ, valeur)) {
             f_.signalerErreurBase();
             return;
         }
-        *c.stocke = c.affiche;
+        l.*kBoitesFiche[i].colonne = valeur;
+        affiche_[i] = texteBoite(i);
     }
 }
 
@@ -180,7 +218,7 @@ void LaboratoiresUi::quitterBoite(QObject* o)
 
 void LaboratoiresUi::changerNomDelegue()
 {
-    const QString nouveau = f_.TextVM[0]->text();
+    const QString nouveau = f_.TextVM[0]->text().trimmed();
     if (NomVMAvantSaisie.isEmpty() || NomVMAvantSaisie.trimmed() == nouveau)
         return;
     const int k = f_.CboDs->findText(NomVMAvantSaisie, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -392,17 +430,14 @@ void LaboratoiresUi::Ecrire_Au_Laboratoire()
 void LaboratoiresUi::Ouvrir_Site_Laboratoire()
 {
     const QString texte = f_.TextVM[1]->text();
-    // Only web addresses reach the desktop: a scheme such as "httpx:" could start any
-    // program registered for it.
-    const QUrl url(texte.trimmed(), QUrl::TolerantMode);
-    const QString schema = url.scheme().toLower();
-    if (!estAdresseWeb(texte) || !url.isValid() || (schema != QLatin1String("http") && schema != QLatin1String("https"))) {
+    const auto url = urlSite(texte);
+    if (!url) {
         critique(QStringLiteral("L'adresse indiquée n'est pas une URL !"));
         return;
     }
     if (!question(QStringLiteral("Etes vous prêt à vous connecter à ") + texte + QStringLiteral(" ?")))
         return;
-    dialogues().ouvrirAdresse(url);
+    dialogues().ouvrirAdresse(*url);
 }
 
 void LaboratoiresUi::Fixer_Passages()
@@ -411,9 +446,20 @@ void LaboratoiresUi::Fixer_Passages()
         information(QStringLiteral("Un médecin et un laboratoire doivent être renseignés !"));
         return;
     }
-    const auto reponse = dialogues().saisir({QStringLiteral("Nombre de passages annuels autorisés ?"),
-                                             texteSelectionne(f_.LstLabo), f_.LblPass->text()});
-    const QString valeur = reponse.value_or(QString()).isEmpty() ? QStringLiteral("0") : *reponse;
+    std::optional<QString> lu;
+    QString defaut = f_.LblPass->text();
+    while (!lu) {
+        const auto reponse = dialogues().saisir(
+            {QStringLiteral("Nombre de passages annuels autorisés ?"), texteSelectionne(f_.LstLabo), defaut});
+        // Cancel, like an empty answer, refuses the laboratory.
+        lu = passageSaisi(reponse.value_or(QString()));
+        if (!lu) {
+            exclamation(QStringLiteral("Le nombre de passages doit être un nombre entier de 0 à 32767 : ") +
+                        QStringLiteral("inscrivez-le en chiffres, sans autre caractère."));
+            defaut = reponse->trimmed();
+        }
+    }
+    const QString valeur = *lu;
     f_.LblPass->setText(valeur);
     const QString l = f_.laboSelectionne();
     const QString d = f_.medecinSelectionne();

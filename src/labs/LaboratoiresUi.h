@@ -5,6 +5,7 @@
 #include "store/Store.h"
 
 #include <QObject>
+#include <array>
 #include <optional>
 
 namespace calvora {
@@ -52,8 +53,12 @@ private:
     int insererLabo(const QString& nom);
     void retirerLabo(int position);
 
+    static constexpr int kNombreBoites = 10;
+    QString texteBoite(int i) const;
+
     FrmLabo& f_;
     std::optional<LigneLabo> fiche_;
+    std::array<QString, kNombreBoites> affiche_;
     qint64 numPassage_ = -1;
 };
 

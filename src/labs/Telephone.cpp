@@ -23,14 +23,57 @@ QString formaterTelephone(const QString& saisie)
     return groupes.join(QLatin1Char(' '));
 }
 
-bool estAdresseWeb(const QString& texte)
+std::optional<QUrl> urlSite(const QString& texte)
 {
-    return texte.left(4).toUpper() == QStringLiteral("HTTP");
+    QString t = texte.trimmed();
+    // Without a scheme, the address must at least name a host with a dot in it.
+    const bool sansSchema = !t.contains(QLatin1String("://"));
+    if (sansSchema)
+        t = QStringLiteral("http://") + t;
+    const QUrl url(t, QUrl::TolerantMode);
+    const QString schema = url.scheme().toLower();
+    if (sansSchema && !url.host().contains(QLatin1Char('.')))
+        return std::nullopt;
+    // Only web addresses reach the desktop: a scheme such as "httpx:" could start any
+    // program registered for it.
+    if (!url.isValid() || url.host().isEmpty() || (schema != QLatin1String("http") && schema != QLatin1String("https")))
+        return std::nullopt;
+    return url;
 }
 
 bool estAdresseCourriel(const QString& texte)
 {
     return !texte.isEmpty() && texte.contains(QLatin1Char('@'));
+}
+
+namespace {
+std::optional<int> entierPassages(const QString& texte)
+{
+    const QString t = texte.trimmed();
+    if (t.isEmpty() || t.size() > 5)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    const int n = t.toInt();
+    if (n > 32767)
+        return std::nullopt;
+    return n;
+}
+} // namespace
+
+int nombrePassages(const QString& stocke)
+{
+    return entierPassages(stocke).value_or(0);
+}
+
+std::optional<QString> passageSaisi(const QString& saisie)
+{
+    if (saisie.trimmed().isEmpty())
+        return QStringLiteral("0");
+    if (const auto n = entierPassages(saisie))
+        return QString::number(*n);
+    return std::nullopt;
 }
 
 } // namespace calvora

@@ -1,6 +1,8 @@
 #pragma once
 // Small rules of the laboratory card. Pure.
 #include <QString>
+#include <QUrl>
+#include <optional>
 
 namespace calvora {
 
@@ -10,9 +12,19 @@ QString formaterTelephone(const QString& saisie);
 // The prefix put in an empty web-address box when it is clicked.
 inline const QString kPrefixeWeb = QStringLiteral("http://www.");
 
-// An address that may be handed to the browser: it begins with "http" in any case.
-bool estAdresseWeb(const QString& texte);
+// The address the browser is given for a typed web address: as typed when it names
+// http or https, with "http://" before it when it names no scheme ("www.sanofi.fr");
+// nothing for any other scheme or an address that is not one.
+std::optional<QUrl> urlSite(const QString& texte);
 // An e-mail address worth a "mailto:": not empty and holding "@".
 bool estAdresseCourriel(const QString& texte);
+
+// The yearly allowance as every rule reads it: a whole number from 0 to 32767 once
+// surrounding blanks are removed; any other stored text (old data) counts as 0, that is
+// refused.
+int nombrePassages(const QString& stocke);
+// The allowance to store for an answer of the allowance box: its whole number (0 to
+// 32767, surrounding blanks removed), "0" for an empty answer; nothing when refused.
+std::optional<QString> passageSaisi(const QString& saisie);
 
 } // namespace calvora

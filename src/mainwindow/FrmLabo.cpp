@@ -408,7 +408,7 @@ QWidget* FrmLabo::construirePageLabo()
     LblMedRV->hide();
     rva->addWidget(LblMedRV, 1);
     cote->addLayout(rva);
-    LstRV = nomme(new QListWidget(page), "LstRV");
+    LstRV = nomme(new ListeChoix(page), "LstRV");
     cote->addWidget(LstRV, 1);
     bas->addLayout(cote, 2);
     l->addLayout(bas, 1);

@@ -128,7 +128,7 @@ public:
     QToolButton* CmdPassage = nullptr;
     QToolButton* CmdVoirMdp = nullptr;
     QLabel* LblMedRV = nullptr;
-    QListWidget* LstRV = nullptr;
+    ListeChoix* LstRV = nullptr;
 
     // Products tab
     QLabel* LblS = nullptr;

@@ -138,6 +138,8 @@ void ProduitsUi::retirerMedicament()
         return;
     }
     f_.CboPr->clear();
+    // The removed name must not stay in the box, where "+" would add it back.
+    f_.CboPr->setText(QString());
     f_.CboPrPr->clear();
     Charger_Medicaments();
 }

@@ -324,7 +324,8 @@ std::optional<LigneLabo> Store::laboParNom(const QString& labo)
 
 std::vector<LigneLabo> Store::labosParDelegue(const QString& nom)
 {
-    return labosOu("WHERE Nom = ? ORDER BY Num", {nom});
+    // Older stores may hold a name with surrounding blanks, which the lists show trimmed.
+    return labosOu("WHERE trim(Nom) = trim(?) COLLATE FRNOCASE ORDER BY Num", {nom});
 }
 
 qint64 Store::ajouterLabo(const QString& labo)
@@ -428,6 +429,51 @@ qint64 Store::ajouterVisite(const LigneVisite& v)
     if (!q.executer())
         return -1;
     return sqlite3_last_insert_rowid(db_);
+}
+
+Store::Reservation Store::reserverVisite(const LigneVisite& v,
+                                        const std::function<bool(int, const QString&)>& accepter)
+{
+    Reservation r;
+    erreur_.clear();
+    const bool ok = transaction([&] {
+        {
+            Requete d(*this, "SELECT 1 FROM Visite WHERE Labo = ? AND Medecin = ? AND Jour = ? AND Mois = ? AND An = ? "
+                             "LIMIT 1");
+            d.lier(v.labo).lier(v.medecin).lier(v.jour).lier(v.mois).lier(v.an);
+            if (d.ligne()) {
+                r.etat = Reservation::Etat::Doublon;
+                return false;
+            }
+            if (d.echec())
+                return false;
+        }
+        {
+            Requete n(*this, "SELECT COUNT(*) FROM Visite WHERE Labo = ? AND Medecin = ? AND An = ?");
+            n.lier(v.labo).lier(v.medecin).lier(v.an);
+            if (!n.ligne())
+                return false;
+            r.nombre = int(n.entier(0));
+        }
+        {
+            Requete p(*this, "SELECT Passage FROM Passage WHERE Labo = ? AND Medecin = ? ORDER BY Num LIMIT 1");
+            p.lier(v.labo).lier(v.medecin);
+            if (p.ligne())
+                r.passage = p.texte(0);
+            else if (p.echec())
+                return false;
+        }
+        if (!accepter(r.nombre, r.passage)) {
+            r.etat = Reservation::Etat::Refusee;
+            return false;
+        }
+        return ajouterVisite(v) >= 0;
+    });
+    if (ok)
+        r.etat = Reservation::Etat::Enregistree;
+    else if (r.etat != Reservation::Etat::Doublon && r.etat != Reservation::Etat::Refusee)
+        r.etat = Reservation::Etat::Erreur;
+    return r;
 }
 
 bool Store::ajouterVisites(const std::vector<LigneVisite>& visites)

@@ -83,6 +83,20 @@ public:
     std::vector<LigneVisite> visitesLaboMedecin(const QString& labo, const QString& medecin);
     int compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an);
     qint64 ajouterVisite(const LigneVisite& v);
+
+    // A booking checked and written under one write lock, so that two workstations
+    // saving together cannot both pass a rule that allows one visit.
+    struct Reservation {
+        enum class Etat { Enregistree, Doublon, Refusee, Erreur };
+        Etat etat = Etat::Erreur;
+        // The laboratory's visits with the doctor that year before this one, and their
+        // allowance (null when none is set), as read under the lock.
+        int nombre = 0;
+        QString passage;
+    };
+    // Refused when the same laboratory already sees the doctor that day (Doublon) or
+    // when accepter(nombre, passage) says no (Refusee); nothing is written then.
+    Reservation reserverVisite(const LigneVisite& v, const std::function<bool(int, const QString&)>& accepter);
     // Many visits in one transaction (all or none).
     bool ajouterVisites(const std::vector<LigneVisite>& visites);
     // Deletes the first matching visit; false when none matched (or on failure: see

@@ -346,13 +346,107 @@ TEST_F(Agenda, SaisieDeLHeureAjouteLeH)
     preparer();
     ASSERT_TRUE(demarrer());
     FrmHeure h(*f_->store, "DUPONT", "05", "03", "2014");
-    QTest::keyClicks(h.MEB, "09");
-    EXPECT_EQ(h.MEB->text(), QStringLiteral("09H"));
-    QTest::keyClick(h.MEB, Qt::Key_Backspace);
-    EXPECT_EQ(h.MEB->text(), QStringLiteral("09H"));
-    QTest::keyClicks(h.MEB, "30");
-    EXPECT_EQ(h.MEB->text(), QStringLiteral("09H30"));
     EXPECT_EQ(h.LblHeure->text(), QStringLiteral("Aucun rendez-vous n'est pris pour cette journée."));
+    // Keys typed, as a person types them ("<" is Backspace), and what the box shows.
+    const struct { const char* touches; const char* montre; } cas[] = {
+        {"09", "09H"},     {"0930", "09H30"},  {"9H30", "09H30"}, {"9h30", "09H30"}, {"09H30", "09H30"},
+        {"ab1x4", "14H"},  {"123456", "12H34"}, {"14<", "1"},     {"14<5", "15H"},   {"0930<<<", "0"},
+        {"1:05", "01H05"}, {"<", ""}};
+    for (const auto& c : cas) {
+        h.MEB->clear();
+        for (const char* k = c.touches; *k; ++k) {
+            if (*k == '<')
+                QTest::keyClick(h.MEB, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(h.MEB, QString(QLatin1Char(*k)));
+        }
+        EXPECT_EQ(h.MEB->text(), QString::fromUtf8(c.montre)) << c.touches;
+    }
+    // A paste is brought to the same form.
+    h.MEB->setText(QStringLiteral("9H30"));
+    EXPECT_EQ(h.MEB->text(), QStringLiteral("93H0"));
+}
+
+TEST_F(Agenda, LeJourChoisiEstCeluiQuiEstEnregistre)
+{
+    // A day chosen, another month shown, then "Enregistrer": nothing may be saved on
+    // the day of the shown month (31/11, a holiday, a duplicate, 31/02).
+    const struct { int moisChoisi; int jour; int moisMontre; } cas[] = {
+        {11, 31, 10}, {5, 1, 4}, {3, 5, 2}, {0, 31, 1}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.jour << "/" << c.moisChoisi + 1 << " puis mois " << c.moisMontre + 1);
+        if (!s_) {
+            preparer();
+            visite("ALPHA", "05", "03", "2014");
+        }
+        arreter();
+        ouvrir("ALPHA", c.moisChoisi);
+        f_->CmdRV->click();
+        jour(c.jour);
+        ASSERT_FALSE(f_->LblDateRV->text().isEmpty());
+        emit f_->EtMois[c.moisMontre]->clique(Qt::LeftButton);
+        EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+        script_.oublier();
+        f_->CmdEnr->click();
+        EXPECT_EQ(script_.textes(), QStringList{"Aucune date n'est fixée !"});
+        EXPECT_EQ(s_->compter("Visite"), 1);
+    }
+    // A click on the month already shown keeps the day, and the save books it there.
+    jour(5);
+    script_.oublier();
+    emit f_->EtMois[1]->clique(Qt::LeftButton);
+    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("05/02/2014"));
+    f_->CmdEnr->click();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(s_->visitesJour("DUPONT", "05", "02", "2014").size(), 1u);
+}
+
+TEST_F(Agenda, UneSelectionNeSeVideJamais)
+{
+    preparer();
+    ouvrir();
+    f_->CmdRV->click();
+    jour(5);
+    // Ctrl+click on the selected line, as a person would try to unselect it.
+    for (QListWidget* l : {static_cast<QListWidget*>(f_->LstLabo), static_cast<QListWidget*>(f_->LstMed)}) {
+        const QPoint centre = l->visualItemRect(l->selectedItems().value(0)).center();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, centre);
+        EXPECT_EQ(l->selectedItems().size(), 1) << l->objectName().toStdString();
+    }
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
+
+    // Without a laboratory (another program path emptied it), save and delete refuse.
+    visite("ALPHA", "06", "03", "2014");
+    f_->Charger_RV_Labo();
+    jour(5);
+    f_->LstLabo->clearSelection();
+    script_.oublier();
+    f_->CmdEnr->click();
+    EXPECT_EQ(script_.textes(), QStringList{"Quel est le laboratoire concerné ?"});
+    EXPECT_EQ(s_->compter("Visite"), 1);
+    script_.oublier();
+    doubleCliquer(f_->LstRV, "06/03/2014  (libre)");
+    EXPECT_EQ(script_.textes(), QStringList{"Quel est le laboratoire concerné ?"});
+    EXPECT_EQ(s_->compter("Visite"), 1);
+}
+
+TEST_F(Agenda, ValeursAnciennesDeLAllocationLuesCommeALaSauvegarde)
+{
+    // What the save counts as 0 is refused at the day click too.
+    for (const char* p : {"00", " 0", "abc", "1e3"}) {
+        SCOPED_TRACE(p);
+        if (!s_)
+            preparer();
+        arreter();
+        s_->fixerPassage(s_->passage("ALPHA", "DUPONT")->num, QString::fromUtf8(p));
+        ouvrir();
+        f_->CmdRV->click();
+        jour(5);
+        ASSERT_EQ(script_.messages.size(), 1u);
+        EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Laboratoire refusé"));
+        EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+    }
 }
 
 TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)

@@ -395,19 +395,25 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
     ASSERT_EQ(script_.adresses.size(), 1u);
     EXPECT_EQ(script_.adresses[0].toString(), QStringLiteral("mailto:contact@alpha.fr"));
 
-    const struct { const char* texte; bool accepte; } sites[] = {
-        {"www.alpha.fr", false}, {"http://www.alpha.fr", true}, {"HTTP://ALPHA.FR", true},
-        {"https://alpha.fr/a b", true}, {"httpx://alpha.fr", false}, {"http", false}};
+    // An address typed without a scheme is a web address; any other scheme stays refused.
+    const struct { const char* texte; const char* donnee; } sites[] = {
+        {"www.alpha.fr", "http://www.alpha.fr"}, {" www.alpha.fr/contact ", "http://www.alpha.fr/contact"},
+        {"http://www.alpha.fr", "http://www.alpha.fr"}, {"HTTP://ALPHA.FR", "http://alpha.fr"},
+        {"https://alpha.fr/a b", "https://alpha.fr/a b"}, {"httpx://alpha.fr", nullptr}, {"http", nullptr},
+        {"mailto:a@alpha.fr", nullptr}, {"javascript:alert(1)", nullptr}, {"file:///etc/passwd", nullptr},
+        {"", nullptr}};
     for (const auto& s : sites) {
+        const bool accepte = s.donnee != nullptr;
         script_.oublier();
         f_->TextVM[1]->setText(QString::fromUtf8(s.texte));
-        if (s.accepte)
+        if (accepte)
             script_.reponses = {Reponse::Oui};
         f_->menu[6]->click();
-        if (s.accepte) {
+        if (accepte) {
             EXPECT_EQ(script_.messages.back().texte,
                       QStringLiteral("Etes vous prêt à vous connecter à ") + s.texte + QStringLiteral(" ?"));
-            EXPECT_EQ(script_.adresses.size(), 1u) << s.texte;
+            ASSERT_EQ(script_.adresses.size(), 1u) << s.texte;
+            EXPECT_EQ(script_.adresses[0].toString(), QString::fromUtf8(s.donnee)) << s.texte;
         } else {
             EXPECT_EQ(script_.messages.back().texte, QStringLiteral("L'adresse indiquée n'est pas une URL !")) << s.texte;
             EXPECT_TRUE(script_.adresses.empty()) << s.texte;
