@@ -3,6 +3,8 @@
 #include "common/Tri.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 #include <QSignalBlocker>
 
 namespace calvora {
@@ -101,6 +103,47 @@ QItemSelectionModel::SelectionFlags ListeChoix::selectionCommand(const QModelInd
     if ((drapeaux & QItemSelectionModel::Clear) && !(drapeaux & (QItemSelectionModel::Select | QItemSelectionModel::Toggle)))
         return QItemSelectionModel::NoUpdate;
     return drapeaux;
+}
+
+namespace {
+// The width a data label may ask for: enough for a usual name, never the whole text.
+constexpr int kLargeurDonnee = 220;
+} // namespace
+
+QSize EtiquetteDonnee::sizeHint() const
+{
+    QSize s = QLabel::sizeHint();
+    s.setWidth(std::min(s.width(), kLargeurDonnee));
+    return s;
+}
+
+QSize EtiquetteDonnee::minimumSizeHint() const
+{
+    // The same whatever the text, so that no name changes the window's minimum.
+    QSize s = QLabel::minimumSizeHint();
+    s.setWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 4);
+    return s;
+}
+
+void EtiquetteDonnee::paintEvent(QPaintEvent* e)
+{
+    const QRect zone = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QFontMetrics fm = fontMetrics();
+    const QStringList lignes = text().split(QLatin1Char('\n'));
+    bool tient = true;
+    for (const QString& l : lignes)
+        tient = tient && fm.horizontalAdvance(l) <= zone.width();
+    if (tient || wordWrap() || textFormat() == Qt::RichText) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QStringList coupees;
+    for (const QString& l : lignes)
+        coupees << fm.elidedText(l, Qt::ElideRight, zone.width());
+    QPainter p(this);
+    drawFrame(&p);
+    style()->drawItemText(&p, zone, int(alignment()), palette(), isEnabled(), coupees.join(QLatin1Char('\n')),
+                          foregroundRole());
 }
 
 void EtiquetteCliquable::mousePressEvent(QMouseEvent* e)

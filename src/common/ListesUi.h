@@ -42,6 +42,19 @@ private:
     bool muet_ = false;
 };
 
+// A label that shows data (a laboratory's or a doctor's name, an allowance): however
+// long its text, it asks for no more width than its layout gives, and a line that does
+// not fit is cut with "…" on screen; text() keeps the whole text.
+class EtiquetteDonnee : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
 // A label that reports mouse presses (the month selectors, links).
 class EtiquetteCliquable : public QLabel {
     Q_OBJECT

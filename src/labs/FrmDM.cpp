@@ -38,7 +38,7 @@ FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
     resize(380, 460);
 
     for (const LigneLabo& r : store_.labos())
-        insererTrie(LstDM, QStringLiteral("  ") + r.nom);
+        insererTrie(LstDM, QStringLiteral("  ") + r.nom.trimmed());
     // A line chosen with the mouse or the keyboard: the arrows then Return work like a click.
     connect(LstDM, &QListWidget::currentRowChanged, this, [this] { choisirDelegue(); });
     connect(LstDM, &QListWidget::itemClicked, this, [this] { choisirDelegue(); });

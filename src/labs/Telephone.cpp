@@ -1,5 +1,6 @@
 #include "labs/Telephone.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace calvora {
@@ -26,10 +27,16 @@ QString formaterTelephone(const QString& saisie)
 std::optional<QUrl> urlSite(const QString& texte)
 {
     QString t = texte.trimmed();
-    // Without a scheme, the address must at least name a host with a dot in it.
+    // Without "://" the text is a web address only when it starts with a host name
+    // ("www.sanofi.fr/contact"): "mailto:…" or "javascript:…" name a scheme and stay
+    // refused, and a "@" would make what precedes it a user name.
     const bool sansSchema = !t.contains(QLatin1String("://"));
-    if (sansSchema)
+    if (sansSchema) {
+        static const QRegularExpression schema(QStringLiteral("^[A-Za-z][A-Za-z0-9+-]*:"));
+        if (schema.match(t).hasMatch() || t.contains(QLatin1Char('@')))
+            return std::nullopt;
         t = QStringLiteral("http://") + t;
+    }
     const QUrl url(t, QUrl::TolerantMode);
     const QString schema = url.scheme().toLower();
     if (sansSchema && !url.host().contains(QLatin1Char('.')))

@@ -241,7 +241,7 @@ QWidget* FrmLabo::construirePageAgenda()
     l->addLayout(gauche, 3);
 
     auto* droite = new QVBoxLayout;
-    LblMed = nomme(new QLabel(QStringLiteral("Sélectionnez un médecin"), page), "LblMed");
+    LblMed = nomme(new EtiquetteDonnee(QStringLiteral("Sélectionnez un médecin"), page), "LblMed");
     QFont fmed = LblMed->font();
     fmed.setPointSize(fmed.pointSize() + 2);
     fmed.setBold(true);
@@ -277,10 +277,10 @@ QWidget* FrmLabo::construirePageAgenda()
     PctListe = nomme(new QFrame(page), "PctListe");
     PctListe->setFrameShape(QFrame::StyledPanel);
     auto* li = new QVBoxLayout(PctListe);
-    LblMedListe = nomme(new QLabel(PctListe), "LblMedListe");
+    LblMedListe = nomme(new EtiquetteDonnee(PctListe), "LblMedListe");
     LblMedListe->setAlignment(Qt::AlignCenter);
     li->addWidget(LblMedListe);
-    LblListe = nomme(new QLabel(PctListe), "LblListe");
+    LblListe = nomme(new EtiquetteDonnee(PctListe), "LblListe");
     LblListe->setWordWrap(true);
     li->addWidget(LblListe);
     LstListe = nomme(new QListWidget(PctListe), "LstListe");
@@ -298,7 +298,7 @@ QWidget* FrmLabo::construirePageLabo()
 {
     auto* page = nomme(new QWidget, "PctTab_1");
     auto* l = new QVBoxLayout(page);
-    LBlLabo = nomme(new QLabel(page), "LBlLabo");
+    LBlLabo = nomme(new EtiquetteDonnee(page), "LBlLabo");
     QFont f = LBlLabo->font();
     f.setPointSize(f.pointSize() + 6);
     f.setBold(true);
@@ -371,7 +371,7 @@ QWidget* FrmLabo::construirePageLabo()
 
     auto* bas = new QHBoxLayout;
     auto* notes = new QVBoxLayout;
-    LblLaboratoire = nomme(new QLabel(QStringLiteral("Notes pour le laboratoire\n"), page), "LblLaboratoire");
+    LblLaboratoire = nomme(new EtiquetteDonnee(QStringLiteral("Notes pour le laboratoire\n"), page), "LblLaboratoire");
     QFont fb = LblLaboratoire->font();
     fb.setBold(true);
     LblLaboratoire->setFont(fb);
@@ -388,7 +388,7 @@ QWidget* FrmLabo::construirePageLabo()
     auto* legende = new QLabel(QStringLiteral("Nombre de visites annuelles autorisées"), passe);
     legende->setWordWrap(true);
     gp->addWidget(legende, 0, 0, 1, 2);
-    LblPass = nomme(new QLabel(passe), "LblPass");
+    LblPass = nomme(new EtiquetteDonnee(passe), "LblPass");
     LblPass->setFrameShape(QFrame::Panel);
     LblPass->setFrameShadow(QFrame::Sunken);
     LblPass->setAlignment(Qt::AlignCenter);
@@ -401,7 +401,7 @@ QWidget* FrmLabo::construirePageLabo()
     cote->addWidget(passe);
     auto* rva = new QHBoxLayout;
     rva->addWidget(new QLabel(QStringLiteral("Rendez-vous avec"), page));
-    LblMedRV = nomme(new QLabel(page), "LblMedRV");
+    LblMedRV = nomme(new EtiquetteDonnee(page), "LblMedRV");
     QFont fr = LblMedRV->font();
     fr.setBold(true);
     LblMedRV->setFont(fr);
@@ -419,7 +419,7 @@ QWidget* FrmLabo::construirePageProduits()
 {
     auto* page = nomme(new QWidget, "PctTab_2");
     auto* l = new QVBoxLayout(page);
-    LblS = nomme(new QLabel(QStringLiteral("   Saisie des produits présentés   ___   "), page), "LblS");
+    LblS = nomme(new EtiquetteDonnee(QStringLiteral("   Saisie des produits présentés   ___   "), page), "LblS");
     l->addWidget(LblS);
     auto* g = new QGridLayout;
     CboLs = nomme(new QComboBox(page), "CboLs");
@@ -461,7 +461,7 @@ QWidget* FrmLabo::construirePageProduits()
     g->addWidget(CmdEnrPr, 5, 2);
     l->addLayout(g);
 
-    LblH = nomme(new QLabel(QStringLiteral("  HISTORIQUE des produits présentés   ___     "), page), "LblH");
+    LblH = nomme(new EtiquetteDonnee(QStringLiteral("  HISTORIQUE des produits présentés   ___     "), page), "LblH");
     for (QLabel* t : {LblS, LblH}) {
         QFont ft = t->font();
         ft.setBold(true);
@@ -473,6 +473,11 @@ QWidget* FrmLabo::construirePageProduits()
     CboPrPr = nomme(new QComboBox(page), "CboPrPr");
     CboLh = nomme(new QComboBox(page), "CboLh");
     CboDh = nomme(new QComboBox(page), "CboDh");
+    // A box sized to its longest name would push the window past the screen.
+    for (QComboBox* c : {CboLs, CboDs, CboPrPr, CboLh, CboDh}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
     filtres->addWidget(new QLabel(QStringLiteral("Par médicament"), page), 0, 0);
     filtres->addWidget(new QLabel(QStringLiteral("Par laboratoire"), page), 0, 1);
     filtres->addWidget(new QLabel(QStringLiteral("Par délégué médical"), page), 0, 2);

@@ -154,6 +154,13 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
     f_->Choisir_Mois(2);
     EXPECT_EQ(f_->agenda->grille[4][4].texte, QStringLiteral("2    labo(s)"));
 
+    // The right button's double click is not a deletion.
+    {
+        const QPoint centre = f_->LstLabo->visualItemRect(f_->LstLabo->findItems("  BETA", Qt::MatchExactly)[0]).center();
+        QTest::mouseClick(f_->LstLabo->viewport(), Qt::RightButton, {}, centre);
+        QTest::mouseDClick(f_->LstLabo->viewport(), Qt::RightButton, {}, centre);
+        EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    }
     script_.reponses = {Reponse::Non};
     doubleCliquer(f_->LstLabo, "  BETA");
     ASSERT_FALSE(script_.messages.empty());
@@ -211,8 +218,24 @@ TEST_F(Laboratoires, RechercheParDelegue)
     {
         auto s = Store::ouvrir(chemin(kBase));
         s->majChampLabo(s->laboParNom("BETA")->num, ChampLabo::Nom, "Jean Durand");
+        // An older store's name with blanks around it is found all the same.
+        s->majChampLabo(s->laboParNom("ALPHA")->num, ChampLabo::Nom, " Zoé Abel  ");
     }
     ASSERT_TRUE(demarrer());
+    // With the keyboard: the arrows choose the line, Return gives its laboratory.
+    QString vuAuClavier;
+    QTimer::singleShot(0, [&] {
+        auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dm);
+        dm->LstDM->setFocus();
+        QTest::keyClick(dm->LstDM, Qt::Key_Home);
+        QTest::keyClick(dm->LstDM, Qt::Key_Down);
+        vuAuClavier = dm->LblLabo->text();
+        QTest::keyClick(dm->LstDM, Qt::Key_Return);
+    });
+    f_->CmdRL_VM->click();
+    EXPECT_EQ(vuAuClavier, QStringLiteral("ALPHA"));
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
     QStringList vus;
     QTimer::singleShot(0, [&] {
         auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
@@ -267,6 +290,21 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     EXPECT_EQ(script_.saisies.back().defaut, QStringLiteral("6"));
     EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
     EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("0"));
+
+    // Only a whole number reaches the store; a refused answer is asked again.
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("abc"), QStringLiteral("-3"), QStringLiteral("1e3"),
+                             QString(300, QLatin1Char('9')), QStringLiteral(" 7 ")};
+    f_->CmdPassage->click();
+    EXPECT_EQ(script_.saisies.size(), 5u);
+    EXPECT_EQ(script_.messages.size(), 4u);
+    for (const Message& m : script_.messages) {
+        EXPECT_EQ(m.icone, Icone::Exclamation);
+        EXPECT_TRUE(m.texte.startsWith(QStringLiteral("Le nombre de passages doit être un nombre entier de 0 à 32767")));
+    }
+    EXPECT_EQ(script_.saisies[1].defaut, QStringLiteral("abc"));
+    EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("7"));
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("7"));
 }
 
 TEST_F(Laboratoires, PassageSansLigneEstRecree)
@@ -316,6 +354,91 @@ TEST_F(Laboratoires, FicheEcriteEnQuittantLesChampsEtEnChangeantDeLabo)
     arreter();
     auto s = Store::ouvrir(chemin(kBase));
     EXPECT_EQ(s->laboParNom("ALPHA")->adresse, QStringLiteral("1 rue de la Paix"));
+}
+
+TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        const qint64 alpha = s->laboParNom("ALPHA")->num;
+        s->majChampLabo(alpha, ChampLabo::Adresse, "1 rue de la Paix\r\n75002 Paris");
+        s->majChampLabo(alpha, ChampLabo::Laboratoire, "Notes\r\n");
+        s->majChampLabo(alpha, ChampLabo::Tel, "0123");
+        s->majChampLabo(alpha, ChampLabo::Mdp, "s3cret");
+    }
+    ASSERT_TRUE(demarrer());
+    // Looking at a card writes nothing, even where the box shows the text otherwise.
+    choisirLabo("ALPHA");
+    choisirLabo("BETA");
+    choisirLabo("ALPHA");
+    arreter();
+    {
+        const auto a = Store::ouvrir(chemin(kBase))->laboParNom("ALPHA");
+        EXPECT_EQ(a->adresse, QStringLiteral("1 rue de la Paix\r\n75002 Paris"));
+        EXPECT_EQ(a->laboratoire, QStringLiteral("Notes\r\n"));
+        EXPECT_EQ(a->tel, QStringLiteral("0123"));
+    }
+
+    // The representative's name is stored without blanks around it.
+    ASSERT_TRUE(demarrer());
+    choisirLabo("ALPHA");
+    entrer(f_->TextVM[0]);
+    f_->TextVM[0]->setText(" Jean Durand ");
+    quitter(f_->TextVM[0]);
+    EXPECT_EQ(f_->store->laboParNom("ALPHA")->nom, QStringLiteral("Jean Durand"));
+    EXPECT_TRUE(entrees(f_->CboDs).contains(QStringLiteral("  Jean Durand")));
+
+    // "Voir" left pressed does not show the next laboratory's password.
+    f_->CmdVoirMdp->click();
+    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Normal);
+    choisirLabo("BETA");
+    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(f_->CmdVoirMdp->isChecked());
+    choisirLabo("ALPHA");
+    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Password);
+
+    // A telephone typed and left by a toolbar click is formatted all the same.
+    f_->TxtTel[1]->setFocus();
+    f_->TxtTel[1]->selectAll();
+    QTest::keyClicks(f_->TxtTel[1], "0611223344");
+    QTest::mouseClick(f_->menu[3], Qt::LeftButton);
+    f_.reset();
+    EXPECT_EQ(Store::ouvrir(chemin(kBase))->laboParNom("ALPHA")->tel, QStringLiteral("06 11 22 33 44"));
+}
+
+TEST_F(Laboratoires, LonguesDonneesNElargissentPasLaFenetre)
+{
+    const QString longNom = QString(150, QLatin1Char('L'));
+    preparer({"Dupont"}, {"ALPHA", longNom});
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        s->fixerPassage(s->passage(longNom, "DUPONT")->num, QString(120, QLatin1Char('9')));
+        s->majChampLabo(s->laboParNom(longNom)->num, ChampLabo::Nom, QString(140, QLatin1Char('N')));
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    // Each tab's minimum width with a short name, then with the long ones.
+    const auto minimums = [&] {
+        std::vector<int> m;
+        for (int onglet = 0; onglet < f_->TS->count(); ++onglet) {
+            f_->TS->setCurrentIndex(onglet);
+            QApplication::processEvents();
+            m.push_back(f_->minimumSizeHint().width());
+        }
+        return m;
+    };
+    choisirLabo("ALPHA");
+    const auto courts = minimums();
+    const int largeur = f_->width();
+    choisirLabo(longNom);
+    const auto longs = minimums();
+    for (size_t i = 0; i < courts.size(); ++i)
+        EXPECT_LE(longs[i], courts[i]) << i;
+    EXPECT_EQ(f_->width(), largeur);
+    // What is shown is cut, what the label holds is whole.
+    EXPECT_EQ(f_->LBlLabo->text(), longNom);
+    EXPECT_EQ(f_->LblPass->text(), QString(120, QLatin1Char('9')));
 }
 
 TEST_F(Laboratoires, PrefixeDuSiteWeb)

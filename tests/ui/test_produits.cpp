@@ -88,6 +88,10 @@ TEST_F(Produits, RetraitDUnMedicament)
     EXPECT_FALSE(QFile::exists(chemin("Medoc_tmp.txt")));
     EXPECT_EQ(entrees(f_->CboPrPr), QStringList{"  ZORBEX"});
     EXPECT_EQ(f_->CboPr->count(), 1);
+    // The removed name is gone from the box too: "+" cannot bring it back.
+    EXPECT_TRUE(f_->CboPr->text().trimmed().isEmpty());
+    f_->menu[8]->click();
+    EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\n"));
 }
 
 TEST_F(Produits, ProduitsDUneVisite)
@@ -148,12 +152,19 @@ TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
 {
     preparer();
     s_->majChampLabo(s_->laboParNom("BETA")->num, ChampLabo::Nom, "");
+    // An older store kept the blanks typed after the name: it is found all the same.
+    s_->majChampLabo(s_->laboParNom("ALPHA")->num, ChampLabo::Nom, "Jean  ");
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     // Choosing a representative (after the box got the focus) chooses his laboratory.
     f_->produits->ChoixDelegue = true;
     f_->CboDs->setCurrentIndex(f_->CboDs->findText("  Jean"));
     EXPECT_EQ(f_->CboLs->currentText(), QStringLiteral("  ALPHA"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    produit("A");
+    f_->CmdEnrPr->click();
+    EXPECT_EQ(script_.textes(), QStringList{"Données enregistrées !"});
+    EXPECT_EQ(s_->produitsDelegue("Jean", "DUPONT").size(), 1u);
     // A laboratory without representative: nothing can be stored.
     f_->CboLs->setCurrentIndex(f_->CboLs->findText("  BETA"));
     EXPECT_EQ(f_->CboDs->currentText(), QStringLiteral("  "));

@@ -1,0 +1,42 @@
+#include "ImpressionQt.h"
+#include "common/DialoguesQt.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace calvora::test {
+
+namespace {
+// Runs quoi while the box opened by ouvrir is on screen, then closes it.
+template <typename T>
+void pendantLaBoite(const std::function<void(T*)>& quoi)
+{
+    QTimer::singleShot(0, [quoi] {
+        auto* b = qobject_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(b);
+        quoi(b);
+        b->close();
+    });
+}
+} // namespace
+
+TEST(DialoguesQt, LesTextesSontMontresTelsQuels)
+{
+    DialoguesQt d;
+    for (const char* texte : {"p<b>w</b>", "A & B <C>", "<html>x</html>"}) {
+        QString montre;
+        Qt::TextFormat format = Qt::AutoText;
+        pendantLaBoite<QMessageBox>([&](QMessageBox* b) {
+            montre = b->text();
+            format = b->textFormat();
+        });
+        d.afficher({Icone::Information, QStringLiteral("Calvora"), QString::fromUtf8(texte)});
+        EXPECT_EQ(montre, QString::fromUtf8(texte));
+        EXPECT_EQ(format, Qt::PlainText) << texte;
+    }
+}
+
+} // namespace calvora::test
