@@ -3,6 +3,7 @@
 #include "store/Store.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -202,6 +203,46 @@ TEST(StoreOuverture, JournalClassiqueEtAttenteDuVerrou)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete");
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+TEST(StoreConcurrence, DeuxPostesNePassentPasUneRegleQuiPermetUneVisite)
+{
+    // Two workstations (two processes) book together on one store: the same visit, and
+    // visits of a laboratory allowed once a year. Whatever the interleaving, no
+    // duplicate and no allowance passed.
+    QTemporaryDir d;
+    const QString b = d.filePath("Quarvel.mdb");
+    ASSERT_TRUE(Store::creer(b));
+    constexpr int kTours = 150;
+    {
+        auto s = Store::ouvrir(b);
+        std::vector<std::pair<QString, QString>> paires;
+        for (int r = 0; r < kTours; ++r)
+            paires.emplace_back(QStringLiteral("M%1").arg(r), QStringLiteral("DUPONT"));
+        ASSERT_TRUE(s->ajouterPassages(paires));
+        for (const auto& p : s->passages())
+            ASSERT_TRUE(s->fixerPassage(p.num, QStringLiteral("1")));
+    }
+    QProcess postes[2];
+    for (int i = 0; i < 2; ++i)
+        postes[i].start(QStringLiteral(CALVORA_RESERVER), {b, QStringLiteral("%1").arg(10 + i), QString::number(kTours),
+                                                          d.filePath("barriere"), QString::number(i)});
+    int enregistrees = 0;
+    for (QProcess& p : postes) {
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QStringList n = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '));
+        ASSERT_EQ(n.size(), 4);
+        EXPECT_EQ(n[3].trimmed().toInt(), 0) << "échecs";
+        enregistrees += n[0].toInt();
+    }
+    auto s = Store::ouvrir(b);
+    EXPECT_EQ(enregistrees, 2 * kTours);
+    EXPECT_EQ(s->compter("Visite"), 2 * kTours);
+    for (int r = 0; r < kTours; ++r) {
+        EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("L%1").arg(r), "DUPONT").size(), 1u) << r;
+        EXPECT_EQ(s->compterVisitesLaboMedecinAn(QStringLiteral("M%1").arg(r), "DUPONT", "2014"), 1) << r;
+    }
 }
 
 // ---------------------------------------------------------------- upgrade
