@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace calvora {
 
@@ -15,29 +19,68 @@ QStringList fichiersDuMotif(const QString& dossier, const QString& motif)
     return d.entryList();
 }
 
+namespace {
+QString detail(const QString& texte)
+{
+    return texte.isEmpty() ? QString() : QStringLiteral(" (détail : %1)").arg(texte);
+}
+} // namespace
+
 bool copierFichier(const QString& source, const QString& cible, QString* erreur)
 {
+    const auto echec = [&](const QString& texte) {
+        if (erreur)
+            *erreur = texte;
+        return false;
+    };
+    // The copy is made beside cible, then renamed over it: cible is never missing, and
+    // a failed copy leaves it as it was.
     const QString aCote = cible + QStringLiteral(".copie");
     QFile::remove(aCote);
     QFile src(source);
-    if (!src.copy(aCote)) {
-        if (erreur)
-            *erreur = src.errorString();
-        QFile::remove(aCote);
-        return false;
+    if (!src.open(QIODevice::ReadOnly))
+        return echec(QStringLiteral("le fichier ne peut pas être lu") + detail(src.errorString()));
+    QFile dst(aCote);
+    if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return echec(QStringLiteral("il ne peut pas être créé dans le dossier de destination") +
+                     detail(dst.errorString()));
+    bool ok = true;
+    while (ok && !src.atEnd()) {
+        const QByteArray bloc = src.read(1 << 20);
+        ok = !bloc.isEmpty() && dst.write(bloc) == bloc.size();
     }
-    if (QFile::exists(cible) && !QFile::remove(cible)) {
-        if (erreur)
-            *erreur = QStringLiteral("%1 ne peut pas être remplacé").arg(QDir::toNativeSeparators(cible));
+    ok = ok && src.error() == QFileDevice::NoError && ::fsync(dst.handle()) == 0;
+    const QString raison = dst.errorString();
+    dst.close();
+    if (!ok) {
         QFile::remove(aCote);
-        return false;
+        return echec(QStringLiteral("l'écriture a échoué, le disque de destination est peut-être plein") +
+                     detail(raison));
     }
-    if (!QFile::rename(aCote, cible)) {
-        if (erreur)
-            *erreur = QStringLiteral("%1 ne peut pas être mis en place").arg(QDir::toNativeSeparators(cible));
-        return false;
+    // A replaced file keeps its permissions (a store shared by a group stays writable).
+    if (QFileInfo::exists(cible))
+        QFile::setPermissions(aCote, QFile::permissions(cible));
+    if (::rename(QFile::encodeName(aCote).constData(), QFile::encodeName(cible).constData()) != 0) {
+        const QString r = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(aCote);
+        return echec(QStringLiteral("il ne peut pas être mis en place") + detail(r));
     }
     return true;
+}
+
+QString rapportDeCopie(const QStringList& copies, const QStringList& gardes, const QStringList& echecs,
+                       const QString& baseEnService)
+{
+    QString r = echecs.isEmpty() ? QStringLiteral("Copie des fichiers terminée !")
+                                 : QStringLiteral("La copie des fichiers est incomplète.");
+    const auto liste = [](const QStringList& l) { return QStringLiteral("\n  ") + l.join(QStringLiteral("\n  ")); };
+    r += QStringLiteral("\n\nFichiers copiés :") + (copies.isEmpty() ? QStringLiteral(" aucun") : liste(copies));
+    if (!gardes.isEmpty())
+        r += QStringLiteral("\n\nFichiers gardés tels quels dans la destination :") + liste(gardes);
+    if (!echecs.isEmpty())
+        r += QStringLiteral("\n\nFichiers non copiés :") + liste(echecs);
+    r += QStringLiteral("\n\nBase de données en service : ") + baseEnService;
+    return r;
 }
 
 bool nomDeSousRepertoireValide(const QString& nom)

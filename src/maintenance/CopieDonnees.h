@@ -13,6 +13,12 @@ QStringList fichiersDuMotif(const QString& dossier, const QString& motif);
 // failed copy leaves cible as it was.
 bool copierFichier(const QString& source, const QString& cible, QString* erreur = nullptr);
 
+// The one report of the copy command: what was copied, what the user kept in the
+// destination, what failed and why, and the store the program now uses. It begins with
+// "Copie des fichiers terminée !" only when nothing failed.
+QString rapportDeCopie(const QStringList& copies, const QStringList& gardes, const QStringList& echecs,
+                       const QString& baseEnService);
+
 // A name the user typed for a sub-folder: one plain folder name, nothing that would
 // lead elsewhere ("..", separators).
 bool nomDeSousRepertoireValide(const QString& nom);

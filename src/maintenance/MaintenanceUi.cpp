@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 namespace calvora {
 
@@ -46,8 +47,15 @@ void MaintenanceUi::copierDonnees()
     if (d.isEmpty() || d == QLatin1String("."))
         return;
     if (question(QStringLiteral("Voulez-vous créer un sous-répertoire ?"), Reponse::Non)) {
-        const auto nom = dialogues().saisir({QStringLiteral("Donnez un nom à ce sous répertoire"),
-                                             QStringLiteral("Nom du sous-répertoire"), QStringLiteral("Calvora")});
+        std::optional<QString> nom;
+        for (;;) {
+            nom = dialogues().saisir({QStringLiteral("Donnez un nom à ce sous répertoire"),
+                                      QStringLiteral("Nom du sous-répertoire"), QStringLiteral("Calvora")});
+            // Blanks alone are no name: asked again (Cancel or nothing keeps the folder chosen).
+            if (!nom || nom->isEmpty() || !nom->trimmed().isEmpty())
+                break;
+            exclamation(QStringLiteral("Le nom du sous-répertoire ne peut pas être fait d'espaces seulement."));
+        }
         if (nom && !nom->isEmpty()) {
             // The name is one folder inside the destination, never a way out of it.
             if (!nomDeSousRepertoireValide(*nom)) {
@@ -68,10 +76,14 @@ void MaintenanceUi::copierDonnees()
 
     // The store file is copied closed.
     f_.ecrireFicheLabo();
+    const QString baseEnService = f_.store ? f_.store->chemin() : f_.fichierDonnees(kBase);
     f_.store.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString vsIni = QFileInfo(cheminDans(f_.repProgramme, kFichierPreferences)).absoluteFilePath();
+    QStringList copies;
+    QStringList gardes;
     QStringList echecs;
+    bool baseCopiee = false;
     for (const char* motif : {"*.mdb", "*.txt", "*.ini"}) {
         for (const QString& n : fichiersDuMotif(s, QString::fromLatin1(motif))) {
             const QString source = cheminDans(s, n);
@@ -82,28 +94,40 @@ void MaintenanceUi::copierDonnees()
                                                     QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"),
                                                 Reponse::Non);
                 QApplication::setOverrideCursor(Qt::WaitCursor);
-                if (!remplacer)
+                if (!remplacer) {
+                    gardes << n;
                     continue;
+                }
             } else if (QFileInfo(source).absoluteFilePath() == vsIni) {
                 // This workstation's own preferences stay with it.
                 continue;
             }
             QString erreur;
-            if (!copierFichier(source, cible, &erreur))
+            if (copierFichier(source, cible, &erreur)) {
+                copies << n;
+                baseCopiee = baseCopiee || n == kBase;
+            } else {
                 echecs << n + QStringLiteral(" : ") + erreur;
+            }
         }
     }
-    QString erreur;
-    f_.store = Store::ouvrir(cheminDans(d, kBase), &erreur);
-    if (!f_.store) {
-        // Without a store in the destination the program goes on with the one it had.
-        f_.store = Store::ouvrir(f_.fichierDonnees(kBase));
-        echecs << kBase + QStringLiteral(" : ") + erreur;
+    // The program moves to the copied store only when it was copied and reads as a
+    // sound store; otherwise it stays on the one it had, whatever the destination holds.
+    QString base = baseEnService;
+    if (baseCopiee) {
+        QString erreur;
+        auto copie = Store::ouvrir(cheminDans(d, kBase), &erreur);
+        if (copie && copie->verifierIntegrite().isEmpty())
+            f_.store = std::move(copie);
+        else
+            echecs << kBase + QStringLiteral(" : la copie ne se lit pas comme une base saine");
     }
+    if (!f_.store)
+        f_.store = Store::ouvrir(baseEnService);
+    if (f_.store)
+        base = f_.store->chemin();
     QApplication::restoreOverrideCursor();
-    if (!echecs.isEmpty())
-        critique(QStringLiteral("Ces fichiers n'ont pas pu être copiés :\n") + echecs.join(QLatin1Char('\n')));
-    information(QStringLiteral("Copie des fichiers terminée !"));
+    information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base)));
 }
 
 void MaintenanceUi::changerChemin()

@@ -84,7 +84,10 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
     EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Donnez un nom à ce sous répertoire"));
     EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Nom du sous-répertoire"));
     EXPECT_EQ(script_.saisies[0].defaut, QStringLiteral("Calvora"));
-    EXPECT_EQ(script_.textes().last(), QStringLiteral("Copie des fichiers terminée !"));
+    EXPECT_EQ(script_.textes().last(),
+              QStringLiteral("Copie des fichiers terminée !\n\nFichiers copiés :\n  Quarvel.mdb\n  Medoc.txt\n"
+                             "  Passages  DUPONT.txt\n  Medecin.ini\n\nBase de données en service : ") +
+                  chemin("partage/Calvora/Quarvel.mdb"));
     QDir d(chemin("partage/Calvora"));
     // Vs.ini, this workstation's, and CheminBase.cfg stay behind.
     EXPECT_EQ(d.entryList(QDir::Files), (QStringList{"Medecin.ini", "Medoc.txt", "Passages  DUPONT.txt", "Quarvel.mdb"}));
@@ -109,7 +112,38 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
                                 QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"));
     EXPECT_TRUE(questions[3].contains("Medoc.txt"));
     EXPECT_EQ(fichier("partage/Calvora/Medoc.txt"), QStringLiteral("Zorbex\r\nAbcdine\r\n"));
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Copie des fichiers terminée !"));
+    EXPECT_EQ(script_.messages.back().texte,
+              QStringLiteral("Copie des fichiers terminée !\n\nFichiers copiés :\n  Medoc.txt\n\n"
+                             "Fichiers gardés tels quels dans la destination :\n  Quarvel.mdb\n"
+                             "  Passages  DUPONT.txt\n  Medecin.ini\n\nBase de données en service : ") +
+                  chemin("partage/Calvora/Quarvel.mdb"));
+}
+
+TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
+{
+    // The destination holds an older store and the copy of Quarvel.mdb fails there (its
+    // scratch file cannot be made): the program stays on its store and says so.
+    preparer();
+    QDir(dossier_->path()).mkpath("partage/Quarvel.mdb.copie");
+    ASSERT_TRUE(Store::creer(chemin("partage/Quarvel.mdb")));
+    ASSERT_TRUE(demarrer());
+    // A sub-folder name of blanks only is asked again; nothing typed keeps the folder.
+    script_.reponses = {Reponse::Oui, Reponse::Oui, Reponse::Oui};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+    script_.saisiesAFaire = {QStringLiteral("   "), QString()};
+    f_->mnuDeplaceBDD->trigger();
+    EXPECT_EQ(script_.saisies.size(), 2u);
+    ASSERT_TRUE(f_->store);
+    EXPECT_EQ(f_->store->chemin(), chemin(kBase));
+    EXPECT_EQ(f_->store->compter("Visite"), 3);
+    const QString rapport = script_.messages.back().texte;
+    EXPECT_TRUE(rapport.startsWith(QStringLiteral("La copie des fichiers est incomplète."))) << rapport.toStdString();
+    EXPECT_TRUE(rapport.contains(QStringLiteral("Fichiers non copiés :\n  Quarvel.mdb : il ne peut pas être créé")))
+        << rapport.toStdString();
+    EXPECT_TRUE(rapport.endsWith(QStringLiteral("Base de données en service : ") + chemin(kBase))) << rapport.toStdString();
+    EXPECT_FALSE(rapport.contains(QStringLiteral(".copie :"))) << rapport.toStdString();
+    // The older store of the destination is untouched.
+    EXPECT_EQ(Store::ouvrir(chemin("partage/Quarvel.mdb"))->compter("Visite"), 0);
 }
 
 TEST_F(Maintenance, SousRepertoireQuiSortDeLaDestination)
