@@ -1,6 +1,7 @@
 #include "common/FichierTexte.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,13 @@ QString decoderWindows1252(const QByteArray& octets)
 {
     QStringDecoder dec("windows-1252");
     return dec.decode(octets);
+}
+
+std::optional<QStringList> lireLignesSiPresent(const QString& chemin)
+{
+    if (!QFileInfo(chemin).exists() && !QFileInfo(chemin).isSymLink())
+        return QStringList();
+    return lireLignes(chemin);
 }
 
 std::optional<QStringList> lireLignes(const QString& chemin)

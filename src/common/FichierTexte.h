@@ -13,6 +13,9 @@ QString decoderWindows1252(const QByteArray& octets);
 // The file's lines without their line ends; std::nullopt when it cannot be read.
 // A last line without line end counts; an empty file has no line.
 std::optional<QStringList> lireLignes(const QString& chemin);
+// The same for a file that may not exist yet: no file is no line, while a file that
+// exists but cannot be read is std::nullopt (never to be rewritten as if empty).
+std::optional<QStringList> lireLignesSiPresent(const QString& chemin);
 
 // Replaces the file with these lines, each followed by CR LF. On failure the previous
 // file is untouched and *erreur (if given) says why.

@@ -9,6 +9,7 @@
 #include "store/RepertoireDonnees.h"
 
 #include <QCalendarWidget>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -130,9 +131,20 @@ void FrmDate::Charger_Dates_Absences()
 {
     if (QFile::exists(fichier())) {
         LstDateAbs->clear();
-        LstDateAbs->addItems(lignesAbsences(lireLignes(fichier()).value_or(QStringList())));
+        const auto lignes = lireLignes(fichier());
+        if (lignes)
+            LstDateAbs->addItems(lignesAbsences(*lignes));
+        else
+            signalerLectureImpossible();
     }
     majCompte();
+}
+
+void FrmDate::signalerLectureImpossible()
+{
+    critique(QStringLiteral("Le fichier des absences %1 existe mais ne peut pas être lu : rien n'y a été changé.\n"
+                            "Vérifiez ses droits d'accès, puis rouvrez cette fenêtre.")
+                 .arg(QDir::toNativeSeparators(fichier())));
 }
 
 void FrmDate::cliquerCalendrier(const QDate& jour)
@@ -187,8 +199,12 @@ void FrmDate::enregistrer()
     // The days before an already recorded one are kept, as they would be when appended
     // one by one; the file is rewritten whole so that it is never left half-written.
     if (!nouvelles.isEmpty()) {
-        QStringList lignes = lireLignes(fichier()).value_or(QStringList());
-        lignes += nouvelles;
+        const auto lues = lireLignesSiPresent(fichier());
+        if (!lues) {
+            signalerLectureImpossible();
+            return;
+        }
+        QStringList lignes = *lues + nouvelles;
         QString erreur;
         if (!ecrireLignes(fichier(), lignes, &erreur)) {
             dialogues().afficher({Icone::Aucune, kTitreProgramme, erreur, Boutons::Ok, Reponse::Ok});
@@ -237,8 +253,13 @@ void FrmDate::supprimerDate(int ligne)
         return;
     const QString t = it->text().trimmed();
     if (question(QStringLiteral("Supprimer ") + t + QStringLiteral(" ?"), Reponse::Non)) {
+        const auto lues = lireLignesSiPresent(fichier());
+        if (!lues) {
+            signalerLectureImpossible();
+            return;
+        }
         QStringList gardees;
-        for (const QString& l : lireLignes(fichier()).value_or(QStringList()))
+        for (const QString& l : *lues)
             if (l != t)
                 gardees << l;
         QString erreur;

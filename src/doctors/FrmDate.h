@@ -26,6 +26,8 @@ public:
     void enregistrer();   // CmdOK
     void quitter();       // CmdAnnule, CmdQuitte
     void supprimerDate(int ligne);
+    // A file that exists but cannot be read is never rewritten from an empty read.
+    void signalerLectureImpossible();
     void toutEffacer();   // CmdEfface
     void afficherListe(bool liste);
 

@@ -3,6 +3,7 @@
 #include "common/FichierTexte.h"
 #include "store/RepertoireDonnees.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace calvora {
@@ -24,18 +25,26 @@ bool retirerMedecinFichier(const QString& cheminBase, const QString& nom, QStrin
 {
     const QString chemin = cheminDans(cheminBase, kFichierMedecins);
     const QString tmp = cheminDans(cheminBase, kFichierMedecinsTmp);
-    const QStringList lignes = lireMedecins(cheminBase).value_or(QStringList());
+    const auto lignes = lireLignesSiPresent(chemin);
+    if (!lignes) {
+        if (erreur)
+            *erreur = QStringLiteral("le fichier %1 existe mais ne peut pas être lu ; il n'a pas été modifié")
+                          .arg(QDir::toNativeSeparators(chemin));
+        return false;
+    }
     QStringList gardees;
-    const QString cible = nom.toUpper();
-    for (const QString& l : lignes)
-        if (l.toUpper() != cible)
+    // Lines are compared as the list shows them: blanks typed around a name by hand
+    // do not keep a deleted doctor in the file.
+    const QString cible = nom.trimmed().toUpper();
+    for (const QString& l : *lignes)
+        if (l.trimmed().toUpper() != cible)
             gardees << l;
     return remplacerParTemporaire(chemin, tmp, gardees, erreur);
 }
 
 QString ligneMedecin(const QString& nom)
 {
-    return QStringLiteral("  ") + nom.toUpper();
+    return QStringLiteral("  ") + nom.trimmed().toUpper();
 }
 
 } // namespace calvora

@@ -12,6 +12,7 @@
 #include "mainwindow/FrmLabo.h"
 
 #include <QAction>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -61,18 +62,31 @@ void MedecinsUi::Ajouter_Medecin()
         critique(QStringLiteral("Le nom d'un médecin ne peut contenir ni « / » ni « \\ »."));
         return;
     }
-    // The file first: a doctor that could not be written must not appear in the list.
-    QString erreur;
-    if (!ajouterMedecinFichier(f_.CheminBase, nom, &erreur)) {
-        critique(QStringLiteral("Le médecin n'a pas pu être inscrit dans Medecin.ini :\n") + erreur);
+    // The name becomes part of file names, whose length the file system limits; the
+    // longest is the caps file's (".copie" scratch files are made beside it too).
+    const QString plusLong = nomFichierPlafonds(ligneMedecin(nom)) + QStringLiteral(".copie.tmp");
+    if (QFile::encodeName(plusLong).size() > 255) {
+        critique(QStringLiteral("Ce nom de médecin est trop long pour nommer ses fichiers d'absences et de "
+                                "maximum de visiteurs : raccourcissez-le."));
         return;
     }
+    // The store first, then the file: a failure leaves neither a doctor listed without
+    // allowances nor allowances of a doctor who is not listed.
     const QString majuscules = nom.toUpper();
     std::vector<std::pair<QString, QString>> paires;
     for (int i = 0; i < f_.LstLabo->count(); ++i)
         paires.emplace_back(f_.LstLabo->item(i)->text().trimmed(), majuscules);
-    if (!f_.store->ajouterPassages(paires))
+    if (!f_.store->ajouterPassages(paires)) {
         f_.signalerErreurBase();
+        return;
+    }
+    QString erreur;
+    if (!ajouterMedecinFichier(f_.CheminBase, nom, &erreur)) {
+        if (f_.LstMed->findItems(ligneMedecin(nom), Qt::MatchExactly).isEmpty())
+            f_.store->supprimerMedecin(majuscules);
+        critique(QStringLiteral("Le médecin n'a pas pu être inscrit dans Medecin.ini :\n") + erreur);
+        return;
+    }
     const int pos = insererTrie(f_.LstMed, ligneMedecin(nom));
     f_.LstMed->setCurrentRow(pos);
     information(QStringLiteral("Pensez à remplir les paramètres de l'agenda pour ce nouveau médecin\n"

@@ -150,6 +150,19 @@ void MaintenanceUi::changerChemin()
     }
     information(QStringLiteral("Chemin de la base de données 'Quarvel.mdb' : \n\n") + QDir::toNativeSeparators(choisi));
     const QString chemin = QFileInfo(choisi).absolutePath();
+    // Nothing is written unless the folder holds a store this program opens: a wrong
+    // choice would otherwise stop every later start.
+    {
+        QString erreur;
+        const auto essai = Store::ouvrir(cheminDans(chemin, kBase), &erreur);
+        if (!essai) {
+            critique(QStringLiteral("Le dossier %1 ne contient pas de base Quarvel.mdb que le programme puisse ouvrir "
+                                    "(détail : %2).\n\nLe chemin actuel est conservé ; choisissez le fichier "
+                                    "Quarvel.mdb d'un dossier où les données ont été copiées.")
+                         .arg(QDir::toNativeSeparators(chemin), erreur));
+            return;
+        }
+    }
     QString erreur;
     if (!ecrireLignes(cheminDans(f_.repProgramme, kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
         critique(QStringLiteral("Le fichier CheminBase.cfg n'a pas pu être écrit :\n") + erreur);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +40,23 @@ protected:
     std::unique_ptr<FrmDate> fenetre_;
     int dessins_ = 0;
 };
+
+TEST_F(Absences, FichierIllisibleJamaisReecrit)
+{
+    // A file that exists but whose reading fails (here a link to a file that cannot be
+    // read): said at once, and neither a new period nor a deletion rewrites it.
+    const QString f = chemin("Absences  DUPONT.txt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), f));
+    fenetre_ = std::make_unique<FrmDate>(dossier_->path(), QStringLiteral("  DUPONT"), [this] { ++dessins_; });
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("ne peut pas être lu"))) << script_.messages[0].texte.toStdString();
+    script_.oublier();
+    periode("05/03/2014", "05/03/2014");
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(QFileInfo(f).isSymLink());
+}
 
 TEST_F(Absences, PeriodesEnregistreesJourParJour)
 {

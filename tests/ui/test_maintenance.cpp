@@ -184,6 +184,30 @@ TEST_F(Maintenance, ChangementDuCheminDeLaBase)
     EXPECT_FALSE(f_->isVisible());
 }
 
+TEST_F(Maintenance, ChangementVersUnDossierSansBaseRefuse)
+{
+    // Another .mdb, in a folder without a store, or beside a file that is no store:
+    // the path is kept and the program goes on.
+    const char* cas[] = {"autre/Ostrel.mdb", "vide/Quarvel.mdb"};
+    preparer();
+    QDir(dossier_->path()).mkpath("autre");
+    QDir(dossier_->path()).mkpath("vide");
+    ASSERT_TRUE(Store::creer(chemin("autre/Ostrel.mdb")));
+    ASSERT_TRUE(ecrireLignes(chemin("vide/Quarvel.mdb"), {"pas une base"}));
+    ASSERT_TRUE(demarrer());
+    for (const char* c : cas) {
+        script_.oublier();
+        script_.reponses = {Reponse::Oui, Reponse::Oui};
+        script_.fichiersAChoisir = {chemin(c)};
+        f_->mnuCheminBDD->trigger();
+        EXPECT_EQ(script_.messages.back().icone, Icone::Critique) << c;
+        EXPECT_TRUE(script_.messages.back().texte.contains(QStringLiteral("Le chemin actuel est conservé"))) << c;
+        EXPECT_EQ(fichier(kFichierChemin), dossier_->path() + "\r\n") << c;
+        EXPECT_TRUE(script_.programmes.isEmpty()) << c;
+        EXPECT_TRUE(f_->isVisible()) << c;
+    }
+}
+
 TEST_F(Maintenance, ChangementDuCheminAnnule)
 {
     preparer();

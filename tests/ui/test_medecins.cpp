@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <sqlite3.h>
 #include <QToolButton>
 
 namespace calvora::test {
@@ -98,6 +99,7 @@ TEST_F(Medecins, PremierMedecinSansLaboratoireNiFichier)
 TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
 {
     installer();
+    avecLabos({"ALPHA"});
     // A folder in place of the file: nothing can be written there.
     QDir(dossier_->path()).mkdir("Medecin.ini");
     ASSERT_TRUE(demarrer());
@@ -107,6 +109,56 @@ TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_EQ(f_->LstMed->count(), 0);
+    // Nothing half-done: no allowance rows of a doctor who is not listed.
+    EXPECT_TRUE(f_->store->passages().empty());
+}
+
+TEST_F(Medecins, EchecDuStoreNInscritPasLeMedecin)
+{
+    installer({"Dupont"});
+    avecLabos({"ALPHA"});
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        s->ajouterPassages({{"ALPHA", "DUPONT"}});
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(chemin(kBase).toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refus BEFORE INSERT ON Passage BEGIN SELECT RAISE(ABORT, 'refus'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("Martin")};
+    f_->menu[0]->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
+    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+}
+
+TEST_F(Medecins, NomTropLongPourSesFichiersRefuse)
+{
+    installer({"Dupont"});
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    script_.saisiesAFaire = {QString(240, QLatin1Char('A'))};
+    f_->menu[0]->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
+    EXPECT_EQ(f_->LstMed->count(), 1);
+}
+
+TEST_F(Medecins, LigneAvecDesBlancsSupprimee)
+{
+    // Medecin.ini edited by hand: blanks around the names.
+    installer({"Dupont  ", " Martin"});
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui};
+    doubleCliquer(f_->LstMed, "  DUPONT");
+    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  MARTIN"});
+    EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral(" Martin\r\n"));
 }
 
 TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
