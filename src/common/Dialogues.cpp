@@ -11,7 +11,7 @@ public:
     std::optional<QString> saisir(const Saisie&) override { return std::nullopt; }
     QString choisirDossier(const QString&, const QString&) override { return {}; }
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
-    void ouvrirAdresse(const QUrl&) override {}
+    bool ouvrirAdresse(const QUrl&) override { return false; }
     bool lancerProgramme(const QString&) override { return false; }
 };
 DialoguesMuets g_muets;
@@ -50,6 +50,17 @@ bool question(const QString& texte, Reponse defaut, Icone icone, const QString& 
 void questionOk(const QString& texte, const QString& titre)
 {
     dialogues().afficher({Icone::Question, titre, texte, Boutons::Ok, Reponse::Ok});
+}
+
+void confierAuBureau(const QUrl& adresse)
+{
+    if (dialogues().ouvrirAdresse(adresse))
+        return;
+    const bool courriel = adresse.scheme() == QLatin1String("mailto");
+    critique(QStringLiteral("Aucun programme n'a pu ouvrir %1.\n\nVérifiez qu'%2 est installé sur ce poste et "
+                            "choisi comme programme par défaut.")
+                 .arg(courriel ? adresse.path() : adresse.toString(),
+                      courriel ? QStringLiteral("un logiciel de messagerie") : QStringLiteral("un navigateur internet")));
 }
 
 } // namespace calvora

@@ -37,8 +37,9 @@ public:
     virtual std::optional<QString> saisir(const Saisie& s) = 0;
     virtual QString choisirDossier(const QString& titre, const QString& depart) = 0;
     virtual QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) = 0;
-    // Hands an address (mailto:, http...) to the desktop's default handler.
-    virtual void ouvrirAdresse(const QUrl& adresse) = 0;
+    // Hands an address (mailto:, http...) to the desktop's default handler; false when
+    // no program took it.
+    virtual bool ouvrirAdresse(const QUrl& adresse) = 0;
     // Starts a program of the installation without waiting for it; false when it
     // could not be started.
     virtual bool lancerProgramme(const QString& chemin) = 0;
@@ -59,6 +60,9 @@ void exclamation(const QString& texte, const QString& titre = kTitreProgramme);
 // A question with Yes and No buttons; true on Yes.
 bool question(const QString& texte, Reponse defaut = Reponse::Oui, Icone icone = Icone::Question,
               const QString& titre = kTitreProgramme);
+// Hands an address to the desktop and says so in French when no program took it (no
+// web browser or mail program installed).
+void confierAuBureau(const QUrl& adresse);
 // A question-icon box with only an OK button (used for "which one?" prompts).
 void questionOk(const QString& texte, const QString& titre = kTitreProgramme);
 

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -49,12 +52,25 @@ Reponse DialoguesQt::afficher(const Message& m)
 
 std::optional<QString> DialoguesQt::saisir(const Saisie& s)
 {
-    bool ok = false;
-    const QString texte = QInputDialog::getText(parentActif(), s.titre, s.invite, QLineEdit::Normal,
-                                                s.defaut, &ok);
-    if (!ok)
+    QInputDialog boite(parentActif());
+    boite.setWindowTitle(s.titre);
+    boite.setLabelText(s.invite);
+    boite.setTextValue(s.defaut);
+    boite.setInputMode(QInputDialog::TextInput);
+    // Wide enough for its title whole in the title bar (its buttons take about as much
+    // again as the caption's margins) and for the longest line of its prompt.
+    const QFontMetrics fm(boite.font());
+    int largeur = fm.horizontalAdvance(s.titre) + 160;
+    for (const QString& ligne : s.invite.split(QLatin1Char('\n')))
+        largeur = std::max(largeur, fm.horizontalAdvance(ligne) + 40);
+    // The dialogue's layout fixes its minimum from its contents: the prompt carries it.
+    if (auto* invite = boite.findChild<QLabel*>())
+        invite->setMinimumWidth(std::max(largeur, 300) -
+                                (boite.layout() ? 2 * boite.layout()->contentsMargins().left() : 24));
+    boite.setMinimumWidth(std::max(largeur, 300));
+    if (boite.exec() != QDialog::Accepted)
         return std::nullopt;
-    return texte;
+    return boite.textValue();
 }
 
 QString DialoguesQt::choisirDossier(const QString& titre, const QString& depart)
@@ -67,9 +83,9 @@ QString DialoguesQt::choisirFichier(const QString& titre, const QString& depart,
     return QFileDialog::getOpenFileName(parentActif(), titre, depart, filtre);
 }
 
-void DialoguesQt::ouvrirAdresse(const QUrl& adresse)
+bool DialoguesQt::ouvrirAdresse(const QUrl& adresse)
 {
-    QDesktopServices::openUrl(adresse);
+    return QDesktopServices::openUrl(adresse);
 }
 
 bool DialoguesQt::lancerProgramme(const QString& chemin)

@@ -13,7 +13,7 @@ public:
     std::optional<QString> saisir(const Saisie& s) override;
     QString choisirDossier(const QString& titre, const QString& depart) override;
     QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) override;
-    void ouvrirAdresse(const QUrl& adresse) override;
+    bool ouvrirAdresse(const QUrl& adresse) override;
     bool lancerProgramme(const QString& chemin) override;
 };
 

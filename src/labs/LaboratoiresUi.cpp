@@ -244,7 +244,9 @@ void LaboratoiresUi::copierIdentifiant(int index)
     QClipboard* c = QGuiApplication::clipboard();
     c->clear();
     c->setText(t);
-    information(QStringLiteral("\"") + t + QStringLiteral("\" copié dans le presse papiers !"));
+    // The password is copied, never shown: the message names it as the box masks it.
+    const QString montre = index == 3 ? QString(t.size(), QChar(0x25CF)) : t;
+    information(QStringLiteral("\"") + montre + QStringLiteral("\" copié dans le presse papiers !"));
 }
 
 // ---------------------------------------------------------------- choosing
@@ -424,7 +426,7 @@ void LaboratoiresUi::Ecrire_Au_Laboratoire()
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(adresse);
-    dialogues().ouvrirAdresse(url);
+    confierAuBureau(url);
 }
 
 void LaboratoiresUi::Ouvrir_Site_Laboratoire()
@@ -437,7 +439,7 @@ void LaboratoiresUi::Ouvrir_Site_Laboratoire()
     }
     if (!question(QStringLiteral("Etes vous prêt à vous connecter à ") + texte + QStringLiteral(" ?")))
         return;
-    dialogues().ouvrirAdresse(*url);
+    confierAuBureau(*url);
 }
 
 void LaboratoiresUi::Fixer_Passages()

@@ -155,9 +155,9 @@ bool FrmApropos::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::MouseMove)
         survoler(static_cast<QWidget*>(o));
     else if (e->type() == QEvent::MouseButtonPress && o == Label1)
-        dialogues().ouvrirAdresse(adresseSiteAuteur());
+        confierAuBureau(adresseSiteAuteur());
     else if (e->type() == QEvent::MouseButtonPress && o == Label2)
-        dialogues().ouvrirAdresse(adresseCourrielAuteur(false));
+        confierAuBureau(adresseCourrielAuteur(false));
     return QDialog::eventFilter(o, e);
 }
 

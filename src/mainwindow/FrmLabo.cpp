@@ -533,8 +533,8 @@ void FrmLabo::construireMenus()
         FrmApropos fenetre(this);
         fenetre.exec();
     });
-    connect(mnuEcrire, &QAction::triggered, this, [] { dialogues().ouvrirAdresse(adresseCourrielAuteur(true)); });
-    connect(mnuSite, &QAction::triggered, this, [] { dialogues().ouvrirAdresse(adresseSiteAuteur()); });
+    connect(mnuEcrire, &QAction::triggered, this, [] { confierAuBureau(adresseCourrielAuteur(true)); });
+    connect(mnuSite, &QAction::triggered, this, [] { confierAuBureau(adresseSiteAuteur()); });
 
     struct Nom { QAction* a; const char* n; };
     for (const Nom& x : {Nom{mnuSansRV, "mnuSansRV"}, Nom{mnuMax, "mnuMax"}, Nom{mnuVoirRV, "mnuVoirRV"},

@@ -34,7 +34,12 @@ public:
     QStringList titresChoix;
     QString choisirDossier(const QString& titre, const QString&) override;
     QString choisirFichier(const QString& titre, const QString&, const QString&) override;
-    void ouvrirAdresse(const QUrl& a) override { adresses.push_back(a); }
+    bool ouvrirAdresse(const QUrl& a) override
+    {
+        adresses.push_back(a);
+        return adresseOuverte;
+    }
+    bool adresseOuverte = true;
     bool lancerProgramme(const QString& chemin) override
     {
         programmes << chemin;

@@ -2,6 +2,7 @@
 #include "common/DialoguesQt.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -36,6 +37,24 @@ TEST(DialoguesQt, LesTextesSontMontresTelsQuels)
         d.afficher({Icone::Information, QStringLiteral("Calvora"), QString::fromUtf8(texte)});
         EXPECT_EQ(montre, QString::fromUtf8(texte));
         EXPECT_EQ(format, Qt::PlainText) << texte;
+    }
+}
+
+TEST(DialoguesQt, BoiteDeSaisieAssezLargePourSonTitre)
+{
+    DialoguesQt d;
+    for (const char* titre : {"Nombre de VM reçus ce jour", "Ajouter un médecin", "Recherche rapide"}) {
+        int largeur = 0;
+        int requise = 0;
+        pendantLaBoite<QInputDialog>([&](QInputDialog* b) {
+            largeur = b->width();
+            requise = QFontMetrics(b->font()).horizontalAdvance(QString::fromUtf8(titre)) + 120;
+            b->setTextValue(QStringLiteral("3"));
+            b->accept();
+        });
+        const auto r = d.saisir({QStringLiteral("Lundi"), QString::fromUtf8(titre), QStringLiteral("0")});
+        EXPECT_GE(largeur, requise) << titre;
+        EXPECT_EQ(r.value_or(QString()), QStringLiteral("3"));
     }
 }
 

@@ -470,11 +470,12 @@ TEST_F(Laboratoires, CopieDesIdentifiantsParClicDroit)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("dupont.j"));
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("\"dupont.j\" copié dans le presse papiers !"));
-    // The password is masked and still copied.
+    // The password is masked and still copied; the message does not show it either.
     f_->TextVM[3]->setText("s3cret");
     EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Password);
     QTest::mousePress(f_->TextVM[3], Qt::RightButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret"));
+    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("\"●●●●●●\" copié dans le presse papiers !"));
     f_->CmdVoirMdp->click();
     EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Normal);
     f_->TextVM[3]->setText("   ");
@@ -542,6 +543,17 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
             EXPECT_TRUE(script_.adresses.empty()) << s.texte;
         }
     }
+    // No web browser on the workstation: said in French.
+    script_.oublier();
+    script_.adresseOuverte = false;
+    script_.reponses = {Reponse::Oui};
+    f_->TextVM[1]->setText("www.alpha.fr");
+    f_->menu[6]->click();
+    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_EQ(script_.messages.back().texte,
+              QStringLiteral("Aucun programme n'a pu ouvrir http://www.alpha.fr.\n\nVérifiez qu'un navigateur internet "
+                             "est installé sur ce poste et choisi comme programme par défaut."));
+    script_.adresseOuverte = true;
     // Answering No hands nothing over.
     script_.oublier();
     script_.reponses = {Reponse::Non};
