@@ -19,6 +19,15 @@ namespace calvora::test {
 
 class Medecins : public FenetreTest {
 protected:
+    // "Médecin" pressed and nom typed, where the program must refuse with one critical box.
+    void ajoutRefuse(const QString& nom)
+    {
+        script_.oublier();
+        script_.saisiesAFaire = {nom};
+        f_->menu[0]->click();
+        ASSERT_EQ(script_.messages.size(), 1u);
+        EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    }
     void avecLabos(const QStringList& labos)
     {
         auto s = Store::ouvrir(chemin(kBase));
@@ -103,11 +112,7 @@ TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
     // A folder in place of the file: nothing can be written there.
     QDir(dossier_->path()).mkdir("Medecin.ini");
     ASSERT_TRUE(demarrer());
-    script_.oublier();
-    script_.saisiesAFaire = {QStringLiteral("Martin")};
-    f_->menu[0]->click();
-    ASSERT_EQ(script_.messages.size(), 1u);
-    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    ajoutRefuse(QStringLiteral("Martin"));
     EXPECT_EQ(f_->LstMed->count(), 0);
     // Nothing half-done: no allowance rows of a doctor who is not listed.
     EXPECT_TRUE(f_->store->passages().empty());
@@ -128,11 +133,7 @@ TEST_F(Medecins, EchecDuStoreNInscritPasLeMedecin)
               SQLITE_OK);
     sqlite3_close(db);
     ASSERT_TRUE(demarrer());
-    script_.oublier();
-    script_.saisiesAFaire = {QStringLiteral("Martin")};
-    f_->menu[0]->click();
-    ASSERT_EQ(script_.messages.size(), 1u);
-    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    ajoutRefuse(QStringLiteral("Martin"));
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
     EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
 }
@@ -141,11 +142,7 @@ TEST_F(Medecins, NomTropLongPourSesFichiersRefuse)
 {
     installer({"Dupont"});
     ASSERT_TRUE(demarrer());
-    script_.oublier();
-    script_.saisiesAFaire = {QString(240, QLatin1Char('A'))};
-    f_->menu[0]->click();
-    ASSERT_EQ(script_.messages.size(), 1u);
-    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    ajoutRefuse(QString(240, QLatin1Char('A')));
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
     EXPECT_EQ(f_->LstMed->count(), 1);
 }
