@@ -362,18 +362,18 @@ void AgendaUi::enregistrerRV()
             return;
         accepte = nombreVu_;
     }
-    for (const LigneVisite& v : f_.store->visitesLaboMedecin(l, d)) {
-        if (dateVisite(v) == texteDate) {
-            signalerDoublon();
-            return;
-        }
+    LigneVisite v{0, d, l, date->jour, date->mois, date->an, QString()};
+    // Said before the time window, so that no time is typed for a visit refused anyway.
+    if (f_.store->visiteExiste(v)) {
+        signalerDoublon();
+        return;
     }
     if (f_.prefs.optionHeure) {
         FrmHeure fenetre(*f_.store, d, date->jour, date->mois, date->an, &f_);
         fenetre.exec();
         HeureRV = fenetre.HeureRV;
     }
-    const LigneVisite v{0, d, l, date->jour, date->mois, date->an, HeureRV};
+    v.heure = HeureRV;
     // The checks above are made again under the write lock, after the time window has
     // closed: another workstation may have booked meanwhile. The second to save gets
     // the messages it would have had alone.

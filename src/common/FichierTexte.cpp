@@ -19,7 +19,10 @@ QString decoderWindows1252(const QByteArray& octets)
 
 std::optional<QStringList> lireLignesSiPresent(const QString& chemin)
 {
-    if (!QFileInfo(chemin).exists() && !QFileInfo(chemin).isSymLink())
+    // A link whose target cannot be read exists too: only a name with nothing behind it
+    // is "no file".
+    const QFileInfo info(chemin);
+    if (!info.exists() && !info.isSymLink())
         return QStringList();
     return lireLignes(chemin);
 }

@@ -1,10 +1,10 @@
 #include "doctors/MedecinsUi.h"
 
 #include "agenda/AgendaUi.h"
-#include "common/Dialogues.h"
-#include "common/ListesUi.h"
 #include "agenda/Calendrier.h"
+#include "common/Dialogues.h"
 #include "common/FichierTexte.h"
+#include "common/ListesUi.h"
 #include "doctors/FrmDate.h"
 #include "doctors/Medecins.h"
 #include "doctors/Plafonds.h"
@@ -12,8 +12,8 @@
 #include "mainwindow/FrmLabo.h"
 
 #include <QAction>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -62,8 +62,9 @@ void MedecinsUi::Ajouter_Medecin()
         critique(QStringLiteral("Le nom d'un médecin ne peut contenir ni « / » ni « \\ »."));
         return;
     }
-    // The name becomes part of file names, whose length the file system limits; the
-    // longest is the caps file's (".copie" scratch files are made beside it too).
+    // The name becomes part of file names, whose length the file system limits: the
+    // caps file's name is the longest, and its rewrite makes a scratch file with a
+    // longer name beside it, hence the margin.
     const QString plusLong = nomFichierPlafonds(ligneMedecin(nom)) + QStringLiteral(".copie.tmp");
     if (QFile::encodeName(plusLong).size() > 255) {
         critique(QStringLiteral("Ce nom de médecin est trop long pour nommer ses fichiers d'absences et de "

@@ -431,38 +431,32 @@ qint64 Store::ajouterVisite(const LigneVisite& v)
     return sqlite3_last_insert_rowid(db_);
 }
 
+bool Store::visiteExiste(const LigneVisite& v)
+{
+    Requete d(*this, "SELECT 1 FROM Visite WHERE Labo = ? AND Medecin = ? AND Jour = ? AND Mois = ? AND An = ? LIMIT 1");
+    d.lier(v.labo).lier(v.medecin).lier(v.jour).lier(v.mois).lier(v.an);
+    return d.ligne();
+}
+
 Store::Reservation Store::reserverVisite(const LigneVisite& v,
                                         const std::function<bool(int, const QString&)>& accepter)
 {
     Reservation r;
     erreur_.clear();
+    // Each read below leaves erreur_ set when it fails: a failed read is never taken
+    // for "no visit" or "no allowance".
     const bool ok = transaction([&] {
-        {
-            Requete d(*this, "SELECT 1 FROM Visite WHERE Labo = ? AND Medecin = ? AND Jour = ? AND Mois = ? AND An = ? "
-                             "LIMIT 1");
-            d.lier(v.labo).lier(v.medecin).lier(v.jour).lier(v.mois).lier(v.an);
-            if (d.ligne()) {
-                r.etat = Reservation::Etat::Doublon;
-                return false;
-            }
-            if (d.echec())
-                return false;
+        if (visiteExiste(v)) {
+            r.etat = Reservation::Etat::Doublon;
+            return false;
         }
-        {
-            Requete n(*this, "SELECT COUNT(*) FROM Visite WHERE Labo = ? AND Medecin = ? AND An = ?");
-            n.lier(v.labo).lier(v.medecin).lier(v.an);
-            if (!n.ligne())
-                return false;
-            r.nombre = int(n.entier(0));
-        }
-        {
-            Requete p(*this, "SELECT Passage FROM Passage WHERE Labo = ? AND Medecin = ? ORDER BY Num LIMIT 1");
-            p.lier(v.labo).lier(v.medecin);
-            if (p.ligne())
-                r.passage = p.texte(0);
-            else if (p.echec())
-                return false;
-        }
+        if (!erreur_.isEmpty())
+            return false;
+        r.nombre = compterVisitesLaboMedecinAn(v.labo, v.medecin, v.an);
+        const auto p = passage(v.labo, v.medecin);
+        if (!erreur_.isEmpty())
+            return false;
+        r.passage = p ? p->passage : QString();
         if (!accepter(r.nombre, r.passage)) {
             r.etat = Reservation::Etat::Refusee;
             return false;

@@ -83,6 +83,9 @@ public:
     std::vector<LigneVisite> visitesLaboMedecin(const QString& labo, const QString& medecin);
     int compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an);
     qint64 ajouterVisite(const LigneVisite& v);
+    // Whether the laboratory already sees the doctor on the visit's day (the time plays
+    // no part).
+    bool visiteExiste(const LigneVisite& v);
 
     // A booking checked and written under one write lock, so that two workstations
     // saving together cannot both pass a rule that allows one visit.
