@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace calvora {
 
@@ -94,14 +96,27 @@ bool remplacer(const QString& chemin, const QByteArray& contenu, QString* erreur
         f.cancelWriting();
         return false;
     }
+    // commit() flushes the new file before its rename; the folder is flushed after
+    // it, so that a power cut finds the old file or the new one, never an empty one.
     if (!f.commit()) {
         if (erreur)
             *erreur = f.errorString();
         return false;
     }
+    synchroniser(QFileInfo(chemin).absolutePath());
     return true;
 }
 } // namespace
+
+bool synchroniser(const QString& chemin)
+{
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 bool ecrireLignes(const QString& chemin, const QStringList& lignes, QString* erreur)
 {
@@ -121,6 +136,7 @@ bool remplacerParTemporaire(const QString& chemin, const QString& temporaire, co
         QFile::remove(temporaire);
         return false;
     }
+    synchroniser(QFileInfo(chemin).absolutePath());
     return true;
 }
 

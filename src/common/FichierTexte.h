@@ -29,4 +29,7 @@ bool remplacerParTemporaire(const QString& chemin, const QString& temporaire, co
 // Adds one line at the end (creating the file), through the same atomic rewrite.
 bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur = nullptr);
 
+// Flushes a file, or the entries of a folder, to the disk.
+bool synchroniser(const QString& chemin);
+
 } // namespace calvora

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
@@ -70,6 +71,32 @@ bool FrmLabo::demarrer()
     // 7. Data directory and store.
     CheminBase = resoudreRepertoireDonnees(repProgramme);
     QString erreur;
+    // Only a folder that holds a store (or what an interrupted upgrade left of it) is
+    // touched: a wrong path gets its message below and nothing written.
+    if (QFileInfo(CheminBase).isDir() && !QDir::isRelativePath(CheminBase) &&
+        (QFileInfo::exists(cheminDans(CheminBase, kBase)) || QFileInfo::exists(cheminDans(CheminBase, kBaseMiseAJour)))) {
+        reglerMasqueDeCreation(CheminBase);
+        // A read-only data folder has no lock file: the program still starts, and its
+        // writes are refused there anyway.
+        if (VerrouBase::prendre(CheminBase, VerrouBase::Mode::Partage, &verrou) == VerrouBase::Resultat::Occupe) {
+            critique(QStringLiteral("La base de données est en cours de réparation (Fendrel), sur ce poste ou sur un "
+                                    "autre.\n\nRelancez Calvora quand la réparation sera terminée."));
+            return false;
+        }
+        QString compteRendu;
+        if (!reprendreMiseAJour(repProgramme, CheminBase, &compteRendu, &erreur)) {
+            critique(QStringLiteral("Une mise à jour de la base de données avait été interrompue, et elle n'a pas pu "
+                                    "être terminée :\n%1\n\nAucun fichier n'a été supprimé ; faites appel à la "
+                                    "personne qui s'occupe de vos sauvegardes.")
+                         .arg(erreur));
+            return false;
+        }
+        if (!compteRendu.isEmpty())
+            information(compteRendu);
+        compteRendu = nettoyerRestes(CheminBase);
+        if (!compteRendu.isEmpty())
+            information(compteRendu);
+    }
     const Installation installation = installerBaseLivree(repProgramme, &erreur);
     if (installation == Installation::Echec) {
         critique(QStringLiteral("La base de données livrée n'a pas pu être installée :\n") + erreur);

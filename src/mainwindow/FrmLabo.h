@@ -4,6 +4,7 @@
 // its controls. Rooms call each other only through the named routines of this frame.
 #include "store/Preferences.h"
 #include "store/Store.h"
+#include "store/Verrou.h"
 
 #include <QWidget>
 #include <array>
@@ -76,6 +77,8 @@ public:
     QString CheminBase;
     Preferences prefs;
     std::unique_ptr<Store> store;
+    // Held while the program runs: the repair tool waits for every main program to end.
+    std::unique_ptr<VerrouBase> verrou;
     int OngletCourant = 1;
     int MoisDepart = 0;
     double EchelleX = 1.0;

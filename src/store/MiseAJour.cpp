@@ -3,6 +3,12 @@
 #include "store/RepertoireDonnees.h"
 #include "labs/Telephone.h"
 #include "store/Store.h"
+#include "common/FichierTexte.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <QFile>
 #include <QFileInfo>
@@ -219,17 +225,93 @@ bool importerBaseAncienne(const QString& ancienne, const QString& base, QString*
     return ok;
 }
 
+namespace {
+
+struct FichiersMiseAJour {
+    QString base, livree, enCours, ancienne, nouvelle, aCote;
+    FichiersMiseAJour(const QString& repProgramme, const QString& cheminBase)
+        : base(cheminDans(cheminBase, kBase)), livree(cheminDans(repProgramme, kBaseLivree)),
+          enCours(cheminDans(repProgramme, kBaseLivreeEnCours)), ancienne(cheminDans(cheminBase, kAncienneBase)),
+          // The upgraded store is made beside the store in use, so that putting it in
+          // place is a rename within one folder whatever volume the program is on.
+          nouvelle(cheminDans(cheminBase, kBaseMiseAJour)), aCote(nouvelle + QStringLiteral(".tmp"))
+    {
+    }
+};
+
+bool renommerDurable(const QString& de, const QString& vers)
+{
+    if (::rename(QFile::encodeName(de).constData(), QFile::encodeName(vers).constData()) != 0)
+        return false;
+    synchroniser(QFileInfo(vers).absolutePath());
+    return true;
+}
+
+// Steps 3 and 4, also what a start does after a crash between step 2 and step 4.
+bool terminer(const FichiersMiseAJour& f, QString* erreur)
+{
+    if (QFileInfo::exists(f.nouvelle) && !mettreEnPlace(f.nouvelle, f.base, f.ancienne, erreur))
+        return false;
+    QFile::remove(f.enCours);
+    return true;
+}
+
+} // namespace
+
 bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, QString* erreur)
 {
-    const QString base = cheminDans(cheminBase, kBase);
-    const QString livree = cheminDans(repProgramme, kBaseLivree);
-    const QString ancienne = cheminDans(cheminBase, kAncienneBase);
-    // The upgraded store is made beside the store in use, so that putting it in place
-    // is a rename within one folder whatever volume the program directory is on.
-    const QString nouvelle = cheminDans(cheminBase, QStringLiteral("Quarvel.mdb.maj"));
-    if (!copierDansBaseLivree(base, livree, nouvelle, erreur) || !mettreEnPlace(nouvelle, base, ancienne, erreur))
+    const FichiersMiseAJour f(repProgramme, cheminBase);
+    QFile::remove(f.nouvelle);
+    if (!copierDansBaseLivree(f.base, f.livree, f.aCote, erreur))
         return false;
-    QFile::remove(livree);
+    if (!synchroniser(f.aCote) || !renommerDurable(f.aCote, f.nouvelle)) {
+        QFile::remove(f.aCote);
+        if (erreur)
+            *erreur = QStringLiteral("la base mise à jour n'a pas pu être écrite dans %1")
+                          .arg(QDir::toNativeSeparators(cheminBase));
+        return false;
+    }
+    if (!renommerDurable(f.livree, f.enCours)) {
+        QFile::remove(f.nouvelle);
+        if (erreur)
+            *erreur = QStringLiteral("la base livrée %1 ne peut pas être retirée du répertoire du programme (%2) : "
+                                     "la mise à jour recommencerait à chaque démarrage. Demandez à la personne qui "
+                                     "a installé le programme de donner le droit d'écrire dans ce répertoire.")
+                          .arg(QDir::toNativeSeparators(f.livree), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (!terminer(f, erreur)) {
+        // The store in use is untouched: the shipped store goes back for the next start.
+        renommerDurable(f.enCours, f.livree);
+        return false;
+    }
+    return true;
+}
+
+bool reprendreMiseAJour(const QString& repProgramme, const QString& cheminBase, QString* compteRendu, QString* erreur)
+{
+    const FichiersMiseAJour f(repProgramme, cheminBase);
+    compteRendu->clear();
+    // Step 1 cut short: a partial file that nothing will use.
+    QFile::remove(f.aCote);
+    if (QFileInfo::exists(f.enCours)) {
+        // Step 2 was done: the upgraded store is whole, only its putting in place may
+        // be missing (Quarvel.mdb.maj still there) along with the last clean-up.
+        if (!terminer(f, erreur))
+            return false;
+        *compteRendu = QStringLiteral("Une mise à jour de la base de données avait été interrompue. Elle a été "
+                                      "terminée : la base mise à jour est en service, la précédente est gardée sous "
+                                      "le nom %1.")
+                           .arg(kAncienneBase);
+        return true;
+    }
+    if (QFileInfo::exists(f.nouvelle)) {
+        // Stopped before the shipped store was taken: the store in use was never
+        // touched, and the upgrade simply runs again.
+        QFile::remove(f.nouvelle);
+        *compteRendu = QStringLiteral("Une mise à jour de la base de données avait été interrompue avant de modifier "
+                                      "votre base : elle va être refaite.");
+    }
     return true;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 // Carrying an existing store into the empty store shipped with a new release.
+#include "store/RepertoireDonnees.h"
+
 #include <QString>
 
 namespace calvora {
 
-inline const QString kAncienneBase = QStringLiteral("Ancien_Quarvel.mdb");
+// The upgraded store, complete, waiting to take the place of the store in use.
+inline const QString kBaseMiseAJour = QStringLiteral("Quarvel.mdb.maj");
+// The shipped store once an upgrade has taken it: its presence says that an upgrade
+// was started and not finished.
+inline const QString kBaseLivreeEnCours = QStringLiteral("Copie de Quarvel.mdb.en-cours");
 
 // Copies every row of source (the store in use) into a copy of the shipped empty store,
 // column by column by position (Num excepted: the new store numbers the rows again):
@@ -18,10 +24,20 @@ bool copierDansBaseLivree(const QString& source, const QString& baseLivree, cons
 // nothing, then writes every telephone of the laboratory table as pairs of digits.
 bool importerBaseAncienne(const QString& ancienne, const QString& base, QString* erreur = nullptr);
 
-// The whole upgrade once the rows are copied: Ancien_Quarvel.mdb replaced by the store
-// in use, the upgraded store put in its place, the shipped empty store consumed.
-// Until the copy has fully succeeded, neither the store in use nor the shipped store
-// is touched.
+// The whole upgrade, in steps that a start can recognise and finish if the process
+// dies between two of them:
+//   1. the rows are copied into Quarvel.mdb.maj (written aside, renamed when whole);
+//   2. the shipped store is taken out of the way (renamed ...en-cours): if it cannot
+//      be, nothing more is done, since it would make every start upgrade again;
+//   3. Quarvel.mdb.maj takes the place of the store in use by one rename over it, the
+//      store in use kept as Ancien_Quarvel.mdb;
+//   4. the shipped store is removed.
 bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, QString* erreur = nullptr);
+
+// What a start finds after an upgrade interrupted by a crash: the step is finished or
+// undone. Returns what was done, in French, or the empty text when there was nothing;
+// false (with *erreur) when the leftovers could not be dealt with.
+bool reprendreMiseAJour(const QString& repProgramme, const QString& cheminBase, QString* compteRendu,
+                        QString* erreur = nullptr);
 
 } // namespace calvora

@@ -5,7 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace calvora {
 
@@ -56,6 +63,46 @@ Installation installerBaseLivree(const QString& repProgramme, QString* erreur)
     return Installation::Installee;
 }
 
+namespace {
+
+QString texteErrno()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool renommer(const QString& de, const QString& vers)
+{
+    return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(vers).constData()) == 0;
+}
+
+// ancienne becomes what base holds now, base itself untouched: a hard link where the
+// file system allows it (instant, whatever the size), a copy otherwise, then one
+// rename over the previous ancienne.
+bool garderAncienne(const QString& base, const QString& ancienne, QString* erreur)
+{
+    const QString aCote = ancienne + QStringLiteral(".tmp");
+    QFile::remove(aCote);
+    if (::link(QFile::encodeName(base).constData(), QFile::encodeName(aCote).constData()) != 0) {
+        if (!QFile::copy(base, aCote) || !synchroniser(aCote)) {
+            QFile::remove(aCote);
+            if (erreur)
+                *erreur = QStringLiteral("la base en service n'a pas pu être gardée sous le nom %1")
+                              .arg(QDir::toNativeSeparators(ancienne));
+            return false;
+        }
+    }
+    if (!renommer(aCote, ancienne)) {
+        const QString r = texteErrno();
+        QFile::remove(aCote);
+        if (erreur)
+            *erreur = QStringLiteral("%1 ne peut pas être remplacé (%2)").arg(QDir::toNativeSeparators(ancienne), r);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool mettreEnPlace(const QString& nouvelle, const QString& base, const QString& ancienne, QString* erreur)
 {
     const auto echec = [&](const QString& pourquoi) {
@@ -64,22 +111,68 @@ bool mettreEnPlace(const QString& nouvelle, const QString& base, const QString& 
         QFile::remove(nouvelle);
         return false;
     };
-    if (QFileInfo::exists(ancienne) && !QFile::remove(ancienne))
-        return echec(QStringLiteral("%1 ne peut pas être remplacé").arg(QDir::toNativeSeparators(ancienne)));
-    if (!QFile::rename(base, ancienne))
-        return echec(QStringLiteral("%1 ne peut pas être renommé").arg(QDir::toNativeSeparators(base)));
-    if (!QFile::rename(nouvelle, base)) {
-        // The store in use goes back rather than leave the data directory without one.
-        QFile::rename(ancienne, base);
-        return echec(QStringLiteral("%1 ne peut pas être mis en place").arg(QDir::toNativeSeparators(base)));
+    if (!synchroniser(nouvelle))
+        return echec(QStringLiteral("la nouvelle base %1 n'a pas pu être écrite sur le disque")
+                         .arg(QDir::toNativeSeparators(nouvelle)));
+    // The other workstations of a shared folder keep the access they had to the store.
+    struct stat avant {};
+    if (::stat(QFile::encodeName(base).constData(), &avant) == 0) {
+        const QByteArray n = QFile::encodeName(nouvelle);
+        if (::chown(n.constData(), uid_t(-1), avant.st_gid) != 0) {
+            // Not a member of that group: the mode alone is kept.
+        }
+        ::chmod(n.constData(), avant.st_mode & 07777);
     }
+    QString pourquoi;
+    // (No store in place: what a crash in the middle of the older two-rename swap left.)
+    if (QFileInfo::exists(base) && !garderAncienne(base, ancienne, &pourquoi))
+        return echec(pourquoi);
+    if (!renommer(nouvelle, base))
+        return echec(QStringLiteral("%1 ne peut pas être mis en place (%2)")
+                         .arg(QDir::toNativeSeparators(base), texteErrno()));
+    synchroniser(QFileInfo(base).absolutePath());
     return true;
+}
+
+QString nettoyerRestes(const QString& cheminBase)
+{
+    QString compteRendu;
+    const QString compactee = cheminDans(cheminBase, kBaseCompactee);
+    if (QFileInfo::exists(compactee) && QFile::remove(compactee))
+        compteRendu = QStringLiteral("Une réparation de la base de données (Fendrel) avait été interrompue avant de "
+                                     "remplacer la base : la base n'a pas été modifiée, et le fichier inachevé %1 "
+                                     "a été supprimé.")
+                          .arg(kBaseCompactee);
+    for (const QString& nom : {kAncienneBase, kAncienneBaseFendrel})
+        QFile::remove(cheminDans(cheminBase, nom + QStringLiteral(".tmp")));
+    static const QRegularExpression brouillon(QStringLiteral("^.+\\.(txt|ini)\\.[A-Za-z0-9]{6}$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QDateTime limite = QDateTime::currentDateTime().addSecs(-600);
+    const QFileInfoList fichiers = QDir(cheminBase).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& f : fichiers)
+        if (brouillon.match(f.fileName()).hasMatch() && f.lastModified() < limite)
+            QFile::remove(f.absoluteFilePath());
+    return compteRendu;
+}
+
+void reglerMasqueDeCreation(const QString& cheminBase)
+{
+    struct stat d {};
+    const bool groupe = ::stat(QFile::encodeName(cheminBase).constData(), &d) == 0 && (d.st_mode & S_IWGRP);
+    ::umask(groupe ? 007 : 077);
 }
 
 QString verifierRepertoireDonnees(const QString& cheminBase)
 {
     if (cheminBase.isEmpty())
         return QStringLiteral("Le fichier CheminBase.cfg du répertoire du programme ne contient aucun chemin.");
+    // A relative path would name a different folder depending on where the program was
+    // started from.
+    if (QDir::isRelativePath(cheminBase))
+        return QStringLiteral("Le chemin inscrit dans CheminBase.cfg n'est pas un chemin complet :\n%1\n\n"
+                              "Choisissez de nouveau le répertoire des données (menu dédié), ou inscrivez son "
+                              "chemin complet dans CheminBase.cfg.")
+            .arg(QDir::toNativeSeparators(cheminBase));
     const QFileInfo dossier(cheminBase);
     if (!dossier.isDir())
         return QStringLiteral("Le répertoire des données est introuvable :\n%1\n\n"

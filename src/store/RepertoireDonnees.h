@@ -9,6 +9,12 @@ namespace calvora {
 inline const QString kFichierChemin = QStringLiteral("CheminBase.cfg");
 inline const QString kBase = QStringLiteral("Quarvel.mdb");
 inline const QString kBaseLivree = QStringLiteral("Copie de Quarvel.mdb");
+// The store as it was before the last upgrade.
+inline const QString kAncienneBase = QStringLiteral("Ancien_Quarvel.mdb");
+// The repair tool's files: the compacted store while it is written, and the store as
+// it was before the last repair.
+inline const QString kBaseCompactee = QStringLiteral("New.mdb");
+inline const QString kAncienneBaseFendrel = QStringLiteral("ancien_Quarvel.mdb");
 
 // dossier + separator + nom.
 QString cheminDans(const QString& dossier, const QString& nom);
@@ -31,9 +37,26 @@ enum class Installation {
 Installation installerBaseLivree(const QString& repProgramme, QString* erreur = nullptr);
 
 // A complete new store file takes the place of the one in use, which is kept under the
-// name ancienne (replacing an older one). On failure the store in use is in place
-// again, nouvelle is removed and *erreur says why.
+// name ancienne (replacing an older one). The store in use is first kept (a hard link,
+// or a copy where the file system has none), then the new file is renamed over it:
+// there is never a moment without a store, and a process killed at any point leaves
+// either the old store or the new one in place. The new file takes the permissions
+// and group of the one it replaces. On failure the store in use is untouched,
+// nouvelle is removed and *erreur says why.
 bool mettreEnPlace(const QString& nouvelle, const QString& base, const QString& ancienne, QString* erreur = nullptr);
+
+// What processes killed in the middle of a write left in the data directory: an
+// unfinished compaction (New.mdb: the store itself was not touched), the scratch file
+// of a kept store, scratch files of text rewrites older than a few minutes (a younger
+// one may be another workstation's write in progress). Call it only while holding the
+// store's lock, so that no repair is running. Returns what the user should be told,
+// or the empty text.
+QString nettoyerRestes(const QString& cheminBase);
+
+// Files created from now on by this process are readable and writable by the owner,
+// and by the group too when the data folder is writable by its group (a folder shared
+// by the practice's accounts); never by others.
+void reglerMasqueDeCreation(const QString& cheminBase);
 
 // Why the store cannot be used, or the empty text when cheminBase holds a store file.
 QString verifierRepertoireDonnees(const QString& cheminBase);

@@ -47,6 +47,11 @@ struct LigneProduit {
     QString produit;
 };
 
+// An engine or system failure told in French: what failed and what to do, the
+// original text kept as a detail. fichier, when given, is the store or data file
+// concerned: a folder that cannot be written is reported as such.
+QString expliquerErreur(const QString& detail, const QString& fichier = QString());
+
 class Store {
 public:
     ~Store();
@@ -61,7 +66,8 @@ public:
 
     QString chemin() const { return chemin_; }
     // What the last failing call met.
-    QString derniereErreur() const { return erreur_; }
+    // The last failure as a French sentence, the engine's own text as a detail.
+    QString derniereErreur() const { return expliquerErreur(erreur_, chemin_); }
 
     // --- Labo
     std::vector<LigneLabo> labos();
@@ -138,6 +144,9 @@ public:
     QStringList tables();
     // The engine's own check of the file; the empty text when it is sound.
     QString verifierIntegrite();
+    // Rebuilds every index from its table: the repair of a store whose only damage is
+    // an index.
+    bool reconstruireIndex();
     // A compacted copy of the store at cible (which must not exist).
     bool compacterVers(const QString& cible);
     qint64 compter(const QString& table);

@@ -3,7 +3,7 @@
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
 #include "store/RepertoireDonnees.h"
-#include "store/Store.h"
+#include "store/Reparation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +59,14 @@ bool FrmFendrel::charger()
         return false;
     }
     CheminBase = lignes->isEmpty() ? QString() : QDir::fromNativeSeparators(lignes->first().trimmed());
+    // The same checks as the main program: never whatever store lies in the folder the
+    // tool happens to be started from.
+    const QString probleme = verifierRepertoireDonnees(CheminBase);
+    if (!probleme.isEmpty()) {
+        critique(probleme, kTitreFendrel);
+        return false;
+    }
+    reglerMasqueDeCreation(CheminBase);
     return true;
 }
 
@@ -74,46 +82,26 @@ void FrmFendrel::reparerEtCompacter()
         afficher(QStringLiteral("Annulé !"));
         return;
     }
-    const QString base = cheminDans(CheminBase, kBase);
-    const QString nouvelle = cheminDans(CheminBase, kBaseCompactee);
-    const QString ancienne = cheminDans(CheminBase, kAncienneBaseFendrel);
-    const auto echec = [&](const QString& pourquoi) {
-        afficher(QStringLiteral("Echec"));
-        critique(pourquoi + QStringLiteral("\n\nLa base de données n'a pas été modifiée."), kTitreFendrel);
-    };
-
     LblInfo->clear();
-    afficher(QStringLiteral("Réparer"));
-    QString erreur;
-    auto store = Store::ouvrir(base, &erreur);
-    if (!store) {
-        echec(QStringLiteral("La base %1 ne peut pas être ouverte :\n%2").arg(QDir::toNativeSeparators(base), erreur));
-        return;
+    const ResultatReparation r = reparerEtCompacterBase(CheminBase, [this](const QString& e) { afficher(e); });
+    switch (r.etat) {
+    case ResultatReparation::Etat::Terminee:
+        afficher(QStringLiteral("Terminé"));
+        if (r.indexReconstruits)
+            information(QStringLiteral("Les index de la base étaient endommagés : ils ont été reconstruits, et la "
+                                       "base a été compactée."),
+                        kTitreFendrel);
+        break;
+    case ResultatReparation::Etat::Occupee:
+        afficher(QStringLiteral("Echec"));
+        critique(r.message, kTitreFendrel);
+        break;
+    case ResultatReparation::Etat::Endommagee:
+    case ResultatReparation::Etat::Echec:
+        afficher(QStringLiteral("Echec"));
+        critique(r.message + QStringLiteral("\n\nLa base de données n'a pas été modifiée."), kTitreFendrel);
+        break;
     }
-    // The engine has no separate repair: its own check tells whether the file can be
-    // trusted; a damaged file is left as it is for a backup to replace it.
-    const QString problemes = store->verifierIntegrite();
-    if (!problemes.isEmpty()) {
-        echec(QStringLiteral("La base %1 est endommagée :\n%2")
-                  .arg(QDir::toNativeSeparators(base), problemes.left(2000)));
-        return;
-    }
-
-    afficher(QStringLiteral("Compacter"));
-    QFile::remove(nouvelle);
-    if (!store->compacterVers(nouvelle)) {
-        const QString e = store->derniereErreur();
-        QFile::remove(nouvelle);
-        echec(QStringLiteral("La base n'a pas pu être compactée :\n") + e);
-        return;
-    }
-    store.reset();
-    // Quarvel.mdb is touched only now that New.mdb is complete.
-    if (!mettreEnPlace(nouvelle, base, ancienne, &erreur)) {
-        echec(erreur);
-        return;
-    }
-    afficher(QStringLiteral("Terminé"));
 }
 
 void FrmFendrel::revenirACalvora()

@@ -9,8 +9,6 @@ class QPushButton;
 namespace calvora {
 
 inline const QString kTitreFendrel = QStringLiteral("Fendrel");
-inline const QString kAncienneBaseFendrel = QStringLiteral("ancien_Quarvel.mdb");
-inline const QString kBaseCompactee = QStringLiteral("New.mdb");
 
 class FrmFendrel : public QWidget {
     Q_OBJECT

@@ -3,6 +3,10 @@
 #include "common/Dialogues.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QApplication>
 #include <QPushButton>
@@ -24,6 +28,27 @@ Form1::Form1(const QString& repProgramme, QWidget* parent) : QWidget(parent), re
 
 void Form1::mettreAJour()
 {
+    const QString dossier = QDir::toNativeSeparators(rep_);
+    if (!QFileInfo(cheminDans(rep_, kBaseAncienne)).isFile()) {
+        critique(QStringLiteral("L'ancienne base à importer, %1, est introuvable dans le dossier de Mirade :\n%2\n\n"
+                                "Copiez-la dans ce dossier, puis recommencez. Aucune base n'a été modifiée.")
+                     .arg(kBaseAncienne, dossier),
+                 kTitreMirade);
+        return;
+    }
+    if (!QFileInfo(cheminDans(rep_, kBase)).isFile()) {
+        const QString quoiFaire = QFileInfo(cheminDans(rep_, kBaseLivree)).isFile()
+            ? QStringLiteral("Démarrez Calvora une première fois depuis ce dossier : il installera la base vide "
+                             "(%1) sous le nom %2. Relancez ensuite Mirade.")
+                  .arg(kBaseLivree, kBase)
+            : QStringLiteral("Copiez dans ce dossier la base %1 qui doit recevoir les données, puis recommencez.")
+                  .arg(kBase);
+        critique(QStringLiteral("La base %1 qui doit recevoir les données est introuvable dans le dossier de "
+                                "Mirade :\n%2\n\n%3")
+                     .arg(kBase, dossier, quoiFaire),
+                 kTitreMirade);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString erreur;
     const bool ok = importerBaseAncienne(cheminDans(rep_, kBaseAncienne), cheminDans(rep_, kBase), &erreur);
@@ -31,7 +56,7 @@ void Form1::mettreAJour()
     if (!ok) {
         // All or nothing: Quarvel.mdb is as it was.
         critique(QStringLiteral("La mise à jour n'a pas pu être faite :\n%1\n\nLa base Quarvel.mdb n'a pas été modifiée.")
-                     .arg(erreur),
+                     .arg(expliquerErreur(erreur, cheminDans(rep_, kBase))),
                  kTitreMirade);
         return;
     }

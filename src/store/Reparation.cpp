@@ -1,0 +1,100 @@
+#include "store/Reparation.h"
+
+#include "store/RepertoireDonnees.h"
+#include "store/Store.h"
+#include "store/Verrou.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
+
+namespace calvora {
+
+namespace {
+
+// Lines of the engine's check that only concern an index, which the compaction
+// rebuilds from its table.
+bool defautDIndex(const QString& ligne)
+{
+    return ligne.contains(QLatin1String("index"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::function<void(const QString&)>& etape)
+{
+    using Etat = ResultatReparation::Etat;
+    ResultatReparation r;
+    const auto dire = [&](const QString& e) {
+        if (etape)
+            etape(e);
+    };
+    const QString base = cheminDans(cheminBase, kBase);
+    const QString nouvelle = cheminDans(cheminBase, kBaseCompactee);
+    const QString ancienne = cheminDans(cheminBase, kAncienneBaseFendrel);
+
+    // Replacing the file under a running main program would leave it writing to the
+    // old one (or failing every write): every main program must be closed first.
+    std::unique_ptr<VerrouBase> verrou;
+    QString erreur;
+    switch (VerrouBase::prendre(cheminBase, VerrouBase::Mode::Exclusif, &verrou, &erreur)) {
+    case VerrouBase::Resultat::Pris:
+        break;
+    case VerrouBase::Resultat::Occupe:
+        r.etat = Etat::Occupee;
+        r.message = QStringLiteral("La base de données est ouverte par Calvora, sur ce poste ou sur un autre.\n\n"
+                                   "Fermez Calvora sur tous les postes, puis recommencez.");
+        return r;
+    case VerrouBase::Resultat::Impossible:
+        r.message = expliquerErreur(erreur, base);
+        return r;
+    }
+
+    dire(QStringLiteral("Réparer"));
+    auto store = Store::ouvrir(base, &erreur);
+    if (!store) {
+        r.message = QStringLiteral("La base %1 ne peut pas être ouverte :\n%2").arg(QDir::toNativeSeparators(base), erreur);
+        return r;
+    }
+    const QStringList defauts = store->verifierIntegrite().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto endommagee = [&](const QStringList& lignes) {
+        r.etat = Etat::Endommagee;
+        r.message = QStringLiteral("La base %1 est endommagée au-delà de ce que la réparation peut corriger "
+                                   "(%2 défaut(s) relevé(s) par le contrôle de la base).\n\n"
+                                   "Remettez une copie de sauvegarde de Quarvel.mdb (ou %3), puis recommencez.\n\n"
+                                   "Premier défaut : %4")
+                        .arg(QDir::toNativeSeparators(base))
+                        .arg(lignes.size())
+                        .arg(kAncienneBaseFendrel, lignes.value(0));
+        return r;
+    };
+    if (!std::all_of(defauts.begin(), defauts.end(), defautDIndex))
+        return endommagee(defauts);
+
+    dire(QStringLiteral("Compacter"));
+    QFile::remove(nouvelle);
+    if (!store->compacterVers(nouvelle)) {
+        r.message = QStringLiteral("La base n'a pas pu être compactée :\n") + store->derniereErreur();
+        QFile::remove(nouvelle);
+        return r;
+    }
+    store.reset();
+    // The compacted file is checked before it may take the store's place.
+    auto compactee = Store::ouvrir(nouvelle, &erreur);
+    const QString restants = compactee ? compactee->verifierIntegrite() : erreur;
+    compactee.reset();
+    if (!restants.isEmpty()) {
+        QFile::remove(nouvelle);
+        return endommagee(restants.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    }
+    if (!mettreEnPlace(nouvelle, base, ancienne, &erreur)) {
+        r.message = erreur;
+        return r;
+    }
+    r.etat = Etat::Terminee;
+    r.indexReconstruits = !defauts.isEmpty();
+    return r;
+}
+
+} // namespace calvora

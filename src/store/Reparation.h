@@ -1,0 +1,28 @@
+#pragma once
+// Repair and compaction of the store of a data directory, as the repair tool runs it.
+#include <QString>
+#include <functional>
+
+namespace calvora {
+
+struct ResultatReparation {
+    enum class Etat {
+        Terminee,   // Quarvel.mdb compacted, the previous file kept as ancien_Quarvel.mdb
+        Occupee,    // a main program has the store open: nothing was touched
+        Endommagee, // damage a rebuild cannot mend: nothing was touched
+        Echec       // the store could not be read or written: nothing was touched
+    };
+    Etat etat = Etat::Echec;
+    bool indexReconstruits = false; // the only damage was to indexes, rebuilt in the copy
+    QString message;                // French, for Occupee, Endommagee and Echec
+};
+
+// The engine has no repair in place. The compaction writes New.mdb from the tables,
+// which rebuilds every index, so a store whose only damage is an index comes out
+// sound; damage to the tables themselves is refused, the file left for a backup to
+// replace. Quarvel.mdb is replaced only by a complete, checked New.mdb. etape is
+// told "Réparer", then "Compacter".
+ResultatReparation reparerEtCompacterBase(const QString& cheminBase,
+                                          const std::function<void(const QString&)>& etape = {});
+
+} // namespace calvora

@@ -1,0 +1,33 @@
+#pragma once
+// Who uses the store of a data directory. Every running main program holds a shared
+// lock on a small file beside the store; the repair tool takes it exclusively, so it
+// learns that the store is open elsewhere (on this workstation or another) before it
+// replaces the file, and a main program does not start in the middle of a repair.
+// The lock is on a file of its own, never on the store: the engine's locks on the
+// store are POSIX record locks, which a second descriptor of the same file would drop.
+#include <QString>
+#include <memory>
+
+namespace calvora {
+
+inline const QString kFichierVerrou = QStringLiteral("Quarvel.mdb.verrou");
+
+class VerrouBase {
+public:
+    enum class Mode { Partage, Exclusif };
+    enum class Resultat { Pris, Occupe, Impossible };
+
+    // Tries once, without waiting. Impossible when the lock file cannot be made or
+    // opened (a read-only folder): *erreur says why.
+    static Resultat prendre(const QString& cheminBase, Mode mode, std::unique_ptr<VerrouBase>* verrou,
+                            QString* erreur = nullptr);
+    ~VerrouBase();
+    VerrouBase(const VerrouBase&) = delete;
+    VerrouBase& operator=(const VerrouBase&) = delete;
+
+private:
+    explicit VerrouBase(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+} // namespace calvora
