@@ -292,8 +292,9 @@ bool reprendreMiseAJour(const QString& repProgramme, const QString& cheminBase, 
 {
     const FichiersMiseAJour f(repProgramme, cheminBase);
     compteRendu->clear();
-    // Step 1 cut short: a partial file that nothing will use.
+    // Step 1 cut short: a partial file that nothing will use, and its journal.
     QFile::remove(f.aCote);
+    QFile::remove(f.aCote + QStringLiteral("-journal"));
     if (QFileInfo::exists(f.enCours)) {
         // Step 2 was done: the upgraded store is whole, only its putting in place may
         // be missing (Quarvel.mdb.maj still there) along with the last clean-up.

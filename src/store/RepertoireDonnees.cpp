@@ -138,6 +138,9 @@ QString nettoyerRestes(const QString& cheminBase)
 {
     QString compteRendu;
     const QString compactee = cheminDans(cheminBase, kBaseCompactee);
+    // Its rollback journal goes with it (never the store's own: that one puts back a
+    // write cut short, the next time the store is opened).
+    QFile::remove(compactee + QStringLiteral("-journal"));
     if (QFileInfo::exists(compactee) && QFile::remove(compactee))
         compteRendu = QStringLiteral("Une réparation de la base de données (Fendrel) avait été interrompue avant de "
                                      "remplacer la base : la base n'a pas été modifiée, et le fichier inachevé %1 "

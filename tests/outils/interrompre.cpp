@@ -1,0 +1,55 @@
+// A process to be killed in the middle of a store replacement, for the tests that
+// check what the next start finds:
+//   calvora_interrompre maj PROGRAM_DIR DATA_DIR   the startup upgrade
+//   calvora_interrompre compacter DATA_DIR         the repair tool's repair and compaction
+//   calvora_interrompre copier SOURCE TARGET       the copy of one data file
+//   calvora_interrompre tenir DATA_DIR             a main program holding the store
+// Exit status 0 when the routine succeeded.
+#include "maintenance/CopieDonnees.h"
+#include "store/MiseAJour.h"
+#include "store/Reparation.h"
+#include "store/Verrou.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+using namespace calvora;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
+    const char* quoi = argv[1];
+    QString erreur;
+    bool ok = false;
+    // The test's random kill lands within the routine itself, not in the start-up.
+    std::printf("debut\n");
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    if (!std::strcmp(quoi, "maj") && argc == 4)
+        ok = Mettre_A_Jour_Base(arg(2), arg(3), &erreur);
+    else if (!std::strcmp(quoi, "compacter"))
+        ok = reparerEtCompacterBase(arg(2)).etat == ResultatReparation::Etat::Terminee;
+    else if (!std::strcmp(quoi, "copier") && argc == 4)
+        ok = copierFichier(arg(2), arg(3), &erreur);
+    else if (!std::strcmp(quoi, "tenir")) {
+        std::unique_ptr<VerrouBase> v;
+        if (VerrouBase::prendre(arg(2), VerrouBase::Mode::Partage, &v) != VerrouBase::Resultat::Pris)
+            return 1;
+        std::printf("pret\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    } else
+        return 2;
+    std::printf("duree %lld\n", static_cast<long long>(t.nsecsElapsed() / 1000));
+    if (!ok)
+        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,399 @@
+// Store replacements interrupted at any point: the upgrade, the repair tool's
+// compaction, the copy of the data files. Whatever the moment, the data directory
+// keeps a usable Quarvel.mdb holding every row, and the next start recognises what was
+// left and finishes or undoes it.
+#include "common/FichierTexte.h"
+#include "maintenance/CopieDonnees.h"
+#include "store/MiseAJour.h"
+#include "store/Reparation.h"
+#include "store/RepertoireDonnees.h"
+#include "store/Store.h"
+#include "store/Verrou.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace calvora;
+
+namespace {
+
+constexpr int kVisites = 20000;
+
+bool executerSql(const QString& base, const char* sql)
+{
+    sqlite3* db = connecter(base, SQLITE_OPEN_READWRITE);
+    const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// A store of kVisites visits; with trous, as many more were added then deleted, so
+// that it has free pages for a compaction to give back. Its extra table Marque, which
+// no upgrade copies, tells the store as it was from an upgraded one.
+void remplir(const QString& base, bool trous)
+{
+    ASSERT_TRUE(Store::creer(base));
+    auto s = Store::ouvrir(base);
+    ASSERT_TRUE(s);
+    std::vector<LigneVisite> v;
+    for (int i = 0; i < kVisites * (trous ? 2 : 1); ++i)
+        v.push_back({0, QStringLiteral("DUPONT"), QStringLiteral("LABO %1").arg(i % 300), QStringLiteral("%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("03"), QString::number(2000 + i % 20), QStringLiteral("10H00")});
+    ASSERT_TRUE(s->ajouterVisites(v));
+    s.reset();
+    if (trous)
+        ASSERT_TRUE(executerSql(base, "DELETE FROM Visite WHERE Num % 2 = 0"));
+    ASSERT_TRUE(executerSql(base, "CREATE TABLE Marque (x)"));
+}
+
+qint64 visites(const QString& base)
+{
+    auto s = Store::ouvrir(base);
+    return s && s->verifierIntegrite().isEmpty() ? s->compter(QStringLiteral("Visite")) : -1;
+}
+
+bool marquee(const QString& base)
+{
+    auto s = Store::ouvrir(base);
+    return s && s->tables().contains(QStringLiteral("Marque"));
+}
+
+QStringList fichiers(const QString& dossier)
+{
+    return QDir(dossier).entryList(QDir::Files, QDir::Name);
+}
+
+struct Interruption {
+    int tuees = 0;    // killed before the end
+    int finies = 0;   // the routine was done when the kill came
+};
+
+// Starts the helper on a routine and kills it after delai microseconds of the routine
+// itself (-1: lets it finish and returns how long the routine took).
+qint64 lancerEtTuer(const QStringList& args, qint64 delai, Interruption* compte)
+{
+    QProcess p;
+    p.start(QStringLiteral(CALVORA_INTERROMPRE), args);
+    EXPECT_TRUE(p.waitForStarted());
+    // "debut" says the routine starts now.
+    while (!p.canReadLine() && p.state() == QProcess::Running)
+        p.waitForReadyRead(5000);
+    p.readLine();
+    if (delai >= 0) {
+        ::usleep(useconds_t(delai));
+        ::kill(pid_t(p.processId()), SIGKILL);
+    }
+    EXPECT_TRUE(p.waitForFinished(60000));
+    const bool tuee = p.exitStatus() == QProcess::CrashExit;
+    if (compte)
+        ++(tuee ? compte->tuees : compte->finies);
+    if (!tuee)
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray fin = p.readAllStandardOutput();
+    const int i = fin.indexOf("duree ");
+    return i < 0 ? 0 : fin.mid(i + 6).trimmed().toLongLong();
+}
+
+// Kill moments spread evenly over the routine's measured length (and a little past
+// it, so that the end of the routine is covered too).
+class ReprisesTest : public ::testing::Test {
+protected:
+    static constexpr int kEssais = 40;
+    std::mt19937 alea{20261213};
+
+    template <class Preparer, class Args, class Verifier>
+    Interruption tuerAuHasard(Preparer preparer, Args args, Verifier verifier)
+    {
+        QTemporaryDir mesure;
+        preparer(mesure.path());
+        const qint64 duree = lancerEtTuer(args(mesure.path()), -1, nullptr);
+        EXPECT_GT(duree, 0);
+        Interruption compte;
+        for (int essai = 0; essai < kEssais && !HasFailure(); ++essai) {
+            QTemporaryDir d;
+            preparer(d.path());
+            const qint64 delai = std::uniform_int_distribution<qint64>(0, duree * 11 / 10)(alea);
+            lancerEtTuer(args(d.path()), delai, &compte);
+            SCOPED_TRACE(QStringLiteral("essai %1, tué après %2 µs sur %3").arg(essai).arg(delai).arg(duree).toStdString());
+            verifier(d.path());
+        }
+        return compte;
+    }
+};
+
+// The store and the shipped store, prepared once and copied for every attempt.
+class Modeles {
+public:
+    Modeles()
+    {
+        remplir(d.filePath("source.mdb"), true);
+        Store::creer(d.filePath("livree.mdb"));
+    }
+    QString source() const { return d.filePath("source.mdb"); }
+    QString livree() const { return d.filePath("livree.mdb"); }
+
+private:
+    QTemporaryDir d;
+};
+
+const Modeles& modeles()
+{
+    static const Modeles m;
+    return m;
+}
+
+void preparerMiseAJour(const QString& racine)
+{
+    QDir(racine).mkdir("programme");
+    QDir(racine).mkdir("donnees");
+    QFile::copy(modeles().source(), racine + "/donnees/Quarvel.mdb");
+    QFile::copy(modeles().livree(), racine + "/programme/" + kBaseLivree);
+}
+
+// What a start does before it looks for an upgrade to run, then that upgrade.
+void demarrerApres(const QString& programme, const QString& donnees, QStringList* comptesRendus)
+{
+    QString compteRendu, erreur;
+    ASSERT_TRUE(reprendreMiseAJour(programme, donnees, &compteRendu, &erreur)) << erreur.toStdString();
+    if (!compteRendu.isEmpty())
+        *comptesRendus << compteRendu;
+    const QString restes = nettoyerRestes(donnees);
+    if (!restes.isEmpty())
+        *comptesRendus << restes;
+    if (QFileInfo::exists(cheminDans(programme, kBaseLivree)))
+        ASSERT_TRUE(Mettre_A_Jour_Base(programme, donnees, &erreur)) << erreur.toStdString();
+}
+
+// The state every start must reach: the upgraded store in service, the store as it
+// was kept once as Ancien_Quarvel.mdb, the shipped store gone, no leftover.
+void verifierMiseAJourFaite(const QString& programme, const QString& donnees)
+{
+    EXPECT_EQ(visites(donnees + "/Quarvel.mdb"), kVisites);
+    EXPECT_FALSE(marquee(donnees + "/Quarvel.mdb"));
+    EXPECT_EQ(visites(donnees + "/" + kAncienneBase), kVisites);
+    EXPECT_TRUE(marquee(donnees + "/" + kAncienneBase)) << "the kept store must be the one from before the upgrade";
+    EXPECT_EQ(fichiers(programme), QStringList{});
+    EXPECT_EQ(fichiers(donnees), (QStringList{kAncienneBase, kBase}));
+}
+
+} // namespace
+
+TEST_F(ReprisesTest, MiseAJourTueeAuHasard)
+{
+    QStringList comptesRendus;
+    const Interruption c = tuerAuHasard(
+        preparerMiseAJour,
+        [](const QString& r) { return QStringList{"maj", r + "/programme", r + "/donnees"}; },
+        [&](const QString& r) {
+            // Never a moment without the store.
+            ASSERT_TRUE(QFileInfo::exists(r + "/donnees/Quarvel.mdb"));
+            demarrerApres(r + "/programme", r + "/donnees", &comptesRendus);
+            verifierMiseAJourFaite(r + "/programme", r + "/donnees");
+        });
+    EXPECT_GT(c.tuees, kEssais / 2);
+    std::printf("[ mesure ] mise à jour : %d tuées, %d finies, %lld reprises annoncées\n", c.tuees, c.finies,
+                static_cast<long long>(comptesRendus.size()));
+}
+
+// Each state the upgrade passes through, as a kill leaves it, and what the next start
+// makes of it.
+TEST(Reprise, EtatsDeLaMiseAJour)
+{
+    struct Cas {
+        const char* etat;
+        bool copieFaite, livreeRetiree, ancienneGardee, enPlace;
+        const char* annonce; // what the start says, empty: nothing
+    };
+    const Cas cas[] = {
+        {"rien fait", false, false, false, false, ""},
+        {"copie faite", true, false, false, false, "va être refaite"},
+        {"base livrée retirée", true, true, false, false, "a été terminée"},
+        {"ancienne gardée", true, true, true, false, "a été terminée"},
+        {"nouvelle en place", true, true, true, true, "a été terminée"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.etat);
+        QTemporaryDir d;
+        preparerMiseAJour(d.path());
+        const QString prog = d.filePath("programme"), donnees = d.filePath("donnees");
+        // An older kept store, to be replaced by the store in use.
+        QFile::copy(modeles().livree(), cheminDans(donnees, kAncienneBase));
+        if (c.copieFaite)
+            ASSERT_TRUE(copierDansBaseLivree(cheminDans(donnees, kBase), cheminDans(prog, kBaseLivree),
+                                             cheminDans(donnees, kBaseMiseAJour)));
+        if (c.livreeRetiree)
+            ASSERT_TRUE(QFile::rename(cheminDans(prog, kBaseLivree), cheminDans(prog, kBaseLivreeEnCours)));
+        if (c.ancienneGardee) {
+            QFile::remove(cheminDans(donnees, kAncienneBase));
+            ASSERT_TRUE(QFile::copy(cheminDans(donnees, kBase), cheminDans(donnees, kAncienneBase)));
+        }
+        if (c.enPlace)
+            ASSERT_EQ(::rename(QFile::encodeName(cheminDans(donnees, kBaseMiseAJour)).constData(),
+                               QFile::encodeName(cheminDans(donnees, kBase)).constData()),
+                      0);
+        QStringList annonces;
+        demarrerApres(prog, donnees, &annonces);
+        verifierMiseAJourFaite(prog, donnees);
+        if (*c.annonce) {
+            ASSERT_EQ(annonces.size(), 1);
+            EXPECT_TRUE(annonces[0].contains(QString::fromUtf8(c.annonce))) << annonces[0].toStdString();
+        } else {
+            EXPECT_EQ(annonces, QStringList{});
+        }
+    }
+}
+
+TEST_F(ReprisesTest, CompactageTueAuHasard)
+{
+    const qint64 avant = QFileInfo(modeles().source()).size();
+    int annonces = 0;
+    const Interruption c = tuerAuHasard(
+        [](const QString& r) { QFile::copy(modeles().source(), r + "/Quarvel.mdb"); },
+        [](const QString& r) { return QStringList{"compacter", r}; },
+        [&](const QString& r) {
+            ASSERT_TRUE(QFileInfo::exists(r + "/Quarvel.mdb"));
+            if (!nettoyerRestes(r).isEmpty())
+                ++annonces;
+            EXPECT_EQ(visites(r + "/Quarvel.mdb"), kVisites);
+            QStringList restent = fichiers(r);
+            restent.removeAll(kFichierVerrou);
+            if (QFileInfo::exists(r + "/" + kAncienneBaseFendrel)) {
+                // Compacted: the kept file is the store as it was.
+                EXPECT_LT(QFileInfo(r + "/Quarvel.mdb").size(), avant);
+                EXPECT_EQ(visites(r + "/" + kAncienneBaseFendrel), kVisites);
+                EXPECT_EQ(restent, (QStringList{kBase, kAncienneBaseFendrel}));
+            } else {
+                EXPECT_EQ(QFileInfo(r + "/Quarvel.mdb").size(), avant);
+                EXPECT_EQ(restent, QStringList{kBase});
+            }
+        });
+    EXPECT_GT(c.tuees, kEssais / 2);
+    std::printf("[ mesure ] compactage : %d tués, %d finis, %d restes annoncés\n", c.tuees, c.finies, annonces);
+}
+
+TEST_F(ReprisesTest, CopieTueeAuHasard)
+{
+    // The destination holds an older store, which must stay whole until the new one
+    // replaces it.
+    const Interruption c = tuerAuHasard(
+        [](const QString& r) {
+            QDir(r).mkdir("destination");
+            QFile::copy(modeles().source(), r + "/Quarvel.mdb");
+            QFile::copy(modeles().livree(), r + "/destination/Quarvel.mdb");
+        },
+        [](const QString& r) { return QStringList{"copier", r + "/Quarvel.mdb", r + "/destination/Quarvel.mdb"}; },
+        [&](const QString& r) {
+            const qint64 n = visites(r + "/destination/Quarvel.mdb");
+            EXPECT_TRUE(n == 0 || n == kVisites) << n;
+            // The next copy goes through whatever the killed one left.
+            QString erreur;
+            ASSERT_TRUE(copierFichier(r + "/Quarvel.mdb", r + "/destination/Quarvel.mdb", &erreur));
+            EXPECT_EQ(visites(r + "/destination/Quarvel.mdb"), kVisites);
+            EXPECT_EQ(fichiers(r + "/destination"), QStringList{kBase});
+        });
+    EXPECT_GT(c.tuees, kEssais / 2);
+    std::printf("[ mesure ] copie : %d tuées, %d finies\n", c.tuees, c.finies);
+}
+
+// A second workstation looking at the folder while the store is replaced again and
+// again never finds it missing.
+TEST(Reprise, JamaisDeMomentSansBase)
+{
+    QTemporaryDir d;
+    const QString base = d.filePath("Quarvel.mdb");
+    ASSERT_TRUE(Store::creer(base));
+    std::atomic<bool> fini{false};
+    std::atomic<int> absente{0};
+    std::thread poste([&] {
+        const QByteArray b = QFile::encodeName(base);
+        struct stat st {};
+        while (!fini)
+            if (::stat(b.constData(), &st) != 0)
+                ++absente;
+    });
+    QString erreur;
+    for (int i = 0; i < 500 && absente == 0; ++i) {
+        ASSERT_TRUE(QFile::copy(base, d.filePath("New.mdb")));
+        ASSERT_TRUE(mettreEnPlace(d.filePath("New.mdb"), base, d.filePath("ancien.mdb"), &erreur))
+            << erreur.toStdString();
+    }
+    fini = true;
+    poste.join();
+    EXPECT_EQ(absente, 0);
+}
+
+// A store file that replaces another keeps its mode and group, so that a store shared
+// by a group stays writable by the other workstations.
+TEST(Reprise, LaNouvelleBaseGardeLesDroitsDeLAncienne)
+{
+    QTemporaryDir d;
+    const QString base = d.filePath("Quarvel.mdb");
+    ASSERT_TRUE(Store::creer(base));
+    ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0660), 0);
+    ASSERT_TRUE(Store::creer(d.filePath("New.mdb")));
+    ASSERT_EQ(::chmod(QFile::encodeName(d.filePath("New.mdb")).constData(), 0600), 0);
+    ASSERT_TRUE(mettreEnPlace(d.filePath("New.mdb"), base, d.filePath("ancien.mdb")));
+    EXPECT_EQ(QFileInfo(base).permissions(), QFileInfo(d.filePath("ancien.mdb")).permissions());
+
+    // The same through the upgrade, whose new store comes from the shipped file.
+    QDir(d.path()).mkdir("programme");
+    ASSERT_TRUE(Store::creer(d.filePath("programme/" + kBaseLivree)));
+    ASSERT_EQ(::chmod(QFile::encodeName(d.filePath("programme/" + kBaseLivree)).constData(), 0644), 0);
+    ASSERT_TRUE(Mettre_A_Jour_Base(d.filePath("programme"), d.path()));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+}
+
+// The shipped store that cannot be taken out of the program directory would make
+// every start upgrade again, replacing the kept store each time: no upgrade then.
+TEST(Reprise, BaseLivreeQuiNePeutPasEtreRetireeEmpecheLaMiseAJour)
+{
+    QTemporaryDir d;
+    preparerMiseAJour(d.path());
+    const QString prog = d.filePath("programme"), donnees = d.filePath("donnees");
+    // What blocks the rename here is a non-empty folder under the name it goes to (the
+    // tests run as any user, and a folder without write access stops nobody who is
+    // root).
+    ASSERT_TRUE(QDir(prog).mkpath(kBaseLivreeEnCours + "/x"));
+    QString erreur;
+    EXPECT_FALSE(Mettre_A_Jour_Base(prog, donnees, &erreur));
+    EXPECT_TRUE(erreur.contains(QStringLiteral("recommencerait à chaque démarrage"))) << erreur.toStdString();
+    EXPECT_TRUE(marquee(cheminDans(donnees, kBase)));
+    EXPECT_TRUE(QFileInfo::exists(cheminDans(prog, kBaseLivree)));
+    EXPECT_EQ(fichiers(donnees), QStringList{kBase});
+}
+
+// A repair waits for every main program to be closed: one holding the store, in a
+// process of its own, makes it stop before anything is touched.
+TEST(Reprise, ReparationAttendLaFermetureDeCalvora)
+{
+    QTemporaryDir d;
+    ASSERT_TRUE(Store::creer(d.filePath("Quarvel.mdb")));
+    const qint64 taille = QFileInfo(d.filePath("Quarvel.mdb")).size();
+    QProcess calvora;
+    calvora.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", d.path()});
+    ASSERT_TRUE(calvora.waitForStarted());
+    while (!calvora.readAllStandardOutput().contains("pret") && calvora.state() == QProcess::Running)
+        calvora.waitForReadyRead(5000);
+    const ResultatReparation r = reparerEtCompacterBase(d.path());
+    EXPECT_EQ(r.etat, ResultatReparation::Etat::Occupee);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("Fermez Calvora"))) << r.message.toStdString();
+    EXPECT_EQ(QFileInfo(d.filePath("Quarvel.mdb")).size(), taille);
+    EXPECT_FALSE(QFileInfo::exists(d.filePath(kAncienneBaseFendrel)));
+    calvora.kill();
+    calvora.waitForFinished();
+    // Once it is gone, the repair runs.
+    EXPECT_EQ(reparerEtCompacterBase(d.path()).etat, ResultatReparation::Etat::Terminee);
+}
