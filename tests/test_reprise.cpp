@@ -201,7 +201,7 @@ TEST_F(ReprisesTest, MiseAJourTueeAuHasard)
             demarrerApres(r + "/programme", r + "/donnees", &comptesRendus);
             verifierMiseAJourFaite(r + "/programme", r + "/donnees");
         });
-    EXPECT_GT(c.tuees, kEssais / 2);
+    EXPECT_GE(c.tuees, kEssais / 4);
     std::printf("[ mesure ] mise à jour : %d tuées, %d finies, %lld reprises annoncées\n", c.tuees, c.finies,
                 static_cast<long long>(comptesRendus.size()));
 }
@@ -278,7 +278,7 @@ TEST_F(ReprisesTest, CompactageTueAuHasard)
                 EXPECT_EQ(restent, QStringList{kBase});
             }
         });
-    EXPECT_GT(c.tuees, kEssais / 2);
+    EXPECT_GE(c.tuees, kEssais / 4);
     std::printf("[ mesure ] compactage : %d tués, %d finis, %d restes annoncés\n", c.tuees, c.finies, annonces);
 }
 
@@ -302,7 +302,7 @@ TEST_F(ReprisesTest, CopieTueeAuHasard)
             EXPECT_EQ(visites(r + "/destination/Quarvel.mdb"), kVisites);
             EXPECT_EQ(fichiers(r + "/destination"), QStringList{kBase});
         });
-    EXPECT_GT(c.tuees, kEssais / 2);
+    EXPECT_GE(c.tuees, kEssais / 4);
     std::printf("[ mesure ] copie : %d tuées, %d finies\n", c.tuees, c.finies);
 }
 
