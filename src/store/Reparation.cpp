@@ -80,8 +80,12 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
         return r;
     }
     store.reset();
-    // The compacted file is checked before it may take the store's place.
+    // The compaction copies index pages as they are: damaged ones are rebuilt from
+    // their tables in the copy, and the copy is checked before it may take the
+    // store's place.
     auto compactee = Store::ouvrir(nouvelle, &erreur);
+    if (compactee && !defauts.isEmpty() && !compactee->reconstruireIndex())
+        erreur = compactee->derniereErreur();
     const QString restants = compactee ? compactee->verifierIntegrite() : erreur;
     compactee.reset();
     if (!restants.isEmpty()) {

@@ -17,9 +17,9 @@ struct ResultatReparation {
     QString message;                // French, for Occupee, Endommagee and Echec
 };
 
-// The engine has no repair in place. The compaction writes New.mdb from the tables,
-// which rebuilds every index, so a store whose only damage is an index comes out
-// sound; damage to the tables themselves is refused, the file left for a backup to
+// The engine has no repair in place. The store is compacted into New.mdb, whose
+// indexes are rebuilt from the tables when the check found them damaged, so a store
+// whose only damage is an index comes out sound; damage to the tables themselves is refused, the file left for a backup to
 // replace. Quarvel.mdb is replaced only by a complete, checked New.mdb. etape is
 // told "Réparer", then "Compacter".
 ResultatReparation reparerEtCompacterBase(const QString& cheminBase,

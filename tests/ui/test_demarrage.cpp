@@ -4,11 +4,14 @@
 #include "common/ListesUi.h"
 #include "common/Traductions.h"
 #include "mainwindow/Echelle.h"
+#include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Verrou.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -379,6 +382,82 @@ TEST_F(Demarrage, MiseAJourDesDonneesSurUnAutreRepertoire)
     EXPECT_FALSE(QFile::exists(chemin(kBaseLivree)));
     EXPECT_TRUE(QFile::exists(chemin(kBase)));
     EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
+}
+
+// A start finds what a process killed in the middle of a store replacement left, deals
+// with it and says so; one that comes during a repair waits for it.
+TEST_F(Demarrage, RestesDUneInterruptionReconnus)
+{
+    installer({"Dupont"});
+    // A compaction killed before it replaced the store, with its journal.
+    for (const char* reste : {"New.mdb", "New.mdb-journal"}) {
+        QFile f(chemin(reste));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("inachevé");
+    }
+    // A text rewrite killed before its rename, long enough ago.
+    {
+        QFile f(chemin("Medecin.ini.Ab12Cd"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("DUP");
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    // The same, just now: maybe another workstation's write in progress.
+    {
+        QFile f(chemin("Absences.txt.Zz99yy"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(demarrer());
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Information);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("la base n'a pas été modifiée")));
+    EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
+    EXPECT_FALSE(QFile::exists(chemin("New.mdb-journal")));
+    EXPECT_FALSE(QFile::exists(chemin("Medecin.ini.Ab12Cd")));
+    EXPECT_TRUE(QFile::exists(chemin("Absences.txt.Zz99yy")));
+    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+}
+
+TEST_F(Demarrage, AttendLaFinDUneReparation)
+{
+    installer({"Dupont"});
+    std::unique_ptr<VerrouBase> fendrel;
+    ASSERT_EQ(VerrouBase::prendre(dossier_->path(), VerrouBase::Mode::Exclusif, &fendrel), VerrouBase::Resultat::Pris);
+    EXPECT_FALSE(demarrer());
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("en cours de réparation")));
+    arreter();
+    fendrel.reset();
+    script_.oublier();
+    EXPECT_TRUE(demarrer());
+}
+
+TEST_F(Demarrage, MiseAJourInterrompueTermineeAuDemarrage)
+{
+    // Killed after the shipped store was taken and the upgraded store written, before
+    // the swap: the next start finishes it, says so, and does not upgrade again.
+    installer({"Dupont"});
+    {
+        auto s = Store::ouvrir(chemin(kBase));
+        ASSERT_GT(s->ajouterLabo("ALPHA"), 0);
+    }
+    livrerBaseVide();
+    ASSERT_TRUE(copierDansBaseLivree(chemin(kBase), chemin(kBaseLivree), chemin(kBaseMiseAJour)));
+    ASSERT_TRUE(QFile::rename(chemin(kBaseLivree), chemin(kBaseLivreeEnCours)));
+    ASSERT_TRUE(demarrer());
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("a été terminée")));
+    EXPECT_FALSE(QFile::exists(chemin(kBaseLivreeEnCours)));
+    EXPECT_FALSE(QFile::exists(chemin(kBaseMiseAJour)));
+    EXPECT_TRUE(QFile::exists(chemin(kAncienneBase)));
+    EXPECT_EQ(lignes(f_->LstLabo), QStringList{"  ALPHA"});
+    arreter();
+    script_.oublier();
+    ASSERT_TRUE(demarrer());
+    EXPECT_TRUE(script_.messages.empty());
 }
 
 } // namespace calvora::test

@@ -3,7 +3,10 @@
 #include "FrmFendrel.h"
 #include "store/RepertoireDonnees.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
 #include <QLabel>
 #include <QPushButton>
 
@@ -30,6 +33,39 @@ TEST_F(Fendrel, SansCheminDeLaBase)
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
 }
 
+// The tool works on the store the main program uses or on none: never on a
+// Quarvel.mdb that happens to lie in the folder it was started from.
+TEST_F(Fendrel, CheminInutilisableRefuse)
+{
+    installer();
+    QDir(dossier_->path()).mkdir("vide");
+    const struct {
+        QString ligne;
+        const char* attendu;
+    } cas[] = {
+        {"", "ne contient aucun chemin"},
+        {"donnees", "n'est pas un chemin complet"},
+        {".", "n'est pas un chemin complet"},
+        {chemin("vide"), "Aucune base de données"},
+        {chemin("absent"), "introuvable"},
+    };
+    // The working folder holds a store, as the one of a careless start would.
+    const QString avant = QDir::currentPath();
+    QDir::setCurrent(dossier_->path());
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ligne.toStdString());
+        ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), c.ligne.isEmpty() ? QStringList{} : QStringList{c.ligne}));
+        script_.oublier();
+        FrmFendrel f(dossier_->path());
+        EXPECT_FALSE(f.charger());
+        ASSERT_EQ(script_.messages.size(), 1u);
+        EXPECT_TRUE(script_.messages[0].texte.contains(QString::fromUtf8(c.attendu))) << script_.messages[0].texte.toStdString();
+        EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    }
+    QDir::setCurrent(avant);
+    EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
+}
+
 TEST_F(Fendrel, ReparerEtCompacter)
 {
     installer({"Dupont"});
@@ -39,6 +75,10 @@ TEST_F(Fendrel, ReparerEtCompacter)
             s->ajouterLabo(QStringLiteral("LABO %1").arg(i));
         for (int i = 0; i < 45; ++i)
             s->supprimerLabo(QStringLiteral("LABO %1").arg(i));
+        // A purged year leaves free pages for the compaction to give back.
+        std::vector<LigneVisite> v(3000, LigneVisite{0, "DUPONT", "LABO 49", "01", "03", "2010", "10H00"});
+        ASSERT_TRUE(s->ajouterVisites(v));
+        ASSERT_EQ(s->purgerAnnee("2010"), 3000);
     }
     QFile reste(chemin("New.mdb"));
     ASSERT_TRUE(reste.open(QIODevice::WriteOnly));
@@ -52,17 +92,139 @@ TEST_F(Fendrel, ReparerEtCompacter)
     EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Annulé !"));
     EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
 
+    const qint64 avant = QFileInfo(chemin(kBase)).size();
     script_.reponses = {Reponse::Oui};
     f->CmdRepare->click();
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Réparer la base de Calvora?"));
     EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Terminé"));
     EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
     EXPECT_TRUE(QFile::exists(chemin("ancien_Quarvel.mdb")));
+    // Compacted: the pages the deleted rows used are given back.
+    EXPECT_LT(QFileInfo(chemin(kBase)).size(), avant);
+    EXPECT_EQ(QFileInfo(chemin("ancien_Quarvel.mdb")).size(), avant);
     auto s = Store::ouvrir(chemin(kBase));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->compter("Labo"), 5);
     EXPECT_TRUE(s->laboParNom("labo 49"));
-    EXPECT_EQ(Store::ouvrir(chemin("ancien_Quarvel.mdb"))->compter("Labo"), 5);
+    auto ancienne = Store::ouvrir(chemin("ancien_Quarvel.mdb"));
+    ASSERT_TRUE(ancienne);
+    EXPECT_EQ(ancienne->compter("Labo"), 5);
+}
+
+namespace {
+
+// Overwrites one byte of the store's file inside the first page of the named table
+// or index, where the text cle is stored: damage of the kind a failing disk leaves.
+void abimer(const QString& base, const char* objet, const QByteArray& cle)
+{
+    sqlite3* db = connecter(base, SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, objet, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const qint64 page = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr);
+    sqlite3_step(st);
+    const qint64 taille = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QFile f(base);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek((page - 1) * taille);
+    const QByteArray contenu = f.read(taille);
+    const qint64 i = cle.isEmpty() ? 0 : contenu.indexOf(cle);
+    ASSERT_GE(i, 0);
+    f.seek((page - 1) * taille + i);
+    f.write(cle.isEmpty() ? QByteArray(8, '\xff') : QByteArray("X"));
+}
+
+} // namespace
+
+TEST_F(Fendrel, DommagesReparesOuRefuses)
+{
+    const struct {
+        const char* cas;
+        const char* objet;
+        QByteArray cle; // empty: the page header itself
+        bool reparee;
+    } cas[] = {
+        {"un index abîmé est reconstruit", "Visite_Labo_Medecin", "LABO 17", true},
+        {"une table abîmée est refusée", "Visite", "", false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        installer();
+        QFile::remove(chemin("ancien_Quarvel.mdb"));
+        {
+            auto s = Store::ouvrir(chemin(kBase));
+            ASSERT_TRUE(s);
+            std::vector<LigneVisite> v;
+            for (int i = 0; i < 40; ++i)
+                v.push_back({0, "DUPONT", QStringLiteral("LABO %1").arg(i), "01", "03", "2014", ""});
+            ASSERT_TRUE(s->ajouterVisites(v));
+        }
+        abimer(chemin(kBase), c.objet, c.cle);
+        {
+            auto s = Store::ouvrir(chemin(kBase));
+            ASSERT_TRUE(s);
+            ASSERT_FALSE(s->verifierIntegrite().isEmpty());
+        }
+        const QByteArray avant = [&] {
+            QFile f(chemin(kBase));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        script_.oublier();
+        auto f = ouvrir();
+        script_.reponses = {Reponse::Oui};
+        f->CmdRepare->click();
+        ASSERT_EQ(script_.messages.size(), 2u);
+        const Message& m = script_.messages[1];
+        if (c.reparee) {
+            EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Terminé"));
+            EXPECT_EQ(m.icone, Icone::Information);
+            EXPECT_TRUE(m.texte.contains(QStringLiteral("reconstruits"))) << m.texte.toStdString();
+            auto s = Store::ouvrir(chemin(kBase));
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->verifierIntegrite(), QString());
+            EXPECT_EQ(s->compter("Visite"), 40);
+            EXPECT_EQ(s->visitesLaboMedecin("LABO 17", "DUPONT").size(), 1u);
+        } else {
+            EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Echec"));
+            EXPECT_EQ(m.icone, Icone::Critique);
+            // One French summary, not the engine's list of defects.
+            EXPECT_TRUE(m.texte.contains(QStringLiteral("endommagée"))) << m.texte.toStdString();
+            EXPECT_TRUE(m.texte.contains(QStringLiteral("copie de sauvegarde")));
+            EXPECT_LE(m.texte.count(QLatin1Char('\n')), 8);
+            QFile apres(chemin(kBase));
+            ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(apres.readAll() == avant) << "the damaged store must be left as it was";
+            EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
+            EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
+        }
+    }
+}
+
+// A main program running on the store holds it: the repair says to close it first
+// and touches nothing.
+TEST_F(Fendrel, CalvoraOuvertSurLaBase)
+{
+    installer({"Dupont"});
+    ASSERT_TRUE(demarrer());
+    auto f = ouvrir();
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    f->CmdRepare->click();
+    EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Echec"));
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("Fermez Calvora")));
+    EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
+    arreter();
+    script_.reponses = {Reponse::Oui};
+    f->CmdRepare->click();
+    EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Terminé"));
 }
 
 TEST_F(Fendrel, BaseIllisibleLaisseeIntacte)

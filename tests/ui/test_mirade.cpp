@@ -86,4 +86,38 @@ TEST_F(Mirade, SansBaseAncienneRienNeChange)
     EXPECT_EQ(Store::ouvrir(chemin(kBase))->compter("Labo"), 0);
 }
 
+// Without the store that receives the data, the tool says which file is missing and
+// what to do, and never that a store it could not find "was not changed".
+TEST_F(Mirade, BaseAbsenteDitQuoiFaire)
+{
+    const struct {
+        const char* cas;
+        bool livree;
+        const char* conseil;
+    } cas[] = {
+        {"installation neuve", true, "Démarrez Calvora une première fois"},
+        {"aucune base", false, "Copiez dans ce dossier la base Quarvel.mdb"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        QFile::remove(chemin(kBaseLivree));
+        if (!QFile::exists(chemin("Ostrel.mdb")))
+            ancienne("");
+        if (c.livree)
+            ASSERT_TRUE(Store::creer(chemin(kBaseLivree)));
+        script_.oublier();
+        Form1 f(dossier_->path());
+        f.show();
+        f.Command1->click();
+        ASSERT_EQ(script_.messages.size(), 1u);
+        const QString t = script_.messages[0].texte;
+        EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+        EXPECT_TRUE(t.contains(QStringLiteral("La base Quarvel.mdb qui doit recevoir les données est introuvable")))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains(QString::fromUtf8(c.conseil))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("n'a pas été modifiée")));
+        EXPECT_FALSE(QFile::exists(chemin(kBase)));
+    }
+}
+
 } // namespace calvora::test
