@@ -6,13 +6,16 @@
 #include "labs/Telephone.h"
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Store.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace calvora;
 
@@ -229,4 +232,91 @@ TEST(Absences, DatesSaisiesEtOrdreDuCalendrier)
     EXPECT_EQ(lignesAbsences({"05/01/2015", "20/12/2014", "05/01/2015", "01/03/2014"}),
               (QStringList{"   01/03/2014", "   20/12/2014", "   05/01/2015", "   05/01/2015"}));
     EXPECT_EQ(libelleAbsences(3), QStringLiteral("3 jour(s) d'absence"));
+}
+
+// Every failure reaches the user as a French sentence saying what to do; the engine's
+// English is kept only as a detail.
+TEST(Erreurs, PhrasesFrancaises)
+{
+    QTemporaryDir d;
+    const QString base = d.filePath("Quarvel.mdb");
+    const struct {
+        const char* detail;
+        QString fichier;
+        const char* phrase;
+    } cas[] = {
+        {"file is not a database", base, "n'est pas une base de données"},
+        {"attempt to write a readonly database", base, "La base de données est en lecture seule"},
+        {"attempt to write a readonly database", "/proc/sys/Quarvel.mdb", "Le dossier des données /proc/sys est en lecture seule"},
+        {"unable to open database file", "/proc/sys/Quarvel.mdb", "est en lecture seule"},
+        {"database disk image is malformed", base, "Réparer et compacter la base de données"},
+        {"unable to open database file", base, "ne peut pas être ouvert"},
+        {"File name too long", base, "trop long"},
+        {"Failure to write block", base, "Le disque est plein"},
+        {"Cannot create /x/Quarvel.mdb.copie for output", base, "ne peut pas être ouvert"},
+        {"database is locked", base, "occupée par un autre poste"},
+        {"disk I/O error", base, "n'a pas pu être lu ou écrit"},
+    };
+    for (const auto& c : cas) {
+        const QString e = expliquerErreur(QString::fromUtf8(c.detail), c.fichier);
+        EXPECT_TRUE(e.startsWith(QString::fromUtf8(c.phrase)) || e.contains(QString::fromUtf8(c.phrase)))
+            << c.detail << " -> " << e.toStdString();
+        EXPECT_TRUE(e.endsWith(QStringLiteral("(détail : %1)").arg(QString::fromUtf8(c.detail)))) << e.toStdString();
+    }
+    // The program's own sentences pass unchanged.
+    EXPECT_EQ(expliquerErreur(QStringLiteral("le fichier est introuvable"), base), QStringLiteral("le fichier est introuvable"));
+    EXPECT_EQ(expliquerErreur(QString(), base), QString());
+
+    // Real failures, through the routines that meet them.
+    QFile f(base);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    QString erreur;
+    EXPECT_FALSE(Store::ouvrir(base, &erreur));
+    EXPECT_TRUE(erreur.startsWith(QStringLiteral("Ce fichier n'est pas une base de données"))) << erreur.toStdString();
+    EXPECT_FALSE(ecrireLignes(d.filePath("absent/Vs.ini"), {"x"}, &erreur));
+    EXPECT_TRUE(erreur.contains(QStringLiteral("(détail :"))) << erreur.toStdString();
+}
+
+// New files are for the practice's accounts only: the owner, and the group when the
+// data folder is shared by its group; never every local user.
+TEST(Fichiers, DroitsDesFichiersCrees)
+{
+    const mode_t avant = ::umask(022);
+    for (const auto& [dossier, attendu] : {std::pair{0755u, 0600u}, std::pair{02770u, 0660u}}) {
+        QTemporaryDir d;
+        ASSERT_EQ(::chmod(QFile::encodeName(d.path()).constData(), dossier), 0);
+        reglerMasqueDeCreation(d.path());
+        ASSERT_TRUE(ecrireLignes(d.filePath("Medecin.ini"), {"DUPONT"}));
+        ASSERT_TRUE(Store::creer(d.filePath("Quarvel.mdb")));
+        for (const char* nom : {"Medecin.ini", "Quarvel.mdb"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(d.filePath(nom)).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, attendu) << nom << " in a folder " << std::oct << dossier;
+        }
+    }
+    ::umask(avant);
+}
+
+// Durability: a commit is on the disk before it is reported, in rollback-journal mode
+// (the one a network share supports).
+TEST(Fichiers, BaseEcriteDurablement)
+{
+    QTemporaryDir d;
+    ASSERT_TRUE(Store::creer(d.filePath("Quarvel.mdb")));
+    sqlite3* db = connecter(d.filePath("Quarvel.mdb"), SQLITE_OPEN_READWRITE);
+    ASSERT_TRUE(db);
+    const auto valeur = [&](const char* pragma) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, pragma, -1, &st, nullptr);
+        const QString v = sqlite3_step(st) == SQLITE_ROW
+            ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+            : QString();
+        sqlite3_finalize(st);
+        return v;
+    };
+    EXPECT_EQ(valeur("PRAGMA synchronous"), QStringLiteral("2"));
+    EXPECT_EQ(valeur("PRAGMA journal_mode"), QStringLiteral("delete"));
+    sqlite3_close(db);
 }

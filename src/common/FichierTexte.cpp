@@ -1,4 +1,5 @@
 #include "common/FichierTexte.h"
+#include "common/Erreurs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ bool remplacer(const QString& chemin, const QByteArray& contenu, QString* erreur
     QSaveFile f(chemin);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (erreur)
-            *erreur = f.errorString();
+            *erreur = expliquerErreur(f.errorString(), chemin);
         return false;
     }
     qint64 ecrit = 0;
@@ -100,7 +101,7 @@ bool remplacer(const QString& chemin, const QByteArray& contenu, QString* erreur
     // it, so that a power cut finds the old file or the new one, never an empty one.
     if (!f.commit()) {
         if (erreur)
-            *erreur = f.errorString();
+            *erreur = expliquerErreur(f.errorString(), chemin);
         return false;
     }
     synchroniser(QFileInfo(chemin).absolutePath());
@@ -132,7 +133,7 @@ bool remplacerParTemporaire(const QString& chemin, const QString& temporaire, co
     // rename() replaces the old file in one step: there is no moment without it.
     if (std::rename(QFile::encodeName(temporaire).constData(), QFile::encodeName(chemin).constData()) != 0) {
         if (erreur)
-            *erreur = QString::fromLocal8Bit(std::strerror(errno));
+            *erreur = expliquerErreur(QString::fromLocal8Bit(std::strerror(errno)), chemin);
         QFile::remove(temporaire);
         return false;
     }
@@ -150,7 +151,7 @@ bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur)
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly)) {
             if (erreur)
-                *erreur = f.errorString();
+                *erreur = expliquerErreur(f.errorString(), chemin);
             return false;
         }
         contenu = f.readAll();

@@ -1,6 +1,7 @@
 #include "store/RepertoireDonnees.h"
 
 #include "common/Dialogues.h"
+#include "common/Erreurs.h"
 #include "common/FichierTexte.h"
 
 #include <QDir>
@@ -57,9 +58,10 @@ Installation installerBaseLivree(const QString& repProgramme, QString* erreur)
     QFile f(livree);
     if (!f.rename(base)) {
         if (erreur)
-            *erreur = f.errorString();
+            *erreur = expliquerErreur(f.errorString(), base);
         return Installation::Echec;
     }
+    donnerDroitsDeCreation(base);
     return Installation::Installee;
 }
 
@@ -163,6 +165,13 @@ void reglerMasqueDeCreation(const QString& cheminBase)
     struct stat d {};
     const bool groupe = ::stat(QFile::encodeName(cheminBase).constData(), &d) == 0 && (d.st_mode & S_IWGRP);
     ::umask(groupe ? 007 : 077);
+}
+
+void donnerDroitsDeCreation(const QString& chemin)
+{
+    const mode_t masque = ::umask(0);
+    ::umask(masque);
+    ::chmod(QFile::encodeName(chemin).constData(), 0666 & ~masque);
 }
 
 QString verifierRepertoireDonnees(const QString& cheminBase)

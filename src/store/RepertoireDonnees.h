@@ -57,6 +57,9 @@ QString nettoyerRestes(const QString& cheminBase);
 // and by the group too when the data folder is writable by its group (a folder shared
 // by the practice's accounts); never by others.
 void reglerMasqueDeCreation(const QString& cheminBase);
+// Gives a file that came from elsewhere (the shipped store, a file the engine made
+// with its own default mode) the permissions of a file this process creates.
+void donnerDroitsDeCreation(const QString& chemin);
 
 // Why the store cannot be used, or the empty text when cheminBase holds a store file.
 QString verifierRepertoireDonnees(const QString& cheminBase);

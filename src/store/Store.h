@@ -4,6 +4,8 @@
 // name, quotes and wildcards included, is plain text. Text equality ignores letter
 // case, accented letters included, through the FRNOCASE collation registered here.
 // This is the only module that speaks to SQLite.
+#include "common/Erreurs.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -46,11 +48,6 @@ struct LigneProduit {
     QDate date;
     QString produit;
 };
-
-// An engine or system failure told in French: what failed and what to do, the
-// original text kept as a detail. fichier, when given, is the store or data file
-// concerned: a folder that cannot be written is reported as such.
-QString expliquerErreur(const QString& detail, const QString& fichier = QString());
 
 class Store {
 public:

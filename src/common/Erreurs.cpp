@@ -1,0 +1,56 @@
+#include "common/Erreurs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace calvora {
+
+QString expliquerErreur(const QString& detail, const QString& fichier)
+{
+    if (detail.isEmpty())
+        return detail;
+    // Already a sentence of this program.
+    if (detail.contains(QStringLiteral("(détail :")))
+        return detail;
+    const QString d = detail.toLower();
+    const QString dossier = fichier.isEmpty() ? QString() : QFileInfo(fichier).absolutePath();
+    const bool dossierFige = !dossier.isEmpty() && QFileInfo(dossier).isDir() && !QFileInfo(dossier).isWritable();
+    QString phrase;
+    if (dossierFige && (d.contains(QLatin1String("readonly")) || d.contains(QLatin1String("unable to open")) ||
+                        d.contains(QLatin1String("cannot create")) || d.contains(QLatin1String("permission"))))
+        phrase = QStringLiteral("Le dossier des données %1 est en lecture seule depuis ce poste : demandez le droit "
+                                "d'y écrire, ou choisissez un autre répertoire des données.")
+                     .arg(QDir::toNativeSeparators(dossier));
+    else if (d.contains(QLatin1String("readonly")))
+        phrase = QStringLiteral("La base de données est en lecture seule : demandez le droit de modifier le fichier, "
+                                "ou fermez le programme qui l'a remplacé (Fendrel), puis relancez Calvora.");
+    else if (d.contains(QLatin1String("not a database")))
+        phrase = QStringLiteral("Ce fichier n'est pas une base de données que ce programme peut lire.");
+    else if (d.contains(QLatin1String("malformed")) || d.contains(QLatin1String("corrupt")))
+        phrase = QStringLiteral("La base de données est endommagée : lancez « Réparer et compacter la base de "
+                                "données », ou remettez une copie de sauvegarde.");
+    else if (d.contains(QLatin1String("locked")) || d.contains(QLatin1String("busy")))
+        phrase = QStringLiteral("La base de données est occupée par un autre poste : réessayez dans un instant.");
+    else if (d.contains(QLatin1String("full")) || d.contains(QLatin1String("no space")) ||
+             d.contains(QLatin1String("failure to write")))
+        phrase = QStringLiteral("Le disque est plein ou l'écriture a été refusée : libérez de la place, puis "
+                                "recommencez.");
+    else if (d.contains(QLatin1String("name too long")))
+        phrase = QStringLiteral("Le nom du fichier est trop long pour ce disque : choisissez un nom plus court.");
+    else if (d.contains(QLatin1String("unable to open")) || d.contains(QLatin1String("cannot create")) ||
+             d.contains(QLatin1String("permission denied")) || d.contains(QLatin1String("no such file")))
+        phrase = QStringLiteral("Le fichier ne peut pas être ouvert : vérifiez qu'il existe et que vous avez le droit "
+                                "d'y accéder.");
+    else if (d.contains(QLatin1String("i/o error")) || d.contains(QLatin1String("input/output")))
+        phrase = QStringLiteral("Le disque n'a pas pu être lu ou écrit : vérifiez le disque ou l'accès au serveur.");
+    else if (d.contains(QLatin1String("abort")) || d.contains(QLatin1String("constraint")))
+        phrase = QStringLiteral("La base de données a refusé la modification.");
+    else if (!d.contains(QRegularExpression(QStringLiteral("[a-z]{3,} (is|was|to|of|the|not)\\b"))))
+        return detail; // French already
+    else
+        phrase = QStringLiteral("L'opération sur la base de données a échoué.");
+    return phrase + QStringLiteral(" (détail : %1)").arg(detail);
+}
+
+} // namespace calvora
