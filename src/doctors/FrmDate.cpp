@@ -172,6 +172,14 @@ bool FrmDate::eventFilter(QObject* o, QEvent* e)
     return QDialog::eventFilter(o, e);
 }
 
+bool FrmDate::event(QEvent* e)
+{
+    // No box keeps the caret when the window comes to the front.
+    if (e->type() == QEvent::WindowActivate)
+        cmdFoc->setFocus();
+    return QDialog::event(e);
+}
+
 void FrmDate::enregistrer()
 {
     const auto s = lireDateSaisie(MEB3->text());
@@ -184,6 +192,16 @@ void FrmDate::enregistrer()
         critique(QStringLiteral("La date de fin est antérieure à la date de début, veuillez corriger !"));
         return;
     }
+    // A mistyped year makes a period of decades, one line a day: asked before it is
+    // written.
+    const qint64 jours = s->daysTo(*f) + 1;
+    if (jours > 366 &&
+        !question(QStringLiteral("La période du %1 au %2 compte %3 jours, soit plus d'un an.\n\n"
+                                 "Enregistrer ces %3 jours d'absence ?")
+                      .arg(texteJour(*s), texteJour(*f))
+                      .arg(jours),
+                  Reponse::Non))
+        return;
     QStringList nouvelles;
     int dejaLa = -1;
     for (QDate d = *s; d <= *f && dejaLa < 0; d = d.addDays(1)) {

@@ -47,6 +47,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
     void reject() override;
 
 private:

@@ -88,6 +88,46 @@ TEST_F(Absences, SaisiesRefusees)
     EXPECT_EQ(fichierAbsences(), QStringLiteral("<absent>"));
 }
 
+// A period of more than a year (a mistyped year) is asked before its days are written;
+// a year, even a leap one, is not.
+TEST_F(Absences, PeriodeDePlusDUnAnDemandee)
+{
+    periode("01/01/2016", "31/12/2016");
+    EXPECT_TRUE(script_.messages.empty());
+    ASSERT_EQ(lireLignes(chemin("Absences  DUPONT.txt"))->size(), 366);
+
+    script_.reponses = {Reponse::Non};
+    periode("05/03/2014", "05/03/2104");
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Question);
+    EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("compte 32873 jours"))) << script_.messages[0].texte.toStdString();
+    EXPECT_EQ(lireLignes(chemin("Absences  DUPONT.txt"))->size(), 366);
+    EXPECT_EQ(fenetre_->MEB4->text(), QStringLiteral("05/03/2104"));
+
+    script_.reponses = {Reponse::Oui};
+    periode("01/01/2020", "01/01/2021");
+    EXPECT_EQ(lireLignes(chemin("Absences  DUPONT.txt"))->size(), 366 + 367);
+}
+
+// The window comes up with the focus on the hidden focus holder, not on a box.
+TEST_F(Absences, FocusALOuverture)
+{
+    fenetre_->show();
+    fenetre_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenetre_.get()));
+    EXPECT_EQ(QApplication::focusWidget(), fenetre_->cmdFoc);
+    // And again when it comes back to the front after another window.
+    QWidget autre;
+    autre.show();
+    autre.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&autre));
+    fenetre_->MEB3->setFocus();
+    fenetre_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenetre_.get()));
+    EXPECT_EQ(QApplication::focusWidget(), fenetre_->cmdFoc);
+}
+
 TEST_F(Absences, DateDejaEnregistreeGardeLesJoursPrecedents)
 {
     periode("12/03/2014", "12/03/2014");
