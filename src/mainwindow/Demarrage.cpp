@@ -38,9 +38,20 @@ constexpr int kMargeEcran = 100;
 void FrmLabo::dimensionner()
 {
     const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen();
-    const int hauteurEcran = ecran ? ecran->geometry().height() : kHauteurDessin + kMargeEcran;
-    const int h = std::max(300, hauteurEcran - kMargeEcran);
-    const int w = h * kLargeurDessin / kHauteurDessin;
+    // The part of the screen a window may take (without the panels of the desktop),
+    // less the window's frame, which the window manager adds around it.
+    const QRect dispo = ecran ? ecran->availableGeometry()
+                              : QRect(0, 0, kLargeurDessin + kMargeEcran, kHauteurDessin + kMargeEcran);
+    const int hMax = std::max(300, dispo.height() - kMargeEcran);
+    const int lMax = std::max(400, dispo.width() - kMargeEcran / 4);
+    // The drawing's proportions, as large as both the height and the width allow.
+    const double echelle = std::min(double(hMax) / kHauteurDessin, double(lMax) / kLargeurDessin);
+    const int w = int(kLargeurDessin * echelle);
+    const int h = int(kHauteurDessin * echelle);
+    // The pages scroll below their natural size rather than push the window past the
+    // screen's edge.
+    setMinimumSize(std::min(minimumSizeHint().width(), lMax), std::min(minimumSizeHint().height(), hMax));
+    setMaximumSize(dispo.size());
     resize(w, h);
     EchelleX = double(w) / kLargeurDessin;
     EchelleY = double(h) / kHauteurDessin;

@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace calvora {
@@ -130,9 +131,16 @@ void FrmLabo::construire()
     barre->addWidget(Lblversion);
     racine->addWidget(PctMenu);
 
-    auto* corps = new QHBoxLayout;
+    // Below the toolbar, everything scrolls when the screen is smaller than what the
+    // pages need: the window always fits the screen and every control stays reachable.
+    defilement = nomme(new QScrollArea(this), "defilement");
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    auto* contenu = new QWidget;
+    auto* corps = new QHBoxLayout(contenu);
+    corps->setContentsMargins(0, 0, 0, 0);
     corps->setSpacing(8);
-    racine->addLayout(corps, 1);
+    racine->addWidget(defilement, 1);
 
     // The column of four captioned lists, all of one width.
     auto* colonne = new QVBoxLayout;
@@ -180,6 +188,7 @@ void FrmLabo::construire()
     TS->addTab(PctTab[2], QStringLiteral("Produits présentés"));
     connect(TS, &QTabWidget::currentChanged, this, &FrmLabo::changerOnglet);
     corps->addWidget(TS, 1);
+    defilement->setWidget(contenu);
 
     // Out of sight: it takes the focus so that no visible box keeps a caret.
     cmdFoc = nomme(new QPushButton(this), "cmdFoc");

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QCheckBox;
+class QScrollArea;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -87,6 +88,7 @@ public:
     // --- Controls of the frame
     QFrame* PctMenu = nullptr;
     std::array<QToolButton*, 10> menu{};
+    QScrollArea* defilement = nullptr;
     QTabWidget* TS = nullptr;
     std::array<QWidget*, 3> PctTab{};
     ListeChoix* LstMed = nullptr;

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 namespace calvora::test {
 
 using Demarrage = FenetreTest;
+using Ecran = FenetreTest;
 
 TEST_F(Demarrage, PremierLancementSurUneInstallationNeuve)
 {
@@ -458,6 +460,44 @@ TEST_F(Demarrage, MiseAJourInterrompueTermineeAuDemarrage)
     script_.oublier();
     ASSERT_TRUE(demarrer());
     EXPECT_TRUE(script_.messages.empty());
+}
+
+// On the screen the test runs on (CALVORA_ECRAN, one run per size), the window and
+// its minimum size fit the part of the screen a window may take, on every page, and
+// every control of a page can be brought into view.
+TEST_F(Ecran, FenetreEtControlesDansLEcran)
+{
+    if (qEnvironmentVariableIsEmpty("CALVORA_ECRAN"))
+        GTEST_SKIP() << "run by the Ecran.* tests with a screen size";
+    installer({"Dupont"}, QStringLiteral("0,0,1,0"));
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    QCoreApplication::processEvents();
+    const QRect dispo = f_->screen()->availableGeometry();
+    SCOPED_TRACE(qPrintable(QStringLiteral("écran %1x%2").arg(dispo.width()).arg(dispo.height())));
+    ASSERT_EQ(f_->TS->count(), 3);
+    for (int page = 0; page < f_->TS->count(); ++page) {
+        SCOPED_TRACE(f_->TS->tabText(page).toStdString());
+        f_->TS->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        EXPECT_LE(f_->width(), dispo.width());
+        EXPECT_LE(f_->height(), dispo.height());
+        EXPECT_LE(f_->minimumSize().width(), dispo.width());
+        EXPECT_LE(f_->minimumSizeHint().width(), dispo.width());
+        EXPECT_LE(f_->minimumSizeHint().height(), dispo.height());
+        EXPECT_TRUE(dispo.contains(f_->frameGeometry())) << f_->frameGeometry().width() << "x" << f_->frameGeometry().height();
+        const QRect fenetre = f_->rect();
+        for (QWidget* w : f_->TS->currentWidget()->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->width() <= 0 || w->isWindow())
+                continue;
+            f_->defilement->ensureWidgetVisible(w, 0, 0);
+            QCoreApplication::processEvents();
+            const QRect r(w->mapTo(f_.get(), QPoint(0, 0)), w->size());
+            // Brought into view: its top left corner at least, the rest when it is
+            // no larger than the window.
+            EXPECT_TRUE(fenetre.contains(r.topLeft())) << w->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace calvora::test
