@@ -266,8 +266,11 @@ TEST_F(Demarrage, FenetreALaTailleDeLEcran)
 {
     installer();
     ASSERT_TRUE(demarrer());
-    const int hauteurEcran = f_->screen()->geometry().height();
-    EXPECT_EQ(f_->height(), hauteurEcran - 100);
+    // As large as the drawing's proportions allow within the available screen: either
+    // its height or its width is the screen's less the margin.
+    const QRect dispo = f_->screen()->availableGeometry();
+    EXPECT_TRUE(std::abs(f_->height() - (dispo.height() - 100)) <= 1 || std::abs(f_->width() - (dispo.width() - 25)) <= 1)
+        << f_->width() << "x" << f_->height();
     EXPECT_NEAR(f_->EchelleX, f_->EchelleY, 0.01);
     EXPECT_NEAR(double(f_->width()) / f_->height(), 1240.0 / 820.0, 0.01);
 }
