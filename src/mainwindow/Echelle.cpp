@@ -87,7 +87,13 @@ void Mise_A_Echelle(FrmLabo& f)
 }
 
 Bulle::Bulle(QWidget* cible, const QString& texte)
-    : QLabel(texte, cible, Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint), cible_(cible),
+    // Centred on its control, it lies under the pointer: the pointer goes through it to
+    // the control (otherwise the control would get Leave, hide it, and get Enter again
+    // 200 ms later, for ever), and it never takes the focus.
+    : QLabel(texte, cible,
+             Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                 Qt::WindowDoesNotAcceptFocus),
+      cible_(cible),
       attente_(new QTimer(this)), duree_(new QTimer(this))
 {
     setObjectName(QStringLiteral("Bulle"));
@@ -98,6 +104,8 @@ Bulle::Bulle(QWidget* cible, const QString& texte)
     setMaximumWidth(200);
     // Shown even when the window is not the active one.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
     attente_->setSingleShot(true);
     attente_->setInterval(200);
     duree_->setSingleShot(true);

@@ -251,6 +251,54 @@ TEST_F(Demarrage, BullesDeLaBarreDOutils)
     EXPECT_FALSE(b->isVisible());
 }
 
+namespace {
+// What the window system does with the pointer: it belongs to the topmost window under
+// it that takes input; a window marked transparent for input lets it through.
+QWindow* fenetreSousLePointeur(const QPoint& global)
+{
+    QWindow* sous = nullptr;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->geometry().contains(global) && !(w->flags() & Qt::WindowTransparentForInput) &&
+            (!sous || w->type() == Qt::ToolTip))
+            sous = w;
+    return sous;
+}
+} // namespace
+
+// A balloon shown over its control while the pointer rests there stays up: the
+// pointer's next moves still go to the control, and the focus stays where it was.
+TEST_F(Demarrage, BulleSousLePointeurResteAffichee)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    for (QWidget* controle : {static_cast<QWidget*>(f_->menu[0]), static_cast<QWidget*>(f_->CmdRL_VM)}) {
+        SCOPED_TRACE(controle->objectName().toStdString());
+        Bulle* b = controle->findChild<Bulle*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(b);
+        const QPoint centre = controle->rect().center();
+        QTest::mouseMove(controle, centre);
+        QTRY_VERIFY_WITH_TIMEOUT(b->isVisible(), 2000);
+        ASSERT_TRUE(b->geometry().contains(controle->mapToGlobal(centre)));
+        // The pointer moves a little, as a resting hand does.
+        for (int i = 0; i < 4; ++i) {
+            const QPoint g = controle->mapToGlobal(centre + QPoint(i % 2, 0));
+            QWindow* sous = fenetreSousLePointeur(g);
+            ASSERT_TRUE(sous);
+            EXPECT_EQ(sous, f_->windowHandle());
+            QTest::mouseMove(sous, sous->mapFromGlobal(g));
+            QTest::qWait(120);
+            EXPECT_TRUE(b->isVisible());
+        }
+        EXPECT_EQ(QGuiApplication::focusWindow(), f_->windowHandle());
+        // Leaving the control hides it.
+        QTest::mouseMove(f_.get(), f_->rect().center());
+        EXPECT_FALSE(b->isVisible());
+    }
+}
+
 TEST_F(Demarrage, QuitterParLaBarreFermeLaBase)
 {
     installer();
