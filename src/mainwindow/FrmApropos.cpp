@@ -152,8 +152,13 @@ void FrmApropos::survoler(QWidget* w)
 
 bool FrmApropos::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::MouseMove)
+    if (e->type() == QEvent::MouseMove) {
         survoler(static_cast<QWidget*>(o));
+        // A label does not take the move: left alone, it would go on to the panel,
+        // which would clear the underline just set.
+        if (o == Label1 || o == Label2)
+            return true;
+    }
     else if (e->type() == QEvent::MouseButtonPress && o == Label1)
         confierAuBureau(adresseSiteAuteur());
     else if (e->type() == QEvent::MouseButtonPress && o == Label2)

@@ -41,18 +41,21 @@ TEST_F(APropos, FenetreEtLiens)
 
 TEST_F(APropos, SoulignementDesLiens)
 {
+    // Real pointer moves, through the window as a mouse gives them.
     FrmApropos a;
     a.show();
-    a.survoler(a.Label1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+    const auto survol = [&](QWidget* w) { QTest::mouseMove(w, w == a.Panel ? QPoint(3, 3) : w->rect().center()); };
+    survol(a.Label1);
     EXPECT_TRUE(a.Label1->font().underline());
     EXPECT_TRUE(a.Lien1);
     EXPECT_EQ(a.Label1->cursor().shape(), Qt::PointingHandCursor);
-    a.survoler(a.Label2);
+    survol(a.Label2);
     EXPECT_FALSE(a.Label1->font().underline());
     EXPECT_TRUE(a.Label2->font().underline());
     EXPECT_FALSE(a.Lien1);
     EXPECT_TRUE(a.Lien2);
-    a.survoler(a.Panel);
+    survol(a.Panel);
     EXPECT_FALSE(a.Label1->font().underline());
     EXPECT_FALSE(a.Label2->font().underline());
     EXPECT_FALSE(a.Lien2);
