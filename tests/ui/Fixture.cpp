@@ -1,5 +1,7 @@
 #include "ui/Fixture.h"
 
+#include <stdexcept>
+
 #include "common/FichierTexte.h"
 #include "store/RepertoireDonnees.h"
 
@@ -169,6 +171,15 @@ QStringList FenetreTest::entrees(const QComboBox* c) const
     for (int i = 0; i < c->count(); ++i)
         r << c->itemText(i);
     return r;
+}
+
+std::unique_ptr<Store> FenetreTest::base(const QString& nom) const
+{
+    QString erreur;
+    auto s = Store::ouvrir(chemin(nom), &erreur);
+    if (!s)
+        throw std::runtime_error(QStringLiteral("la base %1 ne s'ouvre pas : %2").arg(nom, erreur).toStdString());
+    return s;
 }
 
 QString FenetreTest::fichier(const QString& nom) const

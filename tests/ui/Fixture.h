@@ -76,6 +76,10 @@ protected:
     QStringList lignes(const QListWidget* l) const;
     QStringList entrees(const QComboBox* c) const;
     QString fichier(const QString& nom) const; // raw Windows-1252 content decoded
+    // A store file of the program directory opened for a check. One that does not open
+    // fails the test (an exception gtest reports) instead of crashing the test binary.
+    std::unique_ptr<Store> base(const QString& nom = kBaseFichier) const;
+    static inline const QString kBaseFichier = QStringLiteral("Quarvel.mdb");
 
     std::unique_ptr<QTemporaryDir> dossier_;
     DialoguesScript script_;

@@ -27,7 +27,7 @@ protected:
     void preparer(const QString& passage = QStringLiteral("10"), const QString& vs = QStringLiteral("100,0,0,0"))
     {
         installer({"Dupont", "Martin"}, vs);
-        s_ = Store::ouvrir(chemin(kBase));
+        s_ = base(kBase);
         for (const char* l : {"ALPHA", "BETA", "GAMMA"}) {
             s_->ajouterLabo(l);
             s_->ajouterPassages({{l, "DUPONT"}, {l, "MARTIN"}});

@@ -151,7 +151,7 @@ TEST_F(Demarrage, LaboratoiresChargesDansLaListeEtLesQuatreBoites)
 {
     installer({"Dupont"});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         for (const char* n : {"zeta", "ALPHA", "Éclair", "beta"})
             s->ajouterLabo(QString::fromUtf8(n));
     }
@@ -364,7 +364,7 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
 {
     installer({"Dupont"});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->ajouterLabo("JETABLE");
         s->ajouterLabo("ALPHA");
         s->supprimerLabo("JETABLE");
@@ -398,7 +398,7 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
     livrerBaseVide();
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(script_.messages.size(), 3u);
-    auto ancienne = Store::ouvrir(chemin("Ancien_Quarvel.mdb"));
+    auto ancienne = base("Ancien_Quarvel.mdb");
     EXPECT_EQ(ancienne->laboParNom("ALPHA")->num, 1);
 }
 
@@ -425,7 +425,7 @@ TEST_F(Demarrage, MiseAJourDesDonneesSurUnAutreRepertoire)
 {
     QDir(dossier_->path()).mkdir("donnees");
     ASSERT_TRUE(Store::creer(chemin("donnees/Quarvel.mdb")));
-    Store::ouvrir(chemin("donnees/Quarvel.mdb"))->ajouterLabo("PARTAGE");
+    base("donnees/Quarvel.mdb")->ajouterLabo("PARTAGE");
     ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {chemin("donnees")}));
     ASSERT_TRUE(Store::creer(chemin(kBase))); // the unused store of the program directory
     livrerBaseVide();
@@ -494,7 +494,7 @@ TEST_F(Demarrage, MiseAJourInterrompueTermineeAuDemarrage)
     // the swap: the next start finishes it, says so, and does not upgrade again.
     installer({"Dupont"});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         ASSERT_GT(s->ajouterLabo("ALPHA"), 0);
     }
     livrerBaseVide();

@@ -70,7 +70,7 @@ TEST_F(Fendrel, ReparerEtCompacter)
 {
     installer({"Dupont"});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         for (int i = 0; i < 50; ++i)
             s->ajouterLabo(QStringLiteral("LABO %1").arg(i));
         for (int i = 0; i < 45; ++i)
@@ -102,11 +102,11 @@ TEST_F(Fendrel, ReparerEtCompacter)
     // Compacted: the pages the deleted rows used are given back.
     EXPECT_LT(QFileInfo(chemin(kBase)).size(), avant);
     EXPECT_EQ(QFileInfo(chemin("ancien_Quarvel.mdb")).size(), avant);
-    auto s = Store::ouvrir(chemin(kBase));
+    auto s = base(kBase);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->compter("Labo"), 5);
     EXPECT_TRUE(s->laboParNom("labo 49"));
-    auto ancienne = Store::ouvrir(chemin("ancien_Quarvel.mdb"));
+    auto ancienne = base("ancien_Quarvel.mdb");
     ASSERT_TRUE(ancienne);
     EXPECT_EQ(ancienne->compter("Labo"), 5);
 }
@@ -158,7 +158,7 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
         installer();
         QFile::remove(chemin("ancien_Quarvel.mdb"));
         {
-            auto s = Store::ouvrir(chemin(kBase));
+            auto s = base(kBase);
             ASSERT_TRUE(s);
             std::vector<LigneVisite> v;
             for (int i = 0; i < 40; ++i)
@@ -167,7 +167,7 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
         }
         abimer(chemin(kBase), c.objet, c.cle);
         {
-            auto s = Store::ouvrir(chemin(kBase));
+            auto s = base(kBase);
             ASSERT_TRUE(s);
             ASSERT_FALSE(s->verifierIntegrite().isEmpty());
         }
@@ -186,7 +186,7 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
             EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Terminé"));
             EXPECT_EQ(m.icone, Icone::Information);
             EXPECT_TRUE(m.texte.contains(QStringLiteral("reconstruits"))) << m.texte.toStdString();
-            auto s = Store::ouvrir(chemin(kBase));
+            auto s = base(kBase);
             ASSERT_TRUE(s);
             EXPECT_EQ(s->verifierIntegrite(), QString());
             EXPECT_EQ(s->compter("Visite"), 40);

@@ -27,7 +27,7 @@ protected:
     void preparer(const QStringList& medecins, const QStringList& labos, const QString& passage = QString())
     {
         installer(medecins);
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         for (const QString& l : labos) {
             s->ajouterLabo(l);
             for (const QString& m : medecins) {
@@ -114,7 +114,7 @@ TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
 {
     preparer({"Dupont"}, {"ALPHA", "BETA"}, "4");
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2014", ""});
         s->ajouterProduit({0, "DUPONT", "BETA", "X", QDate(2014, 3, 5), "P\n"});
     }
@@ -144,7 +144,7 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
 {
     preparer({"Dupont"}, {"ALPHA", "BETA", "GAMMA"}, "4");
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2014", ""});
         s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
         s->ajouterProduit({0, "DUPONT", "BETA", "X", QDate(2014, 3, 5), "P\n"});
@@ -216,7 +216,7 @@ TEST_F(Laboratoires, RechercheParDelegue)
 {
     preparer({"Dupont"}, {"ALPHA", "BETA"});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->majChampLabo(s->laboParNom("BETA")->num, ChampLabo::Nom, "Jean Durand");
         // An older store's name with blanks around it is found all the same.
         s->majChampLabo(s->laboParNom("ALPHA")->num, ChampLabo::Nom, " Zoé Abel  ");
@@ -310,7 +310,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
 TEST_F(Laboratoires, PassageSansLigneEstRecree)
 {
     installer({"Dupont"});
-    Store::ouvrir(chemin(kBase))->ajouterLabo("ALPHA");
+    base(kBase)->ajouterLabo("ALPHA");
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     choisirLabo("ALPHA");
@@ -352,7 +352,7 @@ TEST_F(Laboratoires, FicheEcriteEnQuittantLesChampsEtEnChangeantDeLabo)
     // And when the window closes.
     f_->Text4->setPlainText("1 rue de la Paix");
     arreter();
-    auto s = Store::ouvrir(chemin(kBase));
+    auto s = base(kBase);
     EXPECT_EQ(s->laboParNom("ALPHA")->adresse, QStringLiteral("1 rue de la Paix"));
 }
 
@@ -360,7 +360,7 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
 {
     preparer({"Dupont"}, {"ALPHA", "BETA"});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         const qint64 alpha = s->laboParNom("ALPHA")->num;
         s->majChampLabo(alpha, ChampLabo::Adresse, "1 rue de la Paix\r\n75002 Paris");
         s->majChampLabo(alpha, ChampLabo::Laboratoire, "Notes\r\n");
@@ -374,7 +374,7 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     choisirLabo("ALPHA");
     arreter();
     {
-        const auto a = Store::ouvrir(chemin(kBase))->laboParNom("ALPHA");
+        const auto a = base(kBase)->laboParNom("ALPHA");
         EXPECT_EQ(a->adresse, QStringLiteral("1 rue de la Paix\r\n75002 Paris"));
         EXPECT_EQ(a->laboratoire, QStringLiteral("Notes\r\n"));
         EXPECT_EQ(a->tel, QStringLiteral("0123"));
@@ -404,7 +404,7 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     QTest::keyClicks(f_->TxtTel[1], "0611223344");
     QTest::mouseClick(f_->menu[3], Qt::LeftButton);
     f_.reset();
-    EXPECT_EQ(Store::ouvrir(chemin(kBase))->laboParNom("ALPHA")->tel, QStringLiteral("06 11 22 33 44"));
+    EXPECT_EQ(base(kBase)->laboParNom("ALPHA").value().tel, QStringLiteral("06 11 22 33 44"));
 }
 
 TEST_F(Laboratoires, LonguesDonneesNElargissentPasLaFenetre)
@@ -412,7 +412,7 @@ TEST_F(Laboratoires, LonguesDonneesNElargissentPasLaFenetre)
     const QString longNom = QString(150, QLatin1Char('L'));
     preparer({"Dupont"}, {"ALPHA", longNom});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->fixerPassage(s->passage(longNom, "DUPONT")->num, QString(120, QLatin1Char('9')));
         s->majChampLabo(s->laboParNom(longNom)->num, ChampLabo::Nom, QString(140, QLatin1Char('N')));
     }

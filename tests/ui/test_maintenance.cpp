@@ -14,7 +14,7 @@ protected:
     void preparer()
     {
         installer({"Dupont", "Martin"});
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2012", ""});
         s->ajouterVisite({0, "MARTIN", "BETA", "06", "03", "2012", ""});
         s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
@@ -143,7 +143,7 @@ TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
     EXPECT_TRUE(rapport.endsWith(QStringLiteral("Base de données en service : ") + chemin(kBase))) << rapport.toStdString();
     EXPECT_FALSE(rapport.contains(QStringLiteral(".copie :"))) << rapport.toStdString();
     // The older store of the destination is untouched.
-    EXPECT_EQ(Store::ouvrir(chemin("partage/Quarvel.mdb"))->compter("Visite"), 0);
+    EXPECT_EQ(base("partage/Quarvel.mdb")->compter("Visite"), 0);
 }
 
 TEST_F(Maintenance, SousRepertoireQuiSortDeLaDestination)

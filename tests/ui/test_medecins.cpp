@@ -30,7 +30,7 @@ protected:
     }
     void avecLabos(const QStringList& labos)
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         for (const QString& l : labos)
             s->ajouterLabo(l);
     }
@@ -123,7 +123,7 @@ TEST_F(Medecins, EchecDuStoreNInscritPasLeMedecin)
     installer({"Dupont"});
     avecLabos({"ALPHA"});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->ajouterPassages({{"ALPHA", "DUPONT"}});
     }
     sqlite3* db = nullptr;
@@ -163,7 +163,7 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
     installer({"Dupont", "Martin", "DUPONT"});
     avecLabos({"ALPHA"});
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->ajouterPassages({{"ALPHA", "DUPONT"}, {"ALPHA", "MARTIN"}});
         s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
         s->ajouterVisite({0, "MARTIN", "ALPHA", "05", "03", "2014", ""});

@@ -31,7 +31,7 @@ TEST_F(Mirade, ImportDUneBaseAncienne)
 {
     ASSERT_TRUE(Store::creer(chemin(kBase)));
     {
-        auto s = Store::ouvrir(chemin(kBase));
+        auto s = base(kBase);
         s->majChampLabo(s->ajouterLabo("DEJA"), ChampLabo::Tel, "01.02.03.04.05");
     }
     ancienne("INSERT INTO Labo VALUES ('ALPHA', 'Jean', '01.23.45.67.89', 'adr', 'commune', 'url', 'id', 'mail', "
@@ -49,7 +49,7 @@ TEST_F(Mirade, ImportDUneBaseAncienne)
     EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Mirade"));
     EXPECT_FALSE(f.isVisible());
 
-    auto s = Store::ouvrir(chemin(kBase));
+    auto s = base(kBase);
     const auto alpha = s->laboParNom("ALPHA");
     ASSERT_TRUE(alpha);
     EXPECT_EQ(alpha->nom, QStringLiteral("Jean"));
@@ -83,7 +83,7 @@ TEST_F(Mirade, SansBaseAncienneRienNeChange)
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.contains("Ostrel.mdb"));
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(Store::ouvrir(chemin(kBase))->compter("Labo"), 0);
+    EXPECT_EQ(base(kBase)->compter("Labo"), 0);
 }
 
 // Without the store that receives the data, the tool says which file is missing and

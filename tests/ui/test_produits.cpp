@@ -24,7 +24,7 @@ protected:
     void preparer(const QString& vs = QStringLiteral("0,0,1,0"))
     {
         installer({"Dupont"}, vs);
-        s_ = Store::ouvrir(chemin(kBase));
+        s_ = base(kBase);
         s_->majChampLabo(s_->ajouterLabo("ALPHA"), ChampLabo::Nom, "Jean");
         s_->majChampLabo(s_->ajouterLabo("BETA"), ChampLabo::Nom, "Paul");
     }
