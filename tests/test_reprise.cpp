@@ -397,3 +397,24 @@ TEST(Reprise, ReparationAttendLaFermetureDeCalvora)
     // Once it is gone, the repair runs.
     EXPECT_EQ(reparerEtCompacterBase(d.path()).etat, ResultatReparation::Etat::Terminee);
 }
+
+// A replacement refused half-way (the kept copy cannot take its name) leaves the store
+// in use as it was, and neither the new file nor a scratch file behind; the repair
+// tool says it failed.
+TEST(Reprise, RemplacementRefuseLaisseLaBaseEnPlace)
+{
+    QTemporaryDir d;
+    const QString base = d.filePath(kBase);
+    remplir(base, true);
+    const qint64 taille = QFileInfo(base).size();
+    ASSERT_TRUE(QDir(d.path()).mkpath(kAncienneBaseFendrel + "/occupe"));
+    const ResultatReparation r = reparerEtCompacterBase(d.path());
+    EXPECT_EQ(r.etat, ResultatReparation::Etat::Echec);
+    EXPECT_TRUE(r.message.contains(kAncienneBaseFendrel)) << r.message.toStdString();
+    EXPECT_EQ(QFileInfo(base).size(), taille);
+    EXPECT_EQ(visites(base), kVisites);
+    EXPECT_TRUE(marquee(base));
+    QStringList restent = fichiers(d.path());
+    restent.removeAll(kFichierVerrou);
+    EXPECT_EQ(restent, QStringList{kBase});
+}

@@ -427,13 +427,23 @@ TEST_F(Demarrage, MiseAJourDesDonneesSurUnAutreRepertoire)
     ASSERT_TRUE(Store::creer(chemin("donnees/Quarvel.mdb")));
     base("donnees/Quarvel.mdb")->ajouterLabo("PARTAGE");
     ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {chemin("donnees")}));
-    ASSERT_TRUE(Store::creer(chemin(kBase))); // the unused store of the program directory
+    // The unused store of the program directory, with rows of its own: the upgrade
+    // neither reads nor replaces it.
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    base(kBase)->ajouterLabo("PROGRAMME");
     livrerBaseVide();
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(lignes(f_->LstLabo), QStringList{"  PARTAGE"});
-    EXPECT_TRUE(QFile::exists(chemin("donnees/Ancien_Quarvel.mdb")));
+    const auto noms = [&](const QString& fichier) {
+        QStringList r;
+        for (const LigneLabo& l : base(fichier)->labos())
+            r << l.labo;
+        return r;
+    };
+    EXPECT_EQ(noms("donnees/Quarvel.mdb"), QStringList{"PARTAGE"});
+    EXPECT_EQ(noms("donnees/Ancien_Quarvel.mdb"), QStringList{"PARTAGE"});
+    EXPECT_EQ(noms(kBase), QStringList{"PROGRAMME"});
     EXPECT_FALSE(QFile::exists(chemin(kBaseLivree)));
-    EXPECT_TRUE(QFile::exists(chemin(kBase)));
     EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
 }
 
