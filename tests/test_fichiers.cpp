@@ -76,7 +76,8 @@ TEST(FichierTexte, DisquePleinLaisseLAncienFichier)
     setrlimit(RLIMIT_FSIZE, &avant);
     std::signal(SIGXFSZ, signalAvant);
     EXPECT_FALSE(ecrit);
-    EXPECT_FALSE(erreur.isEmpty());
+    // Seen at the write itself, and said with the file's name.
+    EXPECT_TRUE(erreur.contains(c + QStringLiteral(" n'a pas pu être écrit en entier"))) << erreur.toStdString();
     EXPECT_FALSE(ajoute);
     EXPECT_EQ(lireOctets(c), QByteArray("DUPONT\r\n"));
     EXPECT_EQ(QDir(d.path()).entryList(QDir::Files), QStringList{"Medecin.ini"});
@@ -92,6 +93,20 @@ TEST(FichierTexte, CaracteresHorsDeLaPageDeCodeRefuses)
     EXPECT_TRUE(erreur.contains(QStringLiteral("Łukasz")));
     EXPECT_FALSE(ecrireLignes(c, {"A", QStringLiteral("日本")}));
     EXPECT_EQ(lireOctets(c), QByteArray("DUPONT\r\n"));
+}
+
+// A rewrite through a named scratch file whose last step (the rename) fails leaves the
+// file as it was and no scratch file behind.
+TEST(FichierTexte, RenommageRefuseNeLaissePasDeBrouillon)
+{
+    QTemporaryDir d;
+    // A non-empty folder where the file should be: renaming a file over it fails.
+    ASSERT_TRUE(QDir(d.path()).mkpath("Medoc.txt/dedans"));
+    QString erreur;
+    EXPECT_FALSE(remplacerParTemporaire(d.filePath("Medoc.txt"), d.filePath("Medoc_tmp.txt"), {"A"}, &erreur));
+    EXPECT_FALSE(erreur.isEmpty());
+    EXPECT_EQ(QDir(d.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_TRUE(QFileInfo(d.filePath("Medoc.txt/dedans")).isDir());
 }
 
 TEST(FichierTexte, EchecDEcritureDansUnDossierAbsent)

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace calvora;
 
@@ -203,6 +206,24 @@ TEST(StoreOuverture, JournalClassiqueEtAttenteDuVerrou)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "delete");
     sqlite3_finalize(st);
     sqlite3_close(db);
+
+    // Another workstation holds the write lock for a moment: the write waits for it
+    // and goes through, instead of failing at once.
+    std::atomic<bool> tenu{false};
+    std::thread autrePoste([&] {
+        sqlite3* autre = nullptr;
+        sqlite3_open(b.toUtf8().constData(), &autre);
+        sqlite3_exec(autre, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        tenu = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(autre, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(autre);
+    });
+    while (!tenu)
+        std::this_thread::yield();
+    EXPECT_GT(s->ajouterLabo("BETA"), 0) << s->derniereErreur().toStdString();
+    autrePoste.join();
+    EXPECT_TRUE(s->laboParNom("BETA"));
 }
 
 TEST(StoreConcurrence, DeuxPostesNePassentPasUneRegleQuiPermetUneVisite)

@@ -93,7 +93,9 @@ bool remplacer(const QString& chemin, const QByteArray& contenu, QString* erreur
     }
     if (ecrit != contenu.size()) {
         if (erreur)
-            *erreur = QStringLiteral("écriture incomplète de %1 (disque plein ?)").arg(chemin);
+            *erreur = QStringLiteral("Le fichier %1 n'a pas pu être écrit en entier : le disque est peut-être plein. "
+                                     "Libérez de la place, puis recommencez.")
+                          .arg(chemin);
         f.cancelWriting();
         return false;
     }

@@ -86,6 +86,34 @@ TEST_F(Mirade, SansBaseAncienneRienNeChange)
     EXPECT_EQ(base(kBase)->compter("Labo"), 0);
 }
 
+// A legacy store that fails half-way (its Visite table is missing): the laboratories
+// and allowances already copied are undone, Quarvel.mdb is as it was.
+TEST_F(Mirade, EchecEnCoursDeRouteToutEstDefait)
+{
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    base()->ajouterLabo("DEJA LA");
+    sqlite3* db = nullptr;
+    sqlite3_open(chemin("Ostrel.mdb").toUtf8().constData(), &db);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Labo (c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13);"
+                           "CREATE TABLE Passage (c0, c1, c2, c3, c4);"
+                           "INSERT INTO Labo (c0, c2) VALUES ('ALPHA', '01.02.03.04.05');"
+                           "INSERT INTO Passage VALUES ('ALPHA', 'DUPONT', '3', NULL, NULL);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Form1 f(dossier_->path());
+    f.show();
+    f.Command1->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("n'a pas été modifiée")));
+    auto s = base();
+    EXPECT_EQ(s->compter("Labo"), 1);
+    EXPECT_EQ(s->compter("Passage"), 0);
+    EXPECT_TRUE(s->laboParNom("DEJA LA"));
+}
+
 // Without the store that receives the data, the tool says which file is missing and
 // what to do, and never that a store it could not find "was not changed".
 TEST_F(Mirade, BaseAbsenteDitQuoiFaire)
