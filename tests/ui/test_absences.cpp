@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -148,13 +149,16 @@ TEST_F(Absences, SuppressionDUneDateEtDeTout)
     ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"05/01/2015", "20/12/2014", "05/01/2015"}));
     fenetre_->Charger_Dates_Absences();
     EXPECT_EQ(lignes(fenetre_->LstDateAbs), (QStringList{"   20/12/2014", "   05/01/2015", "   05/01/2015"}));
+    // A double click on a line, as a mouse gives it.
+    fenetre_->show();
+    fenetre_->LstDateAbs->show();
     script_.reponses = {Reponse::Non};
-    fenetre_->supprimerDate(1);
+    doubleCliquer(fenetre_->LstDateAbs, fenetre_->LstDateAbs->item(1)->text());
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Supprimer 05/01/2015 ?"));
     EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
     EXPECT_EQ(fenetre_->LstDateAbs->count(), 3);
     script_.reponses = {Reponse::Oui};
-    fenetre_->supprimerDate(1);
+    doubleCliquer(fenetre_->LstDateAbs, fenetre_->LstDateAbs->item(1)->text());
     EXPECT_EQ(fichierAbsences(), QStringLiteral("20/12/2014\r\n"));
     EXPECT_FALSE(QFile::exists(chemin("TmpAbsences  DUPONT.txt")));
     EXPECT_EQ(fenetre_->LstDateAbs->count(), 2);
@@ -172,15 +176,38 @@ TEST_F(Absences, SuppressionDUneDateEtDeTout)
 
 TEST_F(Absences, ClicsSurLeCalendrier)
 {
-    fenetre_->cliquerCalendrier(QDate(2014, 3, 3));
+    fenetre_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre_.get()));
+    // A click with the mouse on a day of the month shown (March 2014).
+    const auto cliquer = [&](int jour) {
+        auto* vue = fenetre_->MV->findChild<QTableView*>();
+        ASSERT_TRUE(vue);
+        const QAbstractItemModel* m = vue->model();
+        // The first column holds the week numbers when they are shown.
+        const int premiere = fenetre_->MV->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+        for (int l = 1; l < m->rowCount(); ++l)
+            for (int c = premiere; c < m->columnCount(); ++c) {
+                const QModelIndex i = m->index(l, c);
+                // Days of the neighbouring months are shown too: the first 7 lines hold
+                // this month's small days, the last ones its large days.
+                if (m->data(i).toInt() == jour && ((jour < 15) == (l < 3))) {
+                    const QPoint p = vue->visualRect(i).center();
+                    QTest::mousePress(vue->viewport(), Qt::LeftButton, {}, p);
+                    QTest::mouseRelease(vue->viewport(), Qt::LeftButton, {}, p);
+                    return;
+                }
+            }
+        FAIL() << "jour " << jour << " introuvable";
+    };
+    cliquer(3);
     EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("03/03/2014"));
-    fenetre_->cliquerCalendrier(QDate(2014, 3, 7));
+    cliquer(7);
     EXPECT_EQ(fenetre_->MEB4->text(), QStringLiteral("07/03/2014"));
-    fenetre_->cliquerCalendrier(QDate(2014, 3, 9));
+    cliquer(9);
     EXPECT_EQ(script_.textes(), QStringList{"Effacer la date à changer (click droit sur la zone de texte)."});
     QTest::mouseClick(fenetre_->MEB3, Qt::RightButton);
     EXPECT_TRUE(fenetre_->MEB3->text().isEmpty());
-    fenetre_->cliquerCalendrier(QDate(2014, 3, 4));
+    cliquer(4);
     EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("04/03/2014"));
     EXPECT_EQ(fenetre_->MEB4->text(), QStringLiteral("07/03/2014"));
     // Quitting with two dates asks whether to save them.

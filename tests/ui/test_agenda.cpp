@@ -147,6 +147,16 @@ TEST_F(Agenda, ModeRendezVousEtSesVerifications)
     EXPECT_EQ(f_->CmdRV->text(), QStringLiteral("Fixer Rendez-vous"));
     f_->CmdConnaitre->click();
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Clickez sur la date choisie, dans le calendrier."));
+
+    // "Annuler", clicked with the mouse, forgets the day chosen.
+    f_->show();
+    f_->CmdRV->click();
+    jour(5);
+    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("05/03/2015"));
+    QTest::mouseClick(f_->CmdAnn, Qt::LeftButton);
+    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+    f_->CmdEnr->click();
+    EXPECT_EQ(s_->compter("Visite"), 0);
 }
 
 TEST_F(Agenda, ReservationDeBoutEnBout)

@@ -156,8 +156,18 @@ TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
     s_->majChampLabo(s_->laboParNom("ALPHA")->num, ChampLabo::Nom, "Jean  ");
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
-    // Choosing a representative (after the box got the focus) chooses his laboratory.
-    f_->produits->ChoixDelegue = true;
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    f_->TS->setCurrentIndex(2);
+    // Choosing a representative (after a click gave the box the focus) chooses his
+    // laboratory.
+    const auto cliquerDelegues = [&] {
+        QTest::mouseClick(f_->CboDs, Qt::LeftButton);
+        f_->CboDs->hidePopup();
+        ASSERT_TRUE(f_->CboDs->hasFocus());
+    };
+    cliquerDelegues();
     f_->CboDs->setCurrentIndex(f_->CboDs->findText("  Jean"));
     EXPECT_EQ(f_->CboLs->currentText(), QStringLiteral("  ALPHA"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
@@ -173,7 +183,8 @@ TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Une donnée n'est pas renseignée !"));
     // A representative whose laboratory is gone.
     s_->supprimerLabo("ALPHA");
-    f_->produits->ChoixDelegue = true;
+    f_->CmdEnrPr->setFocus();
+    cliquerDelegues();
     f_->CboDs->setCurrentIndex(f_->CboDs->findText("  Jean"));
     EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Laboratoire correspondant effacé ou renommé !"));
     EXPECT_EQ(f_->CboDs->currentIndex(), -1);
