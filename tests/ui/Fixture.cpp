@@ -173,6 +173,20 @@ QStringList FenetreTest::entrees(const QComboBox* c) const
     return r;
 }
 
+const Message& DialoguesScript::dernier() const
+{
+    if (messages.empty())
+        throw std::runtime_error("aucun message n'a été montré");
+    return messages.back();
+}
+
+const Saisie& DialoguesScript::derniereSaisie() const
+{
+    if (saisies.empty())
+        throw std::runtime_error("aucune boîte de saisie n'a été montrée");
+    return saisies.back();
+}
+
 std::unique_ptr<Store> FenetreTest::base(const QString& nom) const
 {
     QString erreur;

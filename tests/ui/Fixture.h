@@ -48,6 +48,10 @@ public:
     QStringList programmes;
     bool lancementReussi = true;
 
+    // The last message shown; none fails the test (an exception gtest reports) rather
+    // than read past the end.
+    const Message& dernier() const;
+    const Saisie& derniereSaisie() const;
     // Texts of the messages shown, in order.
     QStringList textes() const;
     void oublier();

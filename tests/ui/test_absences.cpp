@@ -79,12 +79,12 @@ TEST_F(Absences, PeriodesEnregistreesJourParJour)
 TEST_F(Absences, SaisiesRefusees)
 {
     periode("32/01/2014", "02/02/2014");
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Les dates d'absence sont mal renseignées !"));
-    EXPECT_EQ(script_.messages.back().icone, Icone::Exclamation);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Les dates d'absence sont mal renseignées !"));
+    EXPECT_EQ(script_.dernier().icone, Icone::Exclamation);
     periode("10/02/2014", "02/02/2014");
-    EXPECT_EQ(script_.messages.back().texte,
+    EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("La date de fin est antérieure à la date de début, veuillez corriger !"));
-    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("10/02/2014"));
     EXPECT_EQ(fichierAbsences(), QStringLiteral("<absent>"));
 }
@@ -154,8 +154,8 @@ TEST_F(Absences, SuppressionDUneDateEtDeTout)
     fenetre_->LstDateAbs->show();
     script_.reponses = {Reponse::Non};
     doubleCliquer(fenetre_->LstDateAbs, fenetre_->LstDateAbs->item(1)->text());
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Supprimer 05/01/2015 ?"));
-    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Supprimer 05/01/2015 ?"));
+    EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
     EXPECT_EQ(fenetre_->LstDateAbs->count(), 3);
     script_.reponses = {Reponse::Oui};
     doubleCliquer(fenetre_->LstDateAbs, fenetre_->LstDateAbs->item(1)->text());
@@ -166,7 +166,7 @@ TEST_F(Absences, SuppressionDUneDateEtDeTout)
 
     script_.reponses = {Reponse::Non};
     fenetre_->CmdEfface->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Tout effacer ?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Tout effacer ?"));
     EXPECT_TRUE(QFile::exists(chemin("Absences  DUPONT.txt")));
     script_.reponses = {Reponse::Oui};
     fenetre_->CmdEfface->click();
@@ -213,7 +213,7 @@ TEST_F(Absences, ClicsSurLeCalendrier)
     // Quitting with two dates asks whether to save them.
     script_.reponses = {Reponse::Oui};
     fenetre_->CmdAnnule->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Enregistrer les absences ?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Enregistrer les absences ?"));
     EXPECT_EQ(fichierAbsences(), QStringLiteral("04/03/2014\r\n05/03/2014\r\n06/03/2014\r\n07/03/2014\r\n"));
     EXPECT_EQ(dessins_, 2);
 }

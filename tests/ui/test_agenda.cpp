@@ -126,15 +126,15 @@ TEST_F(Agenda, ModeRendezVousEtSesVerifications)
     preparer();
     ASSERT_TRUE(demarrer());
     f_->CmdRV->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le laboratoire concerné ?"));
-    EXPECT_EQ(script_.messages.back().icone, Icone::Question);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel est le laboratoire concerné ?"));
+    EXPECT_EQ(script_.dernier().icone, Icone::Question);
     choisirLabo("ALPHA");
     f_->CmdRV->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le médecin concerné ?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel est le médecin concerné ?"));
     choisirMedecin("DUPONT");
     choisirAnnee(1);
     f_->CmdRV->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le mois concerné ?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel est le mois concerné ?"));
     EXPECT_TRUE(f_->PctRV->isHidden());
     emit f_->EtMois[2]->clique(Qt::LeftButton);
     f_->CmdRV->click();
@@ -146,7 +146,7 @@ TEST_F(Agenda, ModeRendezVousEtSesVerifications)
     EXPECT_FALSE(f_->CmdConnaitre->isHidden());
     EXPECT_EQ(f_->CmdRV->text(), QStringLiteral("Fixer Rendez-vous"));
     f_->CmdConnaitre->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Clickez sur la date choisie, dans le calendrier."));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Clickez sur la date choisie, dans le calendrier."));
 
     // "Annuler", clicked with the mouse, forgets the day chosen.
     f_->show();
@@ -181,10 +181,10 @@ TEST_F(Agenda, ReservationDeBoutEnBout)
     // Outside booking mode the day tells who comes.
     f_->CmdRV->click();
     jour(5);
-    EXPECT_EQ(script_.messages.back().texte,
+    EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("05/03/2014                      \n2 laboratoire(s)\n\nBETA  (09H30)\nALPHA\n"));
     jour(6);
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Pas de visiteur médical attendu le 06/03/2014.   "));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Pas de visiteur médical attendu le 06/03/2014.   "));
 }
 
 TEST_F(Agenda, EnregistrerSansDate)
@@ -193,7 +193,7 @@ TEST_F(Agenda, EnregistrerSansDate)
     ouvrir();
     f_->CmdRV->click();
     f_->CmdEnr->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Aucune date n'est fixée !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucune date n'est fixée !"));
     EXPECT_EQ(s_->compter("Visite"), 0);
 }
 
@@ -226,7 +226,7 @@ TEST_F(Agenda, JourFerieRefuse)
     emit f_->EtMois[5]->clique(Qt::LeftButton); // Whit Monday 2014: 9 June
     script_.oublier();
     jour(9);
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Le 09/06/2014 est un jour férié !\nLundi de Pentecôte"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Le 09/06/2014 est un jour férié !\nLundi de Pentecôte"));
 }
 
 TEST_F(Agenda, MaximumAtteintAvertitSeulement)
@@ -340,7 +340,7 @@ TEST_F(Agenda, HeureDuRendezVous)
         h->close();
     });
     reserver(12);
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Heure incomplètement précisée !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Heure incomplètement précisée !"));
     EXPECT_TRUE(s_->visitesJour("DUPONT", "12", "03", "2014").at(0).heure.isEmpty());
 
     // The menu entry switches the preference and rewrites Vs.ini.
@@ -498,9 +498,9 @@ TEST_F(Agenda, SuppressionDUnRendezVous)
     EXPECT_EQ(compte(5), QStringLiteral("2    labo(s)"));
     script_.reponses = {Reponse::Non};
     emit f_->LstRV->itemDoubleClicked(f_->LstRV->item(0));
-    EXPECT_EQ(script_.messages.back().texte,
+    EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Supprimer le rendez vous du 17/03/2014  (09H00) avec DUPONT ?   "));
-    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
+    EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
     EXPECT_EQ(s_->compter("Visite"), 3);
 
     script_.reponses = {Reponse::Oui};
@@ -520,7 +520,7 @@ TEST_F(Agenda, SuppressionDUnRendezVous)
 
     f_->TS->setCurrentIndex(0);
     f_->mnusupRV->trigger();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Faites un double click sur le rendez-vous à supprimer."));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Faites un double click sur le rendez-vous à supprimer."));
     EXPECT_EQ(f_->TS->currentIndex(), 1);
 }
 
@@ -566,11 +566,11 @@ TEST_F(Agenda, ApercuSansMedecinNiMois)
     preparer();
     ASSERT_TRUE(demarrer());
     f_->mnuVoirRV->trigger();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionnez un médecin."));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionnez un médecin."));
     choisirMedecin("DUPONT");
     choisirAnnee(2);
     f_->mnuVoirRV->trigger();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionnez un mois."));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionnez un mois."));
     EXPECT_FALSE(f_->agenda->ModeListe);
 }
 

@@ -95,7 +95,7 @@ TEST_F(Fendrel, ReparerEtCompacter)
     const qint64 avant = QFileInfo(chemin(kBase)).size();
     script_.reponses = {Reponse::Oui};
     f->CmdRepare->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Réparer la base de Calvora?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Réparer la base de Calvora?"));
     EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Terminé"));
     EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
     EXPECT_TRUE(QFile::exists(chemin("ancien_Quarvel.mdb")));
@@ -238,7 +238,7 @@ TEST_F(Fendrel, BaseIllisibleLaisseeIntacte)
     script_.reponses = {Reponse::Oui};
     fen->CmdRepare->click();
     EXPECT_EQ(fen->LblInfo->text(), QStringLiteral("Echec"));
-    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_EQ(fichier(kBase), QStringLiteral("abimee"));
     EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
     EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
@@ -254,7 +254,7 @@ TEST_F(Fendrel, RevenirACalvora)
     EXPECT_TRUE(script_.programmes.isEmpty());
     script_.reponses = {Reponse::Oui};
     f->CmdCompacte->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Relancer Calvora?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Relancer Calvora?"));
     EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
     EXPECT_FALSE(f->isVisible());
 }

@@ -120,16 +120,16 @@ TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
     }
     ASSERT_TRUE(demarrer());
     f_->mnurenomlabo->trigger();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel est le laboratoire à renommer ?"));
-    EXPECT_EQ(script_.messages.back().icone, Icone::Question);
-    EXPECT_EQ(script_.messages.back().boutons, Boutons::Ok);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel est le laboratoire à renommer ?"));
+    EXPECT_EQ(script_.dernier().icone, Icone::Question);
+    EXPECT_EQ(script_.dernier().boutons, Boutons::Ok);
 
     choisirMedecin("DUPONT");
     choisirLabo("BETA");
     script_.saisiesAFaire = {QStringLiteral("alpha")};
     f_->mnurenomlabo->trigger();
-    EXPECT_EQ(script_.saisies.back().defaut, QStringLiteral("BETA"));
-    EXPECT_EQ(script_.saisies.back().titre, QStringLiteral("Renommer"));
+    EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("BETA"));
+    EXPECT_EQ(script_.derniereSaisie().titre, QStringLiteral("Renommer"));
     EXPECT_EQ(lignes(f_->LstLabo), (QStringList{"  ALPHA", "  ALPHA"}));
     EXPECT_FALSE(f_->laboChoisi());
     EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("ALPHA"));
@@ -164,9 +164,9 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
     script_.reponses = {Reponse::Non};
     doubleCliquer(f_->LstLabo, "  BETA");
     ASSERT_FALSE(script_.messages.empty());
-    EXPECT_EQ(script_.messages.back().texte,
+    EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Supprimer de la liste BETA, et supprimer tous ses rendez vous ?"));
-    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
+    EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
     EXPECT_EQ(f_->LstLabo->count(), 3);
 
     script_.reponses = {Reponse::Oui};
@@ -186,7 +186,7 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
     EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLh));
 
     f_->mnuSuplabo->trigger();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Faites un double click sur le laboratoire à supprimer."));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Faites un double click sur le laboratoire à supprimer."));
 }
 
 TEST_F(Laboratoires, RechercheRapide)
@@ -259,7 +259,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     preparer({"Dupont", "Martin"}, {"ALPHA", "BETA"});
     ASSERT_TRUE(demarrer());
     f_->CmdPassage->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Un médecin et un laboratoire doivent être renseignés !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Un médecin et un laboratoire doivent être renseignés !"));
 
     choisirMedecin("DUPONT");
     EXPECT_TRUE(f_->LblPass->isHidden());
@@ -269,9 +269,9 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
 
     script_.saisiesAFaire = {QStringLiteral("6")};
     f_->CmdPassage->click();
-    EXPECT_EQ(script_.saisies.back().invite, QStringLiteral("Nombre de passages annuels autorisés ?"));
-    EXPECT_EQ(script_.saisies.back().titre, QStringLiteral("  ALPHA"));
-    EXPECT_EQ(script_.saisies.back().defaut, QStringLiteral("0"));
+    EXPECT_EQ(script_.derniereSaisie().invite, QStringLiteral("Nombre de passages annuels autorisés ?"));
+    EXPECT_EQ(script_.derniereSaisie().titre, QStringLiteral("  ALPHA"));
+    EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("0"));
     EXPECT_EQ(f_->LblPass->text(), QStringLiteral("6"));
     EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("6"));
 
@@ -287,7 +287,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     // Cancelling is not an error: the allowance becomes 0.
     script_.saisiesAFaire = {std::nullopt};
     f_->CmdPassage->click();
-    EXPECT_EQ(script_.saisies.back().defaut, QStringLiteral("6"));
+    EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("6"));
     EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
     EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("0"));
 
@@ -475,7 +475,7 @@ TEST_F(Laboratoires, CopieDesIdentifiantsParClicDroit)
     EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Password);
     QTest::mousePress(f_->TextVM[3], Qt::RightButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret"));
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("\"●●●●●●\" copié dans le presse papiers !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("\"●●●●●●\" copié dans le presse papiers !"));
     f_->CmdVoirMdp->click();
     EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Normal);
     f_->TextVM[3]->setText("   ");
@@ -510,12 +510,12 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
     choisirLabo("ALPHA");
     f_->TextVM[4]->setText("contact");
     f_->menu[7]->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Aucune adresse valide n'est inscrite !"));
-    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucune adresse valide n'est inscrite !"));
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     f_->TextVM[4]->setText(" contact@alpha.fr ");
     script_.reponses = {Reponse::Oui};
     f_->menu[7]->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Etes vous prêt à adresser un courrier à ALPHA ?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Etes vous prêt à adresser un courrier à ALPHA ?"));
     ASSERT_EQ(script_.adresses.size(), 1u);
     EXPECT_EQ(script_.adresses[0].toString(), QStringLiteral("mailto:contact@alpha.fr"));
 
@@ -534,12 +534,12 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
             script_.reponses = {Reponse::Oui};
         f_->menu[6]->click();
         if (accepte) {
-            EXPECT_EQ(script_.messages.back().texte,
+            EXPECT_EQ(script_.dernier().texte,
                       QStringLiteral("Etes vous prêt à vous connecter à ") + s.texte + QStringLiteral(" ?"));
             ASSERT_EQ(script_.adresses.size(), 1u) << s.texte;
             EXPECT_EQ(script_.adresses[0].toString(), QString::fromUtf8(s.donnee)) << s.texte;
         } else {
-            EXPECT_EQ(script_.messages.back().texte, QStringLiteral("L'adresse indiquée n'est pas une URL !")) << s.texte;
+            EXPECT_EQ(script_.dernier().texte, QStringLiteral("L'adresse indiquée n'est pas une URL !")) << s.texte;
             EXPECT_TRUE(script_.adresses.empty()) << s.texte;
         }
     }
@@ -549,8 +549,8 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
     script_.reponses = {Reponse::Oui};
     f_->TextVM[1]->setText("www.alpha.fr");
     f_->menu[6]->click();
-    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
-    EXPECT_EQ(script_.messages.back().texte,
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Aucun programme n'a pu ouvrir http://www.alpha.fr.\n\nVérifiez qu'un navigateur internet "
                              "est installé sur ce poste et choisi comme programme par défaut."));
     script_.adresseOuverte = true;

@@ -60,7 +60,7 @@ TEST_F(Maintenance, LancementDeLOutilDeReparation)
     script_.lancementReussi = false;
     f_->mnuRepare->trigger();
     EXPECT_EQ(script_.programmes, QStringList{chemin("Fendrel")});
-    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_TRUE(f_->isVisible());
     script_.lancementReussi = true;
     f_->mnuRepare->trigger();
@@ -112,7 +112,7 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
                                 QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"));
     EXPECT_TRUE(questions[3].contains("Medoc.txt"));
     EXPECT_EQ(fichier("partage/Calvora/Medoc.txt"), QStringLiteral("Zorbex\r\nAbcdine\r\n"));
-    EXPECT_EQ(script_.messages.back().texte,
+    EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Copie des fichiers terminée !\n\nFichiers copiés :\n  Medoc.txt\n\n"
                              "Fichiers gardés tels quels dans la destination :\n  Quarvel.mdb\n"
                              "  Passages  DUPONT.txt\n  Medecin.ini\n\nBase de données en service : ") +
@@ -136,7 +136,7 @@ TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
     ASSERT_TRUE(f_->store);
     EXPECT_EQ(f_->store->chemin(), chemin(kBase));
     EXPECT_EQ(f_->store->compter("Visite"), 3);
-    const QString rapport = script_.messages.back().texte;
+    const QString rapport = script_.dernier().texte;
     EXPECT_TRUE(rapport.startsWith(QStringLiteral("La copie des fichiers est incomplète."))) << rapport.toStdString();
     EXPECT_TRUE(rapport.contains(QStringLiteral("Fichiers non copiés :\n  Quarvel.mdb : il ne peut pas être créé")))
         << rapport.toStdString();
@@ -155,7 +155,7 @@ TEST_F(Maintenance, SousRepertoireQuiSortDeLaDestination)
     script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
     script_.saisiesAFaire = {QStringLiteral("../ailleurs")};
     f_->mnuDeplaceBDD->trigger();
-    EXPECT_EQ(script_.messages.back().icone, Icone::Critique);
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_FALSE(QFile::exists(chemin("ailleurs")));
     EXPECT_TRUE(QDir(chemin("partage")).isEmpty());
     EXPECT_EQ(f_->store->chemin(), chemin(kBase));
@@ -200,8 +200,8 @@ TEST_F(Maintenance, ChangementVersUnDossierSansBaseRefuse)
         script_.reponses = {Reponse::Oui, Reponse::Oui};
         script_.fichiersAChoisir = {chemin(c)};
         f_->mnuCheminBDD->trigger();
-        EXPECT_EQ(script_.messages.back().icone, Icone::Critique) << c;
-        EXPECT_TRUE(script_.messages.back().texte.contains(QStringLiteral("Le chemin actuel est conservé"))) << c;
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique) << c;
+        EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("Le chemin actuel est conservé"))) << c;
         EXPECT_EQ(fichier(kFichierChemin), dossier_->path() + "\r\n") << c;
         EXPECT_TRUE(script_.programmes.isEmpty()) << c;
         EXPECT_TRUE(f_->isVisible()) << c;

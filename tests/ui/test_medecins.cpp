@@ -174,9 +174,9 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
 
     script_.reponses = {Reponse::Non};
     doubleCliquer(f_->LstMed, "  MARTIN");
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Supprimer de la liste MARTIN ?"));
-    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
-    EXPECT_EQ(script_.messages.back().icone, Icone::Question);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Supprimer de la liste MARTIN ?"));
+    EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
+    EXPECT_EQ(script_.dernier().icone, Icone::Question);
     EXPECT_EQ(f_->LstMed->count(), 3);
 
     script_.reponses = {Reponse::Oui};
@@ -195,7 +195,7 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
     EXPECT_EQ(f_->agenda->MoisCourant, 13);
 
     f_->mnuSupMed->trigger();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Faites un double click sur le médecin à supprimer."));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Faites un double click sur le médecin à supprimer."));
 }
 
 TEST_F(Medecins, MedecinDeLancementChoisiPuisRetrouveAuRedemarrage)
@@ -212,7 +212,7 @@ TEST_F(Medecins, MedecinDeLancementChoisiPuisRetrouveAuRedemarrage)
     EXPECT_EQ(script_.messages[1].texte, QStringLiteral("Clickez, dans la liste des médecins, sur celui à sélectionner "
                                                         "au lancement du programme ."));
     choisirMedecin("CLAUDE");
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionner CLAUDE au lancement de Calvora ?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionner CLAUDE au lancement de Calvora ?"));
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("1,0,0,0\r\n"));
     EXPECT_FALSE(f_->medecins->ChoixMedecinDemarrage);
     // The next click asks nothing.
@@ -238,7 +238,7 @@ TEST_F(Medecins, MedecinDeLancementSurLaLigneDejaChoisie)
     // A click on the line already selected is still a choice.
     const QRect r = f_->LstMed->visualItemRect(f_->LstMed->item(0));
     QTest::mouseClick(f_->LstMed->viewport(), Qt::LeftButton, {}, r.center());
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionner ALAIN au lancement de Calvora ?"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionner ALAIN au lancement de Calvora ?"));
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("0,0,0,0\r\n"));
 }
 

@@ -67,8 +67,8 @@ TEST_F(Produits, CatalogueDesMedicaments)
     // A name typed but not picked is not selected.
     f_->CboPr->setText("abcdine");
     f_->menu[9]->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel médicament faut-il suuprimer de la liste ?"));
-    EXPECT_EQ(script_.messages.back().icone, Icone::Question);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel médicament faut-il suuprimer de la liste ?"));
+    EXPECT_EQ(script_.dernier().icone, Icone::Question);
 }
 
 TEST_F(Produits, RetraitDUnMedicament)
@@ -82,8 +82,8 @@ TEST_F(Produits, RetraitDUnMedicament)
     EXPECT_EQ(f_->CboPr->text(), QStringLiteral("  ABCDINE"));
     script_.reponses = {Reponse::Oui};
     f_->menu[9]->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Supprimer   ABCDINE ?"));
-    EXPECT_EQ(script_.messages.back().defaut, Reponse::Non);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Supprimer   ABCDINE ?"));
+    EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
     EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\n"));
     EXPECT_FALSE(QFile::exists(chemin("Medoc_tmp.txt")));
     EXPECT_EQ(entrees(f_->CboPrPr), QStringList{"  ZORBEX"});
@@ -105,11 +105,11 @@ TEST_F(Produits, ProduitsDUneVisite)
     f_->DTP->setDate(QDate(2014, 3, 5));
 
     f_->CmdEnrPr->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Aucun produit n'est sélectionné !"));
-    EXPECT_EQ(script_.messages.back().icone, Icone::Exclamation);
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucun produit n'est sélectionné !"));
+    EXPECT_EQ(script_.dernier().icone, Icone::Exclamation);
     f_->CboPr->setText(QString());
     f_->CmdAjoutePr->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Sélectionnez un produit !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionnez un produit !"));
 
     produit("B");
     produit("A");
@@ -118,7 +118,7 @@ TEST_F(Produits, ProduitsDUneVisite)
     f_->LstPr->setCurrentRow(0);
     f_->CmdRetirePr->click();
     f_->CmdEnrPr->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Données enregistrées !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Données enregistrées !"));
     auto p = s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->produit, QStringLiteral("A\nB\n"));
@@ -138,14 +138,14 @@ TEST_F(Produits, ProduitsDUneVisite)
     // Emptied: the row goes; once more: nothing to store.
     f_->LstPr->clear();
     f_->CmdEnrPr->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Suppression des données enregistrées !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Suppression des données enregistrées !"));
     EXPECT_EQ(s_->compter("Produit"), 0);
     f_->CmdEnrPr->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Aucun produit n'est sélectionné !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucun produit n'est sélectionné !"));
 
     f_->LstPr->clearSelection();
     f_->CmdRetirePr->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Quel produit faut il retirer !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel produit faut il retirer !"));
 }
 
 TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
@@ -180,13 +180,13 @@ TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
     EXPECT_EQ(f_->CboDs->currentText(), QStringLiteral("  "));
     produit("A");
     f_->CmdEnrPr->click();
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Une donnée n'est pas renseignée !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Une donnée n'est pas renseignée !"));
     // A representative whose laboratory is gone.
     s_->supprimerLabo("ALPHA");
     f_->CmdEnrPr->setFocus();
     cliquerDelegues();
     f_->CboDs->setCurrentIndex(f_->CboDs->findText("  Jean"));
-    EXPECT_EQ(script_.messages.back().texte, QStringLiteral("Laboratoire correspondant effacé ou renommé !"));
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Laboratoire correspondant effacé ou renommé !"));
     EXPECT_EQ(f_->CboDs->currentIndex(), -1);
     EXPECT_EQ(f_->CboLs->currentIndex(), -1);
 }
