@@ -99,13 +99,19 @@ TEST(Dates, LibelleDuJourEnFrancais)
     EXPECT_EQ(l[3], QStringLiteral("2014"));
     EXPECT_EQ(libelleJour(QDate(2014, 8, 15))[2], QStringLiteral("août"));
     EXPECT_EQ(libelleJour(QDate(2014, 2, 3))[2], QStringLiteral("févr."));
-    // A whole year against the French long date format "dddd dd MMM yyyy".
-    const QLocale fr(QLocale::French, QLocale::France);
-    for (QDate d(2014, 1, 1); d.year() == 2014; d = d.addDays(1)) {
+    // A whole year against tables written out here, the weekday counted from the
+    // first of January 2014, a Wednesday: nothing taken from the code or its locale.
+    const QStringList jours = {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"};
+    const QStringList moisCourts = {"janv.", "févr.", "mars", "avr.", "mai", "juin",
+                                    "juil.", "août", "sept.", "oct.", "nov.", "déc."};
+    int jourSemaine = 2;
+    for (QDate d(2014, 1, 1); d.year() == 2014; d = d.addDays(1), jourSemaine = (jourSemaine + 1) % 7) {
         const auto w = libelleJour(d);
-        ASSERT_EQ(QStringList(w.begin(), w.end()).join(' '), fr.toString(d, QStringLiteral("dddd dd MMM yyyy")));
-        ASSERT_EQ(w[0], kJoursSemaine[d.dayOfWeek() - 1]);
-        ASSERT_EQ(texteJour(d), w[1] + "/" + d.toString("MM") + "/" + w[3]);
+        ASSERT_EQ(w[0], jours[jourSemaine]) << d.toString(Qt::ISODate).toStdString();
+        ASSERT_EQ(w[1], QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
+        ASSERT_EQ(w[2], moisCourts[d.month() - 1]);
+        ASSERT_EQ(w[3], QStringLiteral("2014"));
+        ASSERT_EQ(texteJour(d), QStringLiteral("%1/%2/2014").arg(w[1]).arg(d.month(), 2, 10, QLatin1Char('0')));
     }
 }
 

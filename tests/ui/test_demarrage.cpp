@@ -302,12 +302,23 @@ TEST_F(Demarrage, BulleSousLePointeurResteAffichee)
 TEST_F(Demarrage, QuitterParLaBarreFermeLaBase)
 {
     installer();
+    // Which files of the program directory this process holds open, read from the
+    // system's own list of its descriptors.
+    const auto ouverts = [&] {
+        QStringList r;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+            const QString cible = fd.symLinkTarget();
+            if (cible.startsWith(dossier_->path()))
+                r << QFileInfo(cible).fileName();
+        }
+        return r;
+    };
     ASSERT_TRUE(demarrer());
+    ASSERT_TRUE(ouverts().contains(kBase)) << "the check must see the open store";
     f_->menu[3]->click();
     EXPECT_FALSE(f_->isVisible());
     EXPECT_FALSE(f_->store);
-    // The store file can be replaced at once: nothing holds it.
-    EXPECT_TRUE(QFile::rename(chemin(kBase), chemin("ailleurs.mdb")));
+    EXPECT_FALSE(ouverts().contains(kBase)) << ouverts().join(", ").toStdString();
 }
 
 TEST_F(Demarrage, FenetreALaTailleDeLEcran)
