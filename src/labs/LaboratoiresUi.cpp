@@ -298,11 +298,15 @@ void LaboratoiresUi::Ajouter_Laboratoire()
     const QString nom = reponse.value_or(QString()).trimmed().toUpper();
     if (nom.isEmpty())
         return;
-    for (int i = 0; i < f_.LstLabo->count(); ++i) {
-        if (f_.LstLabo->item(i)->text().trimmed() == nom) {
-            critique(QStringLiteral("Nom déjà présent dans la liste !"));
-            return;
-        }
+    // Compared as the store compares names (letter case ignored, accents kept): an
+    // older store may hold "beta", and a second row "BETA" would be one laboratory
+    // twice for every later command.
+    bool present = false;
+    for (int i = 0; i < f_.LstLabo->count() && !present; ++i)
+        present = plier(f_.LstLabo->item(i)->text().trimmed()) == plier(nom);
+    if (present || f_.store->laboParNom(nom)) {
+        critique(QStringLiteral("Nom déjà présent dans la liste !"));
+        return;
     }
     const qint64 num = f_.store->ajouterLabo(nom);
     if (num < 0) {

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -411,6 +412,22 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
     EXPECT_EQ(script_.messages.size(), 3u);
     auto ancienne = base("Ancien_Quarvel.mdb");
     EXPECT_EQ(ancienne->laboParNom("ALPHA")->num, 1);
+}
+
+// The shipped store that cannot take its place (here a dangling link named Quarvel.mdb
+// is in the way, which no rename may replace): the start stops with a French message
+// and the shipped store stays for the next start.
+TEST_F(Demarrage, BaseLivreeQuiNePeutEtreInstallee)
+{
+    livrerBaseVide();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dossier-absent/Quarvel.mdb"), chemin(kBase)));
+    EXPECT_FALSE(demarrer());
+    ASSERT_FALSE(script_.messages.empty());
+    const Message& m = script_.dernier();
+    EXPECT_EQ(m.icone, Icone::Critique);
+    EXPECT_TRUE(m.texte.startsWith(QStringLiteral("La base de données livrée n'a pas pu être installée"))) << m.texte.toStdString();
+    EXPECT_TRUE(m.texte.contains(QStringLiteral("(détail :"))) << m.texte.toStdString();
+    EXPECT_TRUE(QFileInfo(chemin(kBaseLivree)).isFile());
 }
 
 TEST_F(Demarrage, MiseAJourImpossibleNeToucheARien)

@@ -99,6 +99,39 @@ TEST_F(Laboratoires, AjoutRefuseUnNomDejaPresent)
     EXPECT_EQ(f_->LstLabo->count(), 1);
 }
 
+// Older stores hold names in lower case: the store compares names ignoring letter case
+// (accents kept apart), and so does the check before an addition.
+TEST_F(Laboratoires, AjoutRefuseUnNomEnregistreDansUneAutreCasse)
+{
+    preparer({"Dupont"}, {"beta", "bêta labo"});
+    ASSERT_TRUE(demarrer());
+    const struct {
+        const char* saisie;
+        bool refuse;
+    } cas[] = {{"Beta", true}, {"BETA", true}, {"Bêta Labo", true}, {"BÊTA LABO", true}, {"Beta Labo", false}};
+    qint64 n = 2;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.saisie);
+        script_.oublier();
+        script_.saisiesAFaire = {QString::fromUtf8(c.saisie)};
+        f_->menu[1]->click();
+        if (c.refuse) {
+            ASSERT_EQ(script_.messages.size(), 1u);
+            EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Nom déjà présent dans la liste !"));
+        } else {
+            EXPECT_TRUE(script_.messages.empty());
+            ++n;
+        }
+        EXPECT_EQ(f_->store->compter("Labo"), n);
+        EXPECT_EQ(f_->LstLabo->count(), n);
+    }
+    // Deleting one name removes that one only.
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    doubleCliquer(f_->LstLabo, "  beta");
+    EXPECT_EQ(f_->store->compter("Labo"), n - 1);
+}
+
 TEST_F(Laboratoires, NomsAvecGuillemetsEtAccents)
 {
     preparer({"Dupont"}, {});
