@@ -173,6 +173,7 @@ void AgendaUi::Choisir_Mois(int index)
     if (MoisCourant != index)
         effacerDateRV();
     MoisCourant = index;
+    FrmLabo::Lectures lectures(f_);
     Charger_Calendrier();
 }
 
@@ -270,7 +271,10 @@ void AgendaUi::cliquerJour(int ligne)
     const QString d = f_.medecinSelectionne();
     const QString mm = Numero_Mois(nomMoisCourant());
     const QString y = f_.CboAn->currentText();
+    FrmLabo::Lectures lectures(f_);
     const auto visites = f_.store->visitesJour(d, t, mm, y);
+    if (lectures.echec())
+        return;
     if (!modeRV()) {
         if (visites.empty())
             information(QStringLiteral("Pas de visiteur médical attendu le ") + t + "/" + mm + "/" + y +
@@ -280,6 +284,11 @@ void AgendaUi::cliquerJour(int ligne)
         f_.focusSurCmdFoc();
         return;
     }
+    // The allowance as the store holds it now: the label may come from a read that
+    // failed, and a refusal must never rest on one.
+    f_.laboratoires->lirePassage();
+    if (lectures.echec())
+        return;
     if (nombrePassages(f_.LblPass->text()) == 0) {
         critique(f_.laboSelectionne() + QStringLiteral(" est interdit de passage avec  ") + d + QStringLiteral(",\n") +
                      QStringLiteral("le nombre de passage annuel étant fixé à 0."),
@@ -344,6 +353,7 @@ void AgendaUi::enregistrerRV()
     const QString l = f_.laboSelectionne();
     const QString d = f_.medecinSelectionne();
     const QString texteDate = date->texte();
+    FrmLabo::Lectures lectures(f_);
     // How many visits the user agreed to go past; -1 while nothing was asked.
     int accepte = -1;
     const auto demanderPlafond = [&] {
@@ -357,14 +367,20 @@ void AgendaUi::enregistrerRV()
         critique(l + QStringLiteral(" a déjà un RV avec ") + d + QStringLiteral(" le  ") + texteDate);
         f_.focusSurCmdFoc();
     };
-    if (Verifier_Passages()) {
+    const bool auDela = Verifier_Passages();
+    if (lectures.echec())
+        return;
+    if (auDela) {
         if (!demanderPlafond())
             return;
         accepte = nombreVu_;
     }
     LigneVisite v{0, d, l, date->jour, date->mois, date->an, QString()};
     // Said before the time window, so that no time is typed for a visit refused anyway.
-    if (f_.store->visiteExiste(v)) {
+    const bool existe = f_.store->visiteExiste(v);
+    if (lectures.echec())
+        return;
+    if (existe) {
         signalerDoublon();
         return;
     }
@@ -452,6 +468,7 @@ void AgendaUi::supprimerRV(int ligne)
                       QStringLiteral(" ?   "),
                   Reponse::Non))
         return;
+    FrmLabo::Lectures lectures(f_);
     if (!f_.store->supprimerVisite(e.left(2), e.mid(3, 2), e.mid(6, 4), l, d)) {
         if (!f_.store->derniereErreur().isEmpty())
             f_.signalerErreurBase();

@@ -2,6 +2,7 @@
 
 #include "common/DialoguesQt.h"
 #include "common/Traductions.h"
+#include "store/Store.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -15,6 +16,13 @@ void preparerApplication(const QString& nom)
     installerTraductionsQt();
     static DialoguesQt dialogues;
     installerDialogues(&dialogues);
+    // A wait for another workstation's lock that lasts is shown, not a frozen window.
+    Store::surAttenteLongue([](bool attend) {
+        if (attend)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 } // namespace calvora

@@ -256,6 +256,7 @@ void LaboratoiresUi::Choisir_Laboratoire()
     if (f_.LstLabo->count() == 0 || !f_.laboChoisi())
         return;
     const QString l = f_.laboSelectionne();
+    FrmLabo::Lectures lectures(f_);
     f_.medecins->ChoixMedecinDemarrage = false;
     f_.LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n") + l);
     f_.LblDateRV->clear();
@@ -281,7 +282,14 @@ void LaboratoiresUi::Choisir_Laboratoire()
 
 void LaboratoiresUi::lirePassage()
 {
+    const LecturesSurveillees lecture(*f_.store);
     const auto p = f_.store->passage(f_.laboSelectionne(), f_.medecinSelectionne());
+    // Unknown is not "0": a failed read must not show the laboratory as refused.
+    if (lecture.echec()) {
+        numPassage_ = -1;
+        f_.LblPass->setText(QStringLiteral("?"));
+        return;
+    }
     numPassage_ = p ? p->num : -1;
     const QString v = p ? p->passage : QString();
     f_.LblPass->setText(v.isEmpty() ? QStringLiteral("0") : v);

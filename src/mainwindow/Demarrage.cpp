@@ -246,6 +246,25 @@ void FrmLabo::signalerErreurBase()
              (store ? store->derniereErreur() : QString()));
 }
 
+FrmLabo::Lectures::Lectures(FrmLabo& f) : f_(f), avant_(f.store ? f.store->nombreEchecs() : 0)
+{
+    ++f_.profondeurLectures_;
+}
+
+FrmLabo::Lectures::~Lectures()
+{
+    if (--f_.profondeurLectures_ == 0 && echec())
+        critique(QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
+                                "Ce qui est affiché peut être incomplet, et rien n'a été enregistré. Réessayez "
+                                "dans un instant ; si cela se reproduit, vérifiez l'accès au dossier des données.")
+                     .arg(f_.store->derniereErreur()));
+}
+
+bool FrmLabo::Lectures::echec() const
+{
+    return f_.store && f_.store->nombreEchecs() != avant_;
+}
+
 void FrmLabo::Choisir_Medecin() { medecins->Choisir_Medecin(); }
 void FrmLabo::Choisir_Laboratoire() { laboratoires->Choisir_Laboratoire(); }
 void FrmLabo::Choisir_Mois(int index) { agenda->Choisir_Mois(index); }

@@ -66,6 +66,7 @@ public:
     void ecrireFicheLabo();
     // Reports a store write that failed.
     void signalerErreurBase();
+    int profondeurLectures_ = 0;
     QString fichierDonnees(const QString& nom) const;
     // Trimmed selected lines ("" when none).
     QString medecinSelectionne() const;
@@ -78,6 +79,21 @@ public:
     QString CheminBase;
     Preferences prefs;
     std::unique_ptr<Store> store;
+    // One user command's reads of the store. A read that failed is reported once, when
+    // the outermost command ends, like a failed write; a command that needs its reads
+    // to decide stops early by asking echec().
+    class Lectures {
+    public:
+        explicit Lectures(FrmLabo& f);
+        ~Lectures();
+        bool echec() const;
+        Lectures(const Lectures&) = delete;
+        Lectures& operator=(const Lectures&) = delete;
+
+    private:
+        FrmLabo& f_;
+        int avant_;
+    };
     // Held while the program runs: the repair tool waits for every main program to end.
     std::unique_ptr<VerrouBase> verrou;
     int OngletCourant = 1;

@@ -3,6 +3,7 @@
 #include "store/RepertoireDonnees.h"
 
 #include <QDir>
+#include <QThread>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -90,8 +91,11 @@ public:
     {
         if (sqlite3_prepare_v2(s.db_, sql, -1, &st_, nullptr) != SQLITE_OK) {
             s.erreur_ = QString::fromUtf8(sqlite3_errmsg(s.db_));
+            if (QByteArray(sql).trimmed().left(6).toUpper() == "SELECT")
+                ++s.echecs_;
             st_ = nullptr;
         }
+        s.finAttente();
     }
     ~Requete() { sqlite3_finalize(st_); }
     bool valide() const { return st_ != nullptr; }
@@ -123,10 +127,14 @@ public:
         if (!st_)
             return false;
         const int r = sqlite3_step(st_);
+        store_.finAttente();
         if (r == SQLITE_ROW)
             return true;
         if (r != SQLITE_DONE) {
             store_.erreur_ = QString::fromUtf8(sqlite3_errmsg(store_.db_));
+            // Failed writes are reported by the command that made them.
+            if (sqlite3_stmt_readonly(st_))
+                ++store_.echecs_;
             echec_ = true;
         }
         return false;
@@ -188,6 +196,55 @@ sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
     return db;
 }
 
+namespace {
+int g_attenteMaximale = 10000;
+std::function<void(bool)> g_signalAttente;
+} // namespace
+
+void Store::reglerAttenteMaximale(int millisecondes)
+{
+    g_attenteMaximale = millisecondes;
+}
+
+void Store::surAttenteLongue(std::function<void(bool)> signal)
+{
+    g_signalAttente = std::move(signal);
+}
+
+int Store::attendreVerrou(void* store, int fois)
+{
+    auto* s = static_cast<Store*>(store);
+    // A wait that has just run out is not waited again by every read of the same
+    // command: for a few seconds the next ones fail at once (and are reported), so
+    // that the window does not freeze once per read.
+    if (fois == 0 && s->abandon_.isValid() && s->abandon_.elapsed() < 3000)
+        return 0;
+    if (fois == 0)
+        s->attente_.start();
+    const qint64 ecoule = s->attente_.elapsed();
+    if (ecoule >= g_attenteMaximale) {
+        s->abandon_.start();
+        return 0;
+    }
+    if (ecoule >= 1000 && !s->attenteSignalee_) {
+        s->attenteSignalee_ = true;
+        if (g_signalAttente)
+            g_signalAttente(true);
+    }
+    // Short sleeps first (most locks are held for milliseconds), then longer ones.
+    QThread::msleep(fois < 10 ? 2 : 20);
+    return 1;
+}
+
+void Store::finAttente()
+{
+    if (attenteSignalee_) {
+        attenteSignalee_ = false;
+        if (g_signalAttente)
+            g_signalAttente(false);
+    }
+}
+
 std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
 {
     if (!QFileInfo(chemin).isFile()) {
@@ -202,6 +259,8 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
         return nullptr;
     }
     std::unique_ptr<Store> s(new Store(db, chemin));
+    // The store's own wait for the lock, which can tell how long it has waited.
+    sqlite3_busy_handler(db, &Store::attendreVerrou, s.get());
     const QStringList t = s->tables();
     for (const char* requise : {"Labo", "Visite", "Passage"}) {
         if (!t.contains(QLatin1String(requise))) {
@@ -239,6 +298,7 @@ bool Store::executer(const char* sql)
 {
     char* msg = nullptr;
     const int r = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    finAttente();
     if (r != SQLITE_OK)
         erreur_ = QString::fromUtf8(msg);
     sqlite3_free(msg);

@@ -7,6 +7,7 @@
 #include "common/Erreurs.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -65,6 +66,18 @@ public:
     // What the last failing call met.
     // The last failure as a French sentence, the engine's own text as a detail.
     QString derniereErreur() const { return expliquerErreur(erreur_, chemin_); }
+    // How many reads have failed on this store so far. A read that fails returns no
+    // row, which must not pass for "nothing found": a command compares the count before
+    // and after its reads (see LecturesSurveillees). Failed writes are not counted:
+    // their command reports them.
+    int nombreEchecs() const { return echecs_; }
+
+    // While another workstation holds the lock, a statement waits for it up to this
+    // long, then fails.
+    static void reglerAttenteMaximale(int millisecondes);
+    // Told true when a wait for the lock has lasted about a second (time to show that
+    // the program is waiting), false when that wait is over.
+    static void surAttenteLongue(std::function<void(bool)> signal);
 
     // --- Labo
     std::vector<LigneLabo> labos();
@@ -161,6 +174,23 @@ private:
     sqlite3* db_;
     QString chemin_;
     QString erreur_;
+    int echecs_ = 0;
+    QElapsedTimer attente_;
+    QElapsedTimer abandon_;
+    bool attenteSignalee_ = false;
+    static int attendreVerrou(void* store, int fois);
+    void finAttente();
+};
+
+// The reads made during one command, watched: echec() is true when one of them failed.
+class LecturesSurveillees {
+public:
+    explicit LecturesSurveillees(const Store& s) : store_(s), avant_(s.nombreEchecs()) {}
+    bool echec() const { return store_.nombreEchecs() != avant_; }
+
+private:
+    const Store& store_;
+    int avant_;
 };
 
 // A raw connection set up as every connection of the programs is (lock wait, rollback

@@ -4,11 +4,16 @@
 //   calvora_interrompre compacter DATA_DIR         the repair tool's repair and compaction
 //   calvora_interrompre copier SOURCE TARGET       the copy of one data file
 //   calvora_interrompre tenir DATA_DIR             a main program holding the store
+//   calvora_interrompre verrouiller STORE          a workstation holding the store's write
+//                                                  lock, readers shut out, until killed
 // Exit status 0 when the routine succeeded.
 #include "maintenance/CopieDonnees.h"
 #include "store/MiseAJour.h"
 #include "store/Reparation.h"
+#include "store/Store.h"
 #include "store/Verrou.h"
+
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,6 +46,14 @@ int main(int argc, char** argv)
     else if (!std::strcmp(quoi, "tenir")) {
         std::unique_ptr<VerrouBase> v;
         if (VerrouBase::prendre(arg(2), VerrouBase::Mode::Partage, &v) != VerrouBase::Resultat::Pris)
+            return 1;
+        std::printf("pret\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    } else if (!std::strcmp(quoi, "verrouiller")) {
+        sqlite3* db = connecter(arg(2), SQLITE_OPEN_READWRITE);
+        if (!db || sqlite3_exec(db, "BEGIN EXCLUSIVE; DELETE FROM Labo WHERE 0;", nullptr, nullptr, nullptr) != SQLITE_OK)
             return 1;
         std::printf("pret\n");
         std::fflush(stdout);

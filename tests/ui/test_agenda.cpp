@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -595,6 +596,58 @@ TEST_F(Agenda, ChangementDAnneeEfface)
     emit f_->EtMois[2]->clique(Qt::LeftButton);
     EXPECT_EQ(compte(5), QStringLiteral("0    labo(s)"));
     EXPECT_EQ(f_->FG->item(4, 3)->text(), QStringLiteral("2015"));
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// Another workstation holds the store past the wait for its lock: the reads fail, and
+// that is said, in French, instead of showing no visit, an allowance of 0 and a
+// refusal; the wait itself is signalled after about a second.
+TEST_F(Agenda, LectureImpossibleSignaleeEtJamaisPriseADecision)
+{
+    preparer(QStringLiteral("3"));
+    visite("ALPHA", "05", "03", "2014");
+    ouvrir("BETA");
+    Store::reglerAttenteMaximale(1500);
+    std::vector<bool> attentes;
+    Store::surAttenteLongue([&](bool a) { attentes.push_back(a); });
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"verrouiller", chemin(kBase)});
+    ASSERT_TRUE(poste.waitForStarted());
+    while (!poste.readAllStandardOutput().contains("pret") && poste.state() == QProcess::Running)
+        poste.waitForReadyRead(5000);
+
+    choisirLabo("ALPHA");
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")));
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("occupée par un autre poste")));
+    EXPECT_NE(f_->LblPass->text(), QStringLiteral("0"));
+    EXPECT_EQ(attentes, (std::vector<bool>{true, false}));
+
+    // A day clicked to book: no refusal drawn from a read that failed.
+    script_.oublier();
+    f_->CmdRV->click();
+    jour(6);
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")));
+    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+
+    poste.kill();
+    poste.waitForFinished();
+    Store::reglerAttenteMaximale(10000);
+    Store::surAttenteLongue({});
+    // The lock gone, the same commands work.
+    script_.oublier();
+    choisirLabo("BETA");
+    choisirLabo("ALPHA");
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("3"));
+    EXPECT_EQ(lignes(f_->LstRV), QStringList{"05/03/2014  (libre)"});
+    jour(6);
+    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("06/03/2014"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 }
 
 } // namespace calvora::test
