@@ -1,4 +1,5 @@
 #include "ImpressionQt.h"
+#include "agenda/Dates.h"
 #include "agenda/ListesRV.h"
 #include "common/Tri.h"
 
@@ -58,6 +59,39 @@ TEST(ListesRV, ListeDuLaboratoire)
     EXPECT_EQ(construireListeLabo({v("A", "05", "01", "2014"), v("A", "20", "03", "2015", "09H15"),
                                    v("A", "03", "03", "2014")}),
               (QStringList{"20/03/2015  (09H15)", "03/03/2014  (libre)", "05/01/2014  (libre)"}));
+}
+
+// Rows of older stores and hand edits are listed readably and in date order; each
+// entry keeps its row's number.
+TEST(ListesRV, DatesStockeesDeToutesFormes)
+{
+    const struct {
+        const char *jour, *mois, *an, *texte;
+    } cas[] = {
+        {"05", "03", "2014", "05/03/2014"}, {"5", "3", "2014", "05/03/2014"}, {" 7", "3 ", "2014 ", "07/03/2014"},
+        {"10", "03", "0", "10/03/0"},       {"1", "1", "99999", "01/01/99999"}, {"x", "", "abc", "x//abc"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(texteDateVisite(v("A", c.jour, c.mois, c.an)), QString::fromUtf8(c.texte)) << c.jour << c.mois << c.an;
+
+    std::vector<LigneVisite> lignes = {v("A", "5", "3", "2014"), v("A", "10", "03", "0"), v("A", "1", "1", "99999"),
+                                       v("A", "20", "12", "2013", "09H00")};
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        lignes[i].num = qint64(i + 1);
+    const auto e = entreesListeLabo(lignes);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].texte, QStringLiteral("01/01/99999  (libre)"));
+    EXPECT_EQ(e[0].num, 3);
+    EXPECT_EQ(e[1].texte, QStringLiteral("05/03/2014  (libre)"));
+    EXPECT_EQ(e[1].num, 1);
+    EXPECT_EQ(e[2].texte, QStringLiteral("20/12/2013  (09H00)"));
+    EXPECT_EQ(e[3].texte, QStringLiteral("10/03/0  (libre)"));
+    EXPECT_EQ(e[3].num, 2);
+    // The doctor's history: the row with a day and month on one digit reads like the others.
+    EXPECT_EQ(construireListesMedecin(lignes, QDate(2014, 3, 10)).historique,
+              (QStringList{"  05/03/2014      A", "  20/12/2013      A"}));
+    // No weekday for a date that does not exist.
+    EXPECT_EQ(libelleJour(QDate()), (std::array<QString, 4>{}));
 }
 
 TEST(ListesRV, TextesDuJour)

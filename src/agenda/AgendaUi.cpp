@@ -445,7 +445,15 @@ void AgendaUi::Charger_RV_Labo()
         f_.LstRV->clear();
         return;
     }
-    remplir(f_.LstRV, construireListeLabo(f_.store->visitesLaboMedecin(l, d)));
+    // Each line keeps the number of the row it shows: the deletion takes that row,
+    // whatever shape its stored date has.
+    const auto entrees = entreesListeLabo(f_.store->visitesLaboMedecin(l, d));
+    QStringList textes;
+    for (const auto& e : entrees)
+        textes << e.texte;
+    remplir(f_.LstRV, textes);
+    for (int i = 0; i < f_.LstRV->count() && i < int(entrees.size()); ++i)
+        f_.LstRV->item(i)->setData(Qt::UserRole, entrees[std::size_t(i)].num);
 }
 
 void AgendaUi::supprimerRV(int ligne)
@@ -469,7 +477,7 @@ void AgendaUi::supprimerRV(int ligne)
                   Reponse::Non))
         return;
     FrmLabo::Lectures lectures(f_);
-    if (!f_.store->supprimerVisite(e.left(2), e.mid(3, 2), e.mid(6, 4), l, d)) {
+    if (!f_.store->supprimerVisiteNum(it->data(Qt::UserRole).toLongLong(), l, d)) {
         if (!f_.store->derniereErreur().isEmpty())
             f_.signalerErreurBase();
         else

@@ -101,6 +101,9 @@ QString texteJour(const QDate& d)
 std::array<QString, 4> libelleJour(const QDate& d)
 {
     static const QLocale fr(QLocale::French, QLocale::France);
+    // A date that does not exist (a year text that is not a year) has no weekday.
+    if (!d.isValid())
+        return {};
     return {kJoursSemaine[d.dayOfWeek() - 1], d.toString(QStringLiteral("dd")),
             fr.toString(d, QStringLiteral("MMM")), d.toString(QStringLiteral("yyyy"))};
 }

@@ -4,6 +4,9 @@
 #include "common/Tri.h"
 #include "labs/Telephone.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace calvora {
 
 QString dateVisite(const LigneVisite& v)
@@ -17,16 +20,40 @@ QDate dateDe(const LigneVisite& v)
     return QDate(v.an.toInt(), v.mois.toInt(), v.jour.toInt());
 }
 
-// Entries sorted on their year-first date, read back from the last.
-QStringList plusRecentsDabord(const QStringList& brouillon)
+int nombreOuZero(const QString& t)
 {
-    QStringList r;
-    const QStringList tries = trier(brouillon);
-    for (auto it = tries.crbegin(); it != tries.crend(); ++it)
-        r << Date_Vers_JMA(it->left(10)) + it->mid(10);
-    return r;
+    bool ok = false;
+    const int n = t.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+// Newest first on the numbers the date holds, then on the text, whatever its shape.
+bool plusRecente(const LigneVisite& a, const LigneVisite& b)
+{
+    const auto cle = [](const LigneVisite& v) {
+        return std::tuple(nombreOuZero(v.an), nombreOuZero(v.mois), nombreOuZero(v.jour));
+    };
+    if (cle(a) != cle(b))
+        return cle(a) > cle(b);
+    return texteDateVisite(a) > texteDateVisite(b);
+}
+
+std::vector<LigneVisite> triees(std::vector<LigneVisite> v)
+{
+    std::stable_sort(v.begin(), v.end(), plusRecente);
+    return v;
 }
 } // namespace
+
+QString texteDateVisite(const LigneVisite& v)
+{
+    const auto deuxChiffres = [](const QString& t) {
+        bool ok = false;
+        const int n = t.trimmed().toInt(&ok);
+        return ok && n >= 0 && n < 100 ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : t.trimmed();
+    };
+    return deuxChiffres(v.jour) + QLatin1Char('/') + deuxChiffres(v.mois) + QLatin1Char('/') + v.an.trimmed();
+}
 
 QString entreeJourRV(const LigneVisite& v)
 {
@@ -49,29 +76,46 @@ QString infobulleEntreeJour(const QString& entree)
 ListesMedecin construireListesMedecin(const std::vector<LigneVisite>& visites, const QDate& aujourdhui)
 {
     ListesMedecin r;
-    QStringList jour, brouillon;
-    for (const auto& v : visites)
-        if (dateDe(v) == aujourdhui)
-            jour << entreeJourRV(v);
+    QStringList jour;
+    std::vector<LigneVisite> passees;
     for (const auto& v : visites) {
         const QDate d = dateDe(v);
-        if (d.isValid() && d < aujourdhui)
-            brouillon << Date_Vers_AMJ(dateVisite(v)) + QStringLiteral("    ") + v.labo;
+        if (d == aujourdhui)
+            jour << entreeJourRV(v);
+        else if (d.isValid() && d < aujourdhui)
+            passees.push_back(v);
     }
     r.jour = trier(jour);
-    for (const QString& e : plusRecentsDabord(brouillon))
-        r.historique << QStringLiteral("  ") + e.left(10) + QStringLiteral("  ") + e.mid(10);
+    // Same day: the laboratories in the list order, as the sorted text gave them.
+    std::stable_sort(passees.begin(), passees.end(),
+                     [](const LigneVisite& a, const LigneVisite& b) { return comparerTexte(a.labo, b.labo) > 0; });
+    for (const auto& v : triees(passees))
+        r.historique << QStringLiteral("  ") + texteDateVisite(v) + QStringLiteral("      ") + v.labo;
+    return r;
+}
+
+std::vector<EntreeVisite> entreesListeLabo(const std::vector<LigneVisite>& visites)
+{
+    const auto texte = [](const LigneVisite& v) {
+        return texteDateVisite(v) +
+               (v.heure.isEmpty() ? QStringLiteral("  (libre)") : QStringLiteral("  (") + v.heure + ")");
+    };
+    // Same day: the later entry text first, as a newest-first list reads.
+    std::vector<LigneVisite> parTexte = visites;
+    std::stable_sort(parTexte.begin(), parTexte.end(),
+                     [&](const LigneVisite& a, const LigneVisite& b) { return comparerTexte(texte(a), texte(b)) > 0; });
+    std::vector<EntreeVisite> r;
+    for (const auto& v : triees(parTexte))
+        r.push_back({texte(v), v.num});
     return r;
 }
 
 QStringList construireListeLabo(const std::vector<LigneVisite>& visites)
 {
-    QStringList brouillon;
-    for (const auto& v : visites) {
-        const QString t = v.heure.isEmpty() ? QStringLiteral("  (libre)") : QStringLiteral("  (") + v.heure + ")";
-        brouillon << Date_Vers_AMJ(dateVisite(v)) + t;
-    }
-    return plusRecentsDabord(brouillon);
+    QStringList r;
+    for (const auto& e : entreesListeLabo(visites))
+        r << e.texte;
+    return r;
 }
 
 namespace {

@@ -11,6 +11,10 @@ namespace calvora {
 
 // A visit's date key "Jour/Mois/An".
 QString dateVisite(const LigneVisite& v);
+// A visit's date as the lists show it, whatever was stored (older stores and hand
+// edits hold "5" for "05", years of any length): day and month on two digits when
+// they are numbers, the rest as stored.
+QString texteDateVisite(const LigneVisite& v);
 
 // Entry of the day list: " " + labo, then "  [_ " + time + " _]" when there is one.
 QString entreeJourRV(const LigneVisite& v);
@@ -25,7 +29,13 @@ struct ListesMedecin {
 };
 ListesMedecin construireListesMedecin(const std::vector<LigneVisite>& visites, const QDate& aujourdhui);
 // Visits of one laboratory with one doctor, newest first: "dd/mm/yyyy  (time)" or
-// "dd/mm/yyyy  (libre)".
+// "dd/mm/yyyy  (libre)", each with the row it shows (deleted by its number, so that
+// any stored row can be).
+struct EntreeVisite {
+    QString texte;
+    qint64 num = 0;
+};
+std::vector<EntreeVisite> entreesListeLabo(const std::vector<LigneVisite>& visites);
 QStringList construireListeLabo(const std::vector<LigneVisite>& visites);
 
 // The day's visitors message (day click outside booking mode), or the empty text when

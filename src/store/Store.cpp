@@ -563,6 +563,16 @@ bool Store::supprimerVisite(const QString& jour, const QString& mois, const QStr
     return sqlite3_changes(db_) > 0;
 }
 
+bool Store::supprimerVisiteNum(qint64 num, const QString& labo, const QString& medecin)
+{
+    erreur_.clear();
+    Requete q(*this, "DELETE FROM Visite WHERE Num = ? AND Labo = ? AND Medecin = ?");
+    q.lier(num).lier(labo).lier(medecin);
+    if (!q.executer())
+        return false;
+    return sqlite3_changes(db_) > 0;
+}
+
 // ---------------------------------------------------------------- Passage
 
 bool Store::ajouterPassages(const std::vector<std::pair<QString, QString>>& paires)

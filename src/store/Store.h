@@ -122,6 +122,9 @@ public:
     // derniereErreur()).
     bool supprimerVisite(const QString& jour, const QString& mois, const QString& an, const QString& labo,
                          const QString& medecin);
+    // Deletes the visit row num, when it is still one of this laboratory with this
+    // doctor; false when it is gone (or on failure: see derniereErreur()).
+    bool supprimerVisiteNum(qint64 num, const QString& labo, const QString& medecin);
 
     // --- Passage
     // One row per (labo, medecin) pair, Passage left unset.

@@ -650,4 +650,27 @@ TEST_F(Agenda, LectureImpossibleSignaleeEtJamaisPriseADecision)
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 }
 
+// Rows stored with dates of other shapes are listed readably, and each can be deleted
+// with a double click like any other.
+TEST_F(Agenda, VisitesAuxDatesInhabituellesListeesEtSupprimables)
+{
+    preparer();
+    visite("ALPHA", "5", "3", "2014");
+    visite("ALPHA", "10", "03", "0");
+    visite("ALPHA", "1", "1", "99999");
+    ouvrir();
+    f_->show();
+    ASSERT_EQ(lignes(f_->LstRV), (QStringList{"01/01/99999  (libre)", "05/03/2014  (libre)", "10/03/0  (libre)"}));
+    for (const char* ligne : {"05/03/2014  (libre)", "10/03/0  (libre)", "01/01/99999  (libre)"}) {
+        SCOPED_TRACE(ligne);
+        script_.oublier();
+        script_.reponses = {Reponse::Oui};
+        doubleCliquer(f_->LstRV, QString::fromUtf8(ligne));
+        ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(script_.messages[0].icone, Icone::Question);
+        EXPECT_FALSE(lignes(f_->LstRV).contains(QString::fromUtf8(ligne)));
+    }
+    EXPECT_EQ(s_->compter("Visite"), 0);
+}
+
 } // namespace calvora::test
