@@ -327,3 +327,137 @@ TEST(MiseAJour, EchecSansRienLaisser)
     EXPECT_TRUE(QFile::exists(d.filePath("Copie de Quarvel.mdb")));
     EXPECT_FALSE(QFile::exists(d.filePath("Ancien_Quarvel.mdb")));
 }
+
+namespace {
+// A connection as any other tool opens one: nothing registered.
+struct ConnexionNue {
+    explicit ConnexionNue(const QString& b) { sqlite3_open_v2(b.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr); }
+    ~ConnexionNue() { sqlite3_close(db); }
+    QStringList lignes(const char* sql, QString* erreur = nullptr)
+    {
+        QStringList r;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            if (erreur)
+                *erreur = QString::fromUtf8(sqlite3_errmsg(db));
+            return r;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList l;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                l << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            r << l.join(QLatin1Char('|'));
+        }
+        if (rc != SQLITE_DONE && erreur)
+            *erreur = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return r;
+    }
+    sqlite3* db = nullptr;
+};
+
+// The tables as an earlier version wrote them, with a collation only it registered.
+const char* kSchemaAncien = R"(
+CREATE TABLE Labo (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT COLLATE FRNOCASE, Nom TEXT COLLATE FRNOCASE,
+  Tel TEXT COLLATE FRNOCASE, TelP TEXT COLLATE FRNOCASE, Email TEXT COLLATE FRNOCASE, Adresse TEXT COLLATE FRNOCASE,
+  CommuneVM TEXT COLLATE FRNOCASE, Url TEXT COLLATE FRNOCASE, Budget TEXT COLLATE FRNOCASE, Mdp TEXT COLLATE FRNOCASE,
+  Laboratoire TEXT COLLATE FRNOCASE, Libre1 TEXT COLLATE FRNOCASE, Libre2 TEXT COLLATE FRNOCASE, Libre3 TEXT COLLATE FRNOCASE);
+CREATE TABLE Visite (Num INTEGER PRIMARY KEY AUTOINCREMENT, Medecin TEXT COLLATE FRNOCASE, Labo TEXT COLLATE FRNOCASE,
+  Jour TEXT COLLATE FRNOCASE, Mois TEXT COLLATE FRNOCASE, An TEXT COLLATE FRNOCASE, Heure TEXT COLLATE FRNOCASE);
+CREATE TABLE Passage (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT COLLATE FRNOCASE, Medecin TEXT COLLATE FRNOCASE,
+  Passage TEXT COLLATE FRNOCASE, Libre1 TEXT COLLATE FRNOCASE, Libre2 TEXT COLLATE FRNOCASE);
+CREATE TABLE Produit (Num INTEGER PRIMARY KEY AUTOINCREMENT, Medecin TEXT COLLATE FRNOCASE, Labo TEXT COLLATE FRNOCASE,
+  Delegue TEXT COLLATE FRNOCASE, Date DATE, Produit TEXT COLLATE FRNOCASE);
+CREATE INDEX Labo_Labo ON Labo(Labo);
+CREATE INDEX Visite_Labo_Medecin ON Visite(Labo, Medecin, An);
+INSERT INTO Labo (Num, Labo, Nom) VALUES (7, 'THÉRABEL', 'Œdipe'), (9, 'beta', 'Zoé');
+INSERT INTO Visite (Num, Medecin, Labo, Jour, Mois, An) VALUES (3, 'DUPONT', 'THÉRABEL', '05', '03', '2014');
+INSERT INTO Passage (Labo, Medecin, Passage) VALUES ('THÉRABEL', 'DUPONT', '2');
+)";
+} // namespace
+
+// Any SQLite tool reads, dumps and checks a store the program made, accented names
+// included; the program still compares names ignoring letter case, accents included,
+// through the indexes.
+TEST_F(StoreTest, LisibleParTousLesOutils)
+{
+    // Names as the program writes them (in capitals); see the README for other tools'
+    // check of names differing only by the case of an accented letter.
+    s->ajouterLabo("THÉRABEL");
+    s->ajouterLabo("ÉTOILE");
+    s->ajouterLabo("ÉTANG");
+    s->ajouterPassages({{"THÉRABEL", "DUPONT"}});
+    s->ajouterVisite({0, "DUPONT", "THÉRABEL", "05", "03", "2014", "10H00"});
+    s->ajouterProduit({0, "DUPONT", "THÉRABEL", "Zoé", QDate(2014, 3, 5), "Œstrogel\n"});
+    ConnexionNue nue(d.filePath("Quarvel.mdb"));
+    QString erreur;
+    for (const char* sql : {"SELECT count(*) FROM Labo", "SELECT * FROM Labo", "SELECT * FROM Visite",
+                            "SELECT * FROM Passage", "SELECT * FROM Produit", "SELECT sql FROM sqlite_master",
+                            "SELECT * FROM Labo ORDER BY Labo"}) {
+        nue.lignes(sql, &erreur);
+        EXPECT_TRUE(erreur.isEmpty()) << sql << ": " << erreur.toStdString();
+    }
+    EXPECT_EQ(nue.lignes("SELECT count(*) FROM Labo"), QStringList{"3"});
+    EXPECT_EQ(nue.lignes("PRAGMA integrity_check", &erreur), QStringList{"ok"}) << erreur.toStdString();
+    EXPECT_TRUE(nue.lignes("SELECT sql FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
+
+    EXPECT_TRUE(s->laboParNom("thérabel"));
+    EXPECT_TRUE(s->laboParNom("étang"));
+    EXPECT_FALSE(s->laboParNom("therabel"));
+    EXPECT_EQ(s->visitesLaboMedecin("thérabel", "dupont").size(), 1u);
+    // The look-ups by name still go through their indexes.
+    sqlite3* db = connecter(d.filePath("Quarvel.mdb"), SQLITE_OPEN_READONLY);
+    for (const char* sql : {"EXPLAIN QUERY PLAN SELECT * FROM Labo WHERE Labo = 'x'",
+                            "EXPLAIN QUERY PLAN SELECT * FROM Visite WHERE Labo = 'x' AND Medecin = 'y'",
+                            "EXPLAIN QUERY PLAN SELECT * FROM Passage WHERE Labo = 'x' AND Medecin = 'y'"}) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+        QString plan;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX")) || plan.contains(QStringLiteral("USING COVERING INDEX")))
+            << sql << ": " << plan.toStdString();
+    }
+    sqlite3_close(db);
+}
+
+// A store written by an earlier version (FRNOCASE) opens, is converted once, and keeps
+// every row and number.
+TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
+{
+    QTemporaryDir d;
+    const QString b = d.filePath("Quarvel.mdb");
+    {
+        sqlite3* db = connecter(b, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        char* msg = nullptr;
+        ASSERT_EQ(sqlite3_exec(db, kSchemaAncien, nullptr, nullptr, &msg), SQLITE_OK) << msg;
+        sqlite3_close(db);
+    }
+    {
+        ConnexionNue nue(b);
+        QString erreur;
+        nue.lignes("SELECT * FROM Labo ORDER BY Labo", &erreur);
+        ASSERT_FALSE(erreur.isEmpty()) << "the old store must be unreadable to other tools";
+    }
+    auto s = Store::ouvrir(b);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->laboParNom("thérabel").value().num, 7);
+    EXPECT_EQ(s->laboParNom("BETA").value().nom, QStringLiteral("Zoé"));
+    EXPECT_EQ(s->visitesLaboMedecin("Thérabel", "DUPONT").at(0).num, 3);
+    EXPECT_EQ(s->passage("THÉRABEL", "DUPONT").value().passage, QStringLiteral("2"));
+    // New rows go on numbering after the old ones.
+    EXPECT_EQ(s->ajouterLabo("GAMMA"), 10);
+    s.reset();
+    ConnexionNue nue(b);
+    QString erreur;
+    EXPECT_EQ(nue.lignes("SELECT Num, Labo FROM Labo ORDER BY Labo", &erreur),
+              (QStringList{"9|beta", "10|GAMMA", "7|THÉRABEL"}));
+    EXPECT_TRUE(erreur.isEmpty()) << erreur.toStdString();
+    EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
+    EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
+    EXPECT_EQ(nue.lignes("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), QStringList{"8"});
+    // A second opening has nothing left to convert.
+    EXPECT_TRUE(Store::ouvrir(b));
+}

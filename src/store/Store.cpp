@@ -27,7 +27,7 @@ unsigned char minuscule(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
-// The FRNOCASE collation. Plain ASCII (nearly every name) is folded byte by byte;
+// The programs' NOCASE collation. Plain ASCII (nearly every name) is folded byte by byte;
 // anything else goes through Unicode case folding. Both paths give the order of the
 // folded UTF-16 texts, so the order is the same whichever path a pair takes.
 int comparerPlie(void*, int n1, const void* v1, int n2, const void* v2)
@@ -78,6 +78,10 @@ QString plier(const QString& s)
 
 void enregistrerFonctions(sqlite3* db)
 {
+    // The store's columns say NOCASE, which other tools read as SQLite's own (ASCII
+    // letters only); the programs replace it with the French fold. FRNOCASE is the
+    // name stores of earlier versions carry, until they are converted.
+    sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, comparerPlie);
     sqlite3_create_collation(db, "FRNOCASE", SQLITE_UTF8, nullptr, comparerPlie);
     sqlite3_create_function(db, "fr_contient", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, contient,
                             nullptr, nullptr);
@@ -270,7 +274,58 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
             return nullptr;
         }
     }
+    if (!s->convertirCollation()) {
+        if (erreur)
+            *erreur = QStringLiteral("la base n'a pas pu être convertie pour les autres outils : ") + s->derniereErreur();
+        return nullptr;
+    }
     return s;
+}
+
+bool Store::convertirCollation()
+{
+    // A store of an earlier version declares its columns FRNOCASE, which no other tool
+    // knows: its tables are written again with NOCASE, rows and numbers unchanged, in
+    // one transaction (all or nothing), once.
+    QStringList aConvertir;
+    {
+        Requete q(*this, "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE '%FRNOCASE%'");
+        while (q.ligne())
+            aConvertir << q.texte(0);
+        if (q.echec())
+            return false;
+    }
+    if (aConvertir.isEmpty())
+        return true;
+    // The current schema, table by table and index by index.
+    const QString schema = QString::fromUtf8(kSchemaSql);
+    const auto definition = [&](const QString& debut) {
+        const int i = schema.indexOf(debut);
+        return i < 0 ? QString() : schema.mid(i, schema.indexOf(QLatin1Char(';'), i) - i);
+    };
+    return transaction([&] {
+        for (const QString& t : aConvertir) {
+            const QString nouvelle = definition(QStringLiteral("CREATE TABLE %1 (").arg(t));
+            // A table this version does not know keeps its definition.
+            if (nouvelle.isEmpty())
+                continue;
+            const QString tmp = t + QStringLiteral("_conversion");
+            const QByteArray sql =
+                (QString(nouvelle).replace(QStringLiteral("CREATE TABLE %1 (").arg(t),
+                                           QStringLiteral("CREATE TABLE %1 (").arg(tmp)) +
+                 QStringLiteral("; INSERT INTO %1 SELECT * FROM %2; DROP TABLE %2; ALTER TABLE %1 RENAME TO %2;")
+                     .arg(tmp, t))
+                    .toUtf8();
+            if (!executer(sql.constData()))
+                return false;
+            // Its indexes went with the old table.
+            QRegularExpression index(QStringLiteral("CREATE INDEX \\w+ ON %1\\([^;]*\\);").arg(t));
+            for (auto m = index.globalMatch(schema); m.hasNext();)
+                if (!executer(m.next().captured(0).toUtf8().constData()))
+                    return false;
+        }
+        return true;
+    });
 }
 
 bool Store::creer(const QString& chemin, QString* erreur)
@@ -396,7 +451,7 @@ std::optional<LigneLabo> Store::laboParNom(const QString& labo)
 std::vector<LigneLabo> Store::labosParDelegue(const QString& nom)
 {
     // Older stores may hold a name with surrounding blanks, which the lists show trimmed.
-    return labosOu("WHERE trim(Nom) = trim(?) COLLATE FRNOCASE ORDER BY Num", {nom});
+    return labosOu("WHERE trim(Nom) = trim(?) COLLATE NOCASE ORDER BY Num", {nom});
 }
 
 qint64 Store::ajouterLabo(const QString& labo)

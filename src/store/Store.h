@@ -2,7 +2,7 @@
 // Quarvel.mdb: the practice's store, an SQLite file with four tables whose columns sit
 // at fixed positions (Num first). Every value reaches SQL as a bound parameter, so any
 // name, quotes and wildcards included, is plain text. Text equality ignores letter
-// case, accented letters included, through the FRNOCASE collation registered here.
+// case, accented letters included, through the NOCASE collation the programs register in place of SQLite's own.
 // This is the only module that speaks to SQLite.
 #include "common/Erreurs.h"
 
@@ -173,6 +173,7 @@ private:
     std::vector<LigneVisite> visitesOu(const char* suite, std::initializer_list<QString> valeurs);
     std::vector<LigneProduit> produitsOu(const char* suite, std::initializer_list<QString> valeurs);
     bool executer(const char* sql);
+    bool convertirCollation();
     bool transaction(const std::function<bool()>& travail);
     sqlite3* db_;
     QString chemin_;
@@ -197,11 +198,11 @@ private:
 };
 
 // A raw connection set up as every connection of the programs is (lock wait, rollback
-// journal, FRNOCASE and fr_contient); null with *erreur on failure. For the few
+// journal, NOCASE and fr_contient); null with *erreur on failure. For the few
 // whole-store operations that work on two files at once.
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur = nullptr);
 
-// Registers FRNOCASE and the case-folding "contains" function on a connection.
+// Registers NOCASE (and the FRNOCASE of earlier stores) and the case-folding "contains" function on a connection.
 void enregistrerFonctions(sqlite3* db);
 // The fold used for comparisons: case folded and accents kept apart from case only
 // ("É" == "é", "é" != "e").

@@ -1,49 +1,51 @@
 -- Tables of Quarvel.mdb. Column positions are fixed: the upgrade and the import tool
--- copy rows column by column by position. Every text column compares with FRNOCASE,
--- a collation registered by the programs that folds letter case, accented letters
--- included ("É" equals "é"), as the practice's old store did.
+-- copy rows column by column by position. Every text column compares with NOCASE, a
+-- collation every SQLite tool knows (so any of them can read, dump and check the
+-- file); the programs register their own NOCASE on their connections, which folds
+-- accented letters too ("É" equals "é", "é" differs from "e"), as the practice's old
+-- store did.
 CREATE TABLE Labo (
   Num INTEGER PRIMARY KEY AUTOINCREMENT,
-  Labo TEXT COLLATE FRNOCASE,
-  Nom TEXT COLLATE FRNOCASE,
-  Tel TEXT COLLATE FRNOCASE,
-  TelP TEXT COLLATE FRNOCASE,
-  Email TEXT COLLATE FRNOCASE,
-  Adresse TEXT COLLATE FRNOCASE,
-  CommuneVM TEXT COLLATE FRNOCASE,
-  Url TEXT COLLATE FRNOCASE,
-  Budget TEXT COLLATE FRNOCASE,
-  Mdp TEXT COLLATE FRNOCASE,
-  Laboratoire TEXT COLLATE FRNOCASE,
-  Libre1 TEXT COLLATE FRNOCASE,
-  Libre2 TEXT COLLATE FRNOCASE,
-  Libre3 TEXT COLLATE FRNOCASE
+  Labo TEXT COLLATE NOCASE,
+  Nom TEXT COLLATE NOCASE,
+  Tel TEXT COLLATE NOCASE,
+  TelP TEXT COLLATE NOCASE,
+  Email TEXT COLLATE NOCASE,
+  Adresse TEXT COLLATE NOCASE,
+  CommuneVM TEXT COLLATE NOCASE,
+  Url TEXT COLLATE NOCASE,
+  Budget TEXT COLLATE NOCASE,
+  Mdp TEXT COLLATE NOCASE,
+  Laboratoire TEXT COLLATE NOCASE,
+  Libre1 TEXT COLLATE NOCASE,
+  Libre2 TEXT COLLATE NOCASE,
+  Libre3 TEXT COLLATE NOCASE
 );
 CREATE TABLE Visite (
   Num INTEGER PRIMARY KEY AUTOINCREMENT,
-  Medecin TEXT COLLATE FRNOCASE,
-  Labo TEXT COLLATE FRNOCASE,
-  Jour TEXT COLLATE FRNOCASE,
-  Mois TEXT COLLATE FRNOCASE,
-  An TEXT COLLATE FRNOCASE,
-  Heure TEXT COLLATE FRNOCASE
+  Medecin TEXT COLLATE NOCASE,
+  Labo TEXT COLLATE NOCASE,
+  Jour TEXT COLLATE NOCASE,
+  Mois TEXT COLLATE NOCASE,
+  An TEXT COLLATE NOCASE,
+  Heure TEXT COLLATE NOCASE
 );
 CREATE TABLE Passage (
   Num INTEGER PRIMARY KEY AUTOINCREMENT,
-  Labo TEXT COLLATE FRNOCASE,
-  Medecin TEXT COLLATE FRNOCASE,
-  Passage TEXT COLLATE FRNOCASE,
-  Libre1 TEXT COLLATE FRNOCASE,
-  Libre2 TEXT COLLATE FRNOCASE
+  Labo TEXT COLLATE NOCASE,
+  Medecin TEXT COLLATE NOCASE,
+  Passage TEXT COLLATE NOCASE,
+  Libre1 TEXT COLLATE NOCASE,
+  Libre2 TEXT COLLATE NOCASE
 );
 -- Date holds a day as yyyy-mm-dd.
 CREATE TABLE Produit (
   Num INTEGER PRIMARY KEY AUTOINCREMENT,
-  Medecin TEXT COLLATE FRNOCASE,
-  Labo TEXT COLLATE FRNOCASE,
-  Delegue TEXT COLLATE FRNOCASE,
+  Medecin TEXT COLLATE NOCASE,
+  Labo TEXT COLLATE NOCASE,
+  Delegue TEXT COLLATE NOCASE,
   Date DATE,
-  Produit TEXT COLLATE FRNOCASE
+  Produit TEXT COLLATE NOCASE
 );
 -- Indexes for the lookups of the card, the agenda and the lists.
 CREATE INDEX Labo_Labo ON Labo(Labo);
