@@ -289,7 +289,7 @@ TEST(Erreurs, PhrasesFrancaises)
     f.close();
     QString erreur;
     EXPECT_FALSE(Store::ouvrir(base, &erreur));
-    EXPECT_TRUE(erreur.startsWith(QStringLiteral("Ce fichier n'est pas une base de données"))) << erreur.toStdString();
+    EXPECT_TRUE(erreur.contains(base + QStringLiteral(" n'est ni une base de Calvora"))) << erreur.toStdString();
     EXPECT_FALSE(ecrireLignes(d.filePath("absent/Vs.ini"), {"x"}, &erreur));
     EXPECT_TRUE(erreur.contains(QStringLiteral("(détail :"))) << erreur.toStdString();
 }

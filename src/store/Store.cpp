@@ -1,6 +1,7 @@
 #include "store/Store.h"
 #include "store/Schema.h"
 #include "store/RepertoireDonnees.h"
+#include "store/LecteurJet.h"
 
 #include <QDir>
 #include <QThread>
@@ -255,6 +256,21 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
         if (erreur)
             *erreur = QStringLiteral("fichier introuvable");
         return nullptr;
+    }
+    switch (QFileInfo(chemin).size() > 0 ? formatBase(chemin) : FormatBase::Sqlite) {
+    case FormatBase::Jet:
+        if (erreur)
+            *erreur = QStringLiteral("le fichier %1 est une base Access (Jet) d'un ancien programme : Calvora la "
+                                     "convertit au démarrage quand elle est sa base de données")
+                          .arg(QDir::toNativeSeparators(chemin));
+        return nullptr;
+    case FormatBase::Autre:
+        if (erreur)
+            *erreur = QStringLiteral("le fichier %1 n'est ni une base de Calvora (SQLite) ni une base Access (Jet)")
+                          .arg(QDir::toNativeSeparators(chemin));
+        return nullptr;
+    default:
+        break;
     }
     sqlite3* db = connecter(chemin, SQLITE_OPEN_READWRITE, erreur);
     if (!db) {

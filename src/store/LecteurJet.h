@@ -1,0 +1,48 @@
+#pragma once
+// Reading the Jet files (Access 97 and 2000 .mdb) a practice's older programs wrote,
+// through libmdb. Jet 3 texts are in the Windows code page of the machine that wrote
+// them (Windows-1252 for a French Windows); Jet 4 texts are Unicode.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace calvora {
+
+enum class FormatBase { Sqlite, Jet, Autre, Illisible };
+// What a store file is, from its first bytes.
+FormatBase formatBase(const QString& chemin);
+
+class LecteurJet {
+public:
+    // Null (with *erreur, in French) when the file cannot be opened as a Jet file.
+    static std::unique_ptr<LecteurJet> ouvrir(const QString& chemin, QString* erreur = nullptr);
+    ~LecteurJet();
+    LecteurJet(const LecteurJet&) = delete;
+    LecteurJet& operator=(const LecteurJet&) = delete;
+
+    int version() const; // 3 or 4
+    // The user tables, in the file's order.
+    QStringList tables() const;
+    QStringList colonnes(const QString& table) const;
+    // Walks a table's rows in stored order, each value by column position: a null
+    // QVariant for NULL, QString for texts and memos, qint64 for integers, double for
+    // floating numbers and currency, bool, QDateTime for dates. False (with *erreur)
+    // when the table cannot be read.
+    bool lire(const QString& table, const std::function<void(const QVariantList&)>& ligne,
+              QString* erreur = nullptr) const;
+
+private:
+    LecteurJet() = default;
+    struct Etat;
+    std::unique_ptr<Etat> e_;
+};
+
+// Writes every user table of a Jet file into a new SQLite file (which must not exist),
+// with the same table and column names and the rows in stored order; dates as
+// yyyy-mm-dd (with Thh:mm:ss when they have a time). For the imports, which then read
+// it as they read any SQLite store. On failure nothing is left at sqlite.
+bool convertirJetEnSqlite(const QString& jet, const QString& sqlite, QString* erreur = nullptr);
+
+} // namespace calvora

@@ -1,0 +1,127 @@
+// Genuine Jet files, written by other software: the reader gives back exactly what was
+// written, and the imports take them through to working stores.
+#include "store/LecteurJet.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <sqlite3.h>
+
+using namespace calvora;
+
+namespace {
+
+QString donnee(const char* nom)
+{
+    return QStringLiteral(CALVORA_DONNEES_JET "/") + QString::fromUtf8(nom);
+}
+
+// A value as the file listing the written rows gives it.
+QString commeAttendu(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("\\N");
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+    QString t = v.toString();
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    t.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return t;
+}
+
+// expected.tsv: per file and table, each row's values in order.
+std::map<QString, QStringList> lignesAttendues()
+{
+    std::map<QString, QStringList> r;
+    QFile f(donnee("expected.tsv"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        if (l.isEmpty())
+            continue;
+        const QString s = QString::fromUtf8(l);
+        const int a = s.indexOf(QLatin1Char('\t')), b = s.indexOf(QLatin1Char('\t'), a + 1);
+        r[s.left(b)] << s.mid(b + 1);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(LecteurJet, Jet4ExactementCommeEcrit)
+{
+    const auto attendu = lignesAttendues();
+    for (const char* fichier : {"Ostrel.mdb", "Quarvel.mdb"}) {
+        SCOPED_TRACE(fichier);
+        EXPECT_EQ(formatBase(donnee(fichier)), FormatBase::Jet);
+        QString erreur;
+        auto l = LecteurJet::ouvrir(donnee(fichier), &erreur);
+        ASSERT_TRUE(l) << erreur.toStdString();
+        EXPECT_EQ(l->version(), 4);
+        const bool actuel = QByteArray(fichier) == "Quarvel.mdb";
+        QStringList tables = l->tables();
+        tables.sort();
+        EXPECT_EQ(tables, actuel ? (QStringList{"Labo", "Passage", "Produit", "Visite"})
+                                 : (QStringList{"Labo", "Passage", "Visite"}));
+        const std::map<QString, int> colonnes = actuel
+            ? std::map<QString, int>{{"Labo", 15}, {"Visite", 7}, {"Passage", 6}, {"Produit", 6}}
+            : std::map<QString, int>{{"Labo", 14}, {"Visite", 7}, {"Passage", 5}};
+        for (const QString& t : tables) {
+            SCOPED_TRACE(t.toStdString());
+            EXPECT_EQ(l->colonnes(t).size(), colonnes.at(t));
+            QStringList lues;
+            ASSERT_TRUE(l->lire(t, [&](const QVariantList& v) {
+                QStringList champs;
+                for (const QVariant& x : v)
+                    champs << commeAttendu(x);
+                lues << champs.join(QLatin1Char('\t'));
+            }));
+            EXPECT_EQ(lues, attendu.at(QString::fromUtf8(fichier) + QLatin1Char('\t') + t));
+        }
+    }
+}
+
+TEST(LecteurJet, Jet3ValeursDeChaqueType)
+{
+    EXPECT_EQ(formatBase(donnee("testV1997.mdb")), FormatBase::Jet);
+    auto l = LecteurJet::ouvrir(donnee("testV1997.mdb"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->version(), 3);
+    QStringList tables = l->tables();
+    tables.sort();
+    EXPECT_EQ(tables, (QStringList{"Table1", "Table2", "Table3", "Table4"}));
+    std::vector<QVariantList> lignes;
+    ASSERT_TRUE(l->lire("Table1", [&](const QVariantList& v) { lignes.push_back(v); }));
+    ASSERT_EQ(lignes.size(), 2u);
+    EXPECT_EQ(l->colonnes("Table1"), (QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
+    // Text, text, byte, integer, long, double, date/time, currency, boolean.
+    const QVariantList deuxieme = {QStringLiteral("abcdefg"), QStringLiteral("hijklmnop"), qint64(2), qint64(222),
+                                   qint64(333333333), 444.555, QDateTime(QDate(1974, 9, 21), QTime(0, 0)), 3.5, true};
+    EXPECT_EQ(lignes[1], deuxieme);
+    EXPECT_EQ(lignes[0][0], QStringLiteral("a"));
+    EXPECT_EQ(lignes[0][6], QDateTime(QDate(1981, 12, 12), QTime(0, 0)));
+    EXPECT_EQ(lignes[0][8], false);
+    std::vector<QVariantList> vides;
+    ASSERT_TRUE(l->lire("Table2", [&](const QVariantList& v) { vides.push_back(v); }));
+    EXPECT_TRUE(vides.empty());
+}
+
+// A file that is neither a Jet nor an SQLite store is named in a French sentence.
+TEST(LecteurJet, FichierQuiNEstPasUneBase)
+{
+    QTemporaryDir d;
+    QFile f(d.filePath("Ostrel.mdb"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_EQ(formatBase(d.filePath("Ostrel.mdb")), FormatBase::Autre);
+    EXPECT_EQ(formatBase(d.filePath("absent.mdb")), FormatBase::Illisible);
+    QString erreur;
+    EXPECT_FALSE(LecteurJet::ouvrir(d.filePath("Ostrel.mdb"), &erreur));
+    EXPECT_TRUE(erreur.contains(d.filePath("Ostrel.mdb"))) << erreur.toStdString();
+    EXPECT_FALSE(convertirJetEnSqlite(d.filePath("Ostrel.mdb"), d.filePath("x.sqlite"), &erreur));
+    EXPECT_FALSE(QFile::exists(d.filePath("x.sqlite")));
+}
