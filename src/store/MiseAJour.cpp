@@ -3,9 +3,11 @@
 #include "store/RepertoireDonnees.h"
 #include "labs/Telephone.h"
 #include "store/Store.h"
+#include "store/LecteurJet.h"
 #include "common/FichierTexte.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -166,14 +168,32 @@ bool copierDansBaseLivree(const QString& source, const QString& baseLivree, cons
     return ok;
 }
 
-bool importerBaseAncienne(const QString& ancienne, const QString& base, QString* erreur)
+bool importerBaseAncienne(const QString& ancienneFournie, const QString& base, QString* erreur)
 {
-    for (const QString& f : {ancienne, base}) {
+    for (const QString& f : {ancienneFournie, base}) {
         if (!QFileInfo(f).isFile()) {
             if (erreur)
                 *erreur = QStringLiteral("le fichier %1 est introuvable").arg(f);
             return false;
         }
+    }
+    // A Jet file is first written out as an SQLite file, which then goes through the
+    // same mapping as any legacy store.
+    QTemporaryDir brouillon;
+    QString ancienne = ancienneFournie;
+    switch (formatBase(ancienneFournie)) {
+    case FormatBase::Jet:
+        ancienne = brouillon.filePath(QStringLiteral("ancienne.sqlite"));
+        if (!brouillon.isValid() || !convertirJetEnSqlite(ancienneFournie, ancienne, erreur))
+            return false;
+        break;
+    case FormatBase::Sqlite:
+        break;
+    default:
+        if (erreur)
+            *erreur = QStringLiteral("le fichier %1 n'est ni une base Access (Jet) ni une base SQLite")
+                          .arg(QDir::toNativeSeparators(ancienneFournie));
+        return false;
     }
     sqlite3* db = ouvrirAvecAncienne(base, ancienne, erreur);
     if (!db)

@@ -1,5 +1,6 @@
 #include "ui/Fixture.h"
 
+#include <sqlite3.h>
 #include <stdexcept>
 
 #include "common/FichierTexte.h"
@@ -185,6 +186,35 @@ const Saisie& DialoguesScript::derniereSaisie() const
     if (saisies.empty())
         throw std::runtime_error("aucune boîte de saisie n'a été montrée");
     return saisies.back();
+}
+
+QStringList FenetreTest::lignesBrutes(const QString& fichier, const QString& table, int premiere, int derniere) const
+{
+    QStringList r;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(chemin(fichier).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table).toUtf8().constData(), -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList l;
+        for (int c = premiere; c <= derniere; ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+                l << QStringLiteral("\\N");
+                continue;
+            }
+            QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            t.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+            t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+            t.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+            l << t;
+        }
+        r << l.join(QLatin1Char('\t'));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return r;
 }
 
 std::unique_ptr<Store> FenetreTest::base(const QString& nom) const

@@ -80,6 +80,9 @@ protected:
     QStringList lignes(const QListWidget* l) const;
     QStringList entrees(const QComboBox* c) const;
     QString fichier(const QString& nom) const; // raw Windows-1252 content decoded
+    // The rows of a table of a store file, by position, read with a plain connection:
+    // values joined by tabs, NULL as \N, line ends and tabs escaped.
+    QStringList lignesBrutes(const QString& fichier, const QString& table, int premiere, int derniere) const;
     // A store file of the program directory opened for a check. One that does not open
     // fails the test (an exception gtest reports) instead of crashing the test binary.
     std::unique_ptr<Store> base(const QString& nom = kBaseFichier) const;

@@ -1,8 +1,10 @@
 #include "ui/Fixture.h"
 
 #include "Form1.h"
+#include "labs/Telephone.h"
 #include "store/RepertoireDonnees.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <sqlite3.h>
 
@@ -84,6 +86,55 @@ TEST_F(Mirade, SansBaseAncienneRienNeChange)
     EXPECT_TRUE(script_.messages[0].texte.contains("Ostrel.mdb"));
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(base(kBase)->compter("Labo"), 0);
+}
+
+namespace {
+// Rows of expected.tsv for one file and table, each a list of values.
+std::vector<QStringList> attendues(const char* fichier, const char* table)
+{
+    std::vector<QStringList> r;
+    QFile f(QStringLiteral(CALVORA_DONNEES_JET "/expected.tsv"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString prefixe = QString::fromUtf8(fichier) + QLatin1Char('\t') + QString::fromUtf8(table) + QLatin1Char('\t');
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (QString::fromUtf8(l).startsWith(prefixe))
+            r.push_back(QString::fromUtf8(l).mid(prefixe.size()).split(QLatin1Char('\t')));
+    return r;
+}
+} // namespace
+
+// The genuine legacy Jet store goes through the mapping of positions, every value as
+// written, accents, œ, € and line ends included, the telephones in pairs of digits.
+TEST_F(Mirade, ImportDUneBaseAccessGenuine)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Ostrel.mdb"), chemin("Ostrel.mdb")));
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    Form1 f(dossier_->path());
+    f.show();
+    f.Command1->click();
+    ASSERT_EQ(script_.textes(), QStringList{"Terminé !"});
+
+    const auto telephone = [](const QString& t) { return t == QLatin1String("\\N") ? t : formaterTelephone(t); };
+    QStringList labos;
+    for (const QStringList& v : attendues("Ostrel.mdb", "Labo")) {
+        const int vers[14] = {0, 1, 2, 8, 7, 3, 4, 5, 6, 9, 10, 11, 12, 13}; // current position - 1 -> legacy
+        QStringList l;
+        for (int p : vers)
+            l << v.value(p);
+        l[2] = telephone(l[2]);
+        l[3] = telephone(l[3]);
+        labos << l.join(QLatin1Char('\t'));
+    }
+    EXPECT_EQ(labos.size(), 12);
+    EXPECT_EQ(lignesBrutes(kBase, "Labo", 1, 14), labos);
+    QStringList passages, visites;
+    for (const QStringList& v : attendues("Ostrel.mdb", "Passage"))
+        passages << v.join(QLatin1Char('\t'));
+    for (const QStringList& v : attendues("Ostrel.mdb", "Visite"))
+        visites << (v.mid(0, 5) + QStringList{v.value(6)}).join(QLatin1Char('\t'));
+    EXPECT_EQ(lignesBrutes(kBase, "Passage", 1, 5), passages);
+    EXPECT_EQ(visites.size(), 36);
+    EXPECT_EQ(lignesBrutes(kBase, "Visite", 1, 6), visites);
 }
 
 // A legacy store that fails half-way (its Visite table is missing): the laboratories
