@@ -9,6 +9,7 @@
 #include "labs/LaboratoiresUi.h"
 #include "products/ProduitsUi.h"
 #include "mainwindow/Echelle.h"
+#include "store/LecteurJet.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
 
@@ -107,6 +108,26 @@ bool FrmLabo::demarrer()
         compteRendu = nettoyerRestes(CheminBase);
         if (!compteRendu.isEmpty())
             information(compteRendu);
+        // The store of an older program, a Jet (Access) file: converted before anything
+        // else reads it.
+        if (formatBase(cheminDans(CheminBase, kBase)) == FormatBase::Jet) {
+            information(QStringLiteral("La base de données %1 est au format Access (Jet) d'un ancien programme.\n\n"
+                                       "Elle va être convertie au format de Calvora. Le fichier d'origine sera gardé "
+                                       "tel quel sous le nom %2, dans le même répertoire.")
+                            .arg(QDir::toNativeSeparators(cheminDans(CheminBase, kBase)), nomJetGarde(CheminBase)));
+            QString garde;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool ok = convertirBaseJet(CheminBase, &garde, &erreur);
+            QApplication::restoreOverrideCursor();
+            if (!ok) {
+                critique(QStringLiteral("La conversion de la base Access a échoué :\n%1\n\n"
+                                        "Votre base n'a pas été modifiée.")
+                             .arg(erreur));
+                return false;
+            }
+            information(QStringLiteral("Conversion terminée. La base Access d'origine est gardée sous le nom %1.")
+                            .arg(garde));
+        }
     }
     const Installation installation = installerBaseLivree(repProgramme, &erreur);
     if (installation == Installation::Echec) {

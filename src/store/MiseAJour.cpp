@@ -308,6 +308,43 @@ bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, 
     return true;
 }
 
+QString nomJetGarde(const QString& cheminBase)
+{
+    // Not Ancien_Quarvel.mdb, which the next upgrade replaces.
+    if (!QFileInfo::exists(cheminDans(cheminBase, QStringLiteral("Ancien_Quarvel_Access.mdb"))))
+        return QStringLiteral("Ancien_Quarvel_Access.mdb");
+    for (int n = 2;; ++n) {
+        const QString nom = QStringLiteral("Ancien_Quarvel_Access_%1.mdb").arg(n);
+        if (!QFileInfo::exists(cheminDans(cheminBase, nom)))
+            return nom;
+    }
+}
+
+bool convertirBaseJet(const QString& cheminBase, QString* garde, QString* erreur)
+{
+    const QString base = cheminDans(cheminBase, kBase);
+    const QString lue = cheminDans(cheminBase, kBaseJetLue);
+    const QString vide = cheminDans(cheminBase, kBaseJetVide);
+    const QString nouvelle = cheminDans(cheminBase, kBaseJetConvertie);
+    for (const QString& f : {lue, vide, nouvelle})
+        QFile::remove(f);
+    const auto nettoyer = [&] {
+        for (const QString& f : {lue, vide})
+            QFile::remove(f);
+    };
+    // The Jet rows as an SQLite file, then carried by position into a store made from
+    // the schema, exactly as the upgrade carries a previous store.
+    const bool ok = convertirJetEnSqlite(base, lue, erreur) && Store::creer(vide, erreur) &&
+                    copierDansBaseLivree(lue, vide, nouvelle, erreur);
+    nettoyer();
+    if (!ok) {
+        QFile::remove(nouvelle);
+        return false;
+    }
+    *garde = nomJetGarde(cheminBase);
+    return mettreEnPlace(nouvelle, base, cheminDans(cheminBase, *garde), erreur);
+}
+
 bool reprendreMiseAJour(const QString& repProgramme, const QString& cheminBase, QString* compteRendu, QString* erreur)
 {
     const FichiersMiseAJour f(repProgramme, cheminBase);

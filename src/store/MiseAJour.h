@@ -34,6 +34,18 @@ bool importerBaseAncienne(const QString& ancienne, const QString& base, QString*
 //   4. the shipped store is removed.
 bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, QString* erreur = nullptr);
 
+// The name the Jet file that was the store is kept under once converted:
+// Ancien_Quarvel_Access.mdb, or a numbered name, so that it never replaces an earlier
+// copy and no upgrade or repair replaces it (they keep theirs as Ancien_Quarvel.mdb).
+QString nomJetGarde(const QString& cheminBase);
+
+// Carries a Quarvel.mdb of the data directory that is a Jet file (an older program's
+// store) into a new SQLite store made from the schema, rows by position as the upgrade
+// carries them; the new store takes its place by one rename, the Jet file kept under
+// nomJetGarde(). Nothing is touched until the new store is whole; *garde says where the
+// Jet file went.
+bool convertirBaseJet(const QString& cheminBase, QString* garde, QString* erreur = nullptr);
+
 // What a start finds after an upgrade interrupted by a crash: the step is finished or
 // undone. Returns what was done, in French, or the empty text when there was nothing;
 // false (with *erreur) when the leftovers could not be dealt with.

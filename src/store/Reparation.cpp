@@ -1,5 +1,6 @@
 #include "store/Reparation.h"
 
+#include "store/LecteurJet.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Store.h"
 #include "store/Verrou.h"
@@ -51,6 +52,12 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
         return r;
     }
 
+    if (formatBase(base) == FormatBase::Jet) {
+        r.message = QStringLiteral("La base %1 est au format Access (Jet) d'un ancien programme : démarrez d'abord "
+                                   "Calvora, qui la convertira ; la réparation pourra se faire ensuite.")
+                        .arg(QDir::toNativeSeparators(base));
+        return r;
+    }
     dire(QStringLiteral("Réparer"));
     auto store = Store::ouvrir(base, &erreur);
     if (!store) {

@@ -150,6 +150,10 @@ QString nettoyerRestes(const QString& cheminBase)
                           .arg(kBaseCompactee);
     for (const QString& nom : {kAncienneBase, kAncienneBaseFendrel})
         QFile::remove(cheminDans(cheminBase, nom + QStringLiteral(".tmp")));
+    // A conversion of a Jet store cut short: the Jet store itself was not touched.
+    for (const QString& nom : {kBaseJetLue, kBaseJetVide, kBaseJetConvertie})
+        for (const QString& f : {nom, nom + QStringLiteral("-journal")})
+            QFile::remove(cheminDans(cheminBase, f));
     static const QRegularExpression brouillon(QStringLiteral("^.+\\.(txt|ini)\\.[A-Za-z0-9]{6}$"),
                                               QRegularExpression::CaseInsensitiveOption);
     const QDateTime limite = QDateTime::currentDateTime().addSecs(-600);

@@ -11,6 +11,10 @@ inline const QString kBase = QStringLiteral("Quarvel.mdb");
 inline const QString kBaseLivree = QStringLiteral("Copie de Quarvel.mdb");
 // The store as it was before the last upgrade.
 inline const QString kAncienneBase = QStringLiteral("Ancien_Quarvel.mdb");
+// Scratch files of the conversion of a Jet store.
+inline const QString kBaseJetLue = QStringLiteral("Quarvel.mdb.jet-lue");
+inline const QString kBaseJetVide = QStringLiteral("Quarvel.mdb.jet-vide");
+inline const QString kBaseJetConvertie = QStringLiteral("Quarvel.mdb.jet-convertie");
 // The repair tool's files: the compacted store while it is written, and the store as
 // it was before the last repair.
 inline const QString kBaseCompactee = QStringLiteral("New.mdb");

@@ -4,6 +4,7 @@
 #include "common/ListesUi.h"
 #include "common/Traductions.h"
 #include "mainwindow/Echelle.h"
+#include "store/LecteurJet.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Verrou.h"
@@ -587,6 +588,105 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
             EXPECT_TRUE(fenetre.contains(r.topLeft())) << w->objectName().toStdString();
         }
     }
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// The genuine Jet store of an older program as Quarvel.mdb: the start says what it
+// will do, converts it, keeps the Jet file, and works on the new store; a second start
+// has nothing more to do. With a shipped store present as well, the upgrade follows and
+// the Jet copy stays.
+TEST_F(Demarrage, BaseAccessConvertieAuDemarrage)
+{
+    for (bool avecBaseLivree : {false, true}) {
+        SCOPED_TRACE(avecBaseLivree ? "avec la base livrée" : "sans la base livrée");
+        arreter();
+        dossier_ = std::make_unique<QTemporaryDir>();
+        installer({"Dr Hélène Dupré"});
+        QFile::remove(chemin(kBase));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), chemin(kBase)));
+        QFile::setPermissions(chemin(kBase), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray jet = [&] {
+            QFile f(chemin(kBase));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        if (avecBaseLivree)
+            livrerBaseVide();
+        script_.oublier();
+        ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+        ASSERT_GE(script_.messages.size(), 2u);
+        EXPECT_TRUE(script_.messages[0].texte.startsWith(
+            QStringLiteral("La base de données %1 est au format Access (Jet)").arg(chemin(kBase))));
+        EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("Ancien_Quarvel_Access.mdb")));
+        EXPECT_TRUE(script_.messages[1].texte.startsWith(QStringLiteral("Conversion terminée")));
+        EXPECT_EQ(formatBase(chemin(kBase)), FormatBase::Sqlite);
+        // The Jet file kept byte for byte.
+        QFile garde(chemin("Ancien_Quarvel_Access.mdb"));
+        ASSERT_TRUE(garde.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(garde.readAll() == jet);
+        // Every row, positions 1 on, as written.
+        const struct {
+            const char* table;
+            int derniere;
+        } tables[] = {{"Labo", 14}, {"Visite", 6}, {"Passage", 5}, {"Produit", 5}};
+        QFile f(QStringLiteral(CALVORA_DONNEES_JET "/expected.tsv"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList attendu = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        for (const auto& t : tables) {
+            SCOPED_TRACE(t.table);
+            QStringList lignes;
+            const QString prefixe = QStringLiteral("Quarvel.mdb\t%1\t").arg(QString::fromUtf8(t.table));
+            for (const QString& l : attendu)
+                if (l.startsWith(prefixe)) {
+                    QStringList v = l.mid(prefixe.size()).split(QLatin1Char('\t')).mid(1);
+                    // The store keeps a visit's day, not its time.
+                    if (QByteArray(t.table) == "Produit")
+                        v[3] = v[3].left(10);
+                    lignes << v.join(QLatin1Char('\t'));
+                }
+            EXPECT_FALSE(lignes.isEmpty());
+            EXPECT_EQ(lignesBrutes(kBase, QString::fromUtf8(t.table), 1, t.derniere), lignes);
+        }
+        // The window works on it: the doctor's laboratories and visits are there.
+        EXPECT_EQ(f_->LstLabo->count(), 12);
+        EXPECT_EQ(f_->store->compter("Visite"), 36);
+        arreter();
+        script_.oublier();
+        ASSERT_TRUE(demarrer());
+        EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+        EXPECT_TRUE(QFileInfo::exists(chemin("Ancien_Quarvel_Access.mdb")));
+    }
+}
+
+// A Jet file that cannot be read through (cut short here): the start stops with a
+// French message, the file is as it was, no scratch file is left.
+TEST_F(Demarrage, BaseAccessIllisibleLaisseeIntacte)
+{
+    installer({"Dupont"});
+    QFile source(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray coupee = source.read(3 * 4096);
+    {
+        QFile f(chemin(kBase));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(coupee);
+    }
+    const QStringList avant = QDir(dossier_->path()).entryList(QDir::Files);
+    EXPECT_FALSE(demarrer());
+    ASSERT_FALSE(script_.messages.empty());
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("La conversion de la base Access a échoué")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("Votre base n'a pas été modifiée.")));
+    QFile apres(chemin(kBase));
+    ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(apres.readAll() == coupee);
+    QStringList restent = QDir(dossier_->path()).entryList(QDir::Files);
+    restent.removeAll(QStringLiteral("Quarvel.mdb.verrou"));
+    EXPECT_EQ(restent, avant);
 }
 
 } // namespace calvora::test

@@ -244,6 +244,24 @@ TEST_F(Fendrel, BaseIllisibleLaisseeIntacte)
     EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
 }
 
+// A store still in the Jet format of an older program: the main program converts it
+// first, and nothing is touched.
+TEST_F(Fendrel, BaseAccessAConvertirDAbord)
+{
+    installer();
+    QFile::remove(chemin(kBase));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), chemin(kBase)));
+    const qint64 taille = QFileInfo(chemin(kBase)).size();
+    auto f = ouvrir();
+    script_.reponses = {Reponse::Oui};
+    f->CmdRepare->click();
+    EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Echec"));
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("démarrez d'abord Calvora, qui la convertira")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_EQ(QFileInfo(chemin(kBase)).size(), taille);
+    EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
+}
+
 TEST_F(Fendrel, RevenirACalvora)
 {
     installer();
