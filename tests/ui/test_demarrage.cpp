@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
+#include <sqlite3.h>
 
 namespace calvora::test {
 
@@ -649,6 +650,17 @@ TEST_F(Demarrage, BaseAccessConvertieAuDemarrage)
                 }
             EXPECT_FALSE(lignes.isEmpty());
             EXPECT_EQ(lignesBrutes(kBase, QString::fromUtf8(t.table), 1, t.derniere), lignes);
+        }
+        // Any SQLite tool can check the converted store.
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(chemin(kBase).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+            sqlite3_finalize(st);
+            sqlite3_close(db);
         }
         // The window works on it: the doctor's laboratories and visits are there.
         EXPECT_EQ(f_->LstLabo->count(), 12);
