@@ -43,8 +43,8 @@ AgendaUi::AgendaUi(FrmLabo& f) : f_(f)
         colorier(f.EtMois[i], kSelecteurMois);
         connect(f.EtMois[i], &EtiquetteCliquable::clique, this, [this, i] {
             Choisir_Mois(i);
-            if (ModeListe) {
-                ReconstruireListe = true;
+            if (mode_ == Mode::Apercu) {
+                reconstruireListe_ = true;
                 voirRV();
             }
         });
@@ -142,21 +142,24 @@ void AgendaUi::changerAnnee()
 {
     for (auto* e : f_.EtMois)
         colorier(e, kSelecteurMois);
-    MoisCourant = 13;
+    mois_.reset();
     f_.LblMois->clear();
     effacerGrille();
     f_.LstListe->clear();
     f_.LblListe->clear();
     f_.CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
-    if (!ModeListe)
+    if (mode_ != Mode::Apercu)
         f_.CmdConnaitre->show();
     f_.LblDateRV->clear();
     f_.PctRV->hide();
+    // Out of booking (the panel is gone); an overview stays one until it is left.
+    if (mode_ == Mode::Reservation)
+        mode_ = Mode::Agenda;
 }
 
 QString AgendaUi::nomMoisCourant() const
 {
-    return MoisCourant >= 0 && MoisCourant < 12 ? kNomsMois[MoisCourant] : QString();
+    return mois_ && *mois_ >= 0 && *mois_ < 12 ? kNomsMois[*mois_] : QString();
 }
 
 void AgendaUi::Choisir_Mois(int index)
@@ -170,20 +173,20 @@ void AgendaUi::Choisir_Mois(int index)
     f_.LblMois->setText(f_.EtMois[index]->property("nomMois").toString());
     // A day chosen in another month is no longer on screen: saving it would book a
     // day the user cannot see.
-    if (MoisCourant != index)
+    if (mois_ != index)
         effacerDateRV();
-    MoisCourant = index;
+    mois_ = index;
     FrmLabo::Lectures lectures(f_);
     Charger_Calendrier();
 }
 
 void AgendaUi::Charger_Calendrier()
 {
-    if (MoisCourant == 13 || !f_.store)
+    if (!mois_ || !f_.store)
         return;
     const QString ligne = texteSelectionne(f_.LstMed);
     MoisAffiche m;
-    m.indexMois = MoisCourant;
+    m.indexMois = *mois_;
     m.an = f_.CboAn->currentText();
     m.aujourdhui = aujourdhui();
     if (const auto abs = lireLignes(f_.fichierDonnees(nomFichierAbsences(ligne))))
@@ -232,26 +235,23 @@ void AgendaUi::effacerDateRV()
     f_.LblDateRV->clear();
 }
 
-bool AgendaUi::modeRV() const
-{
-    return !f_.PctRV->isHidden();
-}
-
 void AgendaUi::basculerModeRV()
 {
-    if (f_.CmdRV->text() == QLatin1String("Fixer Rendez-vous")) {
+    if (mode_ == Mode::Agenda) {
         if (!f_.laboChoisi()) {
             questionOk(QStringLiteral("Quel est le laboratoire concerné ?"));
         } else if (!f_.medecinChoisi()) {
             questionOk(QStringLiteral("Quel est le médecin concerné ?"));
-        } else if (MoisCourant == 13) {
+        } else if (!mois_) {
             questionOk(QStringLiteral("Quel est le mois concerné ?"));
         } else {
+            mode_ = Mode::Reservation;
             f_.CmdRV->setText(QStringLiteral("Voir Rendez-vous"));
             f_.CmdConnaitre->hide();
             f_.PctRV->show();
         }
     } else {
+        mode_ = Mode::Agenda;
         f_.CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
         f_.CmdConnaitre->show();
         effacerDateRV();
@@ -262,7 +262,7 @@ void AgendaUi::basculerModeRV()
 
 void AgendaUi::cliquerJour(int ligne)
 {
-    if (MoisCourant == 13 || ligne < 0 || ligne > 30)
+    if (!mois_ || ligne < 0 || ligne > 30)
         return;
     const QString t = grille[ligne][1].texte;
     // A row after the month's last day is no day at all.
@@ -275,7 +275,7 @@ void AgendaUi::cliquerJour(int ligne)
     const auto visites = f_.store->visitesJour(d, t, mm, y);
     if (lectures.echec())
         return;
-    if (!modeRV()) {
+    if (mode_ != Mode::Reservation) {
         if (visites.empty())
             information(QStringLiteral("Pas de visiteur médical attendu le ") + t + "/" + mm + "/" + y +
                         QStringLiteral(".   "));
@@ -531,10 +531,10 @@ void AgendaUi::selectionnerJourPourLabo(const QString& labo)
 
 void AgendaUi::medecinChange()
 {
-    if (!ModeListe) {
+    if (mode_ != Mode::Apercu) {
         Choisir_Mois(f_.MoisDepart);
     } else {
-        ReconstruireListe = true;
+        reconstruireListe_ = true;
         voirRV();
     }
 }
@@ -543,21 +543,21 @@ void AgendaUi::voirRV()
 {
     if (!f_.medecinChoisi()) {
         information(QStringLiteral("Sélectionnez un médecin."));
-        ReconstruireListe = false;
+        reconstruireListe_ = false;
         return;
     }
-    if (MoisCourant == 13) {
+    if (!mois_) {
         information(QStringLiteral("Sélectionnez un mois."));
-        ReconstruireListe = false;
+        reconstruireListe_ = false;
         return;
     }
-    if (f_.mnuVoirRV->text() == QStringLiteral("Revenir à l'agenda") && !ReconstruireListe) {
+    if (mode_ == Mode::Apercu && !reconstruireListe_) {
         quitterListe();
-        ReconstruireListe = false;
+        reconstruireListe_ = false;
         return;
     }
     f_.mnuVoirRV->setText(QStringLiteral("Revenir à l'agenda"));
-    ModeListe = true;
+    mode_ = Mode::Apercu;
     f_.PctListe->show();
     f_.CmdRV->hide();
     f_.CmdConnaitre->hide();
@@ -565,18 +565,18 @@ void AgendaUi::voirRV()
     f_.CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
     f_.LblDateRV->clear();
     f_.afficherOnglet(1);
-    const QString mm = QStringLiteral("%1").arg(MoisCourant + 1, 2, 10, QLatin1Char('0'));
+    const QString mm = QStringLiteral("%1").arg(*mois_ + 1, 2, 10, QLatin1Char('0'));
     const QString y = f_.CboAn->currentText();
     const auto apercu =
         construireApercuMois(f_.store->visitesMois(f_.medecinSelectionne(), y, mm), nomMoisCourant(), y);
     remplir(f_.LstListe, apercu.entrees);
     f_.LblListe->setText(apercu.libelle);
-    ReconstruireListe = false;
+    reconstruireListe_ = false;
 }
 
 void AgendaUi::quitterListe()
 {
-    ModeListe = false;
+    mode_ = Mode::Agenda;
     f_.LstListe->clear();
     f_.LblListe->clear();
     f_.PctListe->hide();

@@ -40,11 +40,17 @@ public:
     // Choisir_Laboratoire step 5: the laboratory's line of today's visits.
     void selectionnerJourPourLabo(const QString& labo);
 
-    int MoisCourant = 13;
+    // What the agenda page shows: the month grid, the grid with the booking panel, or
+    // the month overview list.
+    enum class Mode { Agenda, Reservation, Apercu };
+    Mode mode() const { return mode_; }
+    // The month shown (0 to 11); none before one is chosen.
+    std::optional<int> moisCourant() const { return mois_; }
+    // Forgets the month shown (start, year change).
+    void oublierMois() { mois_.reset(); }
+
     PlafondsJour plafonds{};
     QStringList JoursFeries;
-    bool ModeListe = false;
-    bool ReconstruireListe = false;
     QString HeureRV;
     // What the grid shows, as last drawn.
     Grille grille{};
@@ -59,8 +65,11 @@ private:
     // label (another laboratory, Annuler, a deletion) thereby clears the choice.
     std::optional<DateRV> dateChoisie() const;
     void effacerDateRV();
-    bool modeRV() const;
     QString nomMoisCourant() const;
+    Mode mode_ = Mode::Agenda;
+    std::optional<int> mois_;
+    // The overview is to be drawn again for another doctor or year, not closed.
+    bool reconstruireListe_ = false;
     void effacerGrille();
     std::optional<DateRV> dateRV_;
     // The count of visits Verifier_Passages last read.

@@ -61,7 +61,7 @@ void FrmLabo::dimensionner()
 bool FrmLabo::demarrer()
 {
     // 1. Shared state.
-    agenda->MoisCourant = 13;
+    agenda->oublierMois();
     prefs = Preferences{};
     MoisDepart = aujourdhui().month() - 1;
 

@@ -118,7 +118,7 @@ TEST_F(Agenda, MoisSansMedecin)
     emit f_->EtMois[4]->clique(Qt::LeftButton);
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Sélectionnez un médecin ! "));
-    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_FALSE(f_->agenda->moisCourant());
     EXPECT_TRUE(f_->LblMois->text().isEmpty());
 }
 
@@ -539,7 +539,7 @@ TEST_F(Agenda, ApercuDuMois)
     EXPECT_EQ(f_->mnuVoirRV->text(), QStringLiteral("Revenir à l'agenda"));
     EXPECT_FALSE(f_->PctListe->isHidden());
     EXPECT_TRUE(f_->CmdRV->isHidden());
-    EXPECT_TRUE(f_->agenda->ModeListe);
+    EXPECT_EQ(f_->agenda->mode(), AgendaUi::Mode::Apercu);
 
     emit f_->EtMois[3]->clique(Qt::LeftButton);
     EXPECT_EQ(lignes(f_->LstListe), (QStringList{"  ", "  03    ALPHA"}));
@@ -548,17 +548,17 @@ TEST_F(Agenda, ApercuDuMois)
     EXPECT_EQ(f_->LblListe->text(), QStringLiteral("Mai 2014 :  Aucun Laboratoire"));
     choisirMedecin("MARTIN");
     EXPECT_EQ(f_->LblListe->text(), QStringLiteral("Mai 2014 :  Aucun Laboratoire"));
-    EXPECT_TRUE(f_->agenda->ModeListe);
+    EXPECT_EQ(f_->agenda->mode(), AgendaUi::Mode::Apercu);
 
     f_->mnuVoirRV->trigger();
-    EXPECT_FALSE(f_->agenda->ModeListe);
+    EXPECT_NE(f_->agenda->mode(), AgendaUi::Mode::Apercu);
     EXPECT_TRUE(f_->PctListe->isHidden());
     EXPECT_FALSE(f_->CmdRV->isHidden());
     EXPECT_EQ(f_->mnuVoirRV->text(), QStringLiteral("Voir les RV d'un mois pour un médecin"));
 
     f_->mnuVoirRV->trigger();
     f_->CmdListeQuitte->click();
-    EXPECT_FALSE(f_->agenda->ModeListe);
+    EXPECT_NE(f_->agenda->mode(), AgendaUi::Mode::Apercu);
     EXPECT_TRUE(f_->PctRV->isHidden());
 }
 
@@ -572,7 +572,7 @@ TEST_F(Agenda, ApercuSansMedecinNiMois)
     choisirAnnee(2);
     f_->mnuVoirRV->trigger();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionnez un mois."));
-    EXPECT_FALSE(f_->agenda->ModeListe);
+    EXPECT_NE(f_->agenda->mode(), AgendaUi::Mode::Apercu);
 }
 
 TEST_F(Agenda, ChangementDAnneeEfface)
@@ -583,7 +583,7 @@ TEST_F(Agenda, ChangementDAnneeEfface)
     f_->CmdRV->click();
     jour(6);
     choisirAnnee(1);
-    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_FALSE(f_->agenda->moisCourant());
     EXPECT_TRUE(f_->LblMois->text().isEmpty());
     EXPECT_TRUE(f_->FG->item(4, 4)->text().isEmpty());
     EXPECT_EQ(f_->EtMois[2]->palette().color(QPalette::Window), kSelecteurMois);

@@ -64,7 +64,7 @@ TEST_F(Demarrage, PremierLancementSurUneInstallationNeuve)
     EXPECT_EQ(f_->CboAn->currentText(), QStringLiteral("2014"));
     EXPECT_EQ(f_->LblRVJ->text(), QStringLiteral("Rendez-vous du jour : 10/03/2014"));
     EXPECT_TRUE(f_->Lblversion->text().endsWith(QStringLiteral("[Version 1.1.1]")));
-    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_FALSE(f_->agenda->moisCourant());
     EXPECT_EQ(f_->MoisDepart, 2);
     EXPECT_FALSE(f_->medecinChoisi());
     EXPECT_FALSE(f_->mnuHeure->isChecked());
@@ -133,7 +133,7 @@ TEST_F(Demarrage, PreferencesAppliquees)
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
     EXPECT_EQ(f_->LblMed->text(), QStringLiteral("DUPONT"));
-    EXPECT_EQ(f_->agenda->MoisCourant, 2);
+    EXPECT_EQ(f_->agenda->moisCourant(), 2);
     EXPECT_EQ(f_->LblMois->text(), QStringLiteral("Mars"));
     EXPECT_EQ(f_->TS->count(), 3);
     EXPECT_TRUE(f_->mnuProduits->isChecked());
@@ -146,7 +146,7 @@ TEST_F(Demarrage, MedecinDeLancementAuDelaDeLaListe)
     installer({"Dupont", "Martin"}, QStringLiteral("3,0,0,0"));
     ASSERT_TRUE(demarrer());
     EXPECT_FALSE(f_->medecinChoisi());
-    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_FALSE(f_->agenda->moisCourant());
     EXPECT_TRUE(script_.messages.empty());
 }
 

@@ -61,7 +61,7 @@ TEST_F(Medecins, AjoutInscritLeFichierLaListeEtLesPassages)
                                                       "médecin\n(3ème icône de la barre de menu)"));
     // Choosing the doctor drew the agenda of the start month.
     EXPECT_EQ(f_->LblMed->text(), QStringLiteral("MARTIN"));
-    EXPECT_EQ(f_->agenda->MoisCourant, 2);
+    EXPECT_EQ(f_->agenda->moisCourant(), 2);
     EXPECT_EQ(f_->LblMedRV->text(), QStringLiteral("  MARTIN  "));
     EXPECT_EQ(f_->mnuparaAG->title(), QStringLiteral("Paramètres agenda pour MARTIN"));
     EXPECT_EQ(f_->LblH->text(), QStringLiteral("  HISTORIQUE des produits présentés   ___     MARTIN"));
@@ -192,7 +192,7 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
     EXPECT_EQ(f_->store->compter("Produit"), 1);
     EXPECT_EQ(f_->LblMed->text(), QStringLiteral("Sélectionnez un médecin"));
     EXPECT_TRUE(f_->LblMedRV->isHidden());
-    EXPECT_EQ(f_->agenda->MoisCourant, 13);
+    EXPECT_FALSE(f_->agenda->moisCourant());
 
     f_->mnuSupMed->trigger();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Faites un double click sur le médecin à supprimer."));
