@@ -412,9 +412,7 @@ void AgendaUi::enregistrerRV()
             return;
         accepte = r.nombre;
     }
-    Charger_RV_Labo();
-    Charger_Calendrier();
-    Charger_RV_Medecin();
+    f_.rafraichirVisites();
     effacerDateRV();
     f_.focusSurCmdFoc();
 }
@@ -483,9 +481,7 @@ void AgendaUi::supprimerRV(int ligne)
         else
             information(QStringLiteral("Ce rendez-vous n'existe plus : il a été supprimé depuis un autre poste."));
     }
-    Charger_RV_Labo();
-    Charger_Calendrier();
-    Charger_RV_Medecin();
+    f_.rafraichirVisites();
 }
 
 void AgendaUi::choisirRVJour(int ligne)
@@ -497,14 +493,7 @@ void AgendaUi::choisirRVJour(int ligne)
     const QString n = laboDeEntreeJour(it->text());
     f_.CboLs->setCurrentIndex(f_.CboLs->findText(QStringLiteral("  ") + n, Qt::MatchExactly));
     const auto fiche = f_.store->laboParNom(n);
-    int trouve = -1;
-    if (fiche) {
-        for (int i = 0; i < f_.LstLabo->count(); ++i)
-            if (f_.LstLabo->item(i)->text().trimmed() == fiche->labo.trimmed()) {
-                trouve = i;
-                break;
-            }
-    }
+    const int trouve = fiche ? ligneDuNom(f_.LstLabo, fiche->labo) : -1;
     if (trouve >= 0) {
         if (f_.LstLabo->currentRow() != trouve || !f_.laboChoisi())
             f_.LstLabo->setCurrentRow(trouve);

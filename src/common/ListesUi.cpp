@@ -1,5 +1,7 @@
 #include "common/ListesUi.h"
 
+#include "store/Store.h"
+
 #include "common/Tri.h"
 
 #include <QMouseEvent>
@@ -42,6 +44,15 @@ void remplir(QListWidget* liste, const QStringList& lignes)
 {
     liste->clear();
     liste->addItems(lignes);
+}
+
+int ligneDuNom(const QListWidget* liste, const QString& nom)
+{
+    const QString cle = plier(nom.trimmed());
+    for (int i = 0; i < liste->count(); ++i)
+        if (plier(liste->item(i)->text().trimmed()) == cle)
+            return i;
+    return -1;
 }
 
 QString texteSelectionne(const QListWidget* liste)

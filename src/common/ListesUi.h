@@ -15,6 +15,9 @@ int insererTrie(QComboBox* boite, const QString& texte);
 void retirerEntree(QComboBox* boite, int position);
 // Replaces the content, keeping the list's order as given.
 void remplir(QListWidget* liste, const QStringList& lignes);
+// The first line naming nom (blanks around ignored, compared as the store compares
+// names: letter case ignored, accents kept), or -1.
+int ligneDuNom(const QListWidget* liste, const QString& nom);
 // The selected line's text, or the empty text.
 QString texteSelectionne(const QListWidget* liste);
 

@@ -112,7 +112,7 @@ void MedecinsUi::Choisir_Medecin()
     f_.CboPrPr->setCurrentIndex(-1);
     f_.CboLh->setCurrentIndex(-1);
     f_.CboDh->setCurrentIndex(-1);
-    // 4. Launch doctor.
+    // Offered once after the launch-doctor menu was chosen.
     if (ChoixMedecinDemarrage) {
         if (question(QStringLiteral("Sélectionner ") + d + QStringLiteral(" au lancement de Calvora ?"))) {
             f_.prefs.optionMedecin = static_cast<std::uint8_t>(std::min(f_.LstMed->currentRow(), 255));
@@ -120,7 +120,7 @@ void MedecinsUi::Choisir_Medecin()
         }
         ChoixMedecinDemarrage = false;
     }
-    // 5 to 8.
+    // The day chosen for booking was for the previous doctor.
     f_.LblDateRV->clear();
     if (f_.laboChoisi())
         f_.LblPass->show();
@@ -129,15 +129,17 @@ void MedecinsUi::Choisir_Medecin()
     f_.LblMedRV->show();
     f_.LblMedRV->setText(ligne + QStringLiteral("  "));
     f_.mnuparaAG->setTitle(QStringLiteral("Paramètres agenda pour ") + d);
-    // 9. Allowance.
+    // The allowance is per laboratory and doctor: read again for this doctor.
     if (f_.laboChoisi())
         f_.laboratoires->lirePassage();
     if (f_.LblPass->text().isEmpty())
         f_.LblPass->setText(QStringLiteral("0"));
-    // 10 to 12.
+    // The month (or the overview) for this doctor: medecinChange draws the grid once;
+    // behind an overview the grid is drawn here.
     f_.agenda->medecinChange();
     f_.Charger_Produits_Visite(f_.laboSelectionne());
-    f_.Charger_Calendrier();
+    if (f_.agenda->mode() == AgendaUi::Mode::Apercu)
+        f_.Charger_Calendrier();
     f_.Charger_RV_Medecin();
     f_.Charger_RV_Labo();
 }
@@ -167,9 +169,7 @@ void MedecinsUi::Supprimer_Medecin()
     // visits, which are gone from the store.
     f_.LstRVJour->clear();
     f_.LstHist->clear();
-    f_.Charger_RV_Medecin();
-    f_.Charger_RV_Labo();
-    f_.Charger_Calendrier();
+    f_.rafraichirVisites();
 }
 
 void MedecinsUi::choisirMedecinDemarrage()

@@ -309,10 +309,7 @@ void LaboratoiresUi::Ajouter_Laboratoire()
     // Compared as the store compares names (letter case ignored, accents kept): an
     // older store may hold "beta", and a second row "BETA" would be one laboratory
     // twice for every later command.
-    bool present = false;
-    for (int i = 0; i < f_.LstLabo->count() && !present; ++i)
-        present = plier(f_.LstLabo->item(i)->text().trimmed()) == plier(nom);
-    if (present || f_.store->laboParNom(nom)) {
+    if (ligneDuNom(f_.LstLabo, nom) >= 0 || f_.store->laboParNom(nom)) {
         critique(QStringLiteral("Nom déjà présent dans la liste !"));
         return;
     }

@@ -195,9 +195,7 @@ void MaintenanceUi::purgerRendezVous()
         information(QStringLiteral("Pas de rendez vous pour cette année."));
         return;
     }
-    f_.Charger_RV_Medecin();
-    f_.Charger_Calendrier();
-    f_.Charger_RV_Labo();
+    f_.rafraichirVisites();
     information(QStringLiteral("Il est conseillé de réparer et compacter la base de données."));
 }
 

@@ -292,6 +292,13 @@ void FrmLabo::Choisir_Mois(int index) { agenda->Choisir_Mois(index); }
 void FrmLabo::Charger_Calendrier() { agenda->Charger_Calendrier(); }
 void FrmLabo::Charger_RV_Medecin() { agenda->Charger_RV_Medecin(); }
 void FrmLabo::Charger_RV_Labo() { agenda->Charger_RV_Labo(); }
+
+void FrmLabo::rafraichirVisites()
+{
+    agenda->Charger_RV_Labo();
+    agenda->Charger_Calendrier();
+    agenda->Charger_RV_Medecin();
+}
 void FrmLabo::Charger_Produits_Visite(const QString& labo) { produits->Charger_Produits_Visite(labo); }
 void FrmLabo::Historique_Medecin() { produits->Historique_Medecin(); }
 void FrmLabo::Charger_Medicaments() { produits->Charger_Medicaments(); }
