@@ -406,19 +406,34 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
     EXPECT_TRUE(s->laboParNom("étang"));
     EXPECT_FALSE(s->laboParNom("therabel"));
     EXPECT_EQ(s->visitesLaboMedecin("thérabel", "dupont").size(), 1u);
-    // The look-ups by name still go through their indexes.
+    // The look-ups go through the index made for them (the planner would take the
+    // doctor's covering index for the laboratory's list, and scan for the purge).
     sqlite3* db = connecter(d.filePath("Quarvel.mdb"), SQLITE_OPEN_READONLY);
-    for (const char* sql : {"EXPLAIN QUERY PLAN SELECT * FROM Labo WHERE Labo = 'x'",
-                            "EXPLAIN QUERY PLAN SELECT * FROM Visite WHERE Labo = 'x' AND Medecin = 'y'",
-                            "EXPLAIN QUERY PLAN SELECT * FROM Passage WHERE Labo = 'x' AND Medecin = 'y'"}) {
+    const struct {
+        const char* sql;
+        const char* index;
+    } plans[] = {
+        {"SELECT * FROM Labo WHERE Labo = 'x'", "Labo_Labo"},
+        {"SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE Labo = 'x' AND Medecin = 'y' ORDER BY Num",
+         "Visite_Labo_Medecin"},
+        {"SELECT count(*) FROM Visite WHERE Labo = 'x' AND Medecin = 'y' AND An = '2014'", "Visite_Labo_Medecin"},
+        {"SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE Medecin = 'y' AND An = '2014' AND Mois = '03'",
+         "Visite_Medecin_An_Mois"},
+        {"DELETE FROM Visite WHERE An = '2014'", "Visite_An"},
+        {"SELECT * FROM Passage WHERE Labo = 'x' AND Medecin = 'y'", "Passage_Labo_Medecin"},
+    };
+    for (const auto& p : plans) {
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, (std::string("EXPLAIN QUERY PLAN ") + p.sql).c_str(), -1, &st, nullptr), SQLITE_OK)
+            << p.sql;
         QString plan;
         while (sqlite3_step(st) == SQLITE_ROW)
-            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + " ; ";
         sqlite3_finalize(st);
-        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX")) || plan.contains(QStringLiteral("USING COVERING INDEX")))
-            << sql << ": " << plan.toStdString();
+        EXPECT_TRUE(plan.contains(QStringLiteral("INDEX %1 ").arg(p.index)) ||
+                    plan.endsWith(QStringLiteral("INDEX %1 ; ").arg(p.index)) ||
+                    plan.contains(QStringLiteral("INDEX %1 (").arg(p.index)))
+            << p.sql << ": " << plan.toStdString();
     }
     sqlite3_close(db);
 }
@@ -457,7 +472,7 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
     EXPECT_TRUE(erreur.isEmpty()) << erreur.toStdString();
     EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
     EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
-    EXPECT_EQ(nue.lignes("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), QStringList{"8"});
+    EXPECT_EQ(nue.lignes("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), QStringList{"9"});
     // A second opening has nothing left to convert.
     EXPECT_TRUE(Store::ouvrir(b));
 }

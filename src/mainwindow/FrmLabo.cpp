@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QListView>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -195,6 +196,12 @@ void FrmLabo::construire()
     cmdFoc->setGeometry(-500, -500, 10, 10);
 
     construireMenus();
+    // One line per entry in every list: the lists need not measure each line, which
+    // for a long history is most of the time a refill takes.
+    for (QListWidget* l : std::initializer_list<QListWidget*>{LstHist, LstRVJour, LstRV, LstListe, LstPr, LstHistPr, CboPr->liste})
+        l->setUniformItemSizes(true);
+    if (auto* vue = qobject_cast<QListView*>(CboPrPr->view()))
+        vue->setUniformItemSizes(true);
 }
 
 QWidget* FrmLabo::construirePageAgenda()

@@ -79,6 +79,12 @@ int BoiteSimple::insererTrie(const QString& t)
     return calvora::insererTrie(liste, t);
 }
 
+void BoiteSimple::remplir(const QStringList& triees)
+{
+    liste->clear();
+    liste->addItems(triees);
+}
+
 void BoiteSimple::clear()
 {
     liste->clear();

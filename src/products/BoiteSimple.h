@@ -23,6 +23,8 @@ public:
     QString itemText(int i) const;
     // Inserts in alphabetical order (case ignored); the entry's position.
     int insererTrie(const QString& t);
+    // Replaces the entries with these, already in order.
+    void remplir(const QStringList& triees);
     void clear();
 
     QLineEdit* champ = nullptr;

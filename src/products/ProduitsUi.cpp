@@ -1,5 +1,7 @@
 #include "products/ProduitsUi.h"
 
+#include "common/Tri.h"
+
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
 #include "common/ListesUi.h"
@@ -13,6 +15,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,10 +80,14 @@ void ProduitsUi::Charger_Medicaments()
 {
     if (!QFile::exists(fichierMedicaments()))
         return;
-    for (const QString& e : entreesCatalogue(lireLignes(fichierMedicaments()).value_or(QStringList()))) {
-        f_.CboPr->insererTrie(e);
-        insererTrie(f_.CboPrPr, e);
-    }
+    // Sorted once and filled at once: a catalogue of tens of thousands of lines
+    // inserted one by one, each at its place, takes seconds.
+    const QStringList entrees = trier(entreesCatalogue(lireLignes(fichierMedicaments()).value_or(QStringList())));
+    f_.CboPr->remplir(entrees);
+    // Filling the box is no choice of a medication by the user.
+    const QSignalBlocker silence(f_.CboPrPr);
+    f_.CboPrPr->clear();
+    f_.CboPrPr->addItems(entrees);
     f_.CboPrPr->setCurrentIndex(-1);
 }
 

@@ -290,12 +290,44 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
             return nullptr;
         }
     }
+    // The indexes of this version, on a store made by an earlier one; a store that
+    // cannot be written keeps its own (the reads are only slower).
+    s->mettreIndexAJour();
     if (!s->convertirCollation()) {
         if (erreur)
             *erreur = QStringLiteral("la base n'a pas pu être convertie pour les autres outils : ") + s->derniereErreur();
         return nullptr;
     }
     return s;
+}
+
+void Store::mettreIndexAJour()
+{
+    const QString schema = QString::fromUtf8(kSchemaSql);
+    const auto simple = [](QString t) { return t.simplified().remove(QLatin1Char(' ')); };
+    std::vector<std::pair<QString, QString>> attendus;
+    static const QRegularExpression index(QStringLiteral("CREATE INDEX (\\w+) ON [^;]*"));
+    for (auto m = index.globalMatch(schema); m.hasNext();) {
+        const auto r = m.next();
+        attendus.emplace_back(r.captured(1), r.captured(0));
+    }
+    std::vector<std::pair<QString, QString>> aRefaire;
+    for (const auto& [nom, sql] : attendus) {
+        Requete q(*this, "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?");
+        q.lier(nom);
+        const QString actuel = q.ligne() ? q.texte(0) : QString();
+        if (simple(actuel).compare(simple(sql), Qt::CaseInsensitive) != 0)
+            aRefaire.emplace_back(nom, sql);
+    }
+    if (aRefaire.empty())
+        return;
+    transaction([&] {
+        for (const auto& [nom, sql] : aRefaire)
+            if (!executer(QStringLiteral("DROP INDEX IF EXISTS %1; %2;").arg(nom, sql).toUtf8().constData()))
+                return false;
+        return true;
+    });
+    erreur_.clear();
 }
 
 bool Store::convertirCollation()

@@ -174,6 +174,7 @@ private:
     std::vector<LigneProduit> produitsOu(const char* suite, std::initializer_list<QString> valeurs);
     bool executer(const char* sql);
     bool convertirCollation();
+    void mettreIndexAJour();
     bool transaction(const std::function<bool()>& travail);
     sqlite3* db_;
     QString chemin_;

@@ -51,7 +51,11 @@ CREATE TABLE Produit (
 CREATE INDEX Labo_Labo ON Labo(Labo);
 CREATE INDEX Labo_Nom ON Labo(Nom);
 CREATE INDEX Visite_Medecin_An_Mois ON Visite(Medecin, An, Mois, Jour, Labo, Heure);
-CREATE INDEX Visite_Labo_Medecin ON Visite(Labo, Medecin, An);
+-- Holding every column of a visit, this one answers the laboratory's list alone; it
+-- must, or the planner prefers the doctor's index, which does.
+CREATE INDEX Visite_Labo_Medecin ON Visite(Labo, Medecin, An, Mois, Jour, Heure);
+-- The year purge.
+CREATE INDEX Visite_An ON Visite(An);
 CREATE INDEX Passage_Labo_Medecin ON Passage(Labo, Medecin);
 CREATE INDEX Passage_Medecin ON Passage(Medecin);
 CREATE INDEX Produit_Medecin_Labo_Date ON Produit(Medecin, Labo, Date);
