@@ -27,21 +27,33 @@ int nombreOuZero(const QString& t)
     return ok ? n : 0;
 }
 
-// Newest first on the numbers the date holds, then on the text, whatever its shape.
-bool plusRecente(const LigneVisite& a, const LigneVisite& b)
+// The numbers a stored date holds, for ordering: year, month, day (0 for what is not
+// a number), computed once per row.
+std::tuple<int, int, int> cleDate(const LigneVisite& v)
 {
-    const auto cle = [](const LigneVisite& v) {
-        return std::tuple(nombreOuZero(v.an), nombreOuZero(v.mois), nombreOuZero(v.jour));
-    };
-    if (cle(a) != cle(b))
-        return cle(a) > cle(b);
-    return texteDateVisite(a) > texteDateVisite(b);
+    return {nombreOuZero(v.an), nombreOuZero(v.mois), nombreOuZero(v.jour)};
 }
 
-std::vector<LigneVisite> triees(std::vector<LigneVisite> v)
+// Rows newest first; rows of one day by their text, last first, as a list sorted on
+// "date + text" and read from its end shows them. The date keys are made once, and the
+// text compared only between rows of the same day.
+template <typename Texte>
+std::vector<std::size_t> ordreRecentDAbord(const std::vector<LigneVisite>& v, Texte texte)
 {
-    std::stable_sort(v.begin(), v.end(), plusRecente);
-    return v;
+    std::vector<std::tuple<int, int, int>> cles;
+    cles.reserve(v.size());
+    for (const auto& x : v)
+        cles.push_back(cleDate(x));
+    std::vector<std::size_t> ordre(v.size());
+    for (std::size_t i = 0; i < ordre.size(); ++i)
+        ordre[i] = i;
+    std::sort(ordre.begin(), ordre.end(), [&](std::size_t a, std::size_t b) {
+        if (cles[a] != cles[b])
+            return cles[a] > cles[b];
+        const int c = comparerTexte(texte(v[a]), texte(v[b]));
+        return c != 0 ? c > 0 : a > b;
+    });
+    return ordre;
 }
 } // namespace
 
@@ -86,11 +98,9 @@ ListesMedecin construireListesMedecin(const std::vector<LigneVisite>& visites, c
             passees.push_back(v);
     }
     r.jour = trier(jour);
-    // Same day: the laboratories in the list order, as the sorted text gave them.
-    std::stable_sort(passees.begin(), passees.end(),
-                     [](const LigneVisite& a, const LigneVisite& b) { return comparerTexte(a.labo, b.labo) > 0; });
-    for (const auto& v : triees(passees))
-        r.historique << QStringLiteral("  ") + texteDateVisite(v) + QStringLiteral("      ") + v.labo;
+    r.historique.reserve(qsizetype(passees.size()));
+    for (std::size_t i : ordreRecentDAbord(passees, [](const LigneVisite& v) { return v.labo; }))
+        r.historique << QStringLiteral("  ") + texteDateVisite(passees[i]) + QStringLiteral("      ") + passees[i].labo;
     return r;
 }
 
@@ -100,13 +110,10 @@ std::vector<EntreeVisite> entreesListeLabo(const std::vector<LigneVisite>& visit
         return texteDateVisite(v) +
                (v.heure.isEmpty() ? QStringLiteral("  (libre)") : QStringLiteral("  (") + v.heure + ")");
     };
-    // Same day: the later entry text first, as a newest-first list reads.
-    std::vector<LigneVisite> parTexte = visites;
-    std::stable_sort(parTexte.begin(), parTexte.end(),
-                     [&](const LigneVisite& a, const LigneVisite& b) { return comparerTexte(texte(a), texte(b)) > 0; });
     std::vector<EntreeVisite> r;
-    for (const auto& v : triees(parTexte))
-        r.push_back({texte(v), v.num});
+    r.reserve(visites.size());
+    for (std::size_t i : ordreRecentDAbord(visites, texte))
+        r.push_back({texte(visites[i]), visites[i].num});
     return r;
 }
 
