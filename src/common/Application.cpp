@@ -25,4 +25,14 @@ void preparerApplication(const QString& nom)
     });
 }
 
+CurseurAttente::CurseurAttente()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CurseurAttente::~CurseurAttente()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 } // namespace calvora

@@ -1,5 +1,7 @@
 #include "maintenance/MaintenanceUi.h"
 
+#include "common/Application.h"
+
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
 #include "common/Horloge.h"
@@ -186,7 +188,11 @@ void MaintenanceUi::purgerRendezVous()
         return;
     if (!question(QStringLiteral("Purger l'année ") + *an + QStringLiteral(" ? "), Reponse::Non))
         return;
+    std::optional<CurseurAttente> attente(std::in_place);
     const int n = f_.store->purgerAnnee(*an);
+    if (n > 0)
+        f_.rafraichirVisites();
+    attente.reset();
     if (n < 0) {
         f_.signalerErreurBase();
         return;
@@ -195,7 +201,6 @@ void MaintenanceUi::purgerRendezVous()
         information(QStringLiteral("Pas de rendez vous pour cette année."));
         return;
     }
-    f_.rafraichirVisites();
     information(QStringLiteral("Il est conseillé de réparer et compacter la base de données."));
 }
 

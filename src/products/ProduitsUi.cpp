@@ -1,5 +1,6 @@
 #include "products/ProduitsUi.h"
 
+#include "common/Application.h"
 #include "common/Tri.h"
 
 #include "common/Dialogues.h"
@@ -80,6 +81,7 @@ void ProduitsUi::Charger_Medicaments()
 {
     if (!QFile::exists(fichierMedicaments()))
         return;
+    const CurseurAttente attente;
     // Sorted once and filled at once: a catalogue of tens of thousands of lines
     // inserted one by one, each at its place, takes seconds.
     const QStringList entrees = trier(entreesCatalogue(lireLignes(fichierMedicaments()).value_or(QStringList())));
