@@ -103,7 +103,7 @@ void MedecinsUi::Choisir_Medecin()
     const QString ligne = texteSelectionne(f_.LstMed);
     const QString d = ligne.trimmed();
     FrmLabo::Lectures lectures(f_);
-    // 2, 3. Products page captions and history.
+    // The products page follows the doctor: its captions and this doctor's history.
     f_.LblH->setText(QStringLiteral("  HISTORIQUE des produits présentés   ___     ") + d);
     f_.LblS->setText(QStringLiteral("   Saisie des produits présentés   ___   ") + d);
     f_.Historique_Medecin();

@@ -60,27 +60,28 @@ void FrmLabo::dimensionner()
 
 bool FrmLabo::demarrer()
 {
-    // 1. Shared state.
+    // Nothing chosen yet: no month, default preferences, the current month to start on.
     agenda->oublierMois();
     prefs = Preferences{};
     MoisDepart = aujourdhui().month() - 1;
 
-    // 2. Tabs.
+    // The agenda page comes first.
     OngletCourant = 1;
     TS->setCurrentIndex(0);
 
-    // 3. Window size, then the controls follow it.
+    // The window takes its size before the controls are scaled to it.
     dimensionner();
     Mise_A_Echelle(*this);
 
-    // 4, 5. Calendar grid, then the year box (its first year is selected).
+    // The grid exists before the year box selects its first year, which draws into it.
     agenda->preparerGrille();
     agenda->remplirAnnees();
 
-    // 6.
+    // Today's date on the caption of today's visits.
     LblRVJ->setText(QStringLiteral("Rendez-vous du jour : ") + aujourdhui().toString(QStringLiteral("dd/MM/yyyy")));
 
-    // 7. Data directory and store.
+    // The data directory, then what a crash or an older program left in it, before
+    // anything reads the store.
     CheminBase = resoudreRepertoireDonnees(repProgramme);
     QString erreur;
     // Only a folder that holds a store (or what an interrupted upgrade left of it) is
@@ -157,13 +158,13 @@ bool FrmLabo::demarrer()
         return false;
     }
 
-    // 8.
+    // Let the window draw before the lists are filled.
     QCoreApplication::processEvents();
 
-    // 9. Doctors.
+    // The doctors first: the store's rows are read for them.
     medecins->Charger_Medecins();
 
-    // 10. Store.
+    // The store, now that it is known to be a store of this version.
     store = Store::ouvrir(fichierDonnees(kBase), &erreur);
     if (!store) {
         critique(QStringLiteral("La base de données n'a pas pu être ouverte :\n%1\n%2")
@@ -171,19 +172,18 @@ bool FrmLabo::demarrer()
         return false;
     }
 
-    // 11. Laboratories into the list and the four boxes of the products page.
+    // Laboratories into the list and the four boxes of the products page.
     laboratoires->chargerListes();
 
-    // 12 onwards: nothing below stops the start.
-    // 13. Preferences.
+    // From here nothing stops the start.
+    // This workstation's preferences, applied in the order they depend on each other.
     chargerPreferences(repProgramme, prefs);
-    // 14.
     ChkL->setChecked(prefs.optionListeLabos == 1);
     produits->appliquerChkL();
-    // 15. Launch doctor; a position past the end selects nothing.
+    // Launch doctor; a position past the end selects nothing.
     if (prefs.optionMedecin != 100 && prefs.optionMedecin < LstMed->count())
         LstMed->setCurrentRow(prefs.optionMedecin);
-    // 16. Products option.
+    // The products page only when the option is on.
     if (prefs.optionProduits) {
         mnuProduits->setChecked(true);
         Historique_Medecin();
@@ -191,14 +191,12 @@ bool FrmLabo::demarrer()
         mnuProduits->setChecked(false);
         TS->removeTab(2);
     }
-    // 17.
+    // The catalogue after the page that shows it.
     Charger_Medicaments();
-    // 18.
     mnuHeure->setChecked(prefs.optionHeure != 0);
-    // 19.
+    // The month of the launch doctor, if one was chosen.
     if (medecinChoisi())
         Choisir_Mois(MoisDepart);
-    // 20.
     Lblversion->setText(QStringLiteral("Calvora - gestion de la visite médicale  ") + texteVersion());
     focusSurCmdFoc();
     return true;
