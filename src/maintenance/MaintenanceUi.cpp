@@ -81,7 +81,7 @@ void MaintenanceUi::copierDonnees()
     const QString baseEnService = f_.store ? f_.store->chemin() : f_.fichierDonnees(kBase);
     f_.store.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString vsIni = QFileInfo(cheminDans(f_.repProgramme, kFichierPreferences)).absoluteFilePath();
+    const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(f_.repProgramme), kFichierPreferences)).absoluteFilePath();
     QStringList copies;
     QStringList gardes;
     QStringList echecs;
@@ -166,7 +166,7 @@ void MaintenanceUi::changerChemin()
         }
     }
     QString erreur;
-    if (!ecrireLignes(cheminDans(f_.repProgramme, kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
+    if (!ecrireLignes(cheminDans(dossierDuPoste(f_.repProgramme), kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
         critique(QStringLiteral("Le fichier CheminBase.cfg n'a pas pu être écrit :\n") + erreur);
         return;
     }

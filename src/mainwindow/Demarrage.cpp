@@ -177,7 +177,7 @@ bool FrmLabo::demarrer()
 
     // From here nothing stops the start.
     // This workstation's preferences, applied in the order they depend on each other.
-    chargerPreferences(repProgramme, prefs);
+    chargerPreferences(dossierDuPoste(repProgramme), prefs);
     ChkL->setChecked(prefs.optionListeLabos == 1);
     produits->appliquerChkL();
     // Launch doctor; a position past the end selects nothing.
@@ -249,7 +249,7 @@ bool FrmLabo::laboChoisi() const
 void FrmLabo::enregistrerPreferences()
 {
     QString erreur;
-    if (!calvora::enregistrerPreferences(repProgramme, prefs, &erreur))
+    if (!calvora::enregistrerPreferences(dossierDuPoste(repProgramme), prefs, &erreur))
         critique(QStringLiteral("Les préférences n'ont pas pu être enregistrées dans Vs.ini :\n") + erreur);
 }
 

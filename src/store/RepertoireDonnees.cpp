@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,16 +23,46 @@ QString cheminDans(const QString& dossier, const QString& nom)
     return QDir(dossier).filePath(nom);
 }
 
+namespace {
+QString dossierUtilisateur(QStandardPaths::StandardLocation ou)
+{
+    // One name for all three programs, whatever each one's application name.
+    const QString d = QDir(QStandardPaths::writableLocation(ou)).filePath(QStringLiteral("Calvora"));
+    QDir().mkpath(d);
+    return d;
+}
+
+bool ecrivable(const QString& dossier)
+{
+    return QFileInfo(dossier).isDir() && QFileInfo(dossier).isWritable();
+}
+} // namespace
+
+QString dossierDuPoste(const QString& repProgramme)
+{
+    return ecrivable(repProgramme) ? repProgramme : dossierUtilisateur(QStandardPaths::GenericConfigLocation);
+}
+
+QString repertoireDonneesParDefaut(const QString& repProgramme)
+{
+    return ecrivable(repProgramme) ? QDir::cleanPath(repProgramme)
+                                   : dossierUtilisateur(QStandardPaths::GenericDataLocation);
+}
+
 QString resoudreRepertoireDonnees(const QString& repProgramme)
 {
-    const QString cfg = cheminDans(repProgramme, kFichierChemin);
+    const QString cfg = cheminDans(dossierDuPoste(repProgramme), kFichierChemin);
     if (QFileInfo::exists(cfg)) {
         const auto lignes = lireLignes(cfg);
         if (!lignes || lignes->isEmpty())
             return {};
         return QDir::fromNativeSeparators(lignes->first().trimmed());
     }
-    information(QStringLiteral("Le chemin de la base de données est, par défaut, le répertoire du programme."));
+    const QString chemin = repertoireDonneesParDefaut(repProgramme);
+    const bool installe = chemin != QDir::cleanPath(repProgramme);
+    information(installe ? QStringLiteral("Le chemin de la base de données est, par défaut, le dossier %1.")
+                               .arg(QDir::toNativeSeparators(chemin))
+                         : QStringLiteral("Le chemin de la base de données est, par défaut, le répertoire du programme."));
     dialogues().afficher({Icone::Aucune, kTitreProgramme,
                           QStringLiteral("Si vous voulez installer une version réseau, il vous faudra :\n"
                                          "\n"
@@ -40,7 +71,14 @@ QString resoudreRepertoireDonnees(const QString& repProgramme)
                                          "\n"
                                          "(le tout à partir des menus dédiés)."),
                           Boutons::Ok, Reponse::Ok});
-    const QString chemin = QDir::cleanPath(repProgramme);
+    // An installed program cannot keep its data beside it: the empty store it ships
+    // starts the user's data folder.
+    const QString livree = cheminDans(repProgramme, kBaseLivree);
+    const QString base = cheminDans(chemin, kBase);
+    if (installe && !QFileInfo::exists(base) && QFileInfo(livree).isFile() && QFile::copy(livree, base)) {
+        donnerDroitsDeCreation(base);
+        QFile::setPermissions(base, QFile::permissions(base) | QFileDevice::WriteOwner);
+    }
     QString erreur;
     if (!ecrireLignes(cfg, {QDir::toNativeSeparators(chemin)}, &erreur))
         critique(QStringLiteral("Le fichier %1 n'a pas pu être écrit :\n%2").arg(cfg, erreur));
@@ -51,7 +89,9 @@ Installation installerBaseLivree(const QString& repProgramme, QString* erreur)
 {
     const QString livree = cheminDans(repProgramme, kBaseLivree);
     const QString base = cheminDans(repProgramme, kBase);
-    if (!QFileInfo::exists(livree))
+    // An installed program (a directory that cannot be written) ships its store for the
+    // first run only, which copies it into the user's data folder.
+    if (!QFileInfo::exists(livree) || !ecrivable(repProgramme))
         return Installation::Rien;
     if (QFileInfo::exists(base))
         return Installation::AMettreAJour;

@@ -23,6 +23,15 @@ inline const QString kAncienneBaseFendrel = QStringLiteral("ancien_Quarvel.mdb")
 // dossier + separator + nom.
 QString cheminDans(const QString& dossier, const QString& nom);
 
+// Where this workstation's own files (CheminBase.cfg, Vs.ini) live: the program
+// directory when it can be written (a copy on a USB key, the build folder), otherwise
+// (an installed program) the user's configuration folder for Calvora, the same for
+// the three programs.
+QString dossierDuPoste(const QString& repProgramme);
+// The data directory a first run proposes: the program directory when it can be
+// written, otherwise the user's data folder for Calvora (created).
+QString repertoireDonneesParDefaut(const QString& repProgramme);
+
 // Reads CheminBase.cfg of the program directory; on the first run (no file) shows the
 // two first-run messages and writes the file with the program directory. Returns the
 // data directory. A file that cannot be written is reported and the program directory

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QPushButton>
 
 namespace calvora::test {
@@ -275,6 +276,48 @@ TEST_F(Fendrel, RevenirACalvora)
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Relancer Calvora?"));
     EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
     EXPECT_FALSE(f->isVisible());
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// An installed program (its folder cannot be written; /proc/sys stands for it, since
+// not even root may write there) keeps this workstation's files in the user's
+// configuration folder and proposes the user's data folder; Fendrel finds them there.
+TEST_F(Fendrel, ProgrammeInstalleFichiersChezLUtilisateur)
+{
+    const QString programme = QStringLiteral("/proc/sys");
+    if (QFileInfo(programme).isWritable())
+        GTEST_SKIP() << "/proc/sys can be written here";
+    QStandardPaths::setTestModeEnabled(true);
+    const QString config = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("Calvora");
+    const QString donnees = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("Calvora");
+    QDir(config).removeRecursively();
+    QDir(donnees).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(donnees));
+    ASSERT_TRUE(Store::creer(QDir(donnees).filePath(kBase)));
+    {
+        FrmLabo f(programme);
+        ASSERT_TRUE(f.demarrer()) << script_.textes().join(" | ").toStdString();
+        // The two first-run messages, then the one of an empty doctors list.
+        ASSERT_EQ(script_.messages.size(), 3u) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(script_.messages[0].texte,
+                  QStringLiteral("Le chemin de la base de données est, par défaut, le dossier %1.")
+                      .arg(QDir::toNativeSeparators(donnees)));
+        EXPECT_EQ(f.CheminBase, donnees);
+        EXPECT_EQ(lireLignes(QDir(config).filePath(kFichierChemin)).value_or(QStringList()),
+                  QStringList{QDir::toNativeSeparators(donnees)});
+        EXPECT_TRUE(QFile::exists(QDir(config).filePath("Vs.ini")));
+        f.close();
+    }
+    script_.oublier();
+    FrmFendrel fendrel(programme);
+    EXPECT_TRUE(fendrel.charger()) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(fendrel.CheminBase, donnees);
+    QDir(config).removeRecursively();
+    QDir(donnees).removeRecursively();
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 } // namespace calvora::test

@@ -52,7 +52,7 @@ FrmFendrel::FrmFendrel(const QString& repProgramme, QWidget* parent) : QWidget(p
 
 bool FrmFendrel::charger()
 {
-    const QString cfg = cheminDans(repProgramme_, kFichierChemin);
+    const QString cfg = cheminDans(dossierDuPoste(repProgramme_), kFichierChemin);
     const auto lignes = lireLignes(cfg);
     if (!QFileInfo::exists(cfg) || !lignes) {
         critique(QStringLiteral("Renouveler l'opération quand vous aurez choisi le chemin de la base."), kTitreFendrel);
