@@ -4,4 +4,6 @@
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$racine/scripts/construire.sh" Quarvel Fendrel Mirade copie_vide
+echo "Les données de cette copie sont dans $racine/build/bin (voir CheminBase.cfg) :"
+echo "ne supprimez pas build/ sans les avoir copiées ailleurs (menu Options du programme)."
 exec "$racine/build/bin/Quarvel"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the .deb, installs it with apt-get as a practice would, and starts the
+# installed program offscreen as an ordinary user (Quarvel --verifier answers every
+# first-run message with its default button): its files must land in that user's
+# folders, not in the program's.
+set -euo pipefail
+racine="$(cd "$(dirname "$0")/.." && pwd)"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+cd "$racine/build"
+rm -f calvora_*.deb
+cpack -G DEB > /dev/null
+paquet="$(ls "$racine"/build/calvora_*.deb)"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$paquet" > /dev/null
+utilisateur=calvora-essai
+id "$utilisateur" > /dev/null 2>&1 || $sudo useradd -m "$utilisateur"
+maison="$(getent passwd "$utilisateur" | cut -d: -f6)"
+$sudo rm -rf "$maison/.config/Calvora" "$maison/.local/share/Calvora"
+$sudo runuser -u "$utilisateur" -- env -i HOME="$maison" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
+  XDG_RUNTIME_DIR=/tmp/calvora-essai-run calvora --verifier
+for f in "$maison/.config/Calvora/CheminBase.cfg" "$maison/.config/Calvora/Vs.ini" \
+         "$maison/.local/share/Calvora/Quarvel.mdb"; do
+  $sudo test -f "$f" || { echo "Fichier attendu absent : $f"; exit 1; }
+done
+if ls /usr/lib/calvora | grep -qv -e '^Quarvel$' -e '^Fendrel$' -e '^Mirade$' -e '^Copie de Quarvel.mdb$'; then
+  echo "Le programme installé a écrit dans son propre répertoire :"; ls /usr/lib/calvora; exit 1
+fi
+grep -q '^Name=Calvora$' /usr/share/applications/calvora.desktop
+echo "Paquet vérifié : $(basename "$paquet")"
