@@ -291,6 +291,7 @@ void LaboratoiresUi::lirePassage()
         return;
     }
     numPassage_ = p ? p->num : -1;
+    f_.LblPassMed->setText(QStringLiteral("pour ") + f_.medecinSelectionne());
     const QString v = p ? p->passage : QString();
     f_.LblPass->setText(v.isEmpty() ? QStringLiteral("0") : v);
 }
@@ -486,8 +487,19 @@ void LaboratoiresUi::Fixer_Passages()
             ok = p && f_.store->fixerPassage(p->num, valeur);
         }
     }
-    if (!ok)
+    if (!ok) {
         f_.signalerErreurBase();
+    } else if (f_.LstMed->count() > 1 &&
+               question(QStringLiteral("Accorder aussi %1 visite(s) par an à %2 pour chacun des autres médecins ?")
+                            .arg(valeur, l),
+                        Reponse::Non)) {
+        // A new laboratory starts refused for every doctor: one answer for them all.
+        QStringList medecins;
+        for (int i = 0; i < f_.LstMed->count(); ++i)
+            medecins << f_.LstMed->item(i)->text().trimmed();
+        if (!f_.store->fixerPassagePourTous(l, medecins, valeur))
+            f_.signalerErreurBase();
+    }
     lirePassage();
 }
 

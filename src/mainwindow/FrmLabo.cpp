@@ -414,6 +414,8 @@ QWidget* FrmLabo::construirePageLabo()
     CmdPassage->setText(QStringLiteral("..."));
     gp->addWidget(LblPass, 1, 0);
     gp->addWidget(CmdPassage, 1, 1);
+    LblPassMed = nomme(new EtiquetteDonnee(passe), "LblPassMed");
+    gp->addWidget(LblPassMed, 2, 0, 1, 2);
     cote->addWidget(passe);
     auto* rva = new QHBoxLayout;
     rva->addWidget(new QLabel(QStringLiteral("Rendez-vous avec"), page));

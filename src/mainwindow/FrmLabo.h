@@ -148,6 +148,8 @@ public:
     QPlainTextEdit* Text5 = nullptr;
     QLabel* LblLaboratoire = nullptr;
     QLabel* LblPass = nullptr;
+    // Whose allowance LblPass shows.
+    QLabel* LblPassMed = nullptr;
     QToolButton* CmdPassage = nullptr;
     QToolButton* CmdVoirMdp = nullptr;
     QLabel* LblMedRV = nullptr;

@@ -678,6 +678,23 @@ bool Store::supprimerVisiteNum(qint64 num, const QString& labo, const QString& m
 
 // ---------------------------------------------------------------- Passage
 
+bool Store::fixerPassagePourTous(const QString& labo, const QStringList& medecins, const QString& valeur)
+{
+    return transaction([&] {
+        for (const QString& m : medecins) {
+            Requete maj(*this, "UPDATE Passage SET Passage = ? WHERE Labo = ? AND Medecin = ?");
+            if (!maj.lier(valeur).lier(labo).lier(m).executer())
+                return false;
+            if (sqlite3_changes(db_) == 0) {
+                Requete ins(*this, "INSERT INTO Passage (Labo, Medecin, Passage) VALUES (?, ?, ?)");
+                if (!ins.lier(labo).lier(m).lier(valeur).executer())
+                    return false;
+            }
+        }
+        return true;
+    });
+}
+
 bool Store::ajouterPassages(const std::vector<std::pair<QString, QString>>& paires)
 {
     if (paires.empty())

@@ -131,6 +131,9 @@ public:
     bool ajouterPassages(const std::vector<std::pair<QString, QString>>& paires);
     std::optional<LignePassage> passage(const QString& labo, const QString& medecin);
     bool fixerPassage(qint64 num, const QString& valeur);
+    // The same allowance of a laboratory for each of these doctors, rows made where
+    // missing; all or nothing.
+    bool fixerPassagePourTous(const QString& labo, const QStringList& medecins, const QString& valeur);
     std::vector<LignePassage> passages();
 
     // --- Doctors: Visite and Passage rows of the doctor; Produit rows stay.

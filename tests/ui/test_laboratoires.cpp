@@ -300,8 +300,12 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     EXPECT_FALSE(f_->LblPass->isHidden());
     EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
 
+    // Two doctors: after the number, the offer to give it to the other one too (No here).
     script_.saisiesAFaire = {QStringLiteral("6")};
+    script_.reponses = {Reponse::Non};
     f_->CmdPassage->click();
+    EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
+    EXPECT_EQ(f_->LblPassMed->text(), QStringLiteral("pour DUPONT"));
     EXPECT_EQ(script_.derniereSaisie().invite, QStringLiteral("Nombre de passages annuels autorisés ?"));
     EXPECT_EQ(script_.derniereSaisie().titre, QStringLiteral("  ALPHA"));
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("0"));
@@ -319,6 +323,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
 
     // Cancelling is not an error: the allowance becomes 0.
     script_.saisiesAFaire = {std::nullopt};
+    script_.reponses = {Reponse::Non};
     f_->CmdPassage->click();
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("6"));
     EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
@@ -328,9 +333,12 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     script_.oublier();
     script_.saisiesAFaire = {QStringLiteral("abc"), QStringLiteral("-3"), QStringLiteral("1e3"),
                              QString(300, QLatin1Char('9')), QStringLiteral(" 7 ")};
+    script_.reponses = {Reponse::Non};
     f_->CmdPassage->click();
     EXPECT_EQ(script_.saisies.size(), 5u);
-    EXPECT_EQ(script_.messages.size(), 4u);
+    ASSERT_EQ(script_.messages.size(), 5u);
+    EXPECT_EQ(script_.messages.back().icone, Icone::Question);
+    script_.messages.pop_back();
     for (const Message& m : script_.messages) {
         EXPECT_EQ(m.icone, Icone::Exclamation);
         EXPECT_TRUE(m.texte.startsWith(QStringLiteral("Le nombre de passages doit être un nombre entier de 0 à 32767")));
@@ -338,6 +346,26 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     EXPECT_EQ(script_.saisies[1].defaut, QStringLiteral("abc"));
     EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("7"));
     EXPECT_EQ(f_->LblPass->text(), QStringLiteral("7"));
+}
+
+// One answer for every doctor: the number given for one doctor goes to all of them when
+// the follow-up question is answered Yes, rows made where missing.
+TEST_F(Laboratoires, NombreDePassagesPourTousLesMedecins)
+{
+    preparer({"Dupont", "Martin", "Bernard"}, {"ALPHA"});
+    base()->supprimerMedecin("BERNARD"); // his row is missing
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("MARTIN");
+    choisirLabo("ALPHA");
+    EXPECT_EQ(f_->LblPassMed->text(), QStringLiteral("pour MARTIN"));
+    script_.saisiesAFaire = {QStringLiteral("4")};
+    script_.reponses = {Reponse::Oui};
+    f_->CmdPassage->click();
+    EXPECT_EQ(script_.dernier().texte,
+              QStringLiteral("Accorder aussi 4 visite(s) par an à ALPHA pour chacun des autres médecins ?"));
+    for (const char* m : {"DUPONT", "MARTIN", "BERNARD"})
+        EXPECT_EQ(f_->store->passage("ALPHA", m).value().passage, QStringLiteral("4")) << m;
+    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("4"));
 }
 
 TEST_F(Laboratoires, PassageSansLigneEstRecree)
