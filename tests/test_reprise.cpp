@@ -6,6 +6,7 @@
 #include "maintenance/CopieDonnees.h"
 #include "store/MiseAJour.h"
 #include "store/Reparation.h"
+#include "store/Sauvegardes.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Store.h"
 #include "store/Verrou.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <random>
@@ -417,4 +419,47 @@ TEST(Reprise, RemplacementRefuseLaisseLaBaseEnPlace)
     QStringList restent = fichiers(d.path());
     restent.removeAll(kFichierVerrou);
     EXPECT_EQ(restent, QStringList{kBase});
+}
+
+// A safety copy made while another connection writes is a copy of one moment: sound,
+// and holding whole transactions only. The last 20 copies are kept.
+TEST(Sauvegardes, CopieCoherentePendantLesEcrituresEtVingtGardees)
+{
+    QTemporaryDir d;
+    const QString base = d.filePath(kBase);
+    ASSERT_TRUE(Store::creer(base));
+    std::atomic<bool> fini{false};
+    std::atomic<int> lots{0};
+    std::thread autrePoste([&] {
+        auto s = Store::ouvrir(base);
+        std::vector<LigneVisite> lot(10, LigneVisite{0, "MARTIN", "LABO", "01", "02", "2015", ""});
+        while (!fini) {
+            if (s->ajouterVisites(lot)) // ten rows a transaction
+                ++lots;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (lots < 3)
+        std::this_thread::yield();
+    QStringList copies;
+    for (int i = 0; i < 22; ++i) {
+        QString copie, erreur;
+        ASSERT_TRUE(faireSauvegarde(d.path(), &copie, &erreur)) << erreur.toStdString();
+        copies << copie;
+    }
+    fini = true;
+    autrePoste.join();
+    qint64 avant = 0;
+    for (const QString& c : copies.mid(2)) {
+        ASSERT_TRUE(QFileInfo::exists(c)) << c.toStdString();
+        const qint64 n = visites(c); // -1 unless sound
+        ASSERT_GE(n, avant) << c.toStdString();
+        EXPECT_EQ(n % 10, 0) << "a transaction cut in two in " << c.toStdString();
+        avant = n;
+    }
+    EXPECT_GT(avant, 0);
+    for (const QString& c : copies.mid(0, 2))
+        EXPECT_FALSE(QFileInfo::exists(c));
+    EXPECT_EQ(sauvegardes(d.path()).size(), kSauvegardesGardees);
+    EXPECT_EQ(sauvegardes(d.path()).first(), copies.last());
 }

@@ -151,6 +151,8 @@ void MedecinsUi::Supprimer_Medecin()
     const QString d = f_.medecinSelectionne();
     if (!question(QStringLiteral("Supprimer de la liste ") + d + QStringLiteral(" ?"), Reponse::Non))
         return;
+    if (!f_.sauvegarderAvant())
+        return;
     if (!f_.store->supprimerMedecin(d)) {
         f_.signalerErreurBase();
         return;

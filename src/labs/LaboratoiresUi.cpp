@@ -371,6 +371,8 @@ void LaboratoiresUi::Supprimer_Laboratoire()
     if (!question(QStringLiteral("Supprimer de la liste ") + n + QStringLiteral(", et supprimer tous ses rendez vous ?"),
                   Reponse::Non))
         return;
+    if (!f_.sauvegarderAvant())
+        return;
     if (!f_.store->supprimerLabo(n)) {
         f_.signalerErreurBase();
         return;
@@ -382,9 +384,7 @@ void LaboratoiresUi::Supprimer_Laboratoire()
     f_.CboDs->setCurrentIndex(-1);
     f_.LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n"));
     f_.LblDateRV->clear();
-    f_.Charger_RV_Medecin();
-    f_.Charger_RV_Labo();
-    f_.Charger_Calendrier();
+    f_.rafraichirVisites();
 }
 
 void LaboratoiresUi::Recherche_Rapide()

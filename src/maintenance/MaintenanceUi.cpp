@@ -9,6 +9,8 @@
 #include "mainwindow/FrmLabo.h"
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
+#include "store/Verrou.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,8 @@ MaintenanceUi::MaintenanceUi(FrmLabo& f) : f_(f)
 {
     connect(f.mnuDeplaceBDD, &QAction::triggered, this, [this] { copierDonnees(); });
     connect(f.mnuCheminBDD, &QAction::triggered, this, [this] { changerChemin(); });
+    connect(f.mnuSauvegarder, &QAction::triggered, this, [this] { sauvegarder(); });
+    connect(f.mnuRestaurer, &QAction::triggered, this, [this] { restaurer(); });
     connect(f.mnuPurger, &QAction::triggered, this, [this] { purgerRendezVous(); });
     connect(f.mnuRepare, &QAction::triggered, this, [this] { lancerReparation(); });
 }
@@ -165,6 +169,9 @@ void MaintenanceUi::changerChemin()
             return;
         }
     }
+    // The store left behind keeps a copy of what it held at the change.
+    if (!f_.sauvegarderAvant())
+        return;
     QString erreur;
     if (!ecrireLignes(cheminDans(dossierDuPoste(f_.repProgramme), kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
         critique(QStringLiteral("Le fichier CheminBase.cfg n'a pas pu être écrit :\n") + erreur);
@@ -188,6 +195,8 @@ void MaintenanceUi::purgerRendezVous()
         return;
     if (!question(QStringLiteral("Purger l'année ") + *an + QStringLiteral(" ? "), Reponse::Non))
         return;
+    if (!f_.sauvegarderAvant())
+        return;
     std::optional<CurseurAttente> attente(std::in_place);
     const int n = f_.store->purgerAnnee(*an);
     if (n > 0)
@@ -202,6 +211,65 @@ void MaintenanceUi::purgerRendezVous()
         return;
     }
     information(QStringLiteral("Il est conseillé de réparer et compacter la base de données."));
+}
+
+void MaintenanceUi::sauvegarder()
+{
+    QString copie, erreur;
+    const CurseurAttente attente;
+    if (!faireSauvegarde(f_.CheminBase, &copie, &erreur)) {
+        critique(erreur);
+        return;
+    }
+    information(QStringLiteral("Sauvegarde faite :\n%1\n\nLes %2 dernières sauvegardes sont gardées.")
+                    .arg(QDir::toNativeSeparators(copie))
+                    .arg(kSauvegardesGardees));
+}
+
+void MaintenanceUi::restaurer()
+{
+    const QString dossier = cheminDans(f_.CheminBase, kDossierSauvegardes);
+    if (sauvegardes(f_.CheminBase).isEmpty()) {
+        information(QStringLiteral("Aucune sauvegarde n'a encore été faite dans %1.").arg(QDir::toNativeSeparators(dossier)));
+        return;
+    }
+    const QString choisie = dialogues().choisirFichier(QStringLiteral("Restaurer une sauvegarde"), dossier,
+                                                       QStringLiteral("Sauvegardes (Quarvel *.mdb)"));
+    if (choisie.isEmpty())
+        return;
+    if (!question(QStringLiteral("Remplacer la base de données par la sauvegarde %1 ?\n\n"
+                                 "La base actuelle sera d'abord copiée dans les sauvegardes.")
+                      .arg(QFileInfo(choisie).fileName()),
+                  Reponse::Non))
+        return;
+    // The store is replaced: no workstation may be using it, this one included.
+    f_.ecrireFicheLabo();
+    f_.store.reset();
+    f_.verrou.reset();
+    std::unique_ptr<VerrouBase> seul;
+    QString erreur;
+    bool ok = false;
+    if (VerrouBase::prendre(f_.CheminBase, VerrouBase::Mode::Exclusif, &seul) != VerrouBase::Resultat::Pris) {
+        erreur = QStringLiteral("La base de données est ouverte par Calvora sur un autre poste : fermez-le partout "
+                                "ailleurs, puis recommencez.");
+    } else {
+        const CurseurAttente attente;
+        ok = restaurerSauvegarde(f_.CheminBase, choisie, &erreur);
+    }
+    seul.reset();
+    VerrouBase::prendre(f_.CheminBase, VerrouBase::Mode::Partage, &f_.verrou);
+    if (!ok) {
+        f_.store = Store::ouvrir(f_.fichierDonnees(kBase));
+        critique(erreur + QStringLiteral("\n\nLa base de données n'a pas été remplacée."));
+        return;
+    }
+    // Every list is read again from the restored store by a fresh start.
+    information(QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
+    const QString programme = cheminDans(f_.repProgramme, kProgrammeQuarvel);
+    if (!dialogues().lancerProgramme(programme))
+        critique(QStringLiteral("Le programme %1 n'a pas pu être démarré ; relancez-le vous-même.")
+                     .arg(QDir::toNativeSeparators(programme)));
+    f_.close();
 }
 
 void MaintenanceUi::lancerReparation()

@@ -22,6 +22,8 @@ public:
     void changerChemin();      // "Changer le chemin de la base de données"
     void purgerRendezVous();   // "Purger les Rendez-vous"
     void lancerReparation();   // "Réparer et compacter la base de données"
+    void sauvegarder();        // "Sauvegarder maintenant"
+    void restaurer();          // "Restaurer une sauvegarde…"
 
 private:
     FrmLabo& f_;

@@ -11,6 +11,7 @@
 #include "mainwindow/Echelle.h"
 #include "store/LecteurJet.h"
 #include "store/MiseAJour.h"
+#include "store/Sauvegardes.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -142,7 +143,8 @@ bool FrmLabo::demarrer()
                                    "du programme.\n\nIl sera toujours possible de copier cette base mise à jour, si "
                                    "vous décidez de changer le répertoire des données (menu dédié)"));
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool ok = Mettre_A_Jour_Base(repProgramme, CheminBase, &erreur);
+        // A safety copy first; a store that cannot even be copied cannot be upgraded.
+        const bool ok = faireSauvegarde(CheminBase, nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme, CheminBase, &erreur);
         QApplication::restoreOverrideCursor();
         if (!ok) {
             critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
@@ -282,6 +284,16 @@ FrmLabo::Lectures::~Lectures()
 bool FrmLabo::Lectures::echec() const
 {
     return f_.store && f_.store->nombreEchecs() != avant_;
+}
+
+bool FrmLabo::sauvegarderAvant()
+{
+    QString erreur;
+    if (faireSauvegarde(CheminBase, nullptr, &erreur))
+        return true;
+    critique(erreur + QStringLiteral("\n\nLa commande n'a pas été exécutée : libérez de la place ou vérifiez les "
+                                     "droits sur le dossier des données, puis recommencez."));
+    return false;
 }
 
 void FrmLabo::Choisir_Medecin() { medecins->Choisir_Medecin(); }

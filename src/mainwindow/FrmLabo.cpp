@@ -541,6 +541,10 @@ void FrmLabo::construireMenus()
     mnuPurger = mnuOptions->addAction(QStringLiteral("Purger les Rendez-vous"));
     mnuOptions->addSeparator();
     mnuRepare = mnuOptions->addAction(QStringLiteral("Réparer et compacter la base de données"));
+    mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));
+    mnuSauvegarder->setObjectName(QStringLiteral("mnuSauvegarder"));
+    mnuRestaurer = mnuOptions->addAction(QStringLiteral("Restaurer une sauvegarde…"));
+    mnuRestaurer->setObjectName(QStringLiteral("mnuRestaurer"));
 
     mnuAPropos = new QMenu(QStringLiteral("A propos"), this);
     mnuEcrire = mnuAPropos->addAction(QStringLiteral("M'écrire ..."));

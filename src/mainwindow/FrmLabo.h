@@ -68,6 +68,9 @@ public:
     void ecrireFicheLabo();
     // Reports a store write that failed.
     void signalerErreurBase();
+    // A safety copy of the store before a command that removes or replaces data; false
+    // (after saying so) when none could be made, and the command then does nothing.
+    bool sauvegarderAvant();
     int profondeurLectures_ = 0;
     QString fichierDonnees(const QString& nom) const;
     // Trimmed selected lines ("" when none).
@@ -191,6 +194,8 @@ public:
     QAction* mnuSupMed = nullptr;
     QAction* mnusupRV = nullptr;
     QAction* mnuPurger = nullptr;
+    QAction* mnuSauvegarder = nullptr;
+    QAction* mnuRestaurer = nullptr;
     QAction* mnuRepare = nullptr;
     QAction* mnuEcrire = nullptr;
     QAction* mnuSite = nullptr;

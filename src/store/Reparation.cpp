@@ -2,6 +2,7 @@
 
 #include "store/LecteurJet.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
 #include "store/Store.h"
 #include "store/Verrou.h"
 
@@ -79,6 +80,17 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     if (!std::all_of(defauts.begin(), defauts.end(), defautDIndex))
         return endommagee(defauts);
 
+    store.reset();
+    // A safety copy before the file is replaced.
+    if (!faireSauvegarde(cheminBase, nullptr, &erreur)) {
+        r.message = erreur;
+        return r;
+    }
+    store = Store::ouvrir(base, &erreur);
+    if (!store) {
+        r.message = QStringLiteral("La base %1 ne peut pas être ouverte :\n%2").arg(QDir::toNativeSeparators(base), erreur);
+        return r;
+    }
     dire(QStringLiteral("Compacter"));
     QFile::remove(nouvelle);
     if (!store->compacterVers(nouvelle)) {

@@ -1,6 +1,7 @@
 #include "ui/Fixture.h"
 
 #include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
 
 #include <QAction>
 #include <QDir>
@@ -218,6 +219,51 @@ TEST_F(Maintenance, ChangementDuCheminAnnule)
     EXPECT_FALSE(f_->isVisible());
     EXPECT_TRUE(script_.programmes.isEmpty());
     EXPECT_EQ(fichier(kFichierChemin), dossier_->path() + "\r\n");
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// A purge makes a safety copy first; restoring it brings every row back, the store as
+// it was before the restore being copied in its turn.
+TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
+{
+    installer({"Dupont"});
+    {
+        auto s = base();
+        s->ajouterLabo("ALPHA");
+        std::vector<LigneVisite> v;
+        for (int j = 1; j <= 20; ++j)
+            v.push_back({0, "DUPONT", "ALPHA", QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0')), "03", "2012", ""});
+        ASSERT_TRUE(s->ajouterVisites(v));
+    }
+    ASSERT_TRUE(demarrer());
+    script_.saisiesAFaire = {QStringLiteral("2012")};
+    script_.reponses = {Reponse::Oui};
+    f_->mnuPurger->trigger();
+    EXPECT_EQ(f_->store->compter("Visite"), 0);
+    const QStringList copies = sauvegardes(dossier_->path());
+    ASSERT_EQ(copies.size(), 1);
+    {
+        auto copie = Store::ouvrir(copies[0]);
+        ASSERT_TRUE(copie);
+        EXPECT_EQ(copie->compter("Visite"), 20);
+    }
+    script_.oublier();
+    script_.fichiersAChoisir = {copies[0]};
+    script_.reponses = {Reponse::Oui};
+    f_->mnuRestaurer->trigger();
+    ASSERT_GE(script_.messages.size(), 2u);
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Remplacer la base de données par la sauvegarde")));
+    EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
+    EXPECT_EQ(script_.dernier().texte,
+              QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
+    EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
+    EXPECT_EQ(base()->compter("Visite"), 20);
+    // The purged store was kept too.
+    ASSERT_EQ(sauvegardes(dossier_->path()).size(), 2);
+    EXPECT_EQ(Store::ouvrir(sauvegardes(dossier_->path())[0])->compter("Visite"), 0);
 }
 
 } // namespace calvora::test

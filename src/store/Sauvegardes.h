@@ -1,0 +1,25 @@
+#pragma once
+// Safety copies of the store, made before every command that removes or replaces data
+// and on request: consistent copies through SQLite's online backup (another
+// workstation may be writing), in the folder Sauvegardes of the data directory, named
+// by date and time, the last 20 kept.
+#include <QString>
+#include <QStringList>
+
+namespace calvora {
+
+inline const QString kDossierSauvegardes = QStringLiteral("Sauvegardes");
+inline constexpr int kSauvegardesGardees = 20;
+
+// Copies the store of the data directory; the copy's path in *copie. False (with
+// *erreur in French) when no copy could be made.
+bool faireSauvegarde(const QString& cheminBase, QString* copie = nullptr, QString* erreur = nullptr);
+
+// The copies kept, newest first (full paths).
+QStringList sauvegardes(const QString& cheminBase);
+
+// Puts a copy back in place of the store, by one rename, after a copy of the store as
+// it is now. The caller has closed its own connection and holds the store alone.
+bool restaurerSauvegarde(const QString& cheminBase, const QString& copie, QString* erreur = nullptr);
+
+} // namespace calvora
