@@ -1,8 +1,12 @@
 #include "ImpressionQt.h"
 #include "agenda/Dates.h"
+#include "agenda/ExportCalendrier.h"
 #include "agenda/ListesRV.h"
 #include "common/Tri.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace calvora;
@@ -141,4 +145,55 @@ TEST(ListesRV, ApercuDuMois)
     const auto vide = construireApercuMois({}, QStringLiteral("Mars"), "2014");
     EXPECT_TRUE(vide.entrees.isEmpty());
     EXPECT_EQ(vide.libelle, QStringLiteral("Mars 2014 :  Aucun Laboratoire"));
+}
+
+namespace {
+// The file read back by a real iCalendar parser (Debian's python3-icalendar): one line
+// per event, "uid|start|end or duration|summary".
+QStringList relireICalendrier(const QByteArray& ics)
+{
+    QTemporaryDir d;
+    QFile f(d.filePath("rdv.ics"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ics);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {"-c", "import sys, icalendar\n"
+                   "c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+                   "for e in c.walk('VEVENT'):\n"
+                   "    fin = e.get('DTEND').dt.isoformat() if e.get('DTEND') else str(e.get('DURATION').dt)\n"
+                   "    d = e.get('DTSTART').dt\n"
+                   "    tz = getattr(d, 'tzinfo', None)\n"
+                   "    print('|'.join([str(e.get('UID')), d.isoformat() + (' ' + str(tz) if tz else ''), fin,"
+                   " str(e.get('SUMMARY'))]))\n",
+             f.fileName()});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+// Every visit comes back from a real parser: timed visits at their Paris time, the
+// others over the day, names with accents, commas and semicolons whole, long lines
+// folded; the identifiers stay from one export to the next.
+TEST(ExportCalendrier, ChaqueVisiteRelueParUnVraiLecteur)
+{
+    const QString longNom = QStringLiteral("LABORATOIRE DES ŒUVRES PHARMACEUTIQUES RÉUNIES, SECTION SUD ; ÉTÉ 2014 € ")
+                                .repeated(2)
+                                .trimmed();
+    std::vector<LigneVisite> v = {{7, "DUPONT", "THÉRABEL", "05", "03", "2014", "10H30"},
+                                  {8, "DUPONT", longNom, "5", "7", "2014", ""},
+                                  {9, "DUPONT", "BETA", "31", "02", "2014", ""},
+                                  {10, "MARTIN", "GAMMA", "01", "08", "2014", "9h"}};
+    const QByteArray ics = exporterICalendrier(v, QDateTime(QDate(2014, 3, 1), QTime(8, 0), Qt::UTC));
+    for (const QByteArray& l : ics.split('\n'))
+        EXPECT_LE(l.size(), 76) << l.toStdString(); // 75 octets and the CR
+    const QStringList lus = relireICalendrier(ics);
+    EXPECT_EQ(lus, (QStringList{
+                       "calvora-visite-7@calvora|2014-03-05T10:30:00+01:00 Europe/Paris|0:30:00|Visite médicale : THÉRABEL",
+                       "calvora-visite-8@calvora|2014-07-05|2014-07-06|Visite médicale : " + longNom,
+                       "calvora-visite-10@calvora|2014-08-01T09:00:00+02:00 Europe/Paris|0:30:00|Visite médicale : GAMMA"}));
+    // A second export names the same visits the same way.
+    EXPECT_EQ(relireICalendrier(exporterICalendrier(v, QDateTime::currentDateTimeUtc())), lus);
 }

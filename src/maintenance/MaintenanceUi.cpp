@@ -10,11 +10,16 @@
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
+#include "agenda/ExportCalendrier.h"
+#include "common/Erreurs.h"
+#include "common/ListesUi.h"
 #include "store/Verrou.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDateTime>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <optional>
 
@@ -25,6 +30,7 @@ MaintenanceUi::MaintenanceUi(FrmLabo& f) : f_(f)
     connect(f.mnuDeplaceBDD, &QAction::triggered, this, [this] { copierDonnees(); });
     connect(f.mnuCheminBDD, &QAction::triggered, this, [this] { changerChemin(); });
     connect(f.mnuSauvegarder, &QAction::triggered, this, [this] { sauvegarder(); });
+    connect(f.mnuExporter, &QAction::triggered, this, [this] { exporter(); });
     connect(f.mnuRestaurer, &QAction::triggered, this, [this] { restaurer(); });
     connect(f.mnuPurger, &QAction::triggered, this, [this] { purgerRendezVous(); });
     connect(f.mnuRepare, &QAction::triggered, this, [this] { lancerReparation(); });
@@ -224,6 +230,48 @@ void MaintenanceUi::sauvegarder()
     information(QStringLiteral("Sauvegarde faite :\n%1\n\nLes %2 dernières sauvegardes sont gardées.")
                     .arg(QDir::toNativeSeparators(copie))
                     .arg(kSauvegardesGardees));
+}
+
+void MaintenanceUi::exporter()
+{
+    // The doctor chosen, or every doctor of the list when none is.
+    QStringList medecins;
+    if (f_.medecinChoisi())
+        medecins << f_.medecinSelectionne();
+    else
+        for (int i = 0; i < f_.LstMed->count(); ++i)
+            medecins << f_.LstMed->item(i)->text().trimmed();
+    if (medecins.isEmpty()) {
+        information(QStringLiteral("Aucun médecin n'est inscrit."));
+        return;
+    }
+    const QString dossier = dialogues().choisirDossier(QStringLiteral("Dossier où écrire le fichier d'agenda"),
+                                                       f_.CheminBase);
+    if (dossier.isEmpty())
+        return;
+    std::vector<LigneVisite> visites;
+    {
+        FrmLabo::Lectures lectures(f_);
+        for (const QString& m : medecins) {
+            const auto v = f_.store->visitesMedecin(m);
+            visites.insert(visites.end(), v.begin(), v.end());
+        }
+        if (lectures.echec())
+            return;
+    }
+    const QString nom = medecins.size() == 1 ? QStringLiteral("Rendez-vous %1.ics").arg(medecins.first())
+                                             : QStringLiteral("Rendez-vous de tous les médecins.ics");
+    const QString fichier = cheminDans(dossier, nom);
+    QSaveFile f(fichier);
+    const QByteArray contenu = exporterICalendrier(visites, QDateTime::currentDateTimeUtc());
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
+        critique(QStringLiteral("Le fichier d'agenda n'a pas pu être écrit. %1").arg(expliquerErreur(f.errorString(), fichier)));
+        return;
+    }
+    information(QStringLiteral("%1 rendez-vous écrits dans :\n%2\n\nOuvrez ce fichier avec l'agenda du téléphone ou "
+                               "de l'ordinateur ; un nouvel export met à jour les rendez-vous déjà importés.")
+                    .arg(visites.size())
+                    .arg(QDir::toNativeSeparators(fichier)));
 }
 
 void MaintenanceUi::restaurer()

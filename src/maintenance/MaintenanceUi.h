@@ -23,6 +23,7 @@ public:
     void purgerRendezVous();   // "Purger les Rendez-vous"
     void lancerReparation();   // "Réparer et compacter la base de données"
     void sauvegarder();        // "Sauvegarder maintenant"
+    void exporter();           // "Exporter les rendez-vous vers un agenda (iCalendar)…"
     void restaurer();          // "Restaurer une sauvegarde…"
 
 private:

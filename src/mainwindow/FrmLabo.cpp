@@ -541,6 +541,8 @@ void FrmLabo::construireMenus()
     mnuPurger = mnuOptions->addAction(QStringLiteral("Purger les Rendez-vous"));
     mnuOptions->addSeparator();
     mnuRepare = mnuOptions->addAction(QStringLiteral("Réparer et compacter la base de données"));
+    mnuExporter = mnuOptions->addAction(QStringLiteral("Exporter les rendez-vous vers un agenda (iCalendar)…"));
+    mnuExporter->setObjectName(QStringLiteral("mnuExporter"));
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));
     mnuSauvegarder->setObjectName(QStringLiteral("mnuSauvegarder"));
     mnuRestaurer = mnuOptions->addAction(QStringLiteral("Restaurer une sauvegarde…"));

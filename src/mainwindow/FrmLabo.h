@@ -195,6 +195,7 @@ public:
     QAction* mnusupRV = nullptr;
     QAction* mnuPurger = nullptr;
     QAction* mnuSauvegarder = nullptr;
+    QAction* mnuExporter = nullptr;
     QAction* mnuRestaurer = nullptr;
     QAction* mnuRepare = nullptr;
     QAction* mnuEcrire = nullptr;

@@ -266,4 +266,30 @@ TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
     EXPECT_EQ(Store::ouvrir(sauvegardes(dossier_->path())[0])->compter("Visite"), 0);
 }
 
+// The export from the menu: the doctor chosen, every visit of his in the file, said
+// where it is.
+TEST_F(Maintenance, ExportDesRendezVousDuMedecin)
+{
+    installer({"Dupont", "Martin"});
+    {
+        auto s = base();
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", "10H30"});
+        s->ajouterVisite({0, "DUPONT", "BETA", "06", "03", "2014", ""});
+        s->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""});
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    script_.oublier();
+    QDir(dossier_->path()).mkdir("agenda");
+    script_.dossiersAChoisir = {chemin("agenda")};
+    f_->mnuExporter->trigger();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("2 rendez-vous écrits dans :")))
+        << script_.messages[0].texte.toStdString();
+    const QString ics = fichier("agenda/Rendez-vous DUPONT.ics");
+    EXPECT_EQ(ics.count(QStringLiteral("BEGIN:VEVENT")), 2);
+    EXPECT_TRUE(ics.contains(QStringLiteral("DTSTART;TZID=Europe/Paris:20140305T103000")));
+    EXPECT_FALSE(ics.contains(QStringLiteral("GAMMA")));
+}
+
 } // namespace calvora::test
