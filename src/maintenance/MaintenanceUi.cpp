@@ -11,12 +11,18 @@
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
 #include "agenda/ExportCalendrier.h"
+#include "agenda/AgendaUi.h"
+#include "agenda/Impressions.h"
 #include "common/Erreurs.h"
 #include "common/ListesUi.h"
 #include "store/Verrou.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QComboBox>
+#include <QListWidget>
 #include <QDir>
 #include <QDateTime>
 #include <QSaveFile>
@@ -31,6 +37,9 @@ MaintenanceUi::MaintenanceUi(FrmLabo& f) : f_(f)
     connect(f.mnuCheminBDD, &QAction::triggered, this, [this] { changerChemin(); });
     connect(f.mnuSauvegarder, &QAction::triggered, this, [this] { sauvegarder(); });
     connect(f.mnuExporter, &QAction::triggered, this, [this] { exporter(); });
+    connect(f.mnuImprimerJour, &QAction::triggered, this, [this] { imprimer(0); });
+    connect(f.mnuImprimerMois, &QAction::triggered, this, [this] { imprimer(1); });
+    connect(f.mnuImprimerFiche, &QAction::triggered, this, [this] { imprimer(2); });
     connect(f.mnuRestaurer, &QAction::triggered, this, [this] { restaurer(); });
     connect(f.mnuPurger, &QAction::triggered, this, [this] { purgerRendezVous(); });
     connect(f.mnuRepare, &QAction::triggered, this, [this] { lancerReparation(); });
@@ -272,6 +281,68 @@ void MaintenanceUi::exporter()
                                "de l'ordinateur ; un nouvel export met à jour les rendez-vous déjà importés.")
                     .arg(visites.size())
                     .arg(QDir::toNativeSeparators(fichier)));
+}
+
+void MaintenanceUi::imprimer(int quoi)
+{
+    const QDate jour = aujourdhui();
+    QString document, nom;
+    FrmLabo::Lectures lectures(f_);
+    if (quoi == 0) {
+        std::vector<std::pair<QString, std::vector<VisiteImprimee>>> parMedecin;
+        for (int i = 0; i < f_.LstMed->count(); ++i) {
+            const QString m = f_.LstMed->item(i)->text().trimmed();
+            std::vector<VisiteImprimee> v;
+            for (const LigneVisite& x : f_.store->visitesJour(m, jour.toString(QStringLiteral("dd")),
+                                                              jour.toString(QStringLiteral("MM")), jour.toString(QStringLiteral("yyyy")))) {
+                VisiteImprimee vi{x, {}, {}, {}};
+                if (const auto l = f_.store->laboParNom(x.labo))
+                    vi = {x, l->nom, l->tel, l->telP};
+                v.push_back(vi);
+            }
+            parMedecin.emplace_back(m, v);
+        }
+        document = documentFeuilleDuJour(jour, parMedecin);
+        nom = QStringLiteral("Rendez-vous du %1.pdf").arg(jour.toString(QStringLiteral("yyyy-MM-dd")));
+    } else if (quoi == 1) {
+        const auto mois = f_.agenda->moisCourant();
+        if (!f_.medecinChoisi() || !mois) {
+            information(QStringLiteral("Sélectionnez un médecin et un mois."));
+            return;
+        }
+        const QString m = f_.medecinSelectionne();
+        const int an = f_.CboAn->currentText().trimmed().toInt();
+        const QString mm = QStringLiteral("%1").arg(*mois + 1, 2, 10, QLatin1Char('0'));
+        const QStringList absences =
+            lireLignesSiPresent(f_.fichierDonnees(QStringLiteral("Absences") + texteSelectionne(f_.LstMed) + QStringLiteral(".txt")))
+                .value_or(QStringList());
+        document = documentMoisMedecin(m, an, *mois + 1, f_.store->visitesMois(m, f_.CboAn->currentText(), mm), absences);
+        nom = QStringLiteral("%1 %2-%3.pdf").arg(m).arg(an).arg(mm);
+    } else {
+        const auto l = f_.laboChoisi() ? f_.store->laboParNom(f_.laboSelectionne()) : std::nullopt;
+        if (!l) {
+            information(QStringLiteral("Sélectionnez un laboratoire."));
+            return;
+        }
+        std::vector<LigneVisite> visites;
+        for (int i = 0; i < f_.LstMed->count(); ++i) {
+            const auto v = f_.store->visitesLaboMedecin(l->labo, f_.LstMed->item(i)->text().trimmed());
+            visites.insert(visites.end(), v.begin(), v.end());
+        }
+        document = documentFicheLabo(*l, visites);
+        nom = QStringLiteral("Fiche %1.pdf").arg(l->labo);
+    }
+    if (lectures.echec())
+        return;
+    const QString dossier = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("Calvora"));
+    QDir().mkpath(dossier);
+    const QString fichier = QDir(dossier).filePath(nom.replace(QLatin1Char('/'), QLatin1Char('-')));
+    QString erreur;
+    if (!ecrirePdf(document, fichier, &erreur)) {
+        critique(QStringLiteral("La feuille à imprimer n'a pas pu être écrite. ") + erreur);
+        return;
+    }
+    confierAuBureau(QUrl::fromLocalFile(fichier));
 }
 
 void MaintenanceUi::restaurer()

@@ -23,7 +23,9 @@ public:
     void purgerRendezVous();   // "Purger les Rendez-vous"
     void lancerReparation();   // "Réparer et compacter la base de données"
     void sauvegarder();        // "Sauvegarder maintenant"
-    void exporter();           // "Exporter les rendez-vous vers un agenda (iCalendar)…"
+    void exporter();
+    // "Imprimer": the sheet as a PDF, handed to the desktop's viewer, which prints it.
+    void imprimer(int quoi); // 0 the day, 1 the doctor's month, 2 the laboratory's card           // "Exporter les rendez-vous vers un agenda (iCalendar)…"
     void restaurer();          // "Restaurer une sauvegarde…"
 
 private:

@@ -541,6 +541,13 @@ void FrmLabo::construireMenus()
     mnuPurger = mnuOptions->addAction(QStringLiteral("Purger les Rendez-vous"));
     mnuOptions->addSeparator();
     mnuRepare = mnuOptions->addAction(QStringLiteral("Réparer et compacter la base de données"));
+    auto* imprimer = mnuOptions->addMenu(QStringLiteral("Imprimer"));
+    mnuImprimerJour = imprimer->addAction(QStringLiteral("Les rendez-vous du jour"));
+    mnuImprimerJour->setObjectName(QStringLiteral("mnuImprimerJour"));
+    mnuImprimerMois = imprimer->addAction(QStringLiteral("Le mois du médecin"));
+    mnuImprimerMois->setObjectName(QStringLiteral("mnuImprimerMois"));
+    mnuImprimerFiche = imprimer->addAction(QStringLiteral("La fiche du laboratoire"));
+    mnuImprimerFiche->setObjectName(QStringLiteral("mnuImprimerFiche"));
     mnuExporter = mnuOptions->addAction(QStringLiteral("Exporter les rendez-vous vers un agenda (iCalendar)…"));
     mnuExporter->setObjectName(QStringLiteral("mnuExporter"));
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));

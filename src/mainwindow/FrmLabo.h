@@ -196,6 +196,9 @@ public:
     QAction* mnuPurger = nullptr;
     QAction* mnuSauvegarder = nullptr;
     QAction* mnuExporter = nullptr;
+    QAction* mnuImprimerJour = nullptr;
+    QAction* mnuImprimerMois = nullptr;
+    QAction* mnuImprimerFiche = nullptr;
     QAction* mnuRestaurer = nullptr;
     QAction* mnuRepare = nullptr;
     QAction* mnuEcrire = nullptr;

@@ -1,0 +1,155 @@
+#include "agenda/Impressions.h"
+
+#include "agenda/Dates.h"
+#include "agenda/ListesRV.h"
+#include "common/Erreurs.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace calvora {
+
+namespace {
+
+QString html(const QString& t)
+{
+    return t.toHtmlEscaped();
+}
+
+QString dateLongue(const QDate& d)
+{
+    return QLocale(QLocale::French, QLocale::France).toString(d, QStringLiteral("dddd d MMMM yyyy"));
+}
+
+QString entete(const QString& titre, const QString& sousTitre = QString())
+{
+    QString h = QStringLiteral("<html><body style=\"font-family: sans-serif; font-size: 10pt\"><h2>%1</h2>").arg(html(titre));
+    if (!sousTitre.isEmpty())
+        h += QStringLiteral("<p><i>%1</i></p>").arg(html(sousTitre));
+    return h;
+}
+
+QString tableau(const QStringList& colonnes, const std::vector<QStringList>& lignes)
+{
+    QString h = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><tr>");
+    for (const QString& c : colonnes)
+        h += QStringLiteral("<th align=\"left\">%1</th>").arg(html(c));
+    h += QStringLiteral("</tr>");
+    for (const QStringList& l : lignes) {
+        h += QStringLiteral("<tr>");
+        for (const QString& c : l)
+            h += QStringLiteral("<td>%1</td>").arg(html(c).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        h += QStringLiteral("</tr>");
+    }
+    return h + QStringLiteral("</table>");
+}
+
+QString fin()
+{
+    return QStringLiteral("<p style=\"font-size: 8pt\">Calvora - gestion de la visite médicale</p></body></html>");
+}
+
+} // namespace
+
+QString documentFeuilleDuJour(const QDate& jour,
+                              const std::vector<std::pair<QString, std::vector<VisiteImprimee>>>& parMedecin)
+{
+    QString h = entete(QStringLiteral("Rendez-vous du ") + dateLongue(jour));
+    for (const auto& [medecin, visites] : parMedecin) {
+        h += QStringLiteral("<h3>%1</h3>").arg(html(medecin));
+        if (visites.empty()) {
+            h += QStringLiteral("<p>Pas de visiteur médical attendu.</p>");
+            continue;
+        }
+        auto triees = visites;
+        std::stable_sort(triees.begin(), triees.end(),
+                         [](const VisiteImprimee& a, const VisiteImprimee& b) { return a.visite.heure < b.visite.heure; });
+        std::vector<QStringList> lignes;
+        for (const auto& v : triees)
+            lignes.push_back({v.visite.heure.isEmpty() ? QStringLiteral("(libre)") : v.visite.heure, v.visite.labo,
+                              v.delegue.trimmed(), QStringList{v.tel, v.telP}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char('\n'))});
+        h += tableau({QStringLiteral("Heure"), QStringLiteral("Laboratoire"), QStringLiteral("Délégué médical"),
+                      QStringLiteral("Téléphone")},
+                     lignes);
+    }
+    return h + fin();
+}
+
+QString documentMoisMedecin(const QString& medecin, int annee, int mois, const std::vector<LigneVisite>& visites,
+                            const QStringList& absences)
+{
+    const QDate premier(annee, mois, 1);
+    const QLocale fr(QLocale::French, QLocale::France);
+    QString h = entete(medecin + QStringLiteral(" - ") + fr.toString(premier, QStringLiteral("MMMM yyyy")));
+    // "ddmmNom;..." : the day's holiday by its key.
+    QStringList feries = Jours_Feries(QString::number(annee)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    std::vector<QStringList> lignes;
+    for (QDate d = premier; d.month() == mois; d = d.addDays(1)) {
+        QStringList notes;
+        for (const QString& f : feries)
+            if (f.left(4) == d.toString(QStringLiteral("ddMM")))
+                notes << QStringLiteral("Férié : ") + f.mid(4);
+        if (absences.contains(texteJour(d)))
+            notes << QStringLiteral("Absence");
+        QStringList labos;
+        for (const LigneVisite& v : visites)
+            if (QDate(v.an.trimmed().toInt(), v.mois.trimmed().toInt(), v.jour.trimmed().toInt()) == d)
+                labos << v.labo + (v.heure.isEmpty() ? QString() : QStringLiteral(" (") + v.heure + QLatin1Char(')'));
+        lignes.push_back({fr.toString(d, QStringLiteral("dddd d")), notes.join(QStringLiteral(", ")), labos.join(QLatin1Char('\n'))});
+    }
+    h += tableau({QStringLiteral("Jour"), QStringLiteral("Remarque"), QStringLiteral("Laboratoires reçus")}, lignes);
+    return h + fin();
+}
+
+QString documentFicheLabo(const LigneLabo& l, const std::vector<LigneVisite>& visites)
+{
+    QString h = entete(l.labo);
+    std::vector<QStringList> fiche = {{QStringLiteral("Délégué médical"), l.nom.trimmed()},
+                                      {QStringLiteral("Téléphone"), l.tel},
+                                      {QStringLiteral("Portable"), l.telP},
+                                      {QStringLiteral("Courriel"), l.email},
+                                      {QStringLiteral("Adresse"), l.adresse},
+                                      {QStringLiteral("Site"), l.url}};
+    h += tableau({QStringLiteral("Fiche"), QString()}, fiche);
+    h += QStringLiteral("<h3>Visites</h3>");
+    std::vector<QStringList> lignes;
+    for (const auto& e : entreesListeLabo(visites)) {
+        const auto v = std::find_if(visites.begin(), visites.end(), [&](const LigneVisite& x) { return x.num == e.num; });
+        lignes.push_back({e.texte, v != visites.end() ? v->medecin : QString()});
+    }
+    if (lignes.empty())
+        h += QStringLiteral("<p>Aucune visite enregistrée.</p>");
+    else
+        h += tableau({QStringLiteral("Date"), QStringLiteral("Médecin")}, lignes);
+    return h + fin();
+}
+
+bool ecrirePdf(const QString& document, const QString& chemin, QString* erreur)
+{
+    {
+        QPdfWriter pdf(chemin);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        pdf.setCreator(QStringLiteral("Calvora"));
+        QTextDocument doc;
+        doc.setHtml(document);
+        // Without a page size of its own, the document is laid out on the writer's pages
+        // and each page gets its number.
+        doc.print(&pdf);
+    }
+    QFile f(chemin);
+    if (!f.exists() || f.size() == 0) {
+        if (erreur)
+            *erreur = expliquerErreur(QStringLiteral("cannot create ") + chemin, chemin);
+        return false;
+    }
+    return true;
+}
+
+} // namespace calvora
