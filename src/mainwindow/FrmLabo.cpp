@@ -541,6 +541,7 @@ void FrmLabo::construireMenus()
     mnuPurger = mnuOptions->addAction(QStringLiteral("Purger les Rendez-vous"));
     mnuOptions->addSeparator();
     mnuRepare = mnuOptions->addAction(QStringLiteral("Réparer et compacter la base de données"));
+    mnuOptions->addSeparator();
     auto* imprimer = mnuOptions->addMenu(QStringLiteral("Imprimer"));
     mnuImprimerJour = imprimer->addAction(QStringLiteral("Les rendez-vous du jour"));
     mnuImprimerJour->setObjectName(QStringLiteral("mnuImprimerJour"));

@@ -193,7 +193,7 @@ TEST_F(Demarrage, MenusSurgissants)
                            "Gèrer les produits présentés", "-", "Copier et déplacer des fichiers de données",
                            "Changer le chemin de la base de données", "-", "Renommer un labo", "Supprimer un labo",
                            "-", "Supprimer un médecin", "-", "Supprimer un Rendez-vous", "Purger les Rendez-vous",
-                           "-", "Réparer et compacter la base de données", "Imprimer",
+                           "-", "Réparer et compacter la base de données", "-", "Imprimer",
                            "Exporter les rendez-vous vers un agenda (iCalendar)…", "Sauvegarder maintenant",
                            "Restaurer une sauvegarde…"}));
     f_->menu[5]->click();
