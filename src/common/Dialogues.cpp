@@ -13,6 +13,7 @@ public:
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     bool ouvrirAdresse(const QUrl&) override { return false; }
     bool lancerProgramme(const QString&) override { return false; }
+    void apercuAvantImpression(const QString&, const QString&) override {}
 };
 DialoguesMuets g_muets;
 Dialogues* g_courant = &g_muets;

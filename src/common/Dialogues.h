@@ -43,6 +43,9 @@ public:
     // Starts a program of the installation without waiting for it; false when it
     // could not be started.
     virtual bool lancerProgramme(const QString& chemin) = 0;
+    // Shows a document (HTML kept to headings, paragraphs and tables) in a print
+    // preview, A4, from which the user prints it or saves it as a PDF.
+    virtual void apercuAvantImpression(const QString& titre, const QString& document) = 0;
 };
 
 // The seam in force; never null once the program or a test has installed one.

@@ -1,5 +1,9 @@
 #include "common/DialoguesQt.h"
 
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -92,6 +96,26 @@ bool DialoguesQt::lancerProgramme(const QString& chemin)
 {
     // The program's own path, no arguments and no shell: nothing typed reaches a command.
     return QProcess::startDetached(chemin, {}, QFileInfo(chemin).absolutePath());
+}
+
+} // namespace calvora
+
+namespace calvora {
+
+void DialoguesQt::apercuAvantImpression(const QString& titre, const QString& document)
+{
+    QPrinter imprimante(QPrinter::HighResolution);
+    imprimante.setPageSize(QPageSize(QPageSize::A4));
+    imprimante.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    imprimante.setDocName(titre);
+    QPrintPreviewDialog apercu(&imprimante, QApplication::activeWindow());
+    apercu.setWindowTitle(titre);
+    QObject::connect(&apercu, &QPrintPreviewDialog::paintRequested, &apercu, [&](QPrinter* p) {
+        QTextDocument doc;
+        doc.setHtml(document);
+        doc.print(p);
+    });
+    apercu.exec();
 }
 
 } // namespace calvora

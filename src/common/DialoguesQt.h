@@ -15,6 +15,7 @@ public:
     QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) override;
     bool ouvrirAdresse(const QUrl& adresse) override;
     bool lancerProgramme(const QString& chemin) override;
+    void apercuAvantImpression(const QString& titre, const QString& document) override;
 };
 
 } // namespace calvora

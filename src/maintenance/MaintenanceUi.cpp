@@ -334,15 +334,8 @@ void MaintenanceUi::imprimer(int quoi)
     }
     if (lectures.echec())
         return;
-    const QString dossier = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("Calvora"));
-    QDir().mkpath(dossier);
-    const QString fichier = QDir(dossier).filePath(nom.replace(QLatin1Char('/'), QLatin1Char('-')));
-    QString erreur;
-    if (!ecrirePdf(document, fichier, &erreur)) {
-        critique(QStringLiteral("La feuille à imprimer n'a pas pu être écrite. ") + erreur);
-        return;
-    }
-    confierAuBureau(QUrl::fromLocalFile(fichier));
+    // The preview prints, or saves the sheet as a PDF (the printer "Imprimer dans un fichier").
+    dialogues().apercuAvantImpression(nom.chopped(4), document);
 }
 
 void MaintenanceUi::restaurer()

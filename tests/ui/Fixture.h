@@ -47,6 +47,12 @@ public:
     }
     QStringList programmes;
     bool lancementReussi = true;
+    // The documents sent to the print preview: title, then document.
+    std::vector<std::pair<QString, QString>> apercus;
+    void apercuAvantImpression(const QString& titre, const QString& document) override
+    {
+        apercus.emplace_back(titre, document);
+    }
 
     // The last message shown; none fails the test (an exception gtest reports) rather
     // than read past the end.

@@ -83,7 +83,8 @@ TEST(Impressions, FeuilleDuJourMoisEtFiche)
 
 namespace calvora::test {
 
-// From the menu: each sheet written and handed to the desktop's viewer, which prints.
+// From the menu: each sheet goes to the print preview; printed to a PDF, it reads as
+// expected.
 TEST_F(FenetreTest_Impression, DepuisLeMenu)
 {
     installer({"Dupont"});
@@ -106,11 +107,13 @@ TEST_F(FenetreTest_Impression, DepuisLeMenu)
                {f_->mnuImprimerFiche, "ALPHA"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.titre);
-        script_.adresses.clear();
+        script_.apercus.clear();
         c.action->trigger();
         EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
-        ASSERT_EQ(script_.adresses.size(), 1u);
-        const QString t = texteDuPdf(script_.adresses[0].toLocalFile());
+        ASSERT_EQ(script_.apercus.size(), 1u);
+        QTemporaryDir d;
+        ASSERT_TRUE(ecrirePdf(script_.apercus[0].second, d.filePath("feuille.pdf")));
+        const QString t = texteDuPdf(d.filePath("feuille.pdf"));
         EXPECT_TRUE(t.contains(QString::fromUtf8(c.titre))) << t.toStdString();
         EXPECT_TRUE(t.contains(QStringLiteral("ALPHA")));
     }
