@@ -54,8 +54,9 @@ void remplir(const QString& base, bool trous)
                      QStringLiteral("03"), QString::number(2000 + i % 20), QStringLiteral("10H00")});
     ASSERT_TRUE(s->ajouterVisites(v));
     s.reset();
-    if (trous)
+    if (trous) {
         ASSERT_TRUE(executerSql(base, "DELETE FROM Visite WHERE Num % 2 = 0"));
+    }
     ASSERT_TRUE(executerSql(base, "CREATE TABLE Marque (x)"));
 }
 
@@ -100,8 +101,9 @@ qint64 lancerEtTuer(const QStringList& args, qint64 delai, Interruption* compte)
     const bool tuee = p.exitStatus() == QProcess::CrashExit;
     if (compte)
         ++(tuee ? compte->tuees : compte->finies);
-    if (!tuee)
+    if (!tuee) {
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
     const QByteArray fin = p.readAllStandardOutput();
     const int i = fin.indexOf("duree ");
     return i < 0 ? 0 : fin.mid(i + 6).trimmed().toLongLong();
@@ -173,8 +175,9 @@ void demarrerApres(const QString& programme, const QString& donnees, QStringList
     const QString restes = nettoyerRestes(donnees);
     if (!restes.isEmpty())
         *comptesRendus << restes;
-    if (QFileInfo::exists(cheminDans(programme, kBaseLivree)))
+    if (QFileInfo::exists(cheminDans(programme, kBaseLivree))) {
         ASSERT_TRUE(Mettre_A_Jour_Base(programme, donnees, &erreur)) << erreur.toStdString();
+    }
 }
 
 // The state every start must reach: the upgraded store in service, the store as it
@@ -231,19 +234,22 @@ TEST(Reprise, EtatsDeLaMiseAJour)
         const QString prog = d.filePath("programme"), donnees = d.filePath("donnees");
         // An older kept store, to be replaced by the store in use.
         QFile::copy(modeles().livree(), cheminDans(donnees, kAncienneBase));
-        if (c.copieFaite)
+        if (c.copieFaite) {
             ASSERT_TRUE(copierDansBaseLivree(cheminDans(donnees, kBase), cheminDans(prog, kBaseLivree),
                                              cheminDans(donnees, kBaseMiseAJour)));
-        if (c.livreeRetiree)
+        }
+        if (c.livreeRetiree) {
             ASSERT_TRUE(QFile::rename(cheminDans(prog, kBaseLivree), cheminDans(prog, kBaseLivreeEnCours)));
+        }
         if (c.ancienneGardee) {
             QFile::remove(cheminDans(donnees, kAncienneBase));
             ASSERT_TRUE(QFile::copy(cheminDans(donnees, kBase), cheminDans(donnees, kAncienneBase)));
         }
-        if (c.enPlace)
+        if (c.enPlace) {
             ASSERT_EQ(::rename(QFile::encodeName(cheminDans(donnees, kBaseMiseAJour)).constData(),
                                QFile::encodeName(cheminDans(donnees, kBase)).constData()),
                       0);
+        }
         QStringList annonces;
         demarrerApres(prog, donnees, &annonces);
         verifierMiseAJourFaite(prog, donnees);

@@ -132,14 +132,24 @@ bool remplacerParTemporaire(const QString& chemin, const QString& temporaire, co
 {
     if (!ecrireLignes(temporaire, lignes, erreur))
         return false;
-    // rename() replaces the old file in one step: there is no moment without it.
-    if (std::rename(QFile::encodeName(temporaire).constData(), QFile::encodeName(chemin).constData()) != 0) {
+    QString raison;
+    if (!renommerDurablement(temporaire, chemin, &raison)) {
         if (erreur)
-            *erreur = expliquerErreur(QString::fromLocal8Bit(std::strerror(errno)), chemin);
+            *erreur = expliquerErreur(raison, chemin);
         QFile::remove(temporaire);
         return false;
     }
-    synchroniser(QFileInfo(chemin).absolutePath());
+    return true;
+}
+
+bool renommerDurablement(const QString& de, const QString& vers, QString* raison)
+{
+    if (std::rename(QFile::encodeName(de).constData(), QFile::encodeName(vers).constData()) != 0) {
+        if (raison)
+            *raison = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    synchroniser(QFileInfo(vers).absolutePath());
     return true;
 }
 

@@ -32,4 +32,9 @@ bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur =
 // Flushes a file, or the entries of a folder, to the disk.
 bool synchroniser(const QString& chemin);
 
+// Renames de to vers in one step (a file named vers is replaced, never missing for a
+// moment), then flushes vers's folder; false (with *raison, the system's own text)
+// when the rename failed.
+bool renommerDurablement(const QString& de, const QString& vers, QString* raison = nullptr);
+
 } // namespace calvora

@@ -323,8 +323,8 @@ void LaboratoiresUi::Ajouter_Laboratoire()
     insererTrie(f_.CboDs, delegue);
     insererTrie(f_.CboDh, delegue);
     std::vector<std::pair<QString, QString>> paires;
-    for (int i = 0; i < f_.LstMed->count(); ++i)
-        paires.emplace_back(nom, f_.LstMed->item(i)->text().trimmed());
+    for (const QString& m : f_.medecinsInscrits())
+        paires.emplace_back(nom, m);
     if (!f_.store->ajouterPassages(paires))
         f_.signalerErreurBase();
     f_.LstLabo->setCurrentRow(insererLabo(nom));
@@ -494,10 +494,7 @@ void LaboratoiresUi::Fixer_Passages()
                             .arg(valeur, l),
                         Reponse::Non)) {
         // A new laboratory starts refused for every doctor: one answer for them all.
-        QStringList medecins;
-        for (int i = 0; i < f_.LstMed->count(); ++i)
-            medecins << f_.LstMed->item(i)->text().trimmed();
-        if (!f_.store->fixerPassagePourTous(l, medecins, valeur))
+        if (!f_.store->fixerPassagePourTous(l, f_.medecinsInscrits(), valeur))
             f_.signalerErreurBase();
     }
     lirePassage();

@@ -1,11 +1,10 @@
 #include "maintenance/CopieDonnees.h"
 
+#include "common/FichierTexte.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace calvora {
@@ -60,8 +59,8 @@ bool copierFichier(const QString& source, const QString& cible, QString* erreur)
     // A replaced file keeps its permissions (a store shared by a group stays writable).
     if (QFileInfo::exists(cible))
         QFile::setPermissions(aCote, QFile::permissions(cible));
-    if (::rename(QFile::encodeName(aCote).constData(), QFile::encodeName(cible).constData()) != 0) {
-        const QString r = QString::fromLocal8Bit(std::strerror(errno));
+    QString r;
+    if (!renommerDurablement(aCote, cible, &r)) {
         QFile::remove(aCote);
         return echec(QStringLiteral("il ne peut pas être mis en place") + detail(r));
     }

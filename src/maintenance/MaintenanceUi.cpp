@@ -1,32 +1,28 @@
 #include "maintenance/MaintenanceUi.h"
 
+#include "agenda/AgendaUi.h"
+#include "agenda/ExportCalendrier.h"
+#include "agenda/Impressions.h"
 #include "common/Application.h"
-
 #include "common/Dialogues.h"
+#include "common/Erreurs.h"
 #include "common/FichierTexte.h"
 #include "common/Horloge.h"
+#include "common/ListesUi.h"
 #include "maintenance/CopieDonnees.h"
 #include "mainwindow/FrmLabo.h"
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
-#include "agenda/ExportCalendrier.h"
-#include "agenda/AgendaUi.h"
-#include "agenda/Impressions.h"
-#include "common/Erreurs.h"
-#include "common/ListesUi.h"
 #include "store/Verrou.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QStandardPaths>
-#include <QUrl>
 #include <QComboBox>
-#include <QListWidget>
-#include <QDir>
 #include <QDateTime>
-#include <QSaveFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <optional>
 
 namespace calvora {
@@ -194,6 +190,11 @@ void MaintenanceUi::changerChemin()
     }
     f_.CheminBase = chemin;
     information(QStringLiteral("Le programme doit être redémarré."));
+    redemarrer();
+}
+
+void MaintenanceUi::redemarrer()
+{
     const QString programme = cheminDans(f_.repProgramme, kProgrammeQuarvel);
     if (!dialogues().lancerProgramme(programme))
         critique(QStringLiteral("Le programme %1 n'a pas pu être démarré ; relancez-le vous-même.")
@@ -244,12 +245,8 @@ void MaintenanceUi::sauvegarder()
 void MaintenanceUi::exporter()
 {
     // The doctor chosen, or every doctor of the list when none is.
-    QStringList medecins;
-    if (f_.medecinChoisi())
-        medecins << f_.medecinSelectionne();
-    else
-        for (int i = 0; i < f_.LstMed->count(); ++i)
-            medecins << f_.LstMed->item(i)->text().trimmed();
+    const QStringList medecins =
+        f_.medecinChoisi() ? QStringList{f_.medecinSelectionne()} : f_.medecinsInscrits();
     if (medecins.isEmpty()) {
         information(QStringLiteral("Aucun médecin n'est inscrit."));
         return;
@@ -290,8 +287,7 @@ void MaintenanceUi::imprimer(int quoi)
     FrmLabo::Lectures lectures(f_);
     if (quoi == 0) {
         std::vector<std::pair<QString, std::vector<VisiteImprimee>>> parMedecin;
-        for (int i = 0; i < f_.LstMed->count(); ++i) {
-            const QString m = f_.LstMed->item(i)->text().trimmed();
+        for (const QString& m : f_.medecinsInscrits()) {
             std::vector<VisiteImprimee> v;
             for (const LigneVisite& x : f_.store->visitesJour(m, jour.toString(QStringLiteral("dd")),
                                                               jour.toString(QStringLiteral("MM")), jour.toString(QStringLiteral("yyyy")))) {
@@ -325,8 +321,8 @@ void MaintenanceUi::imprimer(int quoi)
             return;
         }
         std::vector<LigneVisite> visites;
-        for (int i = 0; i < f_.LstMed->count(); ++i) {
-            const auto v = f_.store->visitesLaboMedecin(l->labo, f_.LstMed->item(i)->text().trimmed());
+        for (const QString& m : f_.medecinsInscrits()) {
+            const auto v = f_.store->visitesLaboMedecin(l->labo, m);
             visites.insert(visites.end(), v.begin(), v.end());
         }
         document = documentFicheLabo(*l, visites);
@@ -377,11 +373,7 @@ void MaintenanceUi::restaurer()
     }
     // Every list is read again from the restored store by a fresh start.
     information(QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
-    const QString programme = cheminDans(f_.repProgramme, kProgrammeQuarvel);
-    if (!dialogues().lancerProgramme(programme))
-        critique(QStringLiteral("Le programme %1 n'a pas pu être démarré ; relancez-le vous-même.")
-                     .arg(QDir::toNativeSeparators(programme)));
-    f_.close();
+    redemarrer();
 }
 
 void MaintenanceUi::lancerReparation()

@@ -2,6 +2,7 @@
 #include "mainwindow/FrmLabo.h"
 
 #include "agenda/AgendaUi.h"
+#include "common/Application.h"
 #include "common/Dialogues.h"
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
@@ -118,9 +119,10 @@ bool FrmLabo::demarrer()
                                        "tel quel sous le nom %2, dans le même répertoire.")
                             .arg(QDir::toNativeSeparators(cheminDans(CheminBase, kBase)), nomJetGarde(CheminBase)));
             QString garde;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const bool ok = convertirBaseJet(CheminBase, &garde, &erreur);
-            QApplication::restoreOverrideCursor();
+            const bool ok = [&] {
+                const CurseurAttente attente;
+                return convertirBaseJet(CheminBase, &garde, &erreur);
+            }();
             if (!ok) {
                 critique(QStringLiteral("La conversion de la base Access a échoué :\n%1\n\n"
                                         "Votre base n'a pas été modifiée.")
@@ -142,10 +144,11 @@ bool FrmLabo::demarrer()
                                    "changé son chemin.\n\nPar défaut, elle est sur votre dsique, dans le répertoire "
                                    "du programme.\n\nIl sera toujours possible de copier cette base mise à jour, si "
                                    "vous décidez de changer le répertoire des données (menu dédié)"));
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         // A safety copy first; a store that cannot even be copied cannot be upgraded.
-        const bool ok = faireSauvegarde(CheminBase, nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme, CheminBase, &erreur);
-        QApplication::restoreOverrideCursor();
+        const bool ok = [&] {
+            const CurseurAttente attente;
+            return faireSauvegarde(CheminBase, nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme, CheminBase, &erreur);
+        }();
         if (!ok) {
             critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
                                     "Votre base de données n'a pas été modifiée.")
@@ -302,6 +305,14 @@ void FrmLabo::Choisir_Mois(int index) { agenda->Choisir_Mois(index); }
 void FrmLabo::Charger_Calendrier() { agenda->Charger_Calendrier(); }
 void FrmLabo::Charger_RV_Medecin() { agenda->Charger_RV_Medecin(); }
 void FrmLabo::Charger_RV_Labo() { agenda->Charger_RV_Labo(); }
+
+QStringList FrmLabo::medecinsInscrits() const
+{
+    QStringList r;
+    for (int i = 0; i < LstMed->count(); ++i)
+        r << LstMed->item(i)->text().trimmed();
+    return r;
+}
 
 void FrmLabo::rafraichirVisites()
 {

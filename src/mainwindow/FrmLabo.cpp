@@ -544,17 +544,11 @@ void FrmLabo::construireMenus()
     mnuOptions->addSeparator();
     auto* imprimer = mnuOptions->addMenu(QStringLiteral("Imprimer"));
     mnuImprimerJour = imprimer->addAction(QStringLiteral("Les rendez-vous du jour"));
-    mnuImprimerJour->setObjectName(QStringLiteral("mnuImprimerJour"));
     mnuImprimerMois = imprimer->addAction(QStringLiteral("Le mois du médecin"));
-    mnuImprimerMois->setObjectName(QStringLiteral("mnuImprimerMois"));
     mnuImprimerFiche = imprimer->addAction(QStringLiteral("La fiche du laboratoire"));
-    mnuImprimerFiche->setObjectName(QStringLiteral("mnuImprimerFiche"));
     mnuExporter = mnuOptions->addAction(QStringLiteral("Exporter les rendez-vous vers un agenda (iCalendar)…"));
-    mnuExporter->setObjectName(QStringLiteral("mnuExporter"));
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));
-    mnuSauvegarder->setObjectName(QStringLiteral("mnuSauvegarder"));
     mnuRestaurer = mnuOptions->addAction(QStringLiteral("Restaurer une sauvegarde…"));
-    mnuRestaurer->setObjectName(QStringLiteral("mnuRestaurer"));
 
     mnuAPropos = new QMenu(QStringLiteral("A propos"), this);
     mnuEcrire = mnuAPropos->addAction(QStringLiteral("M'écrire ..."));
@@ -575,7 +569,10 @@ void FrmLabo::construireMenus()
                          Nom{mnurenomlabo, "mnurenomlabo"}, Nom{mnuSuplabo, "mnuSuplabo"},
                          Nom{mnuSupMed, "mnuSupMed"}, Nom{mnusupRV, "mnusupRV"}, Nom{mnuPurger, "mnuPurger"},
                          Nom{mnuRepare, "mnuRepare"}, Nom{mnuEcrire, "mnuEcrire"}, Nom{mnuSite, "mnuSite"},
-                         Nom{mnuAP, "mnuAP"}})
+                         Nom{mnuAP, "mnuAP"}, Nom{mnuImprimerJour, "mnuImprimerJour"},
+                         Nom{mnuImprimerMois, "mnuImprimerMois"}, Nom{mnuImprimerFiche, "mnuImprimerFiche"},
+                         Nom{mnuExporter, "mnuExporter"}, Nom{mnuSauvegarder, "mnuSauvegarder"},
+                         Nom{mnuRestaurer, "mnuRestaurer"}})
         x.a->setObjectName(QLatin1String(x.n));
 }
 

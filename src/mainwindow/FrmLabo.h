@@ -53,6 +53,8 @@ public:
     void Charger_Calendrier();
     void Charger_RV_Medecin();
     void Charger_RV_Labo();
+    // The doctors of the list, in its order, without the list's leading blanks.
+    QStringList medecinsInscrits() const;
     // After visits changed: the laboratory's visits, the month grid, the doctor's lists.
     void rafraichirVisites();
     // The saved products of the visit of labo (by default the products page's laboratory).

@@ -8,9 +8,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include <QFile>
 #include <QFileInfo>
@@ -259,14 +256,6 @@ struct FichiersMiseAJour {
     }
 };
 
-bool renommerDurable(const QString& de, const QString& vers)
-{
-    if (::rename(QFile::encodeName(de).constData(), QFile::encodeName(vers).constData()) != 0)
-        return false;
-    synchroniser(QFileInfo(vers).absolutePath());
-    return true;
-}
-
 // Steps 3 and 4, also what a start does after a crash between step 2 and step 4.
 bool terminer(const FichiersMiseAJour& f, QString* erreur)
 {
@@ -284,25 +273,26 @@ bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, 
     QFile::remove(f.nouvelle);
     if (!copierDansBaseLivree(f.base, f.livree, f.aCote, erreur))
         return false;
-    if (!synchroniser(f.aCote) || !renommerDurable(f.aCote, f.nouvelle)) {
+    if (!synchroniser(f.aCote) || !renommerDurablement(f.aCote, f.nouvelle)) {
         QFile::remove(f.aCote);
         if (erreur)
             *erreur = QStringLiteral("la base mise à jour n'a pas pu être écrite dans %1")
                           .arg(QDir::toNativeSeparators(cheminBase));
         return false;
     }
-    if (!renommerDurable(f.livree, f.enCours)) {
+    QString raison;
+    if (!renommerDurablement(f.livree, f.enCours, &raison)) {
         QFile::remove(f.nouvelle);
         if (erreur)
             *erreur = QStringLiteral("la base livrée %1 ne peut pas être retirée du répertoire du programme (%2) : "
                                      "la mise à jour recommencerait à chaque démarrage. Demandez à la personne qui "
                                      "a installé le programme de donner le droit d'écrire dans ce répertoire.")
-                          .arg(QDir::toNativeSeparators(f.livree), QString::fromLocal8Bit(std::strerror(errno)));
+                          .arg(QDir::toNativeSeparators(f.livree), raison);
         return false;
     }
     if (!terminer(f, erreur)) {
         // The store in use is untouched: the shipped store goes back for the next start.
-        renommerDurable(f.enCours, f.livree);
+        renommerDurablement(f.enCours, f.livree);
         return false;
     }
     return true;

@@ -10,8 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,16 +105,6 @@ Installation installerBaseLivree(const QString& repProgramme, QString* erreur)
 
 namespace {
 
-QString texteErrno()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool renommer(const QString& de, const QString& vers)
-{
-    return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(vers).constData()) == 0;
-}
-
 // ancienne becomes what base holds now, base itself untouched: a hard link where the
 // file system allows it (instant, whatever the size), a copy otherwise, then one
 // rename over the previous ancienne.
@@ -133,8 +121,8 @@ bool garderAncienne(const QString& base, const QString& ancienne, QString* erreu
             return false;
         }
     }
-    if (!renommer(aCote, ancienne)) {
-        const QString r = texteErrno();
+    QString r;
+    if (!renommerDurablement(aCote, ancienne, &r)) {
         QFile::remove(aCote);
         if (erreur)
             *erreur = QStringLiteral("%1 ne peut pas être remplacé (%2)").arg(QDir::toNativeSeparators(ancienne), r);
@@ -169,10 +157,9 @@ bool mettreEnPlace(const QString& nouvelle, const QString& base, const QString& 
     // (No store in place: what a crash in the middle of the older two-rename swap left.)
     if (QFileInfo::exists(base) && !garderAncienne(base, ancienne, &pourquoi))
         return echec(pourquoi);
-    if (!renommer(nouvelle, base))
-        return echec(QStringLiteral("%1 ne peut pas être mis en place (%2)")
-                         .arg(QDir::toNativeSeparators(base), texteErrno()));
-    synchroniser(QFileInfo(base).absolutePath());
+    QString r;
+    if (!renommerDurablement(nouvelle, base, &r))
+        return echec(QStringLiteral("%1 ne peut pas être mis en place (%2)").arg(QDir::toNativeSeparators(base), r));
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 #include <sqlite3.h>
 
 namespace calvora {
@@ -70,11 +69,10 @@ bool faireSauvegarde(const QString& cheminBase, QString* copie, QString* erreur)
     QFile::remove(aCote);
     QString detail;
     if (!copierEnLigne(cheminDans(cheminBase, kBase), aCote, &detail) || !synchroniser(aCote) ||
-        std::rename(QFile::encodeName(aCote).constData(), QFile::encodeName(nom).constData()) != 0) {
+        !renommerDurablement(aCote, nom, &detail)) {
         QFile::remove(aCote);
         return echec(detail);
     }
-    synchroniser(dossier);
     const QStringList toutes = sauvegardes(cheminBase);
     for (int i = kSauvegardesGardees; i < toutes.size(); ++i)
         QFile::remove(toutes[i]);
@@ -100,13 +98,12 @@ bool restaurerSauvegarde(const QString& cheminBase, const QString& copie, QStrin
     }
     // The store as it was is in the copy just made: the restored one simply takes its place.
     QFile::setPermissions(aCote, QFile::permissions(base));
-    if (std::rename(QFile::encodeName(aCote).constData(), QFile::encodeName(base).constData()) != 0) {
+    if (!renommerDurablement(aCote, base)) {
         QFile::remove(aCote);
         if (erreur)
             *erreur = QStringLiteral("La base %1 n'a pas pu être remplacée.").arg(QDir::toNativeSeparators(base));
         return false;
     }
-    synchroniser(cheminBase);
     return true;
 }
 

@@ -182,8 +182,9 @@ TEST_F(Mirade, BaseAbsenteDitQuoiFaire)
         QFile::remove(chemin(kBaseLivree));
         if (!QFile::exists(chemin("Ostrel.mdb")))
             ancienne("");
-        if (c.livree)
+        if (c.livree) {
             ASSERT_TRUE(Store::creer(chemin(kBaseLivree)));
+        }
         script_.oublier();
         Form1 f(dossier_->path());
         f.show();
