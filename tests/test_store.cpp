@@ -46,11 +46,16 @@ QStringList colonnes(const QString& base, const char* table)
 TEST_F(StoreTest, TablesEtPositionsDesColonnes)
 {
     const QString b = d.filePath("Quarvel.mdb");
+    // The layout's columns in their positions; the name keys only after them.
     EXPECT_EQ(colonnes(b, "Labo"), (QStringList{"Num", "Labo", "Nom", "Tel", "TelP", "Email", "Adresse", "CommuneVM",
-                                                "Url", "Budget", "Mdp", "Laboratoire", "Libre1", "Libre2", "Libre3"}));
-    EXPECT_EQ(colonnes(b, "Visite"), (QStringList{"Num", "Medecin", "Labo", "Jour", "Mois", "An", "Heure"}));
-    EXPECT_EQ(colonnes(b, "Passage"), (QStringList{"Num", "Labo", "Medecin", "Passage", "Libre1", "Libre2"}));
-    EXPECT_EQ(colonnes(b, "Produit"), (QStringList{"Num", "Medecin", "Labo", "Delegue", "Date", "Produit"}));
+                                                "Url", "Budget", "Mdp", "Laboratoire", "Libre1", "Libre2", "Libre3",
+                                                "LaboCle", "NomCle"}));
+    EXPECT_EQ(colonnes(b, "Visite"),
+              (QStringList{"Num", "Medecin", "Labo", "Jour", "Mois", "An", "Heure", "MedecinCle", "LaboCle"}));
+    EXPECT_EQ(colonnes(b, "Passage"),
+              (QStringList{"Num", "Labo", "Medecin", "Passage", "Libre1", "Libre2", "LaboCle", "MedecinCle"}));
+    EXPECT_EQ(colonnes(b, "Produit"), (QStringList{"Num", "Medecin", "Labo", "Delegue", "Date", "Produit", "MedecinCle",
+                                                   "LaboCle", "DelegueCle"}));
     EXPECT_EQ(s->tables(), (QStringList{"Labo", "Passage", "Produit", "Visite"}));
     EXPECT_EQ(s->compter("Labo"), 0);
     EXPECT_TRUE(s->labos().empty());
@@ -382,14 +387,26 @@ INSERT INTO Passage (Labo, Medecin, Passage) VALUES ('THÉRABEL', 'DUPONT', '2')
 // through the indexes.
 TEST_F(StoreTest, LisibleParTousLesOutils)
 {
-    // Names as the program writes them (in capitals); see the README for other tools'
-    // check of names differing only by the case of an accented letter.
+    // Other tools compare only ASCII letters without case: names that differ by the
+    // case of an accented first letter ("Étienne", "éric") sort one way for them and the
+    // other way for the program, so no index may be ordered by the program's fold.
     s->ajouterLabo("THÉRABEL");
     s->ajouterLabo("ÉTOILE");
     s->ajouterLabo("ÉTANG");
-    s->ajouterPassages({{"THÉRABEL", "DUPONT"}});
+    s->ajouterLabo("étang des bois");
+    s->ajouterLabo("Étienne");
+    s->ajouterLabo("éric");
+    s->majChampLabo(s->laboParNom("Étienne").value().num, ChampLabo::Nom, "Étienne");
+    s->majChampLabo(s->laboParNom("éric").value().num, ChampLabo::Nom, "éric");
+    s->ajouterPassages({{"THÉRABEL", "DUPONT"}, {"Étienne", "Élise"}, {"éric", "élise"}});
     s->ajouterVisite({0, "DUPONT", "THÉRABEL", "05", "03", "2014", "10H00"});
+    for (const char* m : {"Élise", "élise", "Émile", "éric"})
+        for (const char* l : {"Étienne", "éric", "Ïle", "ïlot"})
+            s->ajouterVisite({0, m, l, "05", "03", "2014", "Après-midi"});
+    s->ajouterVisite({0, "Élise", "éric", "05", "03", "2014", "APRÈS"});
     s->ajouterProduit({0, "DUPONT", "THÉRABEL", "Zoé", QDate(2014, 3, 5), "Œstrogel\n"});
+    for (const char* dm : {"Étienne", "éric", "Ève", "ève"})
+        s->ajouterProduit({0, "Élise", "Étienne", dm, QDate(2014, 3, 5), "X"});
     ConnexionNue nue(d.filePath("Quarvel.mdb"));
     QString erreur;
     for (const char* sql : {"SELECT count(*) FROM Labo", "SELECT * FROM Labo", "SELECT * FROM Visite",
@@ -398,7 +415,7 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
         nue.lignes(sql, &erreur);
         EXPECT_TRUE(erreur.isEmpty()) << sql << ": " << erreur.toStdString();
     }
-    EXPECT_EQ(nue.lignes("SELECT count(*) FROM Labo"), QStringList{"3"});
+    EXPECT_EQ(nue.lignes("SELECT count(*) FROM Labo"), QStringList{"6"});
     EXPECT_EQ(nue.lignes("PRAGMA integrity_check", &erreur), QStringList{"ok"}) << erreur.toStdString();
     EXPECT_TRUE(nue.lignes("SELECT sql FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
 
@@ -406,6 +423,11 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
     EXPECT_TRUE(s->laboParNom("étang"));
     EXPECT_FALSE(s->laboParNom("therabel"));
     EXPECT_EQ(s->visitesLaboMedecin("thérabel", "dupont").size(), 1u);
+    EXPECT_EQ(s->visitesLaboMedecin("ÉRIC", "ÉLISE").size(), 3u);
+    EXPECT_EQ(s->visitesMois("ÉLISE", "2014", "03").size(), 9u);
+    EXPECT_EQ(s->compterVisitesLaboMedecinAn("ÉTIENNE", "élise", "2014"), 2);
+    EXPECT_EQ(s->produitsDelegue("ÈVE", "élise").size(), 2u);
+    EXPECT_EQ(s->passage("étienne", "ÉLISE").value().passage, s->passage("Étienne", "élise").value().passage);
     // The look-ups go through the index made for them (the planner would take the
     // doctor's covering index for the laboratory's list, and scan for the purge).
     sqlite3* db = connecter(d.filePath("Quarvel.mdb"), SQLITE_OPEN_READONLY);
@@ -413,14 +435,18 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
         const char* sql;
         const char* index;
     } plans[] = {
-        {"SELECT * FROM Labo WHERE Labo = 'x'", "Labo_Labo"},
-        {"SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE Labo = 'x' AND Medecin = 'y' ORDER BY Num",
+        {"SELECT * FROM Labo WHERE LaboCle = fr_cle('x')", "Labo_Labo"},
+        {"SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE LaboCle = fr_cle('x') AND "
+         "MedecinCle = fr_cle('y') ORDER BY Num",
          "Visite_Labo_Medecin"},
-        {"SELECT count(*) FROM Visite WHERE Labo = 'x' AND Medecin = 'y' AND An = '2014'", "Visite_Labo_Medecin"},
-        {"SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE Medecin = 'y' AND An = '2014' AND Mois = '03'",
+        {"SELECT count(*) FROM Visite WHERE LaboCle = fr_cle('x') AND MedecinCle = fr_cle('y') AND An = '2014'", "Visite_Labo_Medecin"},
+        {"SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE MedecinCle = fr_cle('y') AND An = '2014' "
+         "AND Mois = '03'",
          "Visite_Medecin_An_Mois"},
         {"DELETE FROM Visite WHERE An = '2014'", "Visite_An"},
-        {"SELECT * FROM Passage WHERE Labo = 'x' AND Medecin = 'y'", "Passage_Labo_Medecin"},
+        {"SELECT * FROM Produit WHERE DelegueCle = fr_cle('x') AND MedecinCle = fr_cle('y')", "Produit_Delegue_Medecin"},
+        {"SELECT * FROM Produit WHERE MedecinCle = fr_cle('y') ORDER BY Num", "Produit_Medecin_Labo_Date"},
+        {"SELECT * FROM Passage WHERE LaboCle = fr_cle('x') AND MedecinCle = fr_cle('y')", "Passage_Labo_Medecin"},
     };
     for (const auto& p : plans) {
         sqlite3_stmt* st = nullptr;
@@ -438,41 +464,77 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
     sqlite3_close(db);
 }
 
-// A store written by an earlier version (FRNOCASE) opens, is converted once, and keeps
-// every row and number.
+// Stores written by earlier versions (FRNOCASE, then NOCASE without name keys) open,
+// are brought to this version once, and keep every row and number.
 TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
 {
-    QTemporaryDir d;
-    const QString b = d.filePath("Quarvel.mdb");
-    {
-        sqlite3* db = connecter(b, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        char* msg = nullptr;
-        ASSERT_EQ(sqlite3_exec(db, kSchemaAncien, nullptr, nullptr, &msg), SQLITE_OK) << msg;
-        sqlite3_close(db);
-    }
-    {
+    const QString frnocase = QString::fromUtf8(kSchemaAncien);
+    const struct {
+        const char* version;
+        QString schema;
+    } cas[] = {{"FRNOCASE", frnocase}, {"NOCASE sans clés", QString(frnocase).replace("FRNOCASE", "NOCASE")}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.version);
+        QTemporaryDir d;
+        const QString b = d.filePath("Quarvel.mdb");
+        {
+            sqlite3* db = connecter(b, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            char* msg = nullptr;
+            ASSERT_EQ(sqlite3_exec(db, c.schema.toUtf8().constData(), nullptr, nullptr, &msg), SQLITE_OK) << msg;
+            // The last laboratory was deleted: its number is not given again.
+            ASSERT_EQ(sqlite3_exec(db, "INSERT INTO Labo (Num, Labo) VALUES (12, 'PARTI'); DELETE FROM Labo WHERE Num = 12",
+                                   nullptr, nullptr, &msg),
+                      SQLITE_OK)
+                << msg;
+            sqlite3_close(db);
+        }
+        auto s = Store::ouvrir(b);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->laboParNom("thérabel").value().num, 7);
+        EXPECT_EQ(s->laboParNom("BETA").value().nom, QStringLiteral("Zoé"));
+        EXPECT_EQ(s->visitesLaboMedecin("Thérabel", "DUPONT").at(0).num, 3);
+        EXPECT_EQ(s->passage("THÉRABEL", "DUPONT").value().passage, QStringLiteral("2"));
+        EXPECT_EQ(s->ajouterLabo("GAMMA"), 13);
+        s.reset();
         ConnexionNue nue(b);
         QString erreur;
-        nue.lignes("SELECT * FROM Labo ORDER BY Labo", &erreur);
-        ASSERT_FALSE(erreur.isEmpty()) << "the old store must be unreadable to other tools";
+        EXPECT_EQ(nue.lignes("SELECT Num, Labo, LaboCle FROM Labo ORDER BY LaboCle", &erreur),
+                  (QStringList{"9|beta|beta", "13|GAMMA|gamma", "7|THÉRABEL|thérabel"}));
+        EXPECT_TRUE(erreur.isEmpty()) << erreur.toStdString();
+        EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
+        EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
+        EXPECT_EQ(nue.lignes("SELECT type, count(*) FROM sqlite_master WHERE type <> 'table' GROUP BY type"),
+                  (QStringList{"index|9", "trigger|8"}));
+        // A second opening has nothing left to do.
+        sqlite3_close(nue.db);
+        nue.db = nullptr;
+        const QDateTime avant = QFileInfo(b).lastModified();
+        EXPECT_TRUE(Store::ouvrir(b));
+        EXPECT_EQ(QFileInfo(b).lastModified(), avant);
     }
-    auto s = Store::ouvrir(b);
-    ASSERT_TRUE(s);
-    EXPECT_EQ(s->laboParNom("thérabel").value().num, 7);
-    EXPECT_EQ(s->laboParNom("BETA").value().nom, QStringLiteral("Zoé"));
-    EXPECT_EQ(s->visitesLaboMedecin("Thérabel", "DUPONT").at(0).num, 3);
-    EXPECT_EQ(s->passage("THÉRABEL", "DUPONT").value().passage, QStringLiteral("2"));
-    // New rows go on numbering after the old ones.
-    EXPECT_EQ(s->ajouterLabo("GAMMA"), 10);
-    s.reset();
-    ConnexionNue nue(b);
+}
+
+// Whoever writes a name, the program or a tool that knows the store's function, its key
+// follows; a tool that does not know the function cannot write a name, and says why.
+TEST_F(StoreTest, LesClesSuiventLesNoms)
+{
+    s->ajouterVisite({0, "DUPONT", "THÉRABEL", "05", "03", "2014", ""});
+    s->ajouterPassages({{"THÉRABEL", "DUPONT"}});
+    sqlite3* db = connecter(d.filePath("Quarvel.mdb"), SQLITE_OPEN_READWRITE);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE Visite SET Medecin = 'Élise'; UPDATE Passage SET Labo = 'ÉTANG'; "
+                           "INSERT INTO Produit (Medecin, Labo, Delegue) VALUES ('élise', 'Étang', 'Ève')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(s->visitesMedecin("ÉLISE").size(), 1u);
+    EXPECT_TRUE(s->visitesMedecin("DUPONT").empty());
+    EXPECT_TRUE(s->passage("étang", "dupont"));
+    EXPECT_EQ(s->produitsDelegue("ÈVE", "ÉLISE").size(), 1u);
+
+    ConnexionNue nue(d.filePath("Quarvel.mdb"));
     QString erreur;
-    EXPECT_EQ(nue.lignes("SELECT Num, Labo FROM Labo ORDER BY Labo", &erreur),
-              (QStringList{"9|beta", "10|GAMMA", "7|THÉRABEL"}));
-    EXPECT_TRUE(erreur.isEmpty()) << erreur.toStdString();
-    EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
-    EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
-    EXPECT_EQ(nue.lignes("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), QStringList{"9"});
-    // A second opening has nothing left to convert.
-    EXPECT_TRUE(Store::ouvrir(b));
+    nue.lignes("UPDATE Visite SET Labo = 'AUTRE'", &erreur);
+    EXPECT_TRUE(erreur.contains("fr_cle")) << erreur.toStdString();
+    EXPECT_EQ(s->visitesLaboMedecin("thérabel", "élise").size(), 1u);
 }

@@ -70,6 +70,27 @@ void contient(sqlite3_context* ctx, int, sqlite3_value** args)
     sqlite3_result_int(ctx, texte.contains(motif) ? 1 : 0);
 }
 
+// fr_cle(texte): the key a name is looked up by, the text folded as the programs'
+// NOCASE folds it; NULL stays NULL.
+void cle(sqlite3_context* ctx, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* p = sqlite3_value_text(args[0]);
+    const int n = sqlite3_value_bytes(args[0]);
+    if (asciiSeulement(p, n)) {
+        std::string r(reinterpret_cast<const char*>(p), size_t(n));
+        for (char& c : r)
+            c = char(minuscule(static_cast<unsigned char>(c)));
+        sqlite3_result_text(ctx, r.data(), int(r.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray r = plier(texteDe(args[0])).toUtf8();
+    sqlite3_result_text(ctx, r.constData(), int(r.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 QString plier(const QString& s)
@@ -84,6 +105,7 @@ void enregistrerFonctions(sqlite3* db)
     // name stores of earlier versions carry, until they are converted.
     sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, comparerPlie);
     sqlite3_create_collation(db, "FRNOCASE", SQLITE_UTF8, nullptr, comparerPlie);
+    sqlite3_create_function(db, "fr_cle", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, cle, nullptr, nullptr);
     sqlite3_create_function(db, "fr_contient", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, contient,
                             nullptr, nullptr);
 }
@@ -290,90 +312,153 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
             return nullptr;
         }
     }
-    // The indexes of this version, on a store made by an earlier one; a store that
-    // cannot be written keeps its own (the reads are only slower).
-    s->mettreIndexAJour();
-    if (!s->convertirCollation()) {
+    // The tables, indexes and triggers of this version, on a store made by an earlier
+    // one. A store that cannot be written cannot be read by this version either (its
+    // lookups go through the name keys).
+    if (!s->mettreSchemaAJour()) {
         if (erreur)
-            *erreur = QStringLiteral("la base n'a pas pu être convertie pour les autres outils : ") + s->derniereErreur();
+            *erreur = QStringLiteral("la base n'a pas pu être mise au format de cette version : ") +
+                      s->derniereErreur();
         return nullptr;
     }
     return s;
 }
 
-void Store::mettreIndexAJour()
+namespace {
+// The statements of the schema text: CREATE TABLE, CREATE INDEX and CREATE TRIGGER
+// (whose body holds semicolons of its own), each with its name.
+struct Instruction {
+    QString genre, nom, table, sql;
+};
+std::vector<Instruction> instructionsDuSchema()
 {
+    std::vector<Instruction> r;
     const QString schema = QString::fromUtf8(kSchemaSql);
-    const auto simple = [](QString t) { return t.simplified().remove(QLatin1Char(' ')); };
-    std::vector<std::pair<QString, QString>> attendus;
-    static const QRegularExpression index(QStringLiteral("CREATE INDEX (\\w+) ON [^;]*"));
-    for (auto m = index.globalMatch(schema); m.hasNext();) {
-        const auto r = m.next();
-        attendus.emplace_back(r.captured(1), r.captured(0));
+    static const QRegularExpression re(
+        QStringLiteral("CREATE (TABLE|INDEX|TRIGGER) (\\w+) (?:\\(|ON (\\w+)|AFTER \\w+ ON (\\w+))"));
+    for (auto m = re.globalMatch(schema); m.hasNext();) {
+        const auto c = m.next();
+        const bool declencheur = c.captured(1) == QLatin1String("TRIGGER");
+        const int fin = declencheur ? schema.indexOf(QStringLiteral("END;"), c.capturedStart()) + 3
+                                    : schema.indexOf(QLatin1Char(';'), c.capturedStart());
+        r.push_back({c.captured(1), c.captured(2),
+                     c.captured(1) == QLatin1String("TABLE") ? c.captured(2) : c.captured(3) + c.captured(4),
+                     schema.mid(c.capturedStart(), fin - c.capturedStart())});
     }
-    std::vector<std::pair<QString, QString>> aRefaire;
-    for (const auto& [nom, sql] : attendus) {
-        Requete q(*this, "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?");
-        q.lier(nom);
-        const QString actuel = q.ligne() ? q.texte(0) : QString();
-        if (simple(actuel).compare(simple(sql), Qt::CaseInsensitive) != 0)
-            aRefaire.emplace_back(nom, sql);
-    }
-    if (aRefaire.empty())
-        return;
-    transaction([&] {
-        for (const auto& [nom, sql] : aRefaire)
-            if (!executer(QStringLiteral("DROP INDEX IF EXISTS %1; %2;").arg(nom, sql).toUtf8().constData()))
-                return false;
-        return true;
-    });
-    erreur_.clear();
+    return r;
 }
-
-bool Store::convertirCollation()
+// A statement as the engine keeps it, for comparing: renaming a table quotes its name.
+QString compacte(const QString& t)
 {
-    // A store of an earlier version declares its columns FRNOCASE, which no other tool
-    // knows: its tables are written again with NOCASE, rows and numbers unchanged, in
-    // one transaction (all or nothing), once.
-    QStringList aConvertir;
-    {
-        Requete q(*this, "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE '%FRNOCASE%'");
-        while (q.ligne())
-            aConvertir << q.texte(0);
-        if (q.echec())
-            return false;
-    }
-    if (aConvertir.isEmpty())
-        return true;
-    // The current schema, table by table and index by index.
-    const QString schema = QString::fromUtf8(kSchemaSql);
-    const auto definition = [&](const QString& debut) {
-        const int i = schema.indexOf(debut);
-        return i < 0 ? QString() : schema.mid(i, schema.indexOf(QLatin1Char(';'), i) - i);
+    return t.simplified().remove(QLatin1Char(' ')).remove(QLatin1Char('"')).toLower();
+}
+} // namespace
+
+bool Store::mettreSchemaAJour()
+{
+    const auto schema = instructionsDuSchema();
+    const auto actuel = [&](const Instruction& i) {
+        Requete q(*this, "SELECT sql FROM sqlite_master WHERE type = lower(?) AND name = ?");
+        q.lier(i.genre).lier(i.nom);
+        return q.ligne() ? q.texte(0) : QString();
     };
-    return transaction([&] {
-        for (const QString& t : aConvertir) {
-            const QString nouvelle = definition(QStringLiteral("CREATE TABLE %1 (").arg(t));
-            // A table this version does not know keeps its definition.
-            if (nouvelle.isEmpty())
-                continue;
-            const QString tmp = t + QStringLiteral("_conversion");
-            const QByteArray sql =
-                (QString(nouvelle).replace(QStringLiteral("CREATE TABLE %1 (").arg(t),
-                                           QStringLiteral("CREATE TABLE %1 (").arg(tmp)) +
-                 QStringLiteral("; INSERT INTO %1 SELECT * FROM %2; DROP TABLE %2; ALTER TABLE %1 RENAME TO %2;")
-                     .arg(tmp, t))
-                    .toUtf8();
-            if (!executer(sql.constData()))
+    std::vector<const Instruction*> tables, autres;
+    for (const auto& i : schema) {
+        if (compacte(actuel(i)) == compacte(i.sql))
+            continue;
+        (i.genre == QLatin1String("TABLE") ? tables : autres).push_back(&i);
+    }
+    if (tables.empty() && autres.empty())
+        return true;
+    const bool ok = transaction([&] {
+        QStringList refaites;
+        for (const Instruction* t : tables) {
+            if (!reecrireTable(t->nom, t->sql))
                 return false;
-            // Its indexes went with the old table.
-            QRegularExpression index(QStringLiteral("CREATE INDEX \\w+ ON %1\\([^;]*\\);").arg(t));
-            for (auto m = index.globalMatch(schema); m.hasNext();)
-                if (!executer(m.next().captured(0).toUtf8().constData()))
-                    return false;
+            refaites << t->nom;
+        }
+        // A rewritten table lost its indexes and triggers: all of this version's are made
+        // again for it, with those that changed.
+        for (const auto& i : schema) {
+            if (i.genre == QLatin1String("TABLE"))
+                continue;
+            const bool change = std::find(autres.begin(), autres.end(), &i) != autres.end();
+            if (!change && !refaites.contains(i.table))
+                continue;
+            const QString sql = QStringLiteral("DROP %1 IF EXISTS %2; %3;").arg(i.genre, i.nom, i.sql);
+            if (!executer(sql.toUtf8().constData()))
+                return false;
         }
         return true;
     });
+    return ok;
+}
+
+bool Store::reecrireTable(const QString& table, const QString& definition)
+{
+    const auto colonnesDe = [&](const QString& t) {
+        QStringList r;
+        Requete q(*this, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+        q.lier(t);
+        while (q.ligne())
+            r << q.texte(0);
+        return r;
+    };
+    const QStringList anciennes = colonnesDe(table);
+    if (anciennes.isEmpty()) {
+        // A table this store does not have yet is simply made.
+        return executer(definition.toUtf8().constData());
+    }
+    qint64 sequence = -1;
+    {
+        Requete q(*this, "SELECT seq FROM sqlite_sequence WHERE name = ?");
+        q.lier(table);
+        if (q.ligne())
+            sequence = q.entier(0);
+    }
+    const QString tmp = table + QStringLiteral("_conversion");
+    if (!executer(QString(definition)
+                      .replace(QStringLiteral("CREATE TABLE %1 (").arg(table), QStringLiteral("CREATE TABLE %1 (").arg(tmp))
+                      .toUtf8()
+                      .constData()))
+        return false;
+    const QStringList nouvelles = colonnesDe(tmp);
+    // The columns of the store's layout go by position, as every copy of this program
+    // does; the name keys are worked out from the names they follow.
+    QStringList cibles, valeurs;
+    int p = 0;
+    for (const QString& c : nouvelles) {
+        if (c.endsWith(QLatin1String("Cle")) && nouvelles.contains(c.chopped(3))) {
+            const int source = int(nouvelles.indexOf(c.chopped(3)));
+            if (source < anciennes.size()) {
+                cibles << c;
+                valeurs << QStringLiteral("fr_cle(\"%1\")").arg(anciennes[source]);
+            }
+        } else if (p < anciennes.size()) {
+            cibles << c;
+            valeurs << QStringLiteral("\"%1\"").arg(anciennes[p]);
+            ++p;
+        } else {
+            ++p;
+        }
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid; DROP TABLE %4; "
+                                       "ALTER TABLE %1 RENAME TO %4;")
+                            .arg(tmp, cibles.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")), table);
+    if (!executer(sql.toUtf8().constData()))
+        return false;
+    // New rows go on numbering where the old table had got to, deleted rows included.
+    if (sequence >= 0) {
+        Requete q(*this, "UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?");
+        if (!q.lier(sequence).lier(table).executer())
+            return false;
+        if (sqlite3_changes(db_) == 0) {
+            Requete n(*this, "INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)");
+            if (!n.lier(table).lier(sequence).executer())
+                return false;
+        }
+    }
+    return true;
 }
 
 bool Store::creer(const QString& chemin, QString* erreur)
@@ -490,7 +575,7 @@ std::vector<LigneLabo> Store::labos()
 
 std::optional<LigneLabo> Store::laboParNom(const QString& labo)
 {
-    auto r = labosOu("WHERE Labo = ? ORDER BY Num LIMIT 1", {labo});
+    auto r = labosOu("WHERE LaboCle = fr_cle(?) ORDER BY Num LIMIT 1", {labo});
     if (r.empty())
         return std::nullopt;
     return r.front();
@@ -506,11 +591,11 @@ qint64 Store::ajouterLabo(const QString& labo)
 {
     qint64 num = -1;
     const bool ok = transaction([&] {
-        Requete ins(*this, "INSERT INTO Labo (Labo) VALUES (?)");
+        Requete ins(*this, "INSERT INTO Labo (Labo, LaboCle) VALUES (?1, fr_cle(?1))");
         if (!ins.lier(labo).executer())
             return false;
         num = sqlite3_last_insert_rowid(db_);
-        Requete maj(*this, "UPDATE Labo SET Nom = ? WHERE Num = ?");
+        Requete maj(*this, "UPDATE Labo SET Nom = ?1, NomCle = fr_cle(?1) WHERE Num = ?2");
         return maj.lier(QStringLiteral("Nom_Labo_%1").arg(num)).lier(num).executer();
     });
     return ok ? num : -1;
@@ -527,8 +612,9 @@ bool Store::majChampLabo(qint64 num, ChampLabo champ, const QString& valeur)
 bool Store::renommerLabo(const QString& ancien, const QString& nouveau)
 {
     return transaction([&] {
-        for (const char* sql : {"UPDATE Labo SET Labo = ? WHERE Labo = ?", "UPDATE Visite SET Labo = ? WHERE Labo = ?",
-                                "UPDATE Passage SET Labo = ? WHERE Labo = ?"}) {
+        for (const char* sql : {"UPDATE Labo SET Labo = ?1, LaboCle = fr_cle(?1) WHERE LaboCle = fr_cle(?2)",
+                                "UPDATE Visite SET Labo = ?1, LaboCle = fr_cle(?1) WHERE LaboCle = fr_cle(?2)",
+                                "UPDATE Passage SET Labo = ?1, LaboCle = fr_cle(?1) WHERE LaboCle = fr_cle(?2)"}) {
             Requete q(*this, sql);
             if (!q.lier(nouveau).lier(ancien).executer())
                 return false;
@@ -540,8 +626,8 @@ bool Store::renommerLabo(const QString& ancien, const QString& nouveau)
 bool Store::supprimerLabo(const QString& labo)
 {
     return transaction([&] {
-        for (const char* sql : {"DELETE FROM Labo WHERE Labo = ?", "DELETE FROM Visite WHERE Labo = ?",
-                                "DELETE FROM Passage WHERE Labo = ?"}) {
+        for (const char* sql : {"DELETE FROM Labo WHERE LaboCle = fr_cle(?)", "DELETE FROM Visite WHERE LaboCle = fr_cle(?)",
+                                "DELETE FROM Passage WHERE LaboCle = fr_cle(?)"}) {
             Requete q(*this, sql);
             if (!q.lier(labo).executer())
                 return false;
@@ -570,35 +656,36 @@ std::vector<LigneVisite> Store::visitesOu(const char* suite, std::initializer_li
 std::vector<LigneVisite> Store::visitesMedecin(const QString& medecin)
 {
     // No order: the callers sort, and the index gives the rows without a table visit.
-    return visitesOu("WHERE Medecin = ?", {medecin});
+    return visitesOu("WHERE MedecinCle = fr_cle(?)", {medecin});
 }
 
 std::vector<LigneVisite> Store::visitesMois(const QString& medecin, const QString& an, const QString& mois)
 {
-    return visitesOu("WHERE Medecin = ? AND An = ? AND Mois = ? ORDER BY Num", {medecin, an, mois});
+    return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? ORDER BY Num", {medecin, an, mois});
 }
 
 std::vector<LigneVisite> Store::visitesJour(const QString& medecin, const QString& jour, const QString& mois,
                                             const QString& an)
 {
-    return visitesOu("WHERE Medecin = ? AND An = ? AND Mois = ? AND Jour = ? ORDER BY Num", {medecin, an, mois, jour});
+    return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? AND Jour = ? ORDER BY Num", {medecin, an, mois, jour});
 }
 
 std::vector<LigneVisite> Store::visitesLaboMedecin(const QString& labo, const QString& medecin)
 {
-    return visitesOu("WHERE Labo = ? AND Medecin = ? ORDER BY Num", {labo, medecin});
+    return visitesOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {labo, medecin});
 }
 
 int Store::compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an)
 {
-    Requete q(*this, "SELECT COUNT(*) FROM Visite WHERE Labo = ? AND Medecin = ? AND An = ?");
+    Requete q(*this, "SELECT COUNT(*) FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND An = ?");
     q.lier(labo).lier(medecin).lier(an);
     return q.ligne() ? int(q.entier(0)) : 0;
 }
 
 qint64 Store::ajouterVisite(const LigneVisite& v)
 {
-    Requete q(*this, "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure) VALUES (?, ?, ?, ?, ?, ?)");
+    Requete q(*this, "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure, MedecinCle, LaboCle) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, fr_cle(?1), fr_cle(?2))");
     q.lier(v.medecin).lier(v.labo).lier(v.jour).lier(v.mois).lier(v.an).lier(v.heure);
     if (!q.executer())
         return -1;
@@ -607,7 +694,8 @@ qint64 Store::ajouterVisite(const LigneVisite& v)
 
 bool Store::visiteExiste(const LigneVisite& v)
 {
-    Requete d(*this, "SELECT 1 FROM Visite WHERE Labo = ? AND Medecin = ? AND Jour = ? AND Mois = ? AND An = ? LIMIT 1");
+    Requete d(*this, "SELECT 1 FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Jour = ? AND Mois = ? "
+                     "AND An = ? LIMIT 1");
     d.lier(v.labo).lier(v.medecin).lier(v.jour).lier(v.mois).lier(v.an);
     return d.ligne();
 }
@@ -659,7 +747,7 @@ bool Store::supprimerVisite(const QString& jour, const QString& mois, const QStr
 {
     erreur_.clear();
     Requete q(*this, "DELETE FROM Visite WHERE Num = (SELECT Num FROM Visite WHERE Jour = ? AND Mois = ? AND An = ? "
-                     "AND Labo = ? AND Medecin = ? ORDER BY Num LIMIT 1)");
+                     "AND LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num LIMIT 1)");
     q.lier(jour).lier(mois).lier(an).lier(labo).lier(medecin);
     if (!q.executer())
         return false;
@@ -669,7 +757,7 @@ bool Store::supprimerVisite(const QString& jour, const QString& mois, const QStr
 bool Store::supprimerVisiteNum(qint64 num, const QString& labo, const QString& medecin)
 {
     erreur_.clear();
-    Requete q(*this, "DELETE FROM Visite WHERE Num = ? AND Labo = ? AND Medecin = ?");
+    Requete q(*this, "DELETE FROM Visite WHERE Num = ? AND LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?)");
     q.lier(num).lier(labo).lier(medecin);
     if (!q.executer())
         return false;
@@ -682,11 +770,12 @@ bool Store::fixerPassagePourTous(const QString& labo, const QStringList& medecin
 {
     return transaction([&] {
         for (const QString& m : medecins) {
-            Requete maj(*this, "UPDATE Passage SET Passage = ? WHERE Labo = ? AND Medecin = ?");
+            Requete maj(*this, "UPDATE Passage SET Passage = ? WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?)");
             if (!maj.lier(valeur).lier(labo).lier(m).executer())
                 return false;
             if (sqlite3_changes(db_) == 0) {
-                Requete ins(*this, "INSERT INTO Passage (Labo, Medecin, Passage) VALUES (?, ?, ?)");
+                Requete ins(*this, "INSERT INTO Passage (Labo, Medecin, Passage, LaboCle, MedecinCle) "
+                                      "VALUES (?1, ?2, ?3, fr_cle(?1), fr_cle(?2))");
                 if (!ins.lier(labo).lier(m).lier(valeur).executer())
                     return false;
             }
@@ -701,7 +790,8 @@ bool Store::ajouterPassages(const std::vector<std::pair<QString, QString>>& pair
         return true;
     return transaction([&] {
         for (const auto& [labo, medecin] : paires) {
-            Requete q(*this, "INSERT INTO Passage (Labo, Medecin) VALUES (?, ?)");
+            Requete q(*this, "INSERT INTO Passage (Labo, Medecin, LaboCle, MedecinCle) "
+                             "VALUES (?1, ?2, fr_cle(?1), fr_cle(?2))");
             if (!q.lier(labo).lier(medecin).executer())
                 return false;
         }
@@ -711,7 +801,8 @@ bool Store::ajouterPassages(const std::vector<std::pair<QString, QString>>& pair
 
 std::optional<LignePassage> Store::passage(const QString& labo, const QString& medecin)
 {
-    Requete q(*this, "SELECT Num, Labo, Medecin, Passage FROM Passage WHERE Labo = ? AND Medecin = ? ORDER BY Num LIMIT 1");
+    Requete q(*this, "SELECT Num, Labo, Medecin, Passage FROM Passage WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) "
+                     "ORDER BY Num LIMIT 1");
     q.lier(labo).lier(medecin);
     if (q.ligne())
         return LignePassage{q.entier(0), q.texte(1), q.texte(2), q.texte(3)};
@@ -736,7 +827,7 @@ std::vector<LignePassage> Store::passages()
 bool Store::supprimerMedecin(const QString& medecin)
 {
     return transaction([&] {
-        for (const char* sql : {"DELETE FROM Visite WHERE Medecin = ?", "DELETE FROM Passage WHERE Medecin = ?"}) {
+        for (const char* sql : {"DELETE FROM Visite WHERE MedecinCle = fr_cle(?)", "DELETE FROM Passage WHERE MedecinCle = fr_cle(?)"}) {
             Requete q(*this, sql);
             if (!q.lier(medecin).executer())
                 return false;
@@ -758,7 +849,8 @@ LigneProduit lireProduit(const R& q)
 
 qint64 Store::ajouterProduit(const LigneProduit& p)
 {
-    Requete q(*this, "INSERT INTO Produit (Medecin, Labo, Delegue, Date, Produit) VALUES (?, ?, ?, ?, ?)");
+    Requete q(*this, "INSERT INTO Produit (Medecin, Labo, Delegue, Date, Produit, MedecinCle, LaboCle, DelegueCle) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, fr_cle(?1), fr_cle(?2), fr_cle(?3))");
     q.lier(p.medecin).lier(p.labo).lier(p.delegue).lier(p.date.toString(Qt::ISODate)).lier(p.produit);
     if (!q.executer())
         return -1;
@@ -778,7 +870,7 @@ std::vector<LigneProduit> Store::produitsOu(const char* suite, std::initializer_
 
 std::optional<LigneProduit> Store::produitVisite(const QString& labo, const QString& medecin, const QDate& date)
 {
-    auto r = produitsOu("WHERE Labo = ? AND Medecin = ? AND Date = ? ORDER BY Num LIMIT 1",
+    auto r = produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Date = ? ORDER BY Num LIMIT 1",
                         {labo, medecin, date.toString(Qt::ISODate)});
     if (r.empty())
         return std::nullopt;
@@ -787,7 +879,8 @@ std::optional<LigneProduit> Store::produitVisite(const QString& labo, const QStr
 
 bool Store::majProduit(qint64 num, const LigneProduit& p)
 {
-    Requete q(*this, "UPDATE Produit SET Medecin = ?, Labo = ?, Delegue = ?, Date = ?, Produit = ? WHERE Num = ?");
+    Requete q(*this, "UPDATE Produit SET Medecin = ?1, Labo = ?2, Delegue = ?3, Date = ?4, Produit = ?5, MedecinCle = fr_cle(?1), "
+                     "LaboCle = fr_cle(?2), DelegueCle = fr_cle(?3) WHERE Num = ?6");
     q.lier(p.medecin).lier(p.labo).lier(p.delegue).lier(p.date.toString(Qt::ISODate)).lier(p.produit).lier(num);
     return q.executer();
 }
@@ -800,22 +893,22 @@ bool Store::supprimerProduit(qint64 num)
 
 std::vector<LigneProduit> Store::produitsMedecin(const QString& medecin)
 {
-    return produitsOu("WHERE Medecin = ? ORDER BY Num", {medecin});
+    return produitsOu("WHERE MedecinCle = fr_cle(?) ORDER BY Num", {medecin});
 }
 
 std::vector<LigneProduit> Store::produitsDelegue(const QString& delegue, const QString& medecin)
 {
-    return produitsOu("WHERE Delegue = ? AND Medecin = ? ORDER BY Num", {delegue, medecin});
+    return produitsOu("WHERE DelegueCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {delegue, medecin});
 }
 
 std::vector<LigneProduit> Store::produitsLabo(const QString& labo, const QString& medecin)
 {
-    return produitsOu("WHERE Labo = ? AND Medecin = ? ORDER BY Num", {labo, medecin});
+    return produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {labo, medecin});
 }
 
 std::vector<LigneProduit> Store::chercherProduits(const QString& texte, const QString& medecin)
 {
-    return produitsOu("WHERE fr_contient(Produit, ?) AND Medecin = ? ORDER BY Num", {texte, medecin});
+    return produitsOu("WHERE fr_contient(Produit, ?) AND MedecinCle = fr_cle(?) ORDER BY Num", {texte, medecin});
 }
 
 std::vector<LigneProduit> Store::produits()

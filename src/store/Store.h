@@ -176,8 +176,10 @@ private:
     std::vector<LigneVisite> visitesOu(const char* suite, std::initializer_list<QString> valeurs);
     std::vector<LigneProduit> produitsOu(const char* suite, std::initializer_list<QString> valeurs);
     bool executer(const char* sql);
-    bool convertirCollation();
-    void mettreIndexAJour();
+    // Brings a store of an earlier version to this version's tables (rewritten in
+    // place, rows and numbers kept), indexes and triggers, in one transaction, once.
+    bool mettreSchemaAJour();
+    bool reecrireTable(const QString& table, const QString& definition);
     bool transaction(const std::function<bool()>& travail);
     sqlite3* db_;
     QString chemin_;
