@@ -514,14 +514,14 @@ QWidget* FrmLabo::construirePageProduits()
 
 void FrmLabo::construireMenus()
 {
-    mnuParametres = new QMenu(QStringLiteral("Parametres"), this);
+    mnuParametres = nomme(new QMenu(QStringLiteral("Parametres"), this), "mnuParametres");
     mnuparaAG = mnuParametres->addMenu(QStringLiteral("Paramètres Agenda"));
     mnuparaAG->setObjectName(QStringLiteral("mnuparaAG"));
     mnuSansRV = mnuparaAG->addAction(QStringLiteral("Jours sans RV pour congés, absence..."));
     mnuMax = mnuparaAG->addAction(QStringLiteral("Nombre maximum de labos reçus par jour"));
     mnuVoirRV = mnuparaAG->addAction(QStringLiteral("Voir les RV d'un mois pour un médecin"));
 
-    mnuOptions = new QMenu(QStringLiteral("Options"), this);
+    mnuOptions = nomme(new QMenu(QStringLiteral("Options"), this), "mnuOptions");
     mnuSelMed = mnuOptions->addAction(QStringLiteral("Sélectionner un Médecin à l'ouverture du programme"));
     mnuHeure = mnuOptions->addAction(QStringLiteral("Enregistrer l'heure des RV"));
     mnuHeure->setCheckable(true);
@@ -550,7 +550,7 @@ void FrmLabo::construireMenus()
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));
     mnuRestaurer = mnuOptions->addAction(QStringLiteral("Restaurer une sauvegarde…"));
 
-    mnuAPropos = new QMenu(QStringLiteral("A propos"), this);
+    mnuAPropos = nomme(new QMenu(QStringLiteral("A propos"), this), "mnuAPropos");
     mnuEcrire = mnuAPropos->addAction(QStringLiteral("M'écrire ..."));
     mnuSite = mnuAPropos->addAction(QStringLiteral("Mon site Ouaib ..."));
     mnuAP = mnuAPropos->addAction(QStringLiteral("A propos ..."));

@@ -3,12 +3,15 @@
 #include <sqlite3.h>
 #include <stdexcept>
 
+#include "agenda/Calendrier.h"
 #include "common/FichierTexte.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 namespace calvora::test {
@@ -135,18 +138,32 @@ void FenetreTest::arreter()
     }
 }
 
+std::optional<int> FenetreTest::moisAffiche() const
+{
+    const QString t = controle<QLabel>("LblMois")->text();
+    for (int i = 0; i < 12; ++i)
+        if (t == kNomsMois[i])
+            return i;
+    return std::nullopt;
+}
+
+QMenu* FenetreTest::menuOuvert()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
 void FenetreTest::choisirMedecin(const QString& nom)
 {
-    const auto trouves = f_->LstMed->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
+    const auto trouves = controle<ListeChoix>("LstMed")->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
     ASSERT_EQ(trouves.size(), 1) << nom.toStdString();
-    f_->LstMed->setCurrentItem(trouves.first());
+    controle<ListeChoix>("LstMed")->setCurrentItem(trouves.first());
 }
 
 void FenetreTest::choisirLabo(const QString& nom)
 {
-    const auto trouves = f_->LstLabo->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
+    const auto trouves = controle<ListeChoix>("LstLabo")->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
     ASSERT_EQ(trouves.size(), 1) << nom.toStdString();
-    f_->LstLabo->setCurrentItem(trouves.first());
+    controle<ListeChoix>("LstLabo")->setCurrentItem(trouves.first());
 }
 
 void FenetreTest::doubleCliquer(QListWidget* liste, const QString& ligne)

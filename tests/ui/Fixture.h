@@ -8,10 +8,29 @@
 #include "common/ListesUi.h"
 #include "mainwindow/FrmLabo.h"
 
+#include "products/BoiteSimple.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <variant>
 
 namespace calvora::test {
@@ -77,6 +96,22 @@ protected:
     // Starts the main window; the result of the startup sequence.
     bool demarrer();
     void arreter();
+
+    // A control, menu or action of the main window by its name (windows, controls and
+    // menu entries keep the names the program's documentation gives them). One that does
+    // not exist fails the test (an exception gtest reports).
+    template <typename T = QWidget>
+    T* controle(const QString& nom) const
+    {
+        T* c = f_ ? f_->findChild<T*>(nom) : nullptr;
+        if (!c)
+            throw std::runtime_error("contrôle introuvable : " + nom.toStdString());
+        return c;
+    }
+    // The month the agenda shows (0 to 11), read from its caption; none when blank.
+    std::optional<int> moisAffiche() const;
+    // The pop-up menu open now, if any.
+    static QMenu* menuOuvert();
 
     // Helpers driving the window as a person would.
     void choisirMedecin(const QString& nom);

@@ -222,7 +222,7 @@ TEST_F(Absences, DepuisLeMenuDeLAgenda)
 {
     installer({"Dupont"});
     ASSERT_TRUE(demarrer());
-    f_->mnuSansRV->trigger();
+    controle<QAction>("mnuSansRV")->trigger();
     EXPECT_EQ(script_.textes(), QStringList{"Sélectionnez un médecin."});
     choisirMedecin("DUPONT");
     QString titre;
@@ -234,9 +234,9 @@ TEST_F(Absences, DepuisLeMenuDeLAgenda)
         ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"11/03/2014"}));
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    f_->mnuSansRV->trigger();
+    controle<QAction>("mnuSansRV")->trigger();
     EXPECT_EQ(titre, QStringLiteral("      Dates d'absences de DUPONT"));
-    EXPECT_EQ(f_->FG->item(10, 0)->text(), QStringLiteral("Abs - mardi"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(10, 0)->text(), QStringLiteral("Abs - mardi"));
 }
 
 } // namespace calvora::test

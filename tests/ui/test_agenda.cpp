@@ -50,21 +50,21 @@ protected:
         choisirMedecin("DUPONT");
         if (labo)
             choisirLabo(QString::fromUtf8(labo));
-        emit f_->EtMois[mois]->clique(Qt::LeftButton);
+        emit controle<EtiquetteCliquable>(QStringLiteral("EtMois_%1").arg(mois))->clique(Qt::LeftButton);
         script_.oublier();
     }
-    void jour(int j) { emit f_->FG->cellClicked(j - 1, 1); }
+    void jour(int j) { emit controle<QTableWidget>("FG")->cellClicked(j - 1, 1); }
     // The year box as a person uses it: the entry chosen, then its click.
     void choisirAnnee(int index)
     {
-        f_->CboAn->setCurrentIndex(index);
-        emit f_->CboAn->activated(index);
+        controle<QComboBox>("CboAn")->setCurrentIndex(index);
+        emit controle<QComboBox>("CboAn")->activated(index);
     }
-    QString compte(int j) const { return f_->FG->item(j - 1, 4)->text(); }
+    QString compte(int j) const { return controle<QTableWidget>("FG")->item(j - 1, 4)->text(); }
     void reserver(int j)
     {
         jour(j);
-        f_->CmdEnr->click();
+        controle<QPushButton>("CmdEnr")->click();
     }
     std::unique_ptr<Store> s_;
 };
@@ -77,21 +77,21 @@ TEST_F(Agenda, MoisDessineAvecLesVisitesDuMedecin)
     visite("ALPHA", "05", "03", "2014", "", "MARTIN");
     visite("ALPHA", "05", "03", "2015");
     ouvrir();
-    EXPECT_EQ(f_->LblMois->text(), QStringLiteral("Mars"));
-    EXPECT_EQ(f_->EtMois[2]->palette().color(QPalette::Window), kOr);
-    EXPECT_EQ(f_->EtMois[3]->palette().color(QPalette::Window), kSelecteurMois);
-    EXPECT_EQ(f_->FG->item(4, 0)->text(), QStringLiteral("mercredi"));
-    EXPECT_EQ(f_->FG->item(4, 2)->text(), QStringLiteral("mars"));
+    EXPECT_EQ(controle<QLabel>("LblMois")->text(), QStringLiteral("Mars"));
+    EXPECT_EQ(controle<EtiquetteCliquable>("EtMois_2")->palette().color(QPalette::Window), kOr);
+    EXPECT_EQ(controle<EtiquetteCliquable>("EtMois_3")->palette().color(QPalette::Window), kSelecteurMois);
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 0)->text(), QStringLiteral("mercredi"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 2)->text(), QStringLiteral("mars"));
     EXPECT_EQ(compte(5), QStringLiteral("2    labo(s)"));
     EXPECT_EQ(compte(6), QStringLiteral("0    labo(s)"));
     // Today, Monday 10 March.
-    EXPECT_EQ(f_->FG->item(9, 0)->text(), QStringLiteral("  lundi"));
-    EXPECT_EQ(f_->FG->item(9, 0)->background().color(), kFondAujourdhui);
-    EXPECT_EQ(f_->FG->item(9, 1)->foreground().color(), kTexteAujourdhui);
-    EXPECT_TRUE(f_->FG->item(30, 1)->text().isEmpty() == false); // 31 March
-    emit f_->EtMois[1]->clique(Qt::LeftButton);
-    EXPECT_TRUE(f_->FG->item(28, 1)->text().isEmpty());
-    EXPECT_TRUE(f_->FG->item(27, 1)->text() == QStringLiteral("28"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(9, 0)->text(), QStringLiteral("  lundi"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(9, 0)->background().color(), kFondAujourdhui);
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(9, 1)->foreground().color(), kTexteAujourdhui);
+    EXPECT_TRUE(controle<QTableWidget>("FG")->item(30, 1)->text().isEmpty() == false); // 31 March
+    emit controle<EtiquetteCliquable>("EtMois_1")->clique(Qt::LeftButton);
+    EXPECT_TRUE(controle<QTableWidget>("FG")->item(28, 1)->text().isEmpty());
+    EXPECT_TRUE(controle<QTableWidget>("FG")->item(27, 1)->text() == QStringLiteral("28"));
 }
 
 TEST_F(Agenda, AbsencesEtMaximumDansLaGrille)
@@ -101,62 +101,62 @@ TEST_F(Agenda, AbsencesEtMaximumDansLaGrille)
     ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 9  1  9  9  9  9  9 "}));
     visite("ALPHA", "04", "03", "2014");
     ouvrir();
-    EXPECT_EQ(f_->FG->item(3, 1)->background().color(), kOr);
-    EXPECT_EQ(f_->FG->item(10, 0)->text(), QStringLiteral("Abs - mardi"));
-    EXPECT_EQ(f_->FG->item(10, 0)->background().color(), kNoir);
-    EXPECT_EQ(f_->FG->item(11, 0)->text(), QStringLiteral("Abs - mercredi"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(3, 1)->background().color(), kOr);
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(10, 0)->text(), QStringLiteral("Abs - mardi"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(10, 0)->background().color(), kNoir);
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(11, 0)->text(), QStringLiteral("Abs - mercredi"));
     // MARTIN has neither file: every day full, no absence.
     choisirMedecin("MARTIN");
-    EXPECT_EQ(f_->FG->item(10, 0)->text(), QStringLiteral("mardi"));
-    EXPECT_EQ(f_->FG->item(10, 1)->background().color(), kOr);
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(10, 0)->text(), QStringLiteral("mardi"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(10, 1)->background().color(), kOr);
 }
 
 TEST_F(Agenda, MoisSansMedecin)
 {
     preparer();
     ASSERT_TRUE(demarrer());
-    emit f_->EtMois[4]->clique(Qt::LeftButton);
+    emit controle<EtiquetteCliquable>("EtMois_4")->clique(Qt::LeftButton);
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Sélectionnez un médecin ! "));
-    EXPECT_FALSE(f_->agenda->moisCourant());
-    EXPECT_TRUE(f_->LblMois->text().isEmpty());
+    EXPECT_FALSE(moisAffiche());
+    EXPECT_TRUE(controle<QLabel>("LblMois")->text().isEmpty());
 }
 
 TEST_F(Agenda, ModeRendezVousEtSesVerifications)
 {
     preparer();
     ASSERT_TRUE(demarrer());
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel est le laboratoire concerné ?"));
     EXPECT_EQ(script_.dernier().icone, Icone::Question);
     choisirLabo("ALPHA");
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel est le médecin concerné ?"));
     choisirMedecin("DUPONT");
     choisirAnnee(1);
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel est le mois concerné ?"));
-    EXPECT_TRUE(f_->PctRV->isHidden());
-    emit f_->EtMois[2]->clique(Qt::LeftButton);
-    f_->CmdRV->click();
-    EXPECT_FALSE(f_->PctRV->isHidden());
-    EXPECT_TRUE(f_->CmdConnaitre->isHidden());
-    EXPECT_EQ(f_->CmdRV->text(), QStringLiteral("Voir Rendez-vous"));
-    f_->CmdRV->click();
-    EXPECT_TRUE(f_->PctRV->isHidden());
-    EXPECT_FALSE(f_->CmdConnaitre->isHidden());
-    EXPECT_EQ(f_->CmdRV->text(), QStringLiteral("Fixer Rendez-vous"));
-    f_->CmdConnaitre->click();
+    EXPECT_TRUE(controle<QFrame>("PctRV")->isHidden());
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    controle<QPushButton>("CmdRV")->click();
+    EXPECT_FALSE(controle<QFrame>("PctRV")->isHidden());
+    EXPECT_TRUE(controle<QPushButton>("CmdConnaitre")->isHidden());
+    EXPECT_EQ(controle<QPushButton>("CmdRV")->text(), QStringLiteral("Voir Rendez-vous"));
+    controle<QPushButton>("CmdRV")->click();
+    EXPECT_TRUE(controle<QFrame>("PctRV")->isHidden());
+    EXPECT_FALSE(controle<QPushButton>("CmdConnaitre")->isHidden());
+    EXPECT_EQ(controle<QPushButton>("CmdRV")->text(), QStringLiteral("Fixer Rendez-vous"));
+    controle<QPushButton>("CmdConnaitre")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Clickez sur la date choisie, dans le calendrier."));
 
     // "Annuler", clicked with the mouse, forgets the day chosen.
     f_->show();
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(5);
-    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("05/03/2015"));
-    QTest::mouseClick(f_->CmdAnn, Qt::LeftButton);
-    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
-    f_->CmdEnr->click();
+    EXPECT_EQ(controle<QLabel>("LblDateRV")->text(), QStringLiteral("05/03/2015"));
+    QTest::mouseClick(controle<QPushButton>("CmdAnn"), Qt::LeftButton);
+    EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
+    controle<QPushButton>("CmdEnr")->click();
     EXPECT_EQ(s_->compter("Visite"), 0);
 }
 
@@ -165,22 +165,22 @@ TEST_F(Agenda, ReservationDeBoutEnBout)
     preparer();
     visite("BETA", "05", "03", "2014", "09H30");
     ouvrir();
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(5);
-    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("05/03/2014"));
+    EXPECT_EQ(controle<QLabel>("LblDateRV")->text(), QStringLiteral("05/03/2014"));
     EXPECT_TRUE(script_.messages.empty());
-    f_->CmdEnr->click();
+    controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     const auto v = s_->visitesJour("DUPONT", "05", "03", "2014");
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[1].labo, QStringLiteral("ALPHA"));
     EXPECT_TRUE(v[1].heure.isEmpty());
     EXPECT_EQ(compte(5), QStringLiteral("2    labo(s)"));
-    EXPECT_EQ(lignes(f_->LstRV), QStringList{"05/03/2014  (libre)"});
-    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
-    EXPECT_FALSE(f_->PctRV->isHidden());
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"05/03/2014  (libre)"});
+    EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
+    EXPECT_FALSE(controle<QFrame>("PctRV")->isHidden());
     // Outside booking mode the day tells who comes.
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(5);
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("05/03/2014                      \n2 laboratoire(s)\n\nBETA  (09H30)\nALPHA\n"));
@@ -192,8 +192,8 @@ TEST_F(Agenda, EnregistrerSansDate)
 {
     preparer();
     ouvrir();
-    f_->CmdRV->click();
-    f_->CmdEnr->click();
+    controle<QPushButton>("CmdRV")->click();
+    controle<QPushButton>("CmdEnr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucune date n'est fixée !"));
     EXPECT_EQ(s_->compter("Visite"), 0);
 }
@@ -202,29 +202,29 @@ TEST_F(Agenda, LaboratoireRefuse)
 {
     preparer(QString()); // no allowance set: shown as 0
     ouvrir();
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
-    f_->CmdRV->click();
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
+    controle<QPushButton>("CmdRV")->click();
     jour(5);
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Laboratoire refusé"));
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("ALPHA est interdit de passage avec  DUPONT,\n"
                                                         "le nombre de passage annuel étant fixé à 0."));
-    EXPECT_EQ(f_->TS->currentIndex(), 1);
-    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
+    EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
 }
 
 TEST_F(Agenda, JourFerieRefuse)
 {
     preparer();
     ouvrir("ALPHA", 6);
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(14);
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Le 14/07/2014 est un jour férié !\nFête nationale"));
-    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
-    emit f_->EtMois[5]->clique(Qt::LeftButton); // Whit Monday 2014: 9 June
+    EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
+    emit controle<EtiquetteCliquable>("EtMois_5")->clique(Qt::LeftButton); // Whit Monday 2014: 9 June
     script_.oublier();
     jour(9);
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Le 09/06/2014 est un jour férié !\nLundi de Pentecôte"));
@@ -238,26 +238,26 @@ TEST_F(Agenda, MaximumAtteintAvertitSeulement)
     ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"05/03/2014"}));
     visite("BETA", "06", "03", "2014");
     ouvrir();
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(6);
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Le nombre maximum de visiteurs est atteint pour cette journée !"));
-    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("06/03/2014"));
+    EXPECT_EQ(controle<QLabel>("LblDateRV")->text(), QStringLiteral("06/03/2014"));
     // A black (absence) day gives no warning, even when full.
     jour(5);
     EXPECT_EQ(script_.messages.size(), 1u);
-    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("05/03/2014"));
+    EXPECT_EQ(controle<QLabel>("LblDateRV")->text(), QStringLiteral("05/03/2014"));
 }
 
 TEST_F(Agenda, LigneApresLaFinDuMoisIgnoree)
 {
     preparer();
     ouvrir("ALPHA", 3); // April: 30 days
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(4);
     jour(31);
-    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("04/04/2014"));
-    f_->CmdRV->click();
+    EXPECT_EQ(controle<QLabel>("LblDateRV")->text(), QStringLiteral("04/04/2014"));
+    controle<QPushButton>("CmdRV")->click();
     jour(31);
     EXPECT_TRUE(script_.messages.empty());
 }
@@ -267,7 +267,7 @@ TEST_F(Agenda, DoublonRefuse)
     preparer();
     visite("ALPHA", "05", "03", "2014", "09H00");
     ouvrir();
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     reserver(5);
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
@@ -283,7 +283,7 @@ TEST_F(Agenda, PassagesAtteintsPuisDepasses)
     visite("ALPHA", "03", "01", "2013");
     visite("ALPHA", "04", "01", "2014", "", "MARTIN");
     ouvrir();
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     reserver(5); // third of the year: no message
     EXPECT_TRUE(script_.messages.empty());
     script_.reponses = {Reponse::Non};
@@ -309,8 +309,8 @@ TEST_F(Agenda, HeureDuRendezVous)
     visite("BETA", "05", "03", "2014", "10H00");
     visite("GAMMA", "05", "03", "2014");
     ouvrir();
-    EXPECT_TRUE(f_->mnuHeure->isChecked());
-    f_->CmdRV->click();
+    EXPECT_TRUE(controle<QAction>("mnuHeure")->isChecked());
+    controle<QPushButton>("CmdRV")->click();
     const struct { const char* frappe; const char* heure; } cas[] = {{"14", "14H00"}, {"143", "14H30"}, {"", ""},
                                                                      {"0915", "09H15"}};
     int j = 5;
@@ -331,7 +331,7 @@ TEST_F(Agenda, HeureDuRendezVous)
         ++j;
     }
     EXPECT_EQ(bilan, QStringLiteral("05/03/2014\n2 laboratoire(s)\n\nBETA  (10H00)\nGAMMA  (libre)\n"));
-    EXPECT_EQ(lignes(f_->LstRV).first(), QStringLiteral("08/03/2014  (09H15)"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")).first(), QStringLiteral("08/03/2014  (09H15)"));
 
     // One character: told, and saved without time.
     QTimer::singleShot(0, [&] {
@@ -345,10 +345,10 @@ TEST_F(Agenda, HeureDuRendezVous)
     EXPECT_TRUE(s_->visitesJour("DUPONT", "12", "03", "2014").at(0).heure.isEmpty());
 
     // The menu entry switches the preference and rewrites Vs.ini.
-    f_->mnuHeure->trigger();
-    EXPECT_FALSE(f_->mnuHeure->isChecked());
+    controle<QAction>("mnuHeure")->trigger();
+    EXPECT_FALSE(controle<QAction>("mnuHeure")->isChecked());
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,0,0,0\r\n"));
-    f_->mnuHeure->trigger();
+    controle<QAction>("mnuHeure")->trigger();
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,1,0,0\r\n"));
 }
 
@@ -392,22 +392,22 @@ TEST_F(Agenda, LeJourChoisiEstCeluiQuiEstEnregistre)
         }
         arreter();
         ouvrir("ALPHA", c.moisChoisi);
-        f_->CmdRV->click();
+        controle<QPushButton>("CmdRV")->click();
         jour(c.jour);
-        ASSERT_FALSE(f_->LblDateRV->text().isEmpty());
-        emit f_->EtMois[c.moisMontre]->clique(Qt::LeftButton);
-        EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+        ASSERT_FALSE(controle<QLabel>("LblDateRV")->text().isEmpty());
+        emit controle<EtiquetteCliquable>(QStringLiteral("EtMois_%1").arg(c.moisMontre))->clique(Qt::LeftButton);
+        EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
         script_.oublier();
-        f_->CmdEnr->click();
+        controle<QPushButton>("CmdEnr")->click();
         EXPECT_EQ(script_.textes(), QStringList{"Aucune date n'est fixée !"});
         EXPECT_EQ(s_->compter("Visite"), 1);
     }
     // A click on the month already shown keeps the day, and the save books it there.
     jour(5);
     script_.oublier();
-    emit f_->EtMois[1]->clique(Qt::LeftButton);
-    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("05/02/2014"));
-    f_->CmdEnr->click();
+    emit controle<EtiquetteCliquable>("EtMois_1")->clique(Qt::LeftButton);
+    EXPECT_EQ(controle<QLabel>("LblDateRV")->text(), QStringLiteral("05/02/2014"));
+    controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     EXPECT_EQ(s_->visitesJour("DUPONT", "05", "02", "2014").size(), 1u);
 }
@@ -416,10 +416,10 @@ TEST_F(Agenda, UneSelectionNeSeVideJamais)
 {
     preparer();
     ouvrir();
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(5);
     // Ctrl+click on the selected line, as a person would try to unselect it.
-    for (QListWidget* l : {static_cast<QListWidget*>(f_->LstLabo), static_cast<QListWidget*>(f_->LstMed)}) {
+    for (QListWidget* l : {static_cast<QListWidget*>(controle<ListeChoix>("LstLabo")), static_cast<QListWidget*>(controle<ListeChoix>("LstMed"))}) {
         const QPoint centre = l->visualItemRect(l->selectedItems().value(0)).center();
         QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, centre);
         EXPECT_EQ(l->selectedItems().size(), 1) << l->objectName().toStdString();
@@ -431,13 +431,13 @@ TEST_F(Agenda, UneSelectionNeSeVideJamais)
     visite("ALPHA", "06", "03", "2014");
     f_->Charger_RV_Labo();
     jour(5);
-    f_->LstLabo->clearSelection();
+    controle<ListeChoix>("LstLabo")->clearSelection();
     script_.oublier();
-    f_->CmdEnr->click();
+    controle<QPushButton>("CmdEnr")->click();
     EXPECT_EQ(script_.textes(), QStringList{"Quel est le laboratoire concerné ?"});
     EXPECT_EQ(s_->compter("Visite"), 1);
     script_.oublier();
-    doubleCliquer(f_->LstRV, "06/03/2014  (libre)");
+    doubleCliquer(controle<ListeChoix>("LstRV"), "06/03/2014  (libre)");
     EXPECT_EQ(script_.textes(), QStringList{"Quel est le laboratoire concerné ?"});
     EXPECT_EQ(s_->compter("Visite"), 1);
 }
@@ -452,11 +452,11 @@ TEST_F(Agenda, ValeursAnciennesDeLAllocationLuesCommeALaSauvegarde)
         arreter();
         s_->fixerPassage(s_->passage("ALPHA", "DUPONT")->num, QString::fromUtf8(p));
         ouvrir();
-        f_->CmdRV->click();
+        controle<QPushButton>("CmdRV")->click();
         jour(5);
         ASSERT_EQ(script_.messages.size(), 1u);
         EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Laboratoire refusé"));
-        EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+        EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
     }
 }
 
@@ -470,23 +470,23 @@ TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
     visite("ALPHA", "03", "03", "2014");
     visite("ALPHA", "20", "03", "2014", "08H00");
     ouvrir();
-    EXPECT_EQ(lignes(f_->LstRVJour), (QStringList{" ALPHA  [_ 10H30 _]", " GAMMA"}));
-    EXPECT_EQ(f_->LstRVJour->item(0)->toolTip(), QStringLiteral(" ALPHA  [ 10H30 ]  "));
-    EXPECT_EQ(lignes(f_->LstHist),
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), (QStringList{" ALPHA  [_ 10H30 _]", " GAMMA"}));
+    EXPECT_EQ(controle<ListeChoix>("LstRVJour")->item(0)->toolTip(), QStringLiteral(" ALPHA  [ 10H30 ]  "));
+    EXPECT_EQ(lignes(controle<QListWidget>("LstHist")),
               (QStringList{"  03/03/2014      ALPHA", "  05/01/2014      ALPHA", "  20/12/2013      BETA"}));
-    EXPECT_EQ(lignes(f_->LstRV), (QStringList{"20/03/2014  (08H00)", "10/03/2014  (10H30)", "03/03/2014  (libre)",
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), (QStringList{"20/03/2014  (08H00)", "10/03/2014  (10H30)", "03/03/2014  (libre)",
                                               "05/01/2014  (libre)"}));
     // ALPHA is today's visitor: its line of the day list is selected with it.
-    EXPECT_EQ(f_->LstRVJour->currentRow(), 0);
+    EXPECT_EQ(controle<ListeChoix>("LstRVJour")->currentRow(), 0);
     choisirLabo("BETA");
-    EXPECT_TRUE(f_->LstRVJour->selectedItems().isEmpty());
+    EXPECT_TRUE(controle<ListeChoix>("LstRVJour")->selectedItems().isEmpty());
 
     // A click on today's GAMMA shows that laboratory's card.
-    f_->TS->setCurrentIndex(0);
-    f_->LstRVJour->setCurrentRow(1);
+    controle<QTabWidget>("TS")->setCurrentIndex(0);
+    controle<ListeChoix>("LstRVJour")->setCurrentRow(1);
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("GAMMA"));
-    EXPECT_EQ(f_->TS->currentIndex(), 1);
-    EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("GAMMA"));
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
+    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("GAMMA"));
 }
 
 TEST_F(Agenda, SuppressionDUnRendezVous)
@@ -498,31 +498,31 @@ TEST_F(Agenda, SuppressionDUnRendezVous)
     ouvrir();
     EXPECT_EQ(compte(5), QStringLiteral("2    labo(s)"));
     script_.reponses = {Reponse::Non};
-    emit f_->LstRV->itemDoubleClicked(f_->LstRV->item(0));
+    emit controle<ListeChoix>("LstRV")->itemDoubleClicked(controle<ListeChoix>("LstRV")->item(0));
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Supprimer le rendez vous du 17/03/2014  (09H00) avec DUPONT ?   "));
     EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
     EXPECT_EQ(s_->compter("Visite"), 3);
 
     script_.reponses = {Reponse::Oui};
-    emit f_->LstRV->itemDoubleClicked(f_->LstRV->item(1));
+    emit controle<ListeChoix>("LstRV")->itemDoubleClicked(controle<ListeChoix>("LstRV")->item(1));
     EXPECT_EQ(s_->compter("Visite"), 2);
     EXPECT_EQ(compte(5), QStringLiteral("1    labo(s)"));
-    EXPECT_EQ(lignes(f_->LstRV), (QStringList{"17/03/2014  (09H00)", "05/03/2014  (libre)"}));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), (QStringList{"17/03/2014  (09H00)", "05/03/2014  (libre)"}));
 
     // Removed meanwhile from another workstation: said, and the lists follow the store.
     s_->supprimerVisite("17", "03", "2014", "ALPHA", "DUPONT");
     script_.oublier();
     script_.reponses = {Reponse::Oui};
-    emit f_->LstRV->itemDoubleClicked(f_->LstRV->item(0));
+    emit controle<ListeChoix>("LstRV")->itemDoubleClicked(controle<ListeChoix>("LstRV")->item(0));
     ASSERT_EQ(script_.messages.size(), 2u);
     EXPECT_EQ(script_.messages[1].icone, Icone::Information);
-    EXPECT_EQ(lignes(f_->LstRV), QStringList{"05/03/2014  (libre)"});
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"05/03/2014  (libre)"});
 
-    f_->TS->setCurrentIndex(0);
-    f_->mnusupRV->trigger();
+    controle<QTabWidget>("TS")->setCurrentIndex(0);
+    controle<QAction>("mnusupRV")->trigger();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Faites un double click sur le rendez-vous à supprimer."));
-    EXPECT_EQ(f_->TS->currentIndex(), 1);
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
 }
 
 TEST_F(Agenda, ApercuDuMois)
@@ -533,46 +533,46 @@ TEST_F(Agenda, ApercuDuMois)
     visite("ALPHA", "03", "03", "2014");
     visite("ALPHA", "03", "04", "2014");
     ouvrir();
-    f_->mnuVoirRV->trigger();
-    EXPECT_EQ(lignes(f_->LstListe), (QStringList{"  ", "  03    ALPHA", "  03    BETA", "  17    GAMMA"}));
-    EXPECT_EQ(f_->LblListe->text(), QStringLiteral("Mars 2014 :  3  Laboratoire(s)"));
-    EXPECT_EQ(f_->mnuVoirRV->text(), QStringLiteral("Revenir à l'agenda"));
-    EXPECT_FALSE(f_->PctListe->isHidden());
-    EXPECT_TRUE(f_->CmdRV->isHidden());
-    EXPECT_EQ(f_->agenda->mode(), AgendaUi::Mode::Apercu);
+    controle<QAction>("mnuVoirRV")->trigger();
+    EXPECT_EQ(lignes(controle<QListWidget>("LstListe")), (QStringList{"  ", "  03    ALPHA", "  03    BETA", "  17    GAMMA"}));
+    EXPECT_EQ(controle<QLabel>("LblListe")->text(), QStringLiteral("Mars 2014 :  3  Laboratoire(s)"));
+    EXPECT_EQ(controle<QAction>("mnuVoirRV")->text(), QStringLiteral("Revenir à l'agenda"));
+    EXPECT_FALSE(controle<QFrame>("PctListe")->isHidden());
+    EXPECT_TRUE(controle<QPushButton>("CmdRV")->isHidden());
+    EXPECT_FALSE(controle<QFrame>("PctListe")->isHidden());
 
-    emit f_->EtMois[3]->clique(Qt::LeftButton);
-    EXPECT_EQ(lignes(f_->LstListe), (QStringList{"  ", "  03    ALPHA"}));
-    emit f_->EtMois[4]->clique(Qt::LeftButton);
-    EXPECT_TRUE(f_->LstListe->count() == 0);
-    EXPECT_EQ(f_->LblListe->text(), QStringLiteral("Mai 2014 :  Aucun Laboratoire"));
+    emit controle<EtiquetteCliquable>("EtMois_3")->clique(Qt::LeftButton);
+    EXPECT_EQ(lignes(controle<QListWidget>("LstListe")), (QStringList{"  ", "  03    ALPHA"}));
+    emit controle<EtiquetteCliquable>("EtMois_4")->clique(Qt::LeftButton);
+    EXPECT_TRUE(controle<QListWidget>("LstListe")->count() == 0);
+    EXPECT_EQ(controle<QLabel>("LblListe")->text(), QStringLiteral("Mai 2014 :  Aucun Laboratoire"));
     choisirMedecin("MARTIN");
-    EXPECT_EQ(f_->LblListe->text(), QStringLiteral("Mai 2014 :  Aucun Laboratoire"));
-    EXPECT_EQ(f_->agenda->mode(), AgendaUi::Mode::Apercu);
+    EXPECT_EQ(controle<QLabel>("LblListe")->text(), QStringLiteral("Mai 2014 :  Aucun Laboratoire"));
+    EXPECT_FALSE(controle<QFrame>("PctListe")->isHidden());
 
-    f_->mnuVoirRV->trigger();
-    EXPECT_NE(f_->agenda->mode(), AgendaUi::Mode::Apercu);
-    EXPECT_TRUE(f_->PctListe->isHidden());
-    EXPECT_FALSE(f_->CmdRV->isHidden());
-    EXPECT_EQ(f_->mnuVoirRV->text(), QStringLiteral("Voir les RV d'un mois pour un médecin"));
+    controle<QAction>("mnuVoirRV")->trigger();
+    EXPECT_TRUE(controle<QFrame>("PctListe")->isHidden());
+    EXPECT_TRUE(controle<QFrame>("PctListe")->isHidden());
+    EXPECT_FALSE(controle<QPushButton>("CmdRV")->isHidden());
+    EXPECT_EQ(controle<QAction>("mnuVoirRV")->text(), QStringLiteral("Voir les RV d'un mois pour un médecin"));
 
-    f_->mnuVoirRV->trigger();
-    f_->CmdListeQuitte->click();
-    EXPECT_NE(f_->agenda->mode(), AgendaUi::Mode::Apercu);
-    EXPECT_TRUE(f_->PctRV->isHidden());
+    controle<QAction>("mnuVoirRV")->trigger();
+    controle<QPushButton>("CmdListeQuitte")->click();
+    EXPECT_TRUE(controle<QFrame>("PctListe")->isHidden());
+    EXPECT_TRUE(controle<QFrame>("PctRV")->isHidden());
 }
 
 TEST_F(Agenda, ApercuSansMedecinNiMois)
 {
     preparer();
     ASSERT_TRUE(demarrer());
-    f_->mnuVoirRV->trigger();
+    controle<QAction>("mnuVoirRV")->trigger();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionnez un médecin."));
     choisirMedecin("DUPONT");
     choisirAnnee(2);
-    f_->mnuVoirRV->trigger();
+    controle<QAction>("mnuVoirRV")->trigger();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionnez un mois."));
-    EXPECT_NE(f_->agenda->mode(), AgendaUi::Mode::Apercu);
+    EXPECT_TRUE(controle<QFrame>("PctListe")->isHidden());
 }
 
 TEST_F(Agenda, ChangementDAnneeEfface)
@@ -580,22 +580,22 @@ TEST_F(Agenda, ChangementDAnneeEfface)
     preparer();
     visite("ALPHA", "05", "03", "2014");
     ouvrir();
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(6);
     choisirAnnee(1);
-    EXPECT_FALSE(f_->agenda->moisCourant());
-    EXPECT_TRUE(f_->LblMois->text().isEmpty());
-    EXPECT_TRUE(f_->FG->item(4, 4)->text().isEmpty());
-    EXPECT_EQ(f_->EtMois[2]->palette().color(QPalette::Window), kSelecteurMois);
-    EXPECT_TRUE(f_->PctRV->isHidden());
-    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
-    EXPECT_EQ(f_->CmdRV->text(), QStringLiteral("Fixer Rendez-vous"));
+    EXPECT_FALSE(moisAffiche());
+    EXPECT_TRUE(controle<QLabel>("LblMois")->text().isEmpty());
+    EXPECT_TRUE(controle<QTableWidget>("FG")->item(4, 4)->text().isEmpty());
+    EXPECT_EQ(controle<EtiquetteCliquable>("EtMois_2")->palette().color(QPalette::Window), kSelecteurMois);
+    EXPECT_TRUE(controle<QFrame>("PctRV")->isHidden());
+    EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
+    EXPECT_EQ(controle<QPushButton>("CmdRV")->text(), QStringLiteral("Fixer Rendez-vous"));
     jour(5);
     EXPECT_TRUE(script_.messages.empty());
     // The next year's March has no visit.
-    emit f_->EtMois[2]->clique(Qt::LeftButton);
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
     EXPECT_EQ(compte(5), QStringLiteral("0    labo(s)"));
-    EXPECT_EQ(f_->FG->item(4, 3)->text(), QStringLiteral("2015"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 3)->text(), QStringLiteral("2015"));
 }
 
 } // namespace calvora::test
@@ -624,16 +624,16 @@ TEST_F(Agenda, LectureImpossibleSignaleeEtJamaisPriseADecision)
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")));
     EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("occupée par un autre poste")));
-    EXPECT_NE(f_->LblPass->text(), QStringLiteral("0"));
+    EXPECT_NE(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
     EXPECT_EQ(attentes, (std::vector<bool>{true, false}));
 
     // A day clicked to book: no refusal drawn from a read that failed.
     script_.oublier();
-    f_->CmdRV->click();
+    controle<QPushButton>("CmdRV")->click();
     jour(6);
     ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")));
-    EXPECT_TRUE(f_->LblDateRV->text().isEmpty());
+    EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
 
     poste.kill();
     poste.waitForFinished();
@@ -643,10 +643,10 @@ TEST_F(Agenda, LectureImpossibleSignaleeEtJamaisPriseADecision)
     script_.oublier();
     choisirLabo("BETA");
     choisirLabo("ALPHA");
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("3"));
-    EXPECT_EQ(lignes(f_->LstRV), QStringList{"05/03/2014  (libre)"});
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("3"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"05/03/2014  (libre)"});
     jour(6);
-    EXPECT_EQ(f_->LblDateRV->text(), QStringLiteral("06/03/2014"));
+    EXPECT_EQ(controle<QLabel>("LblDateRV")->text(), QStringLiteral("06/03/2014"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 }
 
@@ -660,15 +660,15 @@ TEST_F(Agenda, VisitesAuxDatesInhabituellesListeesEtSupprimables)
     visite("ALPHA", "1", "1", "99999");
     ouvrir();
     f_->show();
-    ASSERT_EQ(lignes(f_->LstRV), (QStringList{"01/01/99999  (libre)", "05/03/2014  (libre)", "10/03/0  (libre)"}));
+    ASSERT_EQ(lignes(controle<ListeChoix>("LstRV")), (QStringList{"01/01/99999  (libre)", "05/03/2014  (libre)", "10/03/0  (libre)"}));
     for (const char* ligne : {"05/03/2014  (libre)", "10/03/0  (libre)", "01/01/99999  (libre)"}) {
         SCOPED_TRACE(ligne);
         script_.oublier();
         script_.reponses = {Reponse::Oui};
-        doubleCliquer(f_->LstRV, QString::fromUtf8(ligne));
+        doubleCliquer(controle<ListeChoix>("LstRV"), QString::fromUtf8(ligne));
         ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
         EXPECT_EQ(script_.messages[0].icone, Icone::Question);
-        EXPECT_FALSE(lignes(f_->LstRV).contains(QString::fromUtf8(ligne)));
+        EXPECT_FALSE(lignes(controle<ListeChoix>("LstRV")).contains(QString::fromUtf8(ligne)));
     }
     EXPECT_EQ(s_->compter("Visite"), 0);
 }

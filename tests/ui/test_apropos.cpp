@@ -27,12 +27,12 @@ TEST_F(APropos, FenetreEtLiens)
             EXPECT_EQ(a->Label3->text(), QStringLiteral("Mars 2014"));
             a->GlyphButton1->click();
         });
-        f_->mnuAP->trigger();
+        controle<QAction>("mnuAP")->trigger();
     }
     EXPECT_EQ(versions, (QStringList{"[Version 1.1.1]", "[Version 1.1.1]"}));
 
-    f_->mnuEcrire->trigger();
-    f_->mnuSite->trigger();
+    controle<QAction>("mnuEcrire")->trigger();
+    controle<QAction>("mnuSite")->trigger();
     ASSERT_EQ(script_.adresses.size(), 2u);
     EXPECT_EQ(script_.adresses[0].scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(script_.adresses[0].query(QUrl::FullyDecoded), QStringLiteral("Subject=A propos de Calvora  "));

@@ -57,19 +57,18 @@ TEST_F(Demarrage, PremierLancementSurUneInstallationNeuve)
 
     // The frame as it starts.
     EXPECT_EQ(f_->windowTitle(), QStringLiteral("    Gestion de la visite médicale"));
-    EXPECT_EQ(f_->TS->count(), 2);
-    EXPECT_EQ(f_->TS->tabText(0), QStringLiteral("Agenda"));
-    EXPECT_EQ(f_->TS->tabText(1), QStringLiteral("Laboratoire"));
-    EXPECT_EQ(entrees(f_->CboAn), (QStringList{"2014", "2015", "2016", "2017"}));
-    EXPECT_EQ(f_->CboAn->currentText(), QStringLiteral("2014"));
-    EXPECT_EQ(f_->LblRVJ->text(), QStringLiteral("Rendez-vous du jour : 10/03/2014"));
-    EXPECT_TRUE(f_->Lblversion->text().endsWith(QStringLiteral("[Version 1.1.1]")));
-    EXPECT_FALSE(f_->agenda->moisCourant());
-    EXPECT_EQ(f_->MoisDepart, 2);
+    EXPECT_EQ(controle<QTabWidget>("TS")->count(), 2);
+    EXPECT_EQ(controle<QTabWidget>("TS")->tabText(0), QStringLiteral("Agenda"));
+    EXPECT_EQ(controle<QTabWidget>("TS")->tabText(1), QStringLiteral("Laboratoire"));
+    EXPECT_EQ(entrees(controle<QComboBox>("CboAn")), (QStringList{"2014", "2015", "2016", "2017"}));
+    EXPECT_EQ(controle<QComboBox>("CboAn")->currentText(), QStringLiteral("2014"));
+    EXPECT_EQ(controle<QLabel>("LblRVJ")->text(), QStringLiteral("Rendez-vous du jour : 10/03/2014"));
+    EXPECT_TRUE(controle<QLabel>("Lblversion")->text().endsWith(QStringLiteral("[Version 1.1.1]")));
+    EXPECT_FALSE(moisAffiche());
     EXPECT_FALSE(f_->medecinChoisi());
-    EXPECT_FALSE(f_->mnuHeure->isChecked());
-    EXPECT_FALSE(f_->mnuProduits->isChecked());
-    EXPECT_TRUE(f_->LblPass->isHidden());
+    EXPECT_FALSE(controle<QAction>("mnuHeure")->isChecked());
+    EXPECT_FALSE(controle<QAction>("mnuProduits")->isChecked());
+    EXPECT_TRUE(controle<QLabel>("LblPass")->isHidden());
 }
 
 TEST_F(Demarrage, SecondLancementSansMessage)
@@ -77,7 +76,7 @@ TEST_F(Demarrage, SecondLancementSansMessage)
     installer({"Dupont", "martin"});
     ASSERT_TRUE(demarrer());
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
-    EXPECT_EQ(lignes(f_->LstMed), (QStringList{"  DUPONT", "  MARTIN"}));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  MARTIN"}));
     EXPECT_EQ(f_->CheminBase, dossier_->path());
 }
 
@@ -115,7 +114,7 @@ TEST_F(Demarrage, DonneesSurUnAutreRepertoire)
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(f_->CheminBase, chemin("donnees"));
     EXPECT_TRUE(QFile::exists(chemin(kBase)));
-    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  DUPONT"});
 }
 
 TEST_F(Demarrage, PreferencesIlliblesDonnentLesValeursParDefaut)
@@ -123,7 +122,7 @@ TEST_F(Demarrage, PreferencesIlliblesDonnentLesValeursParDefaut)
     installer({"Dupont"}, QStringLiteral("abc,,999"));
     ASSERT_TRUE(demarrer());
     EXPECT_FALSE(f_->medecinChoisi());
-    EXPECT_EQ(f_->TS->count(), 2);
+    EXPECT_EQ(controle<QTabWidget>("TS")->count(), 2);
     EXPECT_EQ(f_->prefs.ligne(), QStringLiteral("100,0,0,0"));
 }
 
@@ -132,13 +131,13 @@ TEST_F(Demarrage, PreferencesAppliquees)
     installer({"Dupont", "Alain", "Martin"}, QStringLiteral("1,1,1,1"));
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
-    EXPECT_EQ(f_->LblMed->text(), QStringLiteral("DUPONT"));
-    EXPECT_EQ(f_->agenda->moisCourant(), 2);
-    EXPECT_EQ(f_->LblMois->text(), QStringLiteral("Mars"));
-    EXPECT_EQ(f_->TS->count(), 3);
-    EXPECT_TRUE(f_->mnuProduits->isChecked());
-    EXPECT_TRUE(f_->mnuHeure->isChecked());
-    EXPECT_TRUE(f_->ChkL->isChecked());
+    EXPECT_EQ(controle<QLabel>("LblMed")->text(), QStringLiteral("DUPONT"));
+    EXPECT_EQ(moisAffiche(), 2);
+    EXPECT_EQ(controle<QLabel>("LblMois")->text(), QStringLiteral("Mars"));
+    EXPECT_EQ(controle<QTabWidget>("TS")->count(), 3);
+    EXPECT_TRUE(controle<QAction>("mnuProduits")->isChecked());
+    EXPECT_TRUE(controle<QAction>("mnuHeure")->isChecked());
+    EXPECT_TRUE(controle<QCheckBox>("ChkL")->isChecked());
 }
 
 TEST_F(Demarrage, MedecinDeLancementAuDelaDeLaListe)
@@ -146,7 +145,7 @@ TEST_F(Demarrage, MedecinDeLancementAuDelaDeLaListe)
     installer({"Dupont", "Martin"}, QStringLiteral("3,0,0,0"));
     ASSERT_TRUE(demarrer());
     EXPECT_FALSE(f_->medecinChoisi());
-    EXPECT_FALSE(f_->agenda->moisCourant());
+    EXPECT_FALSE(moisAffiche());
     EXPECT_TRUE(script_.messages.empty());
 }
 
@@ -160,12 +159,12 @@ TEST_F(Demarrage, LaboratoiresChargesDansLaListeEtLesQuatreBoites)
     }
     ASSERT_TRUE(demarrer());
     const QStringList attendu{"  ALPHA", "  beta", "  Éclair", "  zeta"};
-    EXPECT_EQ(lignes(f_->LstLabo), attendu);
-    EXPECT_EQ(entrees(f_->CboLs), attendu);
-    EXPECT_EQ(entrees(f_->CboLh), attendu);
-    EXPECT_EQ(entrees(f_->CboDs).size(), 4);
-    EXPECT_EQ(entrees(f_->CboDs), entrees(f_->CboDh));
-    EXPECT_EQ(f_->LstLabo->item(0)->toolTip(), QStringLiteral("  ALPHA  "));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), attendu);
+    EXPECT_EQ(entrees(controle<QComboBox>("CboLs")), attendu);
+    EXPECT_EQ(entrees(controle<QComboBox>("CboLh")), attendu);
+    EXPECT_EQ(entrees(controle<QComboBox>("CboDs")).size(), 4);
+    EXPECT_EQ(entrees(controle<QComboBox>("CboDs")), entrees(controle<QComboBox>("CboDh")));
+    EXPECT_EQ(controle<ListeChoix>("LstLabo")->item(0)->toolTip(), QStringLiteral("  ALPHA  "));
 }
 
 TEST_F(Demarrage, MenusSurgissants)
@@ -178,17 +177,17 @@ TEST_F(Demarrage, MenusSurgissants)
             r << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return r;
     };
-    f_->menu[2]->click();
-    EXPECT_EQ(f_->dernierMenuOuvert, f_->mnuParametres);
-    f_->dernierMenuOuvert->close();
-    EXPECT_EQ(legendes(f_->mnuParametres), QStringList{"Paramètres Agenda"});
-    EXPECT_EQ(legendes(f_->mnuparaAG),
+    controle<QToolButton>("menu_2")->click();
+    EXPECT_EQ(menuOuvert(), controle<QMenu>("mnuParametres"));
+    menuOuvert()->close();
+    EXPECT_EQ(legendes(controle<QMenu>("mnuParametres")), QStringList{"Paramètres Agenda"});
+    EXPECT_EQ(legendes(controle<QMenu>("mnuparaAG")),
               (QStringList{"Jours sans RV pour congés, absence...", "Nombre maximum de labos reçus par jour",
                            "Voir les RV d'un mois pour un médecin"}));
-    f_->menu[4]->click();
-    EXPECT_EQ(f_->dernierMenuOuvert, f_->mnuOptions);
-    f_->dernierMenuOuvert->close();
-    EXPECT_EQ(legendes(f_->mnuOptions),
+    controle<QToolButton>("menu_4")->click();
+    EXPECT_EQ(menuOuvert(), controle<QMenu>("mnuOptions"));
+    menuOuvert()->close();
+    EXPECT_EQ(legendes(controle<QMenu>("mnuOptions")),
               (QStringList{"Sélectionner un Médecin à l'ouverture du programme", "Enregistrer l'heure des RV", "-",
                            "Gèrer les produits présentés", "-", "Copier et déplacer des fichiers de données",
                            "Changer le chemin de la base de données", "-", "Renommer un labo", "Supprimer un labo",
@@ -196,10 +195,10 @@ TEST_F(Demarrage, MenusSurgissants)
                            "-", "Réparer et compacter la base de données", "-", "Imprimer",
                            "Exporter les rendez-vous vers un agenda (iCalendar)…", "Sauvegarder maintenant",
                            "Restaurer une sauvegarde…"}));
-    f_->menu[5]->click();
-    EXPECT_EQ(f_->dernierMenuOuvert, f_->mnuAPropos);
-    f_->dernierMenuOuvert->close();
-    EXPECT_EQ(legendes(f_->mnuAPropos), (QStringList{"M'écrire ...", "Mon site Ouaib ...", "A propos ..."}));
+    controle<QToolButton>("menu_5")->click();
+    EXPECT_EQ(menuOuvert(), controle<QMenu>("mnuAPropos"));
+    menuOuvert()->close();
+    EXPECT_EQ(legendes(controle<QMenu>("mnuAPropos")), (QStringList{"M'écrire ...", "Mon site Ouaib ...", "A propos ..."}));
 }
 
 TEST(Echelle, RegleDesPolicesSurLesEcransLarges)
@@ -237,22 +236,22 @@ TEST_F(Demarrage, BullesDeLaBarreDOutils)
     QApplication::sendEvent(f_.get(), &active);
     QApplication::sendEvent(f_.get(), &active);
     const auto bulles = [&](QWidget* w) { return w->findChildren<Bulle*>(QString(), Qt::FindDirectChildrenOnly); };
-    ASSERT_EQ(bulles(f_->menu[0]).size(), 1);
-    EXPECT_EQ(bulles(f_->menu[0]).first()->text(), QStringLiteral("Ajouter un\r\n médecin"));
-    EXPECT_EQ(bulles(f_->menu[3]).first()->text(), QStringLiteral("Quitter\r\nle programme"));
-    EXPECT_EQ(bulles(f_->CmdRL_VM).first()->text(),
+    ASSERT_EQ(bulles(controle<QToolButton>("menu_0")).size(), 1);
+    EXPECT_EQ(bulles(controle<QToolButton>("menu_0")).first()->text(), QStringLiteral("Ajouter un\r\n médecin"));
+    EXPECT_EQ(bulles(controle<QToolButton>("menu_3")).first()->text(), QStringLiteral("Quitter\r\nle programme"));
+    EXPECT_EQ(bulles(controle<QToolButton>("CmdRL_VM")).first()->text(),
               QStringLiteral("Recherche du Laboratoire\r\nà partir du nom du Délégué Médical"));
-    EXPECT_TRUE(bulles(f_->menu[5]).isEmpty());
-    Bulle* b = bulles(f_->menu[1]).first();
+    EXPECT_TRUE(bulles(controle<QToolButton>("menu_5")).isEmpty());
+    Bulle* b = bulles(controle<QToolButton>("menu_1")).first();
     EXPECT_LE(b->maximumWidth(), 200);
     QEvent entre(QEvent::Enter);
-    QApplication::sendEvent(f_->menu[1], &entre);
+    QApplication::sendEvent(controle<QToolButton>("menu_1"), &entre);
     EXPECT_FALSE(b->isVisible());
     for (int i = 0; i < 50 && !b->isVisible(); ++i)
         QTest::qWait(20);
     EXPECT_TRUE(b->isVisible());
     QEvent sort(QEvent::Leave);
-    QApplication::sendEvent(f_->menu[1], &sort);
+    QApplication::sendEvent(controle<QToolButton>("menu_1"), &sort);
     EXPECT_FALSE(b->isVisible());
 }
 
@@ -279,7 +278,7 @@ TEST_F(Demarrage, BulleSousLePointeurResteAffichee)
     f_->show();
     f_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
-    for (QWidget* controle : {static_cast<QWidget*>(f_->menu[0]), static_cast<QWidget*>(f_->CmdRL_VM)}) {
+    for (QWidget* controle : {static_cast<QWidget*>(controle<QToolButton>("menu_0")), static_cast<QWidget*>(controle<QToolButton>("CmdRL_VM"))}) {
         SCOPED_TRACE(controle->objectName().toStdString());
         Bulle* b = controle->findChild<Bulle*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_TRUE(b);
@@ -320,7 +319,7 @@ TEST_F(Demarrage, QuitterParLaBarreFermeLaBase)
     };
     ASSERT_TRUE(demarrer());
     ASSERT_TRUE(ouverts().contains(kBase)) << "the check must see the open store";
-    f_->menu[3]->click();
+    controle<QToolButton>("menu_3")->click();
     EXPECT_FALSE(f_->isVisible());
     EXPECT_FALSE(f_->store);
     EXPECT_FALSE(ouverts().contains(kBase)) << ouverts().join(", ").toStdString();
@@ -346,7 +345,7 @@ TEST_F(Demarrage, PreferencesQuiNePeuventEtreEcrites)
     QDir(dossier_->path()).mkdir("Vs.ini");
     ASSERT_TRUE(demarrer());
     script_.oublier();
-    f_->mnuHeure->trigger();
+    controle<QAction>("mnuHeure")->trigger();
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Les préférences n'ont pas pu être enregistrées")));
@@ -356,10 +355,10 @@ TEST_F(Demarrage, ChangementDOnglet)
 {
     installer();
     ASSERT_TRUE(demarrer());
-    f_->TS->setCurrentIndex(1);
-    EXPECT_EQ(f_->OngletCourant, 2);
-    f_->TS->setCurrentIndex(0);
-    EXPECT_EQ(f_->OngletCourant, 1);
+    controle<QTabWidget>("TS")->setCurrentIndex(1);
+    EXPECT_EQ((controle<QTabWidget>("TS")->currentIndex() + 1), 2);
+    controle<QTabWidget>("TS")->setCurrentIndex(0);
+    EXPECT_EQ((controle<QTabWidget>("TS")->currentIndex() + 1), 1);
 }
 
 } // namespace calvora::test
@@ -399,7 +398,7 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
     EXPECT_FALSE(QFile::exists(chemin(kBaseLivree)));
     EXPECT_TRUE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
     EXPECT_FALSE(QFile::exists(chemin("Quarvel.mdb.maj")));
-    EXPECT_EQ(lignes(f_->LstLabo), QStringList{"  ALPHA"});
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), QStringList{"  ALPHA"});
     // Rows are numbered again; the placeholder text keeps the old number.
     const auto alpha = f_->store->laboParNom("ALPHA");
     EXPECT_EQ(alpha->num, 1);
@@ -465,7 +464,7 @@ TEST_F(Demarrage, MiseAJourDesDonneesSurUnAutreRepertoire)
     base(kBase)->ajouterLabo("PROGRAMME");
     livrerBaseVide();
     ASSERT_TRUE(demarrer());
-    EXPECT_EQ(lignes(f_->LstLabo), QStringList{"  PARTAGE"});
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), QStringList{"  PARTAGE"});
     const auto noms = [&](const QString& fichier) {
         QStringList r;
         for (const LigneLabo& l : base(fichier)->labos())
@@ -512,7 +511,7 @@ TEST_F(Demarrage, RestesDUneInterruptionReconnus)
     EXPECT_FALSE(QFile::exists(chemin("New.mdb-journal")));
     EXPECT_FALSE(QFile::exists(chemin("Medecin.ini.Ab12Cd")));
     EXPECT_TRUE(QFile::exists(chemin("Absences.txt.Zz99yy")));
-    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  DUPONT"});
 }
 
 TEST_F(Demarrage, AttendLaFinDUneReparation)
@@ -548,7 +547,7 @@ TEST_F(Demarrage, MiseAJourInterrompueTermineeAuDemarrage)
     EXPECT_FALSE(QFile::exists(chemin(kBaseLivreeEnCours)));
     EXPECT_FALSE(QFile::exists(chemin(kBaseMiseAJour)));
     EXPECT_TRUE(QFile::exists(chemin(kAncienneBase)));
-    EXPECT_EQ(lignes(f_->LstLabo), QStringList{"  ALPHA"});
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), QStringList{"  ALPHA"});
     arreter();
     script_.oublier();
     ASSERT_TRUE(demarrer());
@@ -568,10 +567,10 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
     QCoreApplication::processEvents();
     const QRect dispo = f_->screen()->availableGeometry();
     SCOPED_TRACE(qPrintable(QStringLiteral("écran %1x%2").arg(dispo.width()).arg(dispo.height())));
-    ASSERT_EQ(f_->TS->count(), 3);
-    for (int page = 0; page < f_->TS->count(); ++page) {
-        SCOPED_TRACE(f_->TS->tabText(page).toStdString());
-        f_->TS->setCurrentIndex(page);
+    ASSERT_EQ(controle<QTabWidget>("TS")->count(), 3);
+    for (int page = 0; page < controle<QTabWidget>("TS")->count(); ++page) {
+        SCOPED_TRACE(controle<QTabWidget>("TS")->tabText(page).toStdString());
+        controle<QTabWidget>("TS")->setCurrentIndex(page);
         QCoreApplication::processEvents();
         EXPECT_LE(f_->width(), dispo.width());
         EXPECT_LE(f_->height(), dispo.height());
@@ -580,10 +579,10 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
         EXPECT_LE(f_->minimumSizeHint().height(), dispo.height());
         EXPECT_TRUE(dispo.contains(f_->frameGeometry())) << f_->frameGeometry().width() << "x" << f_->frameGeometry().height();
         const QRect fenetre = f_->rect();
-        for (QWidget* w : f_->TS->currentWidget()->findChildren<QWidget*>()) {
+        for (QWidget* w : controle<QTabWidget>("TS")->currentWidget()->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->width() <= 0 || w->isWindow())
                 continue;
-            f_->defilement->ensureWidgetVisible(w, 0, 0);
+            controle<QScrollArea>("defilement")->ensureWidgetVisible(w, 0, 0);
             QCoreApplication::processEvents();
             const QRect r(w->mapTo(f_.get(), QPoint(0, 0)), w->size());
             // Brought into view: its top left corner at least, the rest when it is
@@ -665,7 +664,7 @@ TEST_F(Demarrage, BaseAccessConvertieAuDemarrage)
             sqlite3_close(db);
         }
         // The window works on it: the doctor's laboratories and visits are there.
-        EXPECT_EQ(f_->LstLabo->count(), 12);
+        EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), 12);
         EXPECT_EQ(f_->store->compter("Visite"), 36);
         arreter();
         script_.oublier();

@@ -38,11 +38,11 @@ protected:
     QStringList etat()
     {
         QStringList r;
-        r << lignes(f_->LstMed) << QStringLiteral("|") << lignes(f_->LstLabo) << QStringLiteral("|")
-          << lignes(f_->LstRV) << QStringLiteral("|") << f_->LblPass->text();
-        for (int j = 0; j < f_->FG->rowCount(); ++j)
-            if (f_->FG->item(j, 4))
-                r << f_->FG->item(j, 4)->text();
+        r << lignes(controle<ListeChoix>("LstMed")) << QStringLiteral("|") << lignes(controle<ListeChoix>("LstLabo")) << QStringLiteral("|")
+          << lignes(controle<ListeChoix>("LstRV")) << QStringLiteral("|") << controle<QLabel>("LblPass")->text();
+        for (int j = 0; j < controle<QTableWidget>("FG")->rowCount(); ++j)
+            if (controle<QTableWidget>("FG")->item(j, 4))
+                r << controle<QTableWidget>("FG")->item(j, 4)->text();
         r << fichier("Medecin.ini");
         for (const char* sql : {"SELECT group_concat(Labo || '/' || ifnull(Tel, ''), ',') FROM Labo",
                                 "SELECT group_concat(Labo || '/' || Jour, ',') FROM Visite",
@@ -75,7 +75,7 @@ TEST_P(EcrituresRefusees, UnMessageCritiqueEtRienDeChange)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     choisirLabo(QString::fromUtf8(GetParam().laboChoisi));
-    emit f_->EtMois[2]->clique(Qt::LeftButton);
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
     {
         sqlite3* db = connecter(chemin(kBase), SQLITE_OPEN_READWRITE);
         char* msg = nullptr;

@@ -97,14 +97,14 @@ TEST_F(FenetreTest_Impression, DepuisLeMenu)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     choisirLabo("ALPHA");
-    emit f_->EtMois[2]->clique(Qt::LeftButton);
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
     script_.oublier();
     const struct {
         QAction* action;
         const char* titre;
-    } cas[] = {{f_->mnuImprimerJour, "Rendez-vous du lundi 10 mars 2014"},
-               {f_->mnuImprimerMois, "DUPONT - mars 2014"},
-               {f_->mnuImprimerFiche, "ALPHA"}};
+    } cas[] = {{controle<QAction>("mnuImprimerJour"), "Rendez-vous du lundi 10 mars 2014"},
+               {controle<QAction>("mnuImprimerMois"), "DUPONT - mars 2014"},
+               {controle<QAction>("mnuImprimerFiche"), "ALPHA"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.titre);
         script_.apercus.clear();

@@ -49,9 +49,9 @@ protected:
     }
     void verifierParite()
     {
-        EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLs));
-        EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLh));
-        EXPECT_EQ(entrees(f_->CboDs), entrees(f_->CboDh));
+        EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), entrees(controle<QComboBox>("CboLs")));
+        EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), entrees(controle<QComboBox>("CboLh")));
+        EXPECT_EQ(entrees(controle<QComboBox>("CboDs")), entrees(controle<QComboBox>("CboDh")));
     }
 };
 
@@ -60,23 +60,23 @@ TEST_F(Laboratoires, AjoutAvecDelegueProvisoireEtPassagesParMedecin)
     preparer({"Dupont", "Martin"}, {"BETA"});
     ASSERT_TRUE(demarrer());
     script_.saisiesAFaire = {QStringLiteral(" alpha ")};
-    f_->menu[1]->click();
+    controle<QToolButton>("menu_1")->click();
     ASSERT_EQ(script_.saisies.size(), 1u);
     EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Inscrire le nom du laboratoire ."));
     EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Ajouter laboratoire"));
-    EXPECT_EQ(lignes(f_->LstLabo), (QStringList{"  ALPHA", "  BETA"}));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  BETA"}));
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
     const auto l = f_->store->laboParNom("ALPHA");
     ASSERT_TRUE(l);
     EXPECT_EQ(l->nom, QStringLiteral("Nom_Labo_%1").arg(l->num));
-    EXPECT_TRUE(entrees(f_->CboDs).contains(QStringLiteral("  Nom_Labo_%1").arg(l->num)));
+    EXPECT_TRUE(entrees(controle<QComboBox>("CboDs")).contains(QStringLiteral("  Nom_Labo_%1").arg(l->num)));
     EXPECT_TRUE(f_->store->passage("ALPHA", "DUPONT"));
     EXPECT_TRUE(f_->store->passage("ALPHA", "MARTIN"));
-    EXPECT_EQ(f_->TS->currentIndex(), 1);
-    EXPECT_EQ(f_->TextVM[0]->text(), l->nom);
-    EXPECT_EQ(f_->TextVM[0]->selectedText(), l->nom);
-    EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("ALPHA"));
-    EXPECT_EQ(f_->LblLaboratoire->text(), QStringLiteral("Notes pour le laboratoire\nALPHA"));
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
+    EXPECT_EQ(controle<QLineEdit>("TextVM_0")->text(), l->nom);
+    EXPECT_EQ(controle<QLineEdit>("TextVM_0")->selectedText(), l->nom);
+    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\nALPHA"));
     verifierParite();
 }
 
@@ -87,16 +87,16 @@ TEST_F(Laboratoires, AjoutRefuseUnNomDejaPresent)
     for (const char* saisie : {"alpha ", "Alpha", "ALPHA"}) {
         script_.oublier();
         script_.saisiesAFaire = {QString::fromUtf8(saisie)};
-        f_->menu[1]->click();
+        controle<QToolButton>("menu_1")->click();
         ASSERT_EQ(script_.messages.size(), 1u) << saisie;
         EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Nom déjà présent dans la liste !"));
         EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     }
     EXPECT_EQ(f_->store->compter("Labo"), 1);
-    EXPECT_EQ(f_->LstLabo->count(), 1);
+    EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), 1);
     script_.saisiesAFaire = {std::nullopt};
-    f_->menu[1]->click();
-    EXPECT_EQ(f_->LstLabo->count(), 1);
+    controle<QToolButton>("menu_1")->click();
+    EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), 1);
 }
 
 // Older stores hold names in lower case: the store compares names ignoring letter case
@@ -114,7 +114,7 @@ TEST_F(Laboratoires, AjoutRefuseUnNomEnregistreDansUneAutreCasse)
         SCOPED_TRACE(c.saisie);
         script_.oublier();
         script_.saisiesAFaire = {QString::fromUtf8(c.saisie)};
-        f_->menu[1]->click();
+        controle<QToolButton>("menu_1")->click();
         if (c.refuse) {
             ASSERT_EQ(script_.messages.size(), 1u);
             EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Nom déjà présent dans la liste !"));
@@ -123,12 +123,12 @@ TEST_F(Laboratoires, AjoutRefuseUnNomEnregistreDansUneAutreCasse)
             ++n;
         }
         EXPECT_EQ(f_->store->compter("Labo"), n);
-        EXPECT_EQ(f_->LstLabo->count(), n);
+        EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), n);
     }
     // Deleting one name removes that one only.
     script_.oublier();
     script_.reponses = {Reponse::Oui};
-    doubleCliquer(f_->LstLabo, "  beta");
+    doubleCliquer(controle<ListeChoix>("LstLabo"), "  beta");
     EXPECT_EQ(f_->store->compter("Labo"), n - 1);
 }
 
@@ -137,10 +137,10 @@ TEST_F(Laboratoires, NomsAvecGuillemetsEtAccents)
     preparer({"Dupont"}, {});
     ASSERT_TRUE(demarrer());
     script_.saisiesAFaire = {QStringLiteral("l\"oréal 100%_*")};
-    f_->menu[1]->click();
+    controle<QToolButton>("menu_1")->click();
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("L\"ORÉAL 100%_*"));
     EXPECT_TRUE(f_->store->laboParNom(QStringLiteral("l\"oréal 100%_*")));
-    EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("L\"ORÉAL 100%_*"));
+    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("L\"ORÉAL 100%_*"));
 }
 
 TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
@@ -152,7 +152,7 @@ TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
         s->ajouterProduit({0, "DUPONT", "BETA", "X", QDate(2014, 3, 5), "P\n"});
     }
     ASSERT_TRUE(demarrer());
-    f_->mnurenomlabo->trigger();
+    controle<QAction>("mnurenomlabo")->trigger();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel est le laboratoire à renommer ?"));
     EXPECT_EQ(script_.dernier().icone, Icone::Question);
     EXPECT_EQ(script_.dernier().boutons, Boutons::Ok);
@@ -160,12 +160,12 @@ TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
     choisirMedecin("DUPONT");
     choisirLabo("BETA");
     script_.saisiesAFaire = {QStringLiteral("alpha")};
-    f_->mnurenomlabo->trigger();
+    controle<QAction>("mnurenomlabo")->trigger();
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("BETA"));
     EXPECT_EQ(script_.derniereSaisie().titre, QStringLiteral("Renommer"));
-    EXPECT_EQ(lignes(f_->LstLabo), (QStringList{"  ALPHA", "  ALPHA"}));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  ALPHA"}));
     EXPECT_FALSE(f_->laboChoisi());
-    EXPECT_EQ(f_->LBlLabo->text(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("ALPHA"));
     EXPECT_EQ(f_->store->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
     EXPECT_EQ(f_->store->compter("Labo"), 2);
     EXPECT_FALSE(f_->store->laboParNom("BETA"));
@@ -185,40 +185,40 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     f_->Choisir_Mois(2);
-    EXPECT_EQ(f_->agenda->grille[4][4].texte, QStringLiteral("2    labo(s)"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 4)->text(), QStringLiteral("2    labo(s)"));
 
     // The right button's double click is not a deletion.
     {
-        const QPoint centre = f_->LstLabo->visualItemRect(f_->LstLabo->findItems("  BETA", Qt::MatchExactly)[0]).center();
-        QTest::mouseClick(f_->LstLabo->viewport(), Qt::RightButton, {}, centre);
-        QTest::mouseDClick(f_->LstLabo->viewport(), Qt::RightButton, {}, centre);
+        const QPoint centre = controle<ListeChoix>("LstLabo")->visualItemRect(controle<ListeChoix>("LstLabo")->findItems("  BETA", Qt::MatchExactly)[0]).center();
+        QTest::mouseClick(controle<ListeChoix>("LstLabo")->viewport(), Qt::RightButton, {}, centre);
+        QTest::mouseDClick(controle<ListeChoix>("LstLabo")->viewport(), Qt::RightButton, {}, centre);
         EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     }
     script_.reponses = {Reponse::Non};
-    doubleCliquer(f_->LstLabo, "  BETA");
+    doubleCliquer(controle<ListeChoix>("LstLabo"), "  BETA");
     ASSERT_FALSE(script_.messages.empty());
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Supprimer de la liste BETA, et supprimer tous ses rendez vous ?"));
     EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
-    EXPECT_EQ(f_->LstLabo->count(), 3);
+    EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), 3);
 
     script_.reponses = {Reponse::Oui};
-    doubleCliquer(f_->LstLabo, "  BETA");
-    EXPECT_EQ(lignes(f_->LstLabo), (QStringList{"  ALPHA", "  GAMMA"}));
+    doubleCliquer(controle<ListeChoix>("LstLabo"), "  BETA");
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  GAMMA"}));
     EXPECT_FALSE(f_->laboChoisi());
     EXPECT_FALSE(f_->store->laboParNom("BETA"));
     EXPECT_FALSE(f_->store->passage("BETA", "DUPONT"));
     EXPECT_EQ(f_->store->compter("Visite"), 1);
     EXPECT_EQ(f_->store->compter("Produit"), 1);
-    EXPECT_EQ(entrees(f_->CboDs).size(), 3);
-    EXPECT_EQ(f_->CboDs->currentIndex(), -1);
-    EXPECT_EQ(f_->LblLaboratoire->text(), QStringLiteral("Notes pour le laboratoire\n"));
-    EXPECT_TRUE(f_->LBlLabo->text().isEmpty());
-    EXPECT_EQ(f_->agenda->grille[4][4].texte, QStringLiteral("1    labo(s)"));
-    EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLs));
-    EXPECT_EQ(lignes(f_->LstLabo), entrees(f_->CboLh));
+    EXPECT_EQ(entrees(controle<QComboBox>("CboDs")).size(), 3);
+    EXPECT_EQ(controle<QComboBox>("CboDs")->currentIndex(), -1);
+    EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\n"));
+    EXPECT_TRUE(controle<QLabel>("LBlLabo")->text().isEmpty());
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 4)->text(), QStringLiteral("1    labo(s)"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), entrees(controle<QComboBox>("CboLs")));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), entrees(controle<QComboBox>("CboLh")));
 
-    f_->mnuSuplabo->trigger();
+    controle<QAction>("mnuSuplabo")->trigger();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Faites un double click sur le laboratoire à supprimer."));
 }
 
@@ -230,18 +230,18 @@ TEST_F(Laboratoires, RechercheRapide)
         {"be", "BETA"}, {"BEZ", "BEZIERS"}, {"g", "Gamma"}, {"a", "ALPHA"}};
     for (const auto& c : cas) {
         script_.saisiesAFaire = {QString::fromUtf8(c.saisie)};
-        f_->CmdR->click();
+        controle<QToolButton>("CmdR")->click();
         EXPECT_EQ(f_->laboSelectionne(), QString::fromUtf8(c.trouve)) << c.saisie;
     }
     EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Recherche rapide"));
     EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Inscrire les premières lettres \ndu nom du laboratoire"));
     script_.oublier();
     script_.saisiesAFaire = {QStringLiteral("alphabetique")};
-    f_->CmdR->click();
+    controle<QToolButton>("CmdR")->click();
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Pas de nom de laboratoire commençant par ALPHABETIQUE"));
     script_.saisiesAFaire = {QString()};
-    f_->CmdR->click();
+    controle<QToolButton>("CmdR")->click();
     EXPECT_EQ(script_.messages.size(), 1u);
 }
 
@@ -266,7 +266,7 @@ TEST_F(Laboratoires, RechercheParDelegue)
         vuAuClavier = dm->LblLabo->text();
         QTest::keyClick(dm->LstDM, Qt::Key_Return);
     });
-    f_->CmdRL_VM->click();
+    controle<QToolButton>("CmdRL_VM")->click();
     EXPECT_EQ(vuAuClavier, QStringLiteral("ALPHA"));
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
     QStringList vus;
@@ -280,53 +280,53 @@ TEST_F(Laboratoires, RechercheParDelegue)
         EXPECT_EQ(dm->LblLabo->text(), QStringLiteral("BETA"));
         dm->CmdQuit->click();
     });
-    f_->CmdRL_VM->click();
+    controle<QToolButton>("CmdRL_VM")->click();
     EXPECT_EQ(vus.size(), 2);
     EXPECT_TRUE(vus.contains(QStringLiteral("  Jean Durand")));
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
-    EXPECT_EQ(f_->TS->currentIndex(), 1);
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
 }
 
 TEST_F(Laboratoires, NombreDePassagesAnnuels)
 {
     preparer({"Dupont", "Martin"}, {"ALPHA", "BETA"});
     ASSERT_TRUE(demarrer());
-    f_->CmdPassage->click();
+    controle<QToolButton>("CmdPassage")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Un médecin et un laboratoire doivent être renseignés !"));
 
     choisirMedecin("DUPONT");
-    EXPECT_TRUE(f_->LblPass->isHidden());
+    EXPECT_TRUE(controle<QLabel>("LblPass")->isHidden());
     choisirLabo("ALPHA");
-    EXPECT_FALSE(f_->LblPass->isHidden());
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    EXPECT_FALSE(controle<QLabel>("LblPass")->isHidden());
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
 
     // Two doctors: after the number, the offer to give it to the other one too (No here).
     script_.saisiesAFaire = {QStringLiteral("6")};
     script_.reponses = {Reponse::Non};
-    f_->CmdPassage->click();
+    controle<QToolButton>("CmdPassage")->click();
     EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
-    EXPECT_EQ(f_->LblPassMed->text(), QStringLiteral("pour DUPONT"));
+    EXPECT_EQ(controle<QLabel>("LblPassMed")->text(), QStringLiteral("pour DUPONT"));
     EXPECT_EQ(script_.derniereSaisie().invite, QStringLiteral("Nombre de passages annuels autorisés ?"));
     EXPECT_EQ(script_.derniereSaisie().titre, QStringLiteral("  ALPHA"));
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("0"));
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("6"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("6"));
     EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("6"));
 
     choisirLabo("BETA");
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
     choisirLabo("ALPHA");
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("6"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("6"));
     choisirMedecin("MARTIN");
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
     choisirMedecin("DUPONT");
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("6"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("6"));
 
     // Cancelling is not an error: the allowance becomes 0.
     script_.saisiesAFaire = {std::nullopt};
     script_.reponses = {Reponse::Non};
-    f_->CmdPassage->click();
+    controle<QToolButton>("CmdPassage")->click();
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("6"));
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
     EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("0"));
 
     // Only a whole number reaches the store; a refused answer is asked again.
@@ -334,7 +334,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     script_.saisiesAFaire = {QStringLiteral("abc"), QStringLiteral("-3"), QStringLiteral("1e3"),
                              QString(300, QLatin1Char('9')), QStringLiteral(" 7 ")};
     script_.reponses = {Reponse::Non};
-    f_->CmdPassage->click();
+    controle<QToolButton>("CmdPassage")->click();
     EXPECT_EQ(script_.saisies.size(), 5u);
     ASSERT_EQ(script_.messages.size(), 5u);
     EXPECT_EQ(script_.messages.back().icone, Icone::Question);
@@ -345,7 +345,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     }
     EXPECT_EQ(script_.saisies[1].defaut, QStringLiteral("abc"));
     EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("7"));
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("7"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("7"));
 }
 
 // One answer for every doctor: the number given for one doctor goes to all of them when
@@ -357,15 +357,15 @@ TEST_F(Laboratoires, NombreDePassagesPourTousLesMedecins)
     ASSERT_TRUE(demarrer());
     choisirMedecin("MARTIN");
     choisirLabo("ALPHA");
-    EXPECT_EQ(f_->LblPassMed->text(), QStringLiteral("pour MARTIN"));
+    EXPECT_EQ(controle<QLabel>("LblPassMed")->text(), QStringLiteral("pour MARTIN"));
     script_.saisiesAFaire = {QStringLiteral("4")};
     script_.reponses = {Reponse::Oui};
-    f_->CmdPassage->click();
+    controle<QToolButton>("CmdPassage")->click();
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Accorder aussi 4 visite(s) par an à ALPHA pour chacun des autres médecins ?"));
     for (const char* m : {"DUPONT", "MARTIN", "BERNARD"})
         EXPECT_EQ(f_->store->passage("ALPHA", m).value().passage, QStringLiteral("4")) << m;
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("4"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("4"));
 }
 
 TEST_F(Laboratoires, PassageSansLigneEstRecree)
@@ -375,11 +375,11 @@ TEST_F(Laboratoires, PassageSansLigneEstRecree)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     choisirLabo("ALPHA");
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("0"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
     script_.saisiesAFaire = {QStringLiteral("3")};
-    f_->CmdPassage->click();
+    controle<QToolButton>("CmdPassage")->click();
     EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("3"));
-    EXPECT_EQ(f_->LblPass->text(), QStringLiteral("3"));
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("3"));
 }
 
 TEST_F(Laboratoires, FicheEcriteEnQuittantLesChampsEtEnChangeantDeLabo)
@@ -390,18 +390,18 @@ TEST_F(Laboratoires, FicheEcriteEnQuittantLesChampsEtEnChangeantDeLabo)
     const struct { const char* saisie; const char* attendu; } tels[] = {
         {"01.23.45.67.89", "01 23 45 67 89"}, {"+33 1 23 45 67 89", "3 31 23 45 67 89"}, {"abc", ""}, {"", ""}};
     for (const auto& t : tels) {
-        f_->TxtTel[1]->setText(QString::fromUtf8(t.saisie));
-        quitter(f_->TxtTel[1]);
-        EXPECT_EQ(f_->TxtTel[1]->text(), QString::fromUtf8(t.attendu));
+        controle<QLineEdit>("TxtTel_1")->setText(QString::fromUtf8(t.saisie));
+        quitter(controle<QLineEdit>("TxtTel_1"));
+        EXPECT_EQ(controle<QLineEdit>("TxtTel_1")->text(), QString::fromUtf8(t.attendu));
         EXPECT_EQ(f_->store->laboParNom("ALPHA")->tel, QString::fromUtf8(t.attendu));
     }
-    f_->TxtTel[2]->setText("0612345678");
-    quitter(f_->TxtTel[2]);
+    controle<QLineEdit>("TxtTel_2")->setText("0612345678");
+    quitter(controle<QLineEdit>("TxtTel_2"));
     EXPECT_EQ(f_->store->laboParNom("ALPHA")->telP, QStringLiteral("06 12 34 56 78"));
 
     // Notes typed without leaving the box reach the store when another laboratory comes.
     f_->Text5->setPlainText("Rappeler\nen mai");
-    f_->TextVM[4]->setText("contact@alpha.fr");
+    controle<QLineEdit>("TextVM_4")->setText("contact@alpha.fr");
     choisirLabo("BETA");
     const auto alpha = f_->store->laboParNom("ALPHA");
     EXPECT_EQ(alpha->laboratoire, QStringLiteral("Rappeler\nen mai"));
@@ -444,26 +444,26 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     // The representative's name is stored without blanks around it.
     ASSERT_TRUE(demarrer());
     choisirLabo("ALPHA");
-    entrer(f_->TextVM[0]);
-    f_->TextVM[0]->setText(" Jean Durand ");
-    quitter(f_->TextVM[0]);
+    entrer(controle<QLineEdit>("TextVM_0"));
+    controle<QLineEdit>("TextVM_0")->setText(" Jean Durand ");
+    quitter(controle<QLineEdit>("TextVM_0"));
     EXPECT_EQ(f_->store->laboParNom("ALPHA")->nom, QStringLiteral("Jean Durand"));
-    EXPECT_TRUE(entrees(f_->CboDs).contains(QStringLiteral("  Jean Durand")));
+    EXPECT_TRUE(entrees(controle<QComboBox>("CboDs")).contains(QStringLiteral("  Jean Durand")));
 
     // "Voir" left pressed does not show the next laboratory's password.
-    f_->CmdVoirMdp->click();
-    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Normal);
+    controle<QToolButton>("CmdVoirMdp")->click();
+    EXPECT_EQ(controle<QLineEdit>("TextVM_3")->echoMode(), QLineEdit::Normal);
     choisirLabo("BETA");
-    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Password);
-    EXPECT_FALSE(f_->CmdVoirMdp->isChecked());
+    EXPECT_EQ(controle<QLineEdit>("TextVM_3")->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(controle<QToolButton>("CmdVoirMdp")->isChecked());
     choisirLabo("ALPHA");
-    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(controle<QLineEdit>("TextVM_3")->echoMode(), QLineEdit::Password);
 
     // A telephone typed and left by a toolbar click is formatted all the same.
-    f_->TxtTel[1]->setFocus();
-    f_->TxtTel[1]->selectAll();
-    QTest::keyClicks(f_->TxtTel[1], "0611223344");
-    QTest::mouseClick(f_->menu[3], Qt::LeftButton);
+    controle<QLineEdit>("TxtTel_1")->setFocus();
+    controle<QLineEdit>("TxtTel_1")->selectAll();
+    QTest::keyClicks(controle<QLineEdit>("TxtTel_1"), "0611223344");
+    QTest::mouseClick(controle<QToolButton>("menu_3"), Qt::LeftButton);
     f_.reset();
     EXPECT_EQ(base(kBase)->laboParNom("ALPHA").value().tel, QStringLiteral("06 11 22 33 44"));
 }
@@ -482,8 +482,8 @@ TEST_F(Laboratoires, LonguesDonneesNElargissentPasLaFenetre)
     // Each tab's minimum width with a short name, then with the long ones.
     const auto minimums = [&] {
         std::vector<int> m;
-        for (int onglet = 0; onglet < f_->TS->count(); ++onglet) {
-            f_->TS->setCurrentIndex(onglet);
+        for (int onglet = 0; onglet < controle<QTabWidget>("TS")->count(); ++onglet) {
+            controle<QTabWidget>("TS")->setCurrentIndex(onglet);
             QApplication::processEvents();
             m.push_back(f_->minimumSizeHint().width());
         }
@@ -498,8 +498,8 @@ TEST_F(Laboratoires, LonguesDonneesNElargissentPasLaFenetre)
         EXPECT_LE(longs[i], courts[i]) << i;
     EXPECT_EQ(f_->width(), largeur);
     // What is shown is cut, what the label holds is whole.
-    EXPECT_EQ(f_->LBlLabo->text(), longNom);
-    EXPECT_EQ(f_->LblPass->text(), QString(120, QLatin1Char('9')));
+    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), longNom);
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QString(120, QLatin1Char('9')));
 }
 
 TEST_F(Laboratoires, PrefixeDuSiteWeb)
@@ -507,15 +507,15 @@ TEST_F(Laboratoires, PrefixeDuSiteWeb)
     preparer({"Dupont"}, {"ALPHA"});
     ASSERT_TRUE(demarrer());
     choisirLabo("ALPHA");
-    QTest::mouseClick(f_->TextVM[1], Qt::LeftButton);
-    EXPECT_EQ(f_->TextVM[1]->text(), QStringLiteral("http://www."));
-    EXPECT_EQ(f_->TextVM[1]->cursorPosition(), 11);
-    quitter(f_->TextVM[1]);
-    EXPECT_TRUE(f_->TextVM[1]->text().isEmpty());
+    QTest::mouseClick(controle<QLineEdit>("TextVM_1"), Qt::LeftButton);
+    EXPECT_EQ(controle<QLineEdit>("TextVM_1")->text(), QStringLiteral("http://www."));
+    EXPECT_EQ(controle<QLineEdit>("TextVM_1")->cursorPosition(), 11);
+    quitter(controle<QLineEdit>("TextVM_1"));
+    EXPECT_TRUE(controle<QLineEdit>("TextVM_1")->text().isEmpty());
     EXPECT_TRUE(f_->store->laboParNom("ALPHA")->url.isEmpty());
-    QTest::mouseClick(f_->TextVM[1], Qt::LeftButton);
-    f_->TextVM[1]->setText(f_->TextVM[1]->text() + "alpha.fr");
-    quitter(f_->TextVM[1]);
+    QTest::mouseClick(controle<QLineEdit>("TextVM_1"), Qt::LeftButton);
+    controle<QLineEdit>("TextVM_1")->setText(controle<QLineEdit>("TextVM_1")->text() + "alpha.fr");
+    quitter(controle<QLineEdit>("TextVM_1"));
     EXPECT_EQ(f_->store->laboParNom("ALPHA")->url, QStringLiteral("http://www.alpha.fr"));
 }
 
@@ -524,23 +524,23 @@ TEST_F(Laboratoires, CopieDesIdentifiantsParClicDroit)
     preparer({"Dupont"}, {"ALPHA"});
     ASSERT_TRUE(demarrer());
     choisirLabo("ALPHA");
-    f_->TextVM[2]->setText("  dupont.j ");
-    QTest::mouseClick(f_->TextVM[2], Qt::LeftButton);
+    controle<QLineEdit>("TextVM_2")->setText("  dupont.j ");
+    QTest::mouseClick(controle<QLineEdit>("TextVM_2"), Qt::LeftButton);
     EXPECT_TRUE(script_.messages.empty());
-    QTest::mousePress(f_->TextVM[2], Qt::RightButton);
+    QTest::mousePress(controle<QLineEdit>("TextVM_2"), Qt::RightButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("dupont.j"));
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("\"dupont.j\" copié dans le presse papiers !"));
     // The password is masked and still copied; the message does not show it either.
-    f_->TextVM[3]->setText("s3cret");
-    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Password);
-    QTest::mousePress(f_->TextVM[3], Qt::RightButton);
+    controle<QLineEdit>("TextVM_3")->setText("s3cret");
+    EXPECT_EQ(controle<QLineEdit>("TextVM_3")->echoMode(), QLineEdit::Password);
+    QTest::mousePress(controle<QLineEdit>("TextVM_3"), Qt::RightButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret"));
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("\"●●●●●●\" copié dans le presse papiers !"));
-    f_->CmdVoirMdp->click();
-    EXPECT_EQ(f_->TextVM[3]->echoMode(), QLineEdit::Normal);
-    f_->TextVM[3]->setText("   ");
-    QTest::mousePress(f_->TextVM[3], Qt::RightButton);
+    controle<QToolButton>("CmdVoirMdp")->click();
+    EXPECT_EQ(controle<QLineEdit>("TextVM_3")->echoMode(), QLineEdit::Normal);
+    controle<QLineEdit>("TextVM_3")->setText("   ");
+    QTest::mousePress(controle<QLineEdit>("TextVM_3"), Qt::RightButton);
     EXPECT_EQ(script_.messages.size(), 2u);
 }
 
@@ -549,18 +549,18 @@ TEST_F(Laboratoires, NomDuDelegueSuiviDansLesDeuxBoites)
     preparer({"Dupont"}, {"ALPHA", "BETA"});
     ASSERT_TRUE(demarrer());
     choisirLabo("BETA");
-    const QString ancien = f_->TextVM[0]->text();
-    entrer(f_->TextVM[0]);
-    quitter(f_->TextVM[0]);
-    EXPECT_TRUE(entrees(f_->CboDs).contains("  " + ancien));
+    const QString ancien = controle<QLineEdit>("TextVM_0")->text();
+    entrer(controle<QLineEdit>("TextVM_0"));
+    quitter(controle<QLineEdit>("TextVM_0"));
+    EXPECT_TRUE(entrees(controle<QComboBox>("CboDs")).contains("  " + ancien));
 
-    entrer(f_->TextVM[0]);
-    f_->TextVM[0]->setText("Albert Zola");
-    quitter(f_->TextVM[0]);
-    EXPECT_FALSE(entrees(f_->CboDs).contains("  " + ancien));
-    EXPECT_EQ(entrees(f_->CboDs).first(), QStringLiteral("  Albert Zola"));
-    EXPECT_EQ(entrees(f_->CboDs), entrees(f_->CboDh));
-    EXPECT_EQ(f_->CboDh->currentIndex(), -1);
+    entrer(controle<QLineEdit>("TextVM_0"));
+    controle<QLineEdit>("TextVM_0")->setText("Albert Zola");
+    quitter(controle<QLineEdit>("TextVM_0"));
+    EXPECT_FALSE(entrees(controle<QComboBox>("CboDs")).contains("  " + ancien));
+    EXPECT_EQ(entrees(controle<QComboBox>("CboDs")).first(), QStringLiteral("  Albert Zola"));
+    EXPECT_EQ(entrees(controle<QComboBox>("CboDs")), entrees(controle<QComboBox>("CboDh")));
+    EXPECT_EQ(controle<QComboBox>("CboDh")->currentIndex(), -1);
     EXPECT_EQ(f_->store->laboParNom("BETA")->nom, QStringLiteral("Albert Zola"));
 }
 
@@ -569,13 +569,13 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
     preparer({"Dupont"}, {"ALPHA"});
     ASSERT_TRUE(demarrer());
     choisirLabo("ALPHA");
-    f_->TextVM[4]->setText("contact");
-    f_->menu[7]->click();
+    controle<QLineEdit>("TextVM_4")->setText("contact");
+    controle<QToolButton>("menu_7")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucune adresse valide n'est inscrite !"));
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
-    f_->TextVM[4]->setText(" contact@alpha.fr ");
+    controle<QLineEdit>("TextVM_4")->setText(" contact@alpha.fr ");
     script_.reponses = {Reponse::Oui};
-    f_->menu[7]->click();
+    controle<QToolButton>("menu_7")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Etes vous prêt à adresser un courrier à ALPHA ?"));
     ASSERT_EQ(script_.adresses.size(), 1u);
     EXPECT_EQ(script_.adresses[0].toString(), QStringLiteral("mailto:contact@alpha.fr"));
@@ -590,10 +590,10 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
     for (const auto& s : sites) {
         const bool accepte = s.donnee != nullptr;
         script_.oublier();
-        f_->TextVM[1]->setText(QString::fromUtf8(s.texte));
+        controle<QLineEdit>("TextVM_1")->setText(QString::fromUtf8(s.texte));
         if (accepte)
             script_.reponses = {Reponse::Oui};
-        f_->menu[6]->click();
+        controle<QToolButton>("menu_6")->click();
         if (accepte) {
             EXPECT_EQ(script_.dernier().texte,
                       QStringLiteral("Etes vous prêt à vous connecter à ") + s.texte + QStringLiteral(" ?"));
@@ -608,8 +608,8 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
     script_.oublier();
     script_.adresseOuverte = false;
     script_.reponses = {Reponse::Oui};
-    f_->TextVM[1]->setText("www.alpha.fr");
-    f_->menu[6]->click();
+    controle<QLineEdit>("TextVM_1")->setText("www.alpha.fr");
+    controle<QToolButton>("menu_6")->click();
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Aucun programme n'a pu ouvrir http://www.alpha.fr.\n\nVérifiez qu'un navigateur internet "
@@ -618,8 +618,8 @@ TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
     // Answering No hands nothing over.
     script_.oublier();
     script_.reponses = {Reponse::Non};
-    f_->TextVM[1]->setText("http://alpha.fr");
-    f_->menu[6]->click();
+    controle<QLineEdit>("TextVM_1")->setText("http://alpha.fr");
+    controle<QToolButton>("menu_6")->click();
     EXPECT_TRUE(script_.adresses.empty());
 }
 
@@ -632,7 +632,7 @@ TEST_F(Laboratoires, ChoixSansMedecinInscrit)
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].texte,
               QStringLiteral("Veuillez d'abord inscrire le nom du ou des médecins concernés par ce programme."));
-    EXPECT_TRUE(f_->LBlLabo->text().isEmpty());
+    EXPECT_TRUE(controle<QLabel>("LBlLabo")->text().isEmpty());
 }
 
 } // namespace calvora::test

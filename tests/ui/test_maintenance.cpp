@@ -28,7 +28,7 @@ TEST_F(Maintenance, PurgeDUneAnnee)
     preparer();
     ASSERT_TRUE(demarrer());
     script_.saisiesAFaire = {std::nullopt, QStringLiteral("12"), QStringLiteral("2012"), QStringLiteral("2012")};
-    f_->mnuPurger->trigger();
+    controle<QAction>("mnuPurger")->trigger();
     ASSERT_EQ(script_.saisies.size(), 1u);
     EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Effacer tous les rendez-vous de l'année choisie ?"));
     EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Purger la base données"));
@@ -36,18 +36,18 @@ TEST_F(Maintenance, PurgeDUneAnnee)
     EXPECT_TRUE(script_.messages.empty());
 
     script_.reponses = {Reponse::Oui};
-    f_->mnuPurger->trigger();
+    controle<QAction>("mnuPurger")->trigger();
     EXPECT_EQ(script_.textes(), (QStringList{"Purger l'année 12 ? ", "Pas de rendez vous pour cette année."}));
     EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
 
     script_.oublier();
     script_.reponses = {Reponse::Non};
-    f_->mnuPurger->trigger();
+    controle<QAction>("mnuPurger")->trigger();
     EXPECT_EQ(f_->store->compter("Visite"), 3);
 
     script_.oublier();
     script_.reponses = {Reponse::Oui};
-    f_->mnuPurger->trigger();
+    controle<QAction>("mnuPurger")->trigger();
     EXPECT_EQ(script_.textes(),
               (QStringList{"Purger l'année 2012 ? ", "Il est conseillé de réparer et compacter la base de données."}));
     EXPECT_EQ(f_->store->compter("Visite"), 1);
@@ -59,12 +59,12 @@ TEST_F(Maintenance, LancementDeLOutilDeReparation)
     preparer();
     ASSERT_TRUE(demarrer());
     script_.lancementReussi = false;
-    f_->mnuRepare->trigger();
+    controle<QAction>("mnuRepare")->trigger();
     EXPECT_EQ(script_.programmes, QStringList{chemin("Fendrel")});
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_TRUE(f_->isVisible());
     script_.lancementReussi = true;
-    f_->mnuRepare->trigger();
+    controle<QAction>("mnuRepare")->trigger();
     EXPECT_FALSE(f_->isVisible());
     EXPECT_FALSE(f_->store);
 }
@@ -79,7 +79,7 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
     script_.reponses = {Reponse::Oui, Reponse::Oui};
     script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
     script_.saisiesAFaire = {QStringLiteral("Calvora")};
-    f_->mnuDeplaceBDD->trigger();
+    controle<QAction>("mnuDeplaceBDD")->trigger();
     EXPECT_EQ(script_.titresChoix, (QStringList{"Sélectionner le répertoire SOURCE, et valider par OK",
                                                 "Sélectionner le répertoire de DESTINATION, et valider par OK"}));
     EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Donnez un nom à ce sous répertoire"));
@@ -103,7 +103,7 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
     ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex", "Abcdine"}));
     script_.reponses = {Reponse::Oui, Reponse::Non, Reponse::Non, Reponse::Oui, Reponse::Non, Reponse::Non};
     script_.dossiersAChoisir = {dossier_->path(), chemin("partage/Calvora")};
-    f_->mnuDeplaceBDD->trigger();
+    controle<QAction>("mnuDeplaceBDD")->trigger();
     QStringList questions;
     for (const auto& m : script_.messages)
         if (m.boutons == Boutons::OuiNon)
@@ -132,7 +132,7 @@ TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
     script_.reponses = {Reponse::Oui, Reponse::Oui, Reponse::Oui};
     script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
     script_.saisiesAFaire = {QStringLiteral("   "), QString()};
-    f_->mnuDeplaceBDD->trigger();
+    controle<QAction>("mnuDeplaceBDD")->trigger();
     EXPECT_EQ(script_.saisies.size(), 2u);
     ASSERT_TRUE(f_->store);
     EXPECT_EQ(f_->store->chemin(), chemin(kBase));
@@ -155,7 +155,7 @@ TEST_F(Maintenance, SousRepertoireQuiSortDeLaDestination)
     script_.reponses = {Reponse::Oui, Reponse::Oui};
     script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
     script_.saisiesAFaire = {QStringLiteral("../ailleurs")};
-    f_->mnuDeplaceBDD->trigger();
+    controle<QAction>("mnuDeplaceBDD")->trigger();
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_FALSE(QFile::exists(chemin("ailleurs")));
     EXPECT_TRUE(QDir(chemin("partage")).isEmpty());
@@ -170,7 +170,7 @@ TEST_F(Maintenance, ChangementDuCheminDeLaBase)
     ASSERT_TRUE(demarrer());
     script_.reponses = {Reponse::Oui, Reponse::Oui};
     script_.fichiersAChoisir = {chemin("partage/Quarvel.mdb")};
-    f_->mnuCheminBDD->trigger();
+    controle<QAction>("mnuCheminBDD")->trigger();
     EXPECT_EQ(script_.textes(),
               (QStringList{"Le chemin actuel est : " + chemin("Quarvel.mdb"), "Changer le chemin de la base de données ?",
                            "Vous devez avoir, préalablement, copié les fichiers nécessaires au programme dans un autre "
@@ -200,7 +200,7 @@ TEST_F(Maintenance, ChangementVersUnDossierSansBaseRefuse)
         script_.oublier();
         script_.reponses = {Reponse::Oui, Reponse::Oui};
         script_.fichiersAChoisir = {chemin(c)};
-        f_->mnuCheminBDD->trigger();
+        controle<QAction>("mnuCheminBDD")->trigger();
         EXPECT_EQ(script_.dernier().icone, Icone::Critique) << c;
         EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("Le chemin actuel est conservé"))) << c;
         EXPECT_EQ(fichier(kFichierChemin), dossier_->path() + "\r\n") << c;
@@ -214,7 +214,7 @@ TEST_F(Maintenance, ChangementDuCheminAnnule)
     preparer();
     ASSERT_TRUE(demarrer());
     script_.reponses = {Reponse::Oui, Reponse::Oui};
-    f_->mnuCheminBDD->trigger();
+    controle<QAction>("mnuCheminBDD")->trigger();
     EXPECT_EQ(script_.textes().last(), QStringLiteral("Chemin invalide ; fin de programme !"));
     EXPECT_FALSE(f_->isVisible());
     EXPECT_TRUE(script_.programmes.isEmpty());
@@ -241,7 +241,7 @@ TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
     ASSERT_TRUE(demarrer());
     script_.saisiesAFaire = {QStringLiteral("2012")};
     script_.reponses = {Reponse::Oui};
-    f_->mnuPurger->trigger();
+    controle<QAction>("mnuPurger")->trigger();
     EXPECT_EQ(f_->store->compter("Visite"), 0);
     const QStringList copies = sauvegardes(dossier_->path());
     ASSERT_EQ(copies.size(), 1);
@@ -253,7 +253,7 @@ TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
     script_.oublier();
     script_.fichiersAChoisir = {copies[0]};
     script_.reponses = {Reponse::Oui};
-    f_->mnuRestaurer->trigger();
+    controle<QAction>("mnuRestaurer")->trigger();
     ASSERT_GE(script_.messages.size(), 2u);
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Remplacer la base de données par la sauvegarde")));
     EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
@@ -282,7 +282,7 @@ TEST_F(Maintenance, ExportDesRendezVousDuMedecin)
     script_.oublier();
     QDir(dossier_->path()).mkdir("agenda");
     script_.dossiersAChoisir = {chemin("agenda")};
-    f_->mnuExporter->trigger();
+    controle<QAction>("mnuExporter")->trigger();
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("2 rendez-vous écrits dans :")))
         << script_.messages[0].texte.toStdString();

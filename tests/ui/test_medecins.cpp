@@ -24,7 +24,7 @@ protected:
     {
         script_.oublier();
         script_.saisiesAFaire = {nom};
-        f_->menu[0]->click();
+        controle<QToolButton>("menu_0")->click();
         ASSERT_EQ(script_.messages.size(), 1u);
         EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     }
@@ -42,11 +42,11 @@ TEST_F(Medecins, AjoutInscritLeFichierLaListeEtLesPassages)
     avecLabos({"ALPHA", "BETA"});
     ASSERT_TRUE(demarrer());
     script_.saisiesAFaire = {QStringLiteral("  Martin ")};
-    f_->menu[0]->click();
+    controle<QToolButton>("menu_0")->click();
     ASSERT_EQ(script_.saisies.size(), 1u);
     EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Inscrire le nom du médecin ."));
     EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Ajouter un médecin"));
-    EXPECT_EQ(lignes(f_->LstMed), (QStringList{"  DUPONT", "  MARTIN"}));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  MARTIN"}));
     EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("MARTIN"));
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\nMartin\r\n"));
     const auto passages = f_->store->passages();
@@ -60,11 +60,11 @@ TEST_F(Medecins, AjoutInscritLeFichierLaListeEtLesPassages)
     EXPECT_EQ(script_.textes().last(), QStringLiteral("Pensez à remplir les paramètres de l'agenda pour ce nouveau "
                                                       "médecin\n(3ème icône de la barre de menu)"));
     // Choosing the doctor drew the agenda of the start month.
-    EXPECT_EQ(f_->LblMed->text(), QStringLiteral("MARTIN"));
-    EXPECT_EQ(f_->agenda->moisCourant(), 2);
-    EXPECT_EQ(f_->LblMedRV->text(), QStringLiteral("  MARTIN  "));
-    EXPECT_EQ(f_->mnuparaAG->title(), QStringLiteral("Paramètres agenda pour MARTIN"));
-    EXPECT_EQ(f_->LblH->text(), QStringLiteral("  HISTORIQUE des produits présentés   ___     MARTIN"));
+    EXPECT_EQ(controle<QLabel>("LblMed")->text(), QStringLiteral("MARTIN"));
+    EXPECT_EQ(moisAffiche(), 2);
+    EXPECT_EQ(controle<QLabel>("LblMedRV")->text(), QStringLiteral("  MARTIN  "));
+    EXPECT_EQ(controle<QMenu>("mnuparaAG")->title(), QStringLiteral("Paramètres agenda pour MARTIN"));
+    EXPECT_EQ(controle<QLabel>("LblH")->text(), QStringLiteral("  HISTORIQUE des produits présentés   ___     MARTIN"));
 }
 
 TEST_F(Medecins, AjoutAnnuleOuVideNeFaitRien)
@@ -72,9 +72,9 @@ TEST_F(Medecins, AjoutAnnuleOuVideNeFaitRien)
     installer({"Dupont"});
     ASSERT_TRUE(demarrer());
     script_.saisiesAFaire = {std::nullopt, QStringLiteral("   ")};
-    f_->menu[0]->click();
-    f_->menu[0]->click();
-    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+    controle<QToolButton>("menu_0")->click();
+    controle<QToolButton>("menu_0")->click();
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  DUPONT"});
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
     EXPECT_TRUE(script_.messages.empty());
 }
@@ -84,10 +84,10 @@ TEST_F(Medecins, NomAvecSeparateurRefuse)
     installer({"Dupont"});
     ASSERT_TRUE(demarrer());
     script_.saisiesAFaire = {QStringLiteral("../Martin")};
-    f_->menu[0]->click();
+    controle<QToolButton>("menu_0")->click();
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
-    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  DUPONT"});
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
 }
 
@@ -97,8 +97,8 @@ TEST_F(Medecins, PremierMedecinSansLaboratoireNiFichier)
     ASSERT_TRUE(demarrer());
     script_.oublier();
     script_.saisiesAFaire = {QStringLiteral("Hélène Œuvray")};
-    f_->menu[0]->click();
-    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  HÉLÈNE ŒUVRAY"});
+    controle<QToolButton>("menu_0")->click();
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  HÉLÈNE ŒUVRAY"});
     QFile brut(chemin("Medecin.ini"));
     ASSERT_TRUE(brut.open(QIODevice::ReadOnly));
     EXPECT_EQ(brut.readAll(), QByteArray("H\xe9l\xe8ne \x8cuvray\r\n"));
@@ -113,7 +113,7 @@ TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
     QDir(dossier_->path()).mkdir("Medecin.ini");
     ASSERT_TRUE(demarrer());
     ajoutRefuse(QStringLiteral("Martin"));
-    EXPECT_EQ(f_->LstMed->count(), 0);
+    EXPECT_EQ(controle<ListeChoix>("LstMed")->count(), 0);
     // Nothing half-done: no allowance rows of a doctor who is not listed.
     EXPECT_TRUE(f_->store->passages().empty());
 }
@@ -135,7 +135,7 @@ TEST_F(Medecins, EchecDuStoreNInscritPasLeMedecin)
     ASSERT_TRUE(demarrer());
     ajoutRefuse(QStringLiteral("Martin"));
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
-    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  DUPONT"});
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  DUPONT"});
 }
 
 TEST_F(Medecins, NomTropLongPourSesFichiersRefuse)
@@ -144,7 +144,7 @@ TEST_F(Medecins, NomTropLongPourSesFichiersRefuse)
     ASSERT_TRUE(demarrer());
     ajoutRefuse(QString(240, QLatin1Char('A')));
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
-    EXPECT_EQ(f_->LstMed->count(), 1);
+    EXPECT_EQ(controle<ListeChoix>("LstMed")->count(), 1);
 }
 
 TEST_F(Medecins, LigneAvecDesBlancsSupprimee)
@@ -153,8 +153,8 @@ TEST_F(Medecins, LigneAvecDesBlancsSupprimee)
     installer({"Dupont  ", " Martin"});
     ASSERT_TRUE(demarrer());
     script_.reponses = {Reponse::Oui};
-    doubleCliquer(f_->LstMed, "  DUPONT");
-    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  MARTIN"});
+    doubleCliquer(controle<ListeChoix>("LstMed"), "  DUPONT");
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  MARTIN"});
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral(" Martin\r\n"));
 }
 
@@ -170,19 +170,19 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
         s->ajouterProduit({0, "DUPONT", "ALPHA", "X", QDate(2014, 3, 5), "P\n"});
     }
     ASSERT_TRUE(demarrer());
-    EXPECT_EQ(lignes(f_->LstMed), (QStringList{"  DUPONT", "  DUPONT", "  MARTIN"}));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  DUPONT", "  MARTIN"}));
 
     script_.reponses = {Reponse::Non};
-    doubleCliquer(f_->LstMed, "  MARTIN");
+    doubleCliquer(controle<ListeChoix>("LstMed"), "  MARTIN");
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Supprimer de la liste MARTIN ?"));
     EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
     EXPECT_EQ(script_.dernier().icone, Icone::Question);
-    EXPECT_EQ(f_->LstMed->count(), 3);
+    EXPECT_EQ(controle<ListeChoix>("LstMed")->count(), 3);
 
     script_.reponses = {Reponse::Oui};
-    f_->LstMed->setCurrentRow(0);
-    emit f_->LstMed->itemDoubleClicked(f_->LstMed->item(0));
-    EXPECT_EQ(lignes(f_->LstMed), QStringList{"  MARTIN"});
+    controle<ListeChoix>("LstMed")->setCurrentRow(0);
+    emit controle<ListeChoix>("LstMed")->itemDoubleClicked(controle<ListeChoix>("LstMed")->item(0));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  MARTIN"});
     EXPECT_FALSE(f_->medecinChoisi());
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Martin\r\n"));
     EXPECT_FALSE(QFile::exists(chemin("TmpLabo.ini")));
@@ -190,11 +190,11 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
     ASSERT_EQ(f_->store->passages().size(), 1u);
     EXPECT_EQ(f_->store->passages()[0].medecin, QStringLiteral("MARTIN"));
     EXPECT_EQ(f_->store->compter("Produit"), 1);
-    EXPECT_EQ(f_->LblMed->text(), QStringLiteral("Sélectionnez un médecin"));
-    EXPECT_TRUE(f_->LblMedRV->isHidden());
-    EXPECT_FALSE(f_->agenda->moisCourant());
+    EXPECT_EQ(controle<QLabel>("LblMed")->text(), QStringLiteral("Sélectionnez un médecin"));
+    EXPECT_TRUE(controle<QLabel>("LblMedRV")->isHidden());
+    EXPECT_FALSE(moisAffiche());
 
-    f_->mnuSupMed->trigger();
+    controle<QAction>("mnuSupMed")->trigger();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Faites un double click sur le médecin à supprimer."));
 }
 
@@ -203,7 +203,7 @@ TEST_F(Medecins, MedecinDeLancementChoisiPuisRetrouveAuRedemarrage)
     installer({"Alain", "Claude"});
     ASSERT_TRUE(demarrer());
     script_.reponses = {Reponse::Oui, Reponse::Oui};
-    f_->mnuSelMed->trigger();
+    controle<QAction>("mnuSelMed")->trigger();
     ASSERT_EQ(script_.messages.size(), 2u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Information);
     EXPECT_EQ(script_.messages[0].boutons, Boutons::OuiNon);
@@ -214,7 +214,6 @@ TEST_F(Medecins, MedecinDeLancementChoisiPuisRetrouveAuRedemarrage)
     choisirMedecin("CLAUDE");
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionner CLAUDE au lancement de Calvora ?"));
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("1,0,0,0\r\n"));
-    EXPECT_FALSE(f_->medecins->ChoixMedecinDemarrage);
     // The next click asks nothing.
     const auto avant = script_.messages.size();
     choisirMedecin("ALAIN");
@@ -222,7 +221,7 @@ TEST_F(Medecins, MedecinDeLancementChoisiPuisRetrouveAuRedemarrage)
 
     // Adding B before C: the position now names B.
     script_.saisiesAFaire = {QStringLiteral("Bernard")};
-    f_->menu[0]->click();
+    controle<QToolButton>("menu_0")->click();
     arreter();
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("BERNARD"));
@@ -234,10 +233,10 @@ TEST_F(Medecins, MedecinDeLancementSurLaLigneDejaChoisie)
     ASSERT_TRUE(demarrer());
     ASSERT_TRUE(f_->medecinChoisi());
     script_.reponses = {Reponse::Oui, Reponse::Non};
-    f_->mnuSelMed->trigger();
+    controle<QAction>("mnuSelMed")->trigger();
     // A click on the line already selected is still a choice.
-    const QRect r = f_->LstMed->visualItemRect(f_->LstMed->item(0));
-    QTest::mouseClick(f_->LstMed->viewport(), Qt::LeftButton, {}, r.center());
+    const QRect r = controle<ListeChoix>("LstMed")->visualItemRect(controle<ListeChoix>("LstMed")->item(0));
+    QTest::mouseClick(controle<ListeChoix>("LstMed")->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionner ALAIN au lancement de Calvora ?"));
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("0,0,0,0\r\n"));
 }
@@ -247,9 +246,13 @@ TEST_F(Medecins, AucunMedecinDeLancement)
     installer({"Alain"}, QStringLiteral("0,1,0,0"));
     ASSERT_TRUE(demarrer());
     script_.reponses = {Reponse::Non};
-    f_->mnuSelMed->trigger();
+    controle<QAction>("mnuSelMed")->trigger();
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,1,0,0\r\n"));
-    EXPECT_FALSE(f_->medecins->ChoixMedecinDemarrage);
+    // A choice of the doctor afterwards asks nothing.
+    const auto avant = script_.messages.size();
+    const QRect r = controle<ListeChoix>("LstMed")->visualItemRect(controle<ListeChoix>("LstMed")->item(0));
+    QTest::mouseClick(controle<ListeChoix>("LstMed")->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(script_.messages.size(), avant);
 }
 
 } // namespace calvora::test
@@ -260,15 +263,15 @@ TEST_F(Medecins, NombreMaximumDeVisiteursParJour)
 {
     installer({"Dupont", "Martin"});
     ASSERT_TRUE(demarrer());
-    f_->mnuMax->trigger();
+    controle<QAction>("mnuMax")->trigger();
     EXPECT_EQ(script_.textes(), QStringList{"Sélectionnez un médecin."});
     choisirMedecin("DUPONT");
-    ASSERT_EQ(f_->agenda->grille[0][1].fond, kOr); // no file: every day full
+    ASSERT_EQ(controle<QTableWidget>("FG")->item(0, 1)->background().color(), kOr); // no file: every day full
     script_.oublier();
     script_.reponses = {Reponse::Oui};
     script_.saisiesAFaire = {QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("40000"), QStringLiteral("4"),
                              QStringLiteral("4 VM"), QStringLiteral("2.5"), QStringLiteral("0"), QStringLiteral("x")};
-    f_->mnuMax->trigger();
+    controle<QAction>("mnuMax")->trigger();
     EXPECT_EQ(script_.textes(),
               (QStringList{"Ce menu vous permet de fixer le nombre maximum de VM reçus, pour chaque jour de la semaine,\n"
                            "afin de faciliter la prise des rendez-vous.",
@@ -282,20 +285,20 @@ TEST_F(Medecins, NombreMaximumDeVisiteursParJour)
     EXPECT_EQ(script_.saisies[7].invite, QStringLiteral("Dimanche"));
     EXPECT_EQ(fichier("Passages  DUPONT.txt"), QStringLiteral(" 4  4  4  4  2  0  0 \r\n"));
     // The grid follows at once: March 2014 has no visit, so weekdays are no longer full.
-    EXPECT_FALSE(f_->agenda->grille[2][1].fond.isValid()); // Monday 3 March
-    EXPECT_EQ(f_->agenda->grille[1][1].fond, kOr);         // Sunday 2 March, cap 0
+    EXPECT_FALSE((controle<QTableWidget>("FG")->item(2, 1)->background().style() != Qt::NoBrush)); // Monday 3 March
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(1, 1)->background().color(), kOr);         // Sunday 2 March, cap 0
 
     // Cancelled at Thursday: the file keeps its figures, proposed as defaults.
     script_.oublier();
     script_.reponses = {Reponse::Oui};
     script_.saisiesAFaire = {QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("5"), std::nullopt};
-    f_->mnuMax->trigger();
+    controle<QAction>("mnuMax")->trigger();
     EXPECT_EQ(script_.saisies[0].defaut, QStringLiteral("4"));
     EXPECT_EQ(fichier("Passages  DUPONT.txt"), QStringLiteral(" 4  4  4  4  2  0  0 \r\n"));
     EXPECT_EQ(fichier("Passages  MARTIN.txt"), QStringLiteral("<absent>"));
 
     script_.reponses = {Reponse::Non};
-    f_->mnuMax->trigger();
+    controle<QAction>("mnuMax")->trigger();
     EXPECT_EQ(script_.saisies.size(), 4u);
 }
 

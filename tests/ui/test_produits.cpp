@@ -30,8 +30,8 @@ protected:
     }
     void produit(const char* p)
     {
-        f_->CboPr->setText(QString::fromUtf8(p));
-        f_->CmdAjoutePr->click();
+        controle<BoiteSimple>("CboPr")->setText(QString::fromUtf8(p));
+        controle<QPushButton>("CmdAjoutePr")->click();
     }
     std::unique_ptr<Store> s_;
 };
@@ -40,33 +40,33 @@ TEST_F(Produits, CatalogueDesMedicaments)
 {
     preparer();
     ASSERT_TRUE(demarrer());
-    f_->CboPr->champ->setFocus();
-    QTest::keyClicks(f_->CboPr->champ, "Abcdine");
-    EXPECT_EQ(f_->CboPr->text(), QStringLiteral("  Abcdine"));
-    f_->menu[8]->click();
+    controle<BoiteSimple>("CboPr")->champ->setFocus();
+    QTest::keyClicks(controle<BoiteSimple>("CboPr")->champ, "Abcdine");
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->text(), QStringLiteral("  Abcdine"));
+    controle<QToolButton>("menu_8")->click();
     EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Abcdine\r\n"));
-    EXPECT_EQ(f_->CboPr->itemText(0), QStringLiteral("  ABCDINE"));
-    EXPECT_EQ(entrees(f_->CboPrPr), QStringList{"  ABCDINE"});
-    EXPECT_EQ(f_->CboPr->currentIndex(), 0);
-    EXPECT_EQ(f_->CboPr->text(), QStringLiteral("  ABCDINE"));
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->itemText(0), QStringLiteral("  ABCDINE"));
+    EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), QStringList{"  ABCDINE"});
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->currentIndex(), 0);
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->text(), QStringLiteral("  ABCDINE"));
     EXPECT_TRUE(script_.messages.empty());
 
-    f_->CboPr->champ->clear();
-    QTest::keyClicks(f_->CboPr->champ, "abcdine ");
-    EXPECT_EQ(f_->CboPr->text(), QStringLiteral("  abcdine "));
-    EXPECT_EQ(f_->CboPr->currentIndex(), -1);
-    f_->menu[8]->click();
+    controle<BoiteSimple>("CboPr")->champ->clear();
+    QTest::keyClicks(controle<BoiteSimple>("CboPr")->champ, "abcdine ");
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->text(), QStringLiteral("  abcdine "));
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->currentIndex(), -1);
+    controle<QToolButton>("menu_8")->click();
     EXPECT_EQ(script_.textes(), QStringList{"Produit déjà enregistré !"});
-    EXPECT_EQ(f_->CboPr->text(), QStringLiteral("  "));
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->text(), QStringLiteral("  "));
     EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Abcdine\r\n"));
 
     // Only the margin: nothing happens.
-    f_->menu[8]->click();
+    controle<QToolButton>("menu_8")->click();
     EXPECT_EQ(script_.messages.size(), 1u);
 
     // A name typed but not picked is not selected.
-    f_->CboPr->setText("abcdine");
-    f_->menu[9]->click();
+    controle<BoiteSimple>("CboPr")->setText("abcdine");
+    controle<QToolButton>("menu_9")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel médicament faut-il suuprimer de la liste ?"));
     EXPECT_EQ(script_.dernier().icone, Icone::Question);
 }
@@ -76,21 +76,21 @@ TEST_F(Produits, RetraitDUnMedicament)
     preparer();
     ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex", "abcdine", "Abcdine"}));
     ASSERT_TRUE(demarrer());
-    EXPECT_EQ(entrees(f_->CboPrPr), (QStringList{"  ABCDINE", "  ABCDINE", "  ZORBEX"}));
-    QTest::mouseClick(f_->CboPr->liste->viewport(), Qt::LeftButton, {},
-                      f_->CboPr->liste->visualItemRect(f_->CboPr->liste->item(0)).center());
-    EXPECT_EQ(f_->CboPr->text(), QStringLiteral("  ABCDINE"));
+    EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), (QStringList{"  ABCDINE", "  ABCDINE", "  ZORBEX"}));
+    QTest::mouseClick(controle<BoiteSimple>("CboPr")->liste->viewport(), Qt::LeftButton, {},
+                      controle<BoiteSimple>("CboPr")->liste->visualItemRect(controle<BoiteSimple>("CboPr")->liste->item(0)).center());
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->text(), QStringLiteral("  ABCDINE"));
     script_.reponses = {Reponse::Oui};
-    f_->menu[9]->click();
+    controle<QToolButton>("menu_9")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Supprimer   ABCDINE ?"));
     EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
     EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\n"));
     EXPECT_FALSE(QFile::exists(chemin("Medoc_tmp.txt")));
-    EXPECT_EQ(entrees(f_->CboPrPr), QStringList{"  ZORBEX"});
-    EXPECT_EQ(f_->CboPr->count(), 1);
+    EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), QStringList{"  ZORBEX"});
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->count(), 1);
     // The removed name is gone from the box too: "+" cannot bring it back.
-    EXPECT_TRUE(f_->CboPr->text().trimmed().isEmpty());
-    f_->menu[8]->click();
+    EXPECT_TRUE(controle<BoiteSimple>("CboPr")->text().trimmed().isEmpty());
+    controle<QToolButton>("menu_8")->click();
     EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\n"));
 }
 
@@ -100,24 +100,24 @@ TEST_F(Produits, ProduitsDUneVisite)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     choisirLabo("ALPHA");
-    EXPECT_EQ(f_->CboLs->currentText(), QStringLiteral("  ALPHA"));
-    EXPECT_EQ(f_->CboDs->currentText(), QStringLiteral("  Jean"));
-    f_->DTP->setDate(QDate(2014, 3, 5));
+    EXPECT_EQ(controle<QComboBox>("CboLs")->currentText(), QStringLiteral("  ALPHA"));
+    EXPECT_EQ(controle<QComboBox>("CboDs")->currentText(), QStringLiteral("  Jean"));
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
 
-    f_->CmdEnrPr->click();
+    controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucun produit n'est sélectionné !"));
     EXPECT_EQ(script_.dernier().icone, Icone::Exclamation);
-    f_->CboPr->setText(QString());
-    f_->CmdAjoutePr->click();
+    controle<BoiteSimple>("CboPr")->setText(QString());
+    controle<QPushButton>("CmdAjoutePr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Sélectionnez un produit !"));
 
     produit("B");
     produit("A");
     produit("A");
-    EXPECT_EQ(lignes(f_->LstPr), (QStringList{"  A", "  A", "  B"}));
-    f_->LstPr->setCurrentRow(0);
-    f_->CmdRetirePr->click();
-    f_->CmdEnrPr->click();
+    EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), (QStringList{"  A", "  A", "  B"}));
+    controle<QListWidget>("LstPr")->setCurrentRow(0);
+    controle<QPushButton>("CmdRetirePr")->click();
+    controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Données enregistrées !"));
     auto p = s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5));
     ASSERT_TRUE(p);
@@ -125,26 +125,26 @@ TEST_F(Produits, ProduitsDUneVisite)
     EXPECT_EQ(p->delegue, QStringLiteral("Jean"));
 
     // Reloaded: the blank entry first; stored again unchanged, in the same row.
-    f_->DTP->setDate(QDate(2014, 3, 6));
-    EXPECT_EQ(f_->LstPr->count(), 0);
-    f_->DTP->setDate(QDate(2014, 3, 5));
-    EXPECT_EQ(lignes(f_->LstPr), (QStringList{"  ", "  A", "  B"}));
-    f_->LstPr->clear();
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 6));
+    EXPECT_EQ(controle<QListWidget>("LstPr")->count(), 0);
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
+    EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), (QStringList{"  ", "  A", "  B"}));
+    controle<QListWidget>("LstPr")->clear();
     produit("C");
-    f_->CmdEnrPr->click();
+    controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(s_->compter("Produit"), 1);
     EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->produit, QStringLiteral("C\n"));
 
     // Emptied: the row goes; once more: nothing to store.
-    f_->LstPr->clear();
-    f_->CmdEnrPr->click();
+    controle<QListWidget>("LstPr")->clear();
+    controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Suppression des données enregistrées !"));
     EXPECT_EQ(s_->compter("Produit"), 0);
-    f_->CmdEnrPr->click();
+    controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucun produit n'est sélectionné !"));
 
-    f_->LstPr->clearSelection();
-    f_->CmdRetirePr->click();
+    controle<QListWidget>("LstPr")->clearSelection();
+    controle<QPushButton>("CmdRetirePr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel produit faut il retirer !"));
 }
 
@@ -159,36 +159,36 @@ TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
     f_->show();
     f_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
-    f_->TS->setCurrentIndex(2);
+    controle<QTabWidget>("TS")->setCurrentIndex(2);
     // Choosing a representative (after a click gave the box the focus) chooses his
     // laboratory.
     const auto cliquerDelegues = [&] {
-        QTest::mouseClick(f_->CboDs, Qt::LeftButton);
-        f_->CboDs->hidePopup();
-        ASSERT_TRUE(f_->CboDs->hasFocus());
+        QTest::mouseClick(controle<QComboBox>("CboDs"), Qt::LeftButton);
+        controle<QComboBox>("CboDs")->hidePopup();
+        ASSERT_TRUE(controle<QComboBox>("CboDs")->hasFocus());
     };
     cliquerDelegues();
-    f_->CboDs->setCurrentIndex(f_->CboDs->findText("  Jean"));
-    EXPECT_EQ(f_->CboLs->currentText(), QStringLiteral("  ALPHA"));
+    controle<QComboBox>("CboDs")->setCurrentIndex(controle<QComboBox>("CboDs")->findText("  Jean"));
+    EXPECT_EQ(controle<QComboBox>("CboLs")->currentText(), QStringLiteral("  ALPHA"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     produit("A");
-    f_->CmdEnrPr->click();
+    controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.textes(), QStringList{"Données enregistrées !"});
     EXPECT_EQ(s_->produitsDelegue("Jean", "DUPONT").size(), 1u);
     // A laboratory without representative: nothing can be stored.
-    f_->CboLs->setCurrentIndex(f_->CboLs->findText("  BETA"));
-    EXPECT_EQ(f_->CboDs->currentText(), QStringLiteral("  "));
+    controle<QComboBox>("CboLs")->setCurrentIndex(controle<QComboBox>("CboLs")->findText("  BETA"));
+    EXPECT_EQ(controle<QComboBox>("CboDs")->currentText(), QStringLiteral("  "));
     produit("A");
-    f_->CmdEnrPr->click();
+    controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Une donnée n'est pas renseignée !"));
     // A representative whose laboratory is gone.
     s_->supprimerLabo("ALPHA");
-    f_->CmdEnrPr->setFocus();
+    controle<QPushButton>("CmdEnrPr")->setFocus();
     cliquerDelegues();
-    f_->CboDs->setCurrentIndex(f_->CboDs->findText("  Jean"));
+    controle<QComboBox>("CboDs")->setCurrentIndex(controle<QComboBox>("CboDs")->findText("  Jean"));
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Laboratoire correspondant effacé ou renommé !"));
-    EXPECT_EQ(f_->CboDs->currentIndex(), -1);
-    EXPECT_EQ(f_->CboLs->currentIndex(), -1);
+    EXPECT_EQ(controle<QComboBox>("CboDs")->currentIndex(), -1);
+    EXPECT_EQ(controle<QComboBox>("CboLs")->currentIndex(), -1);
 }
 
 TEST_F(Produits, HistoriqueEtFiltres)
@@ -201,29 +201,29 @@ TEST_F(Produits, HistoriqueEtFiltres)
     ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Abcdine", "Zorbex"}));
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
-    EXPECT_EQ(lignes(f_->LstHistPr),
+    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")),
               (QStringList{"  07/02/2014  ALPHA  [Jean]   ABCDINE FORTE / ZORBEX ", "  02/01/2014  BETA  [Paul]   ZORBEX ",
                            "  31/12/2013  BETA  [Paul]   ABCDINE "}));
-    EXPECT_EQ(f_->LstHistPr->item(0)->toolTip(), f_->LstHistPr->item(0)->text());
+    EXPECT_EQ(controle<QListWidget>("LstHistPr")->item(0)->toolTip(), controle<QListWidget>("LstHistPr")->item(0)->text());
 
-    f_->CboPrPr->setCurrentIndex(f_->CboPrPr->findText("  ABCDINE"));
-    EXPECT_EQ(lignes(f_->LstHistPr),
+    controle<QComboBox>("CboPrPr")->setCurrentIndex(controle<QComboBox>("CboPrPr")->findText("  ABCDINE"));
+    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")),
               (QStringList{"  07/02/2014    [Jean]     ALPHA", "  31/12/2013    [Paul]     BETA"}));
-    EXPECT_EQ(f_->CmdTH->text(), QStringLiteral("Montrer tout l'historique"));
+    EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Montrer tout l'historique"));
 
-    f_->CboLh->setCurrentIndex(f_->CboLh->findText("  BETA"));
-    EXPECT_EQ(f_->CboPrPr->currentIndex(), -1);
-    EXPECT_EQ(lignes(f_->LstHistPr), (QStringList{"  02/01/2014  [Paul]   ZORBEX ", "  31/12/2013  [Paul]   ABCDINE "}));
-    f_->CboDh->setCurrentIndex(f_->CboDh->findText("  Jean"));
-    EXPECT_EQ(f_->CboLh->currentIndex(), -1);
-    EXPECT_EQ(lignes(f_->LstHistPr), QStringList{"  07/02/2014  [ALPHA]   ABCDINE FORTE / ZORBEX "});
+    controle<QComboBox>("CboLh")->setCurrentIndex(controle<QComboBox>("CboLh")->findText("  BETA"));
+    EXPECT_EQ(controle<QComboBox>("CboPrPr")->currentIndex(), -1);
+    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")), (QStringList{"  02/01/2014  [Paul]   ZORBEX ", "  31/12/2013  [Paul]   ABCDINE "}));
+    controle<QComboBox>("CboDh")->setCurrentIndex(controle<QComboBox>("CboDh")->findText("  Jean"));
+    EXPECT_EQ(controle<QComboBox>("CboLh")->currentIndex(), -1);
+    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")), QStringList{"  07/02/2014  [ALPHA]   ABCDINE FORTE / ZORBEX "});
 
-    f_->CmdTH->click();
-    EXPECT_EQ(f_->CmdTH->text(), QStringLiteral("Supprimer tout l'historique"));
-    EXPECT_EQ(f_->LstHistPr->count(), 3);
-    f_->CmdTH->click();
-    EXPECT_EQ(f_->CmdTH->text(), QStringLiteral("Montrer tout l'historique"));
-    EXPECT_EQ(f_->LstHistPr->count(), 0);
+    controle<QPushButton>("CmdTH")->click();
+    EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Supprimer tout l'historique"));
+    EXPECT_EQ(controle<QListWidget>("LstHistPr")->count(), 3);
+    controle<QPushButton>("CmdTH")->click();
+    EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Montrer tout l'historique"));
+    EXPECT_EQ(controle<QListWidget>("LstHistPr")->count(), 0);
     EXPECT_EQ(s_->compter("Produit"), 4);
 }
 
@@ -231,30 +231,30 @@ TEST_F(Produits, OptionDeLaPageEtDeLaListeDesLaboratoires)
 {
     preparer(QStringLiteral("0,0,0,0"));
     ASSERT_TRUE(demarrer());
-    EXPECT_EQ(f_->TS->count(), 2);
-    f_->TS->setCurrentIndex(1);
-    f_->mnuProduits->trigger();
-    EXPECT_EQ(f_->TS->count(), 3);
-    EXPECT_EQ(f_->TS->currentIndex(), 1);
+    EXPECT_EQ(controle<QTabWidget>("TS")->count(), 2);
+    controle<QTabWidget>("TS")->setCurrentIndex(1);
+    controle<QAction>("mnuProduits")->trigger();
+    EXPECT_EQ(controle<QTabWidget>("TS")->count(), 3);
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("0,0,1,0\r\n"));
-    f_->TS->setCurrentIndex(2);
-    f_->mnuProduits->trigger();
-    EXPECT_EQ(f_->TS->count(), 2);
-    EXPECT_EQ(f_->TS->currentIndex(), 0);
+    controle<QTabWidget>("TS")->setCurrentIndex(2);
+    controle<QAction>("mnuProduits")->trigger();
+    EXPECT_EQ(controle<QTabWidget>("TS")->count(), 2);
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 0);
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("0,0,0,0\r\n"));
 
-    f_->mnuProduits->trigger();
+    controle<QAction>("mnuProduits")->trigger();
     s_->ajouterProduit({0, "DUPONT", "BETA", "Paul", QDate(2014, 1, 2), "ZORBEX\n"});
-    f_->ChkL->click();
-    EXPECT_FALSE(f_->CboLh->isEnabled());
+    controle<QCheckBox>("ChkL")->click();
+    EXPECT_FALSE(controle<QComboBox>("CboLh")->isEnabled());
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("0,0,1,1\r\n"));
     choisirLabo("BETA");
-    EXPECT_EQ(f_->CboLh->currentText(), QStringLiteral("  BETA"));
-    EXPECT_EQ(lignes(f_->LstHistPr), QStringList{"  02/01/2014  [Paul]   ZORBEX "});
+    EXPECT_EQ(controle<QComboBox>("CboLh")->currentText(), QStringLiteral("  BETA"));
+    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")), QStringList{"  02/01/2014  [Paul]   ZORBEX "});
     arreter();
     ASSERT_TRUE(demarrer());
-    EXPECT_TRUE(f_->ChkL->isChecked());
-    EXPECT_FALSE(f_->CboLh->isEnabled());
+    EXPECT_TRUE(controle<QCheckBox>("ChkL")->isChecked());
+    EXPECT_FALSE(controle<QComboBox>("CboLh")->isEnabled());
 }
 
 } // namespace calvora::test
@@ -266,8 +266,8 @@ TEST_F(Produits, HistoriqueDuMedecinDeLancement)
     preparer(QStringLiteral("0,0,1,0"));
     s_->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(2014, 2, 7), "A\n"});
     ASSERT_TRUE(demarrer());
-    EXPECT_EQ(lignes(f_->LstHistPr), QStringList{"  07/02/2014  ALPHA  [Jean]   A "});
-    EXPECT_EQ(f_->LblH->text(), QStringLiteral("  HISTORIQUE des produits présentés   ___     DUPONT"));
+    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")), QStringList{"  07/02/2014  ALPHA  [Jean]   A "});
+    EXPECT_EQ(controle<QLabel>("LblH")->text(), QStringLiteral("  HISTORIQUE des produits présentés   ___     DUPONT"));
 }
 
 TEST_F(Produits, VisiteDuJourDUnLaboratoireDisparu)
@@ -278,14 +278,14 @@ TEST_F(Produits, VisiteDuJourDUnLaboratoireDisparu)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     choisirLabo("BETA");
-    ASSERT_EQ(lignes(f_->LstRVJour), QStringList{" ANCIEN"});
-    f_->TS->setCurrentIndex(0);
-    f_->LstRVJour->setCurrentRow(0);
+    ASSERT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" ANCIEN"});
+    controle<QTabWidget>("TS")->setCurrentIndex(0);
+    controle<ListeChoix>("LstRVJour")->setCurrentRow(0);
     // The laboratory list and the tab stay; the products are still those of the visit.
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
-    EXPECT_EQ(f_->TS->currentIndex(), 0);
-    EXPECT_EQ(f_->DTP->date(), QDate(2014, 3, 10));
-    EXPECT_EQ(lignes(f_->LstPr), (QStringList{"  ", "  A", "  B"}));
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 0);
+    EXPECT_EQ(controle<QDateEdit>("DTP")->date(), QDate(2014, 3, 10));
+    EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), (QStringList{"  ", "  A", "  B"}));
 }
 
 } // namespace calvora::test
