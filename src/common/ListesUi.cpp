@@ -11,6 +11,16 @@
 
 namespace calvora {
 
+QLabel* titreSection(const QString& texte, QWidget* parent)
+{
+    auto* l = new QLabel(texte, parent);
+    l->setObjectName(QStringLiteral("titre"));
+    l->setStyleSheet(QStringLiteral("QLabel#titre { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                    "stop:0 #2d5f8b, stop:1 #8fb3d3); color: white; font-weight: bold; "
+                                    "padding: 3px; }"));
+    return l;
+}
+
 int insererTrie(QListWidget* liste, const QString& texte)
 {
     const int pos = positionTriee(liste->count(), [&](int i) { return liste->item(i)->text(); }, texte);

@@ -8,6 +8,17 @@
 
 namespace calvora {
 
+// Names a control (its objectName: the name the program's documentation and the tests
+// know it by).
+template <typename W>
+W* nomme(W* w, const char* nom)
+{
+    w->setObjectName(QLatin1String(nom));
+    return w;
+}
+// The caption over a list or a card section.
+QLabel* titreSection(const QString& texte, QWidget* parent);
+
 int insererTrie(QListWidget* liste, const QString& texte);
 int insererTrie(QComboBox* boite, const QString& texte);
 // Removes an entry without that counting as a choice: a removed chosen entry leaves the

@@ -1,6 +1,6 @@
 #include "maintenance/MaintenanceUi.h"
 
-#include "agenda/AgendaUi.h"
+#include "agenda/PageAgenda.h"
 #include "agenda/ExportCalendrier.h"
 #include "agenda/Impressions.h"
 #include "common/Application.h"
@@ -93,10 +93,10 @@ void MaintenanceUi::copierDonnees()
 
     // The store file is copied closed.
     f_.ecrireFicheLabo();
-    const QString baseEnService = f_.store ? f_.store->chemin() : f_.fichierDonnees(kBase);
-    f_.store.reset();
+    const QString baseEnService = f_.store_ ? f_.store_->chemin() : f_.fichierDonnees(kBase);
+    f_.store_.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(f_.repProgramme), kFichierPreferences)).absoluteFilePath();
+    const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(f_.repProgramme_), kFichierPreferences)).absoluteFilePath();
     QStringList copies;
     QStringList gardes;
     QStringList echecs;
@@ -135,14 +135,14 @@ void MaintenanceUi::copierDonnees()
         QString erreur;
         auto copie = Store::ouvrir(cheminDans(d, kBase), &erreur);
         if (copie && copie->verifierIntegrite().isEmpty())
-            f_.store = std::move(copie);
+            f_.store_ = std::move(copie);
         else
             echecs << kBase + QStringLiteral(" : la copie ne se lit pas comme une base saine");
     }
-    if (!f_.store)
-        f_.store = Store::ouvrir(baseEnService);
-    if (f_.store)
-        base = f_.store->chemin();
+    if (!f_.store_)
+        f_.store_ = Store::ouvrir(baseEnService);
+    if (f_.store_)
+        base = f_.store_->chemin();
     QApplication::restoreOverrideCursor();
     information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base)));
 }
@@ -158,7 +158,7 @@ void MaintenanceUi::changerChemin()
         return;
     information(QStringLiteral("Indiquez le chemin de votre base de données.\n\nPour cela, sélectionnez le fichier "
                                "'Quarvel.mdb', qui se situe dans le répertoire choisi."));
-    const QString choisi = dialogues().choisirFichier(QStringLiteral("Sélection du fichier Quarvel.mdb"), f_.repProgramme,
+    const QString choisi = dialogues().choisirFichier(QStringLiteral("Sélection du fichier Quarvel.mdb"), f_.repProgramme_,
                                                       QStringLiteral("*.mdb (*.mdb)"));
     if (choisi.isEmpty()) {
         critique(QStringLiteral("Chemin invalide ; fin de programme !"));
@@ -184,18 +184,18 @@ void MaintenanceUi::changerChemin()
     if (!f_.sauvegarderAvant())
         return;
     QString erreur;
-    if (!ecrireLignes(cheminDans(dossierDuPoste(f_.repProgramme), kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
+    if (!ecrireLignes(cheminDans(dossierDuPoste(f_.repProgramme_), kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
         critique(QStringLiteral("Le fichier CheminBase.cfg n'a pas pu être écrit :\n") + erreur);
         return;
     }
-    f_.CheminBase = chemin;
+    f_.cheminBase_ = chemin;
     information(QStringLiteral("Le programme doit être redémarré."));
     redemarrer();
 }
 
 void MaintenanceUi::redemarrer()
 {
-    const QString programme = cheminDans(f_.repProgramme, kProgrammeQuarvel);
+    const QString programme = cheminDans(f_.repProgramme_, kProgrammeQuarvel);
     if (!dialogues().lancerProgramme(programme))
         critique(QStringLiteral("Le programme %1 n'a pas pu être démarré ; relancez-le vous-même.")
                      .arg(QDir::toNativeSeparators(programme)));
@@ -214,7 +214,7 @@ void MaintenanceUi::purgerRendezVous()
     if (!f_.sauvegarderAvant())
         return;
     std::optional<CurseurAttente> attente(std::in_place);
-    const int n = f_.store->purgerAnnee(*an);
+    const int n = f_.store_->purgerAnnee(*an);
     if (n > 0)
         f_.rafraichirVisites();
     attente.reset();
@@ -233,7 +233,7 @@ void MaintenanceUi::sauvegarder()
 {
     QString copie, erreur;
     const CurseurAttente attente;
-    if (!faireSauvegarde(f_.CheminBase, &copie, &erreur)) {
+    if (!faireSauvegarde(f_.cheminBase_, &copie, &erreur)) {
         critique(erreur);
         return;
     }
@@ -252,14 +252,14 @@ void MaintenanceUi::exporter()
         return;
     }
     const QString dossier = dialogues().choisirDossier(QStringLiteral("Dossier où écrire le fichier d'agenda"),
-                                                       f_.CheminBase);
+                                                       f_.cheminBase_);
     if (dossier.isEmpty())
         return;
     std::vector<LigneVisite> visites;
     {
-        FrmLabo::Lectures lectures(f_);
+        Lectures lectures(f_);
         for (const QString& m : medecins) {
-            const auto v = f_.store->visitesMedecin(m);
+            const auto v = f_.store_->visitesMedecin(m);
             visites.insert(visites.end(), v.begin(), v.end());
         }
         if (lectures.echec())
@@ -284,15 +284,15 @@ void MaintenanceUi::imprimer(int quoi)
 {
     const QDate jour = aujourdhui();
     QString document, nom;
-    FrmLabo::Lectures lectures(f_);
+    Lectures lectures(f_);
     if (quoi == 0) {
         std::vector<std::pair<QString, std::vector<VisiteImprimee>>> parMedecin;
         for (const QString& m : f_.medecinsInscrits()) {
             std::vector<VisiteImprimee> v;
-            for (const LigneVisite& x : f_.store->visitesJour(m, jour.toString(QStringLiteral("dd")),
+            for (const LigneVisite& x : f_.store_->visitesJour(m, jour.toString(QStringLiteral("dd")),
                                                               jour.toString(QStringLiteral("MM")), jour.toString(QStringLiteral("yyyy")))) {
                 VisiteImprimee vi{x, {}, {}, {}};
-                if (const auto l = f_.store->laboParNom(x.labo))
+                if (const auto l = f_.store_->laboParNom(x.labo))
                     vi = {x, l->nom, l->tel, l->telP};
                 v.push_back(vi);
             }
@@ -301,28 +301,28 @@ void MaintenanceUi::imprimer(int quoi)
         document = documentFeuilleDuJour(jour, parMedecin);
         nom = QStringLiteral("Rendez-vous du %1.pdf").arg(jour.toString(QStringLiteral("yyyy-MM-dd")));
     } else if (quoi == 1) {
-        const auto mois = f_.agenda->moisCourant();
+        const auto mois = f_.agenda_->moisCourant();
         if (!f_.medecinChoisi() || !mois) {
             information(QStringLiteral("Sélectionnez un médecin et un mois."));
             return;
         }
         const QString m = f_.medecinSelectionne();
-        const int an = f_.CboAn->currentText().trimmed().toInt();
+        const int an = f_.agenda_->annee().trimmed().toInt();
         const QString mm = QStringLiteral("%1").arg(*mois + 1, 2, 10, QLatin1Char('0'));
         const QStringList absences =
-            lireLignesSiPresent(f_.fichierDonnees(QStringLiteral("Absences") + texteSelectionne(f_.LstMed) + QStringLiteral(".txt")))
+            lireLignesSiPresent(f_.fichierDonnees(QStringLiteral("Absences") + f_.ligneMedecin() + QStringLiteral(".txt")))
                 .value_or(QStringList());
-        document = documentMoisMedecin(m, an, *mois + 1, f_.store->visitesMois(m, f_.CboAn->currentText(), mm), absences);
+        document = documentMoisMedecin(m, an, *mois + 1, f_.store_->visitesMois(m, f_.agenda_->annee(), mm), absences);
         nom = QStringLiteral("%1 %2-%3.pdf").arg(m).arg(an).arg(mm);
     } else {
-        const auto l = f_.laboChoisi() ? f_.store->laboParNom(f_.laboSelectionne()) : std::nullopt;
+        const auto l = f_.laboChoisi() ? f_.store_->laboParNom(f_.laboSelectionne()) : std::nullopt;
         if (!l) {
             information(QStringLiteral("Sélectionnez un laboratoire."));
             return;
         }
         std::vector<LigneVisite> visites;
         for (const QString& m : f_.medecinsInscrits()) {
-            const auto v = f_.store->visitesLaboMedecin(l->labo, m);
+            const auto v = f_.store_->visitesLaboMedecin(l->labo, m);
             visites.insert(visites.end(), v.begin(), v.end());
         }
         document = documentFicheLabo(*l, visites);
@@ -336,8 +336,8 @@ void MaintenanceUi::imprimer(int quoi)
 
 void MaintenanceUi::restaurer()
 {
-    const QString dossier = cheminDans(f_.CheminBase, kDossierSauvegardes);
-    if (sauvegardes(f_.CheminBase).isEmpty()) {
+    const QString dossier = cheminDans(f_.cheminBase_, kDossierSauvegardes);
+    if (sauvegardes(f_.cheminBase_).isEmpty()) {
         information(QStringLiteral("Aucune sauvegarde n'a encore été faite dans %1.").arg(QDir::toNativeSeparators(dossier)));
         return;
     }
@@ -352,22 +352,22 @@ void MaintenanceUi::restaurer()
         return;
     // The store is replaced: no workstation may be using it, this one included.
     f_.ecrireFicheLabo();
-    f_.store.reset();
-    f_.verrou.reset();
+    f_.store_.reset();
+    f_.verrou_.reset();
     std::unique_ptr<VerrouBase> seul;
     QString erreur;
     bool ok = false;
-    if (VerrouBase::prendre(f_.CheminBase, VerrouBase::Mode::Exclusif, &seul) != VerrouBase::Resultat::Pris) {
+    if (VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Exclusif, &seul) != VerrouBase::Resultat::Pris) {
         erreur = QStringLiteral("La base de données est ouverte par Calvora sur un autre poste : fermez-le partout "
                                 "ailleurs, puis recommencez.");
     } else {
         const CurseurAttente attente;
-        ok = restaurerSauvegarde(f_.CheminBase, choisie, &erreur);
+        ok = restaurerSauvegarde(f_.cheminBase_, choisie, &erreur);
     }
     seul.reset();
-    VerrouBase::prendre(f_.CheminBase, VerrouBase::Mode::Partage, &f_.verrou);
+    VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Partage, &f_.verrou_);
     if (!ok) {
-        f_.store = Store::ouvrir(f_.fichierDonnees(kBase));
+        f_.store_ = Store::ouvrir(f_.fichierDonnees(kBase));
         critique(erreur + QStringLiteral("\n\nLa base de données n'a pas été remplacée."));
         return;
     }
@@ -378,7 +378,7 @@ void MaintenanceUi::restaurer()
 
 void MaintenanceUi::lancerReparation()
 {
-    const QString programme = cheminDans(f_.repProgramme, kProgrammeFendrel);
+    const QString programme = cheminDans(f_.repProgramme_, kProgrammeFendrel);
     if (!dialogues().lancerProgramme(programme)) {
         critique(QStringLiteral("Le programme de maintenance %1 n'a pas pu être démarré.")
                      .arg(QDir::toNativeSeparators(programme)));

@@ -1,14 +1,15 @@
 // The startup sequence, the exit sequence and the routines the rooms share.
 #include "mainwindow/FrmLabo.h"
 
-#include "agenda/AgendaUi.h"
+#include "agenda/PageAgenda.h"
 #include "common/Application.h"
 #include "common/Dialogues.h"
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
-#include "doctors/MedecinsUi.h"
-#include "labs/LaboratoiresUi.h"
-#include "products/ProduitsUi.h"
+#include "doctors/AdministrationMedecins.h"
+#include "labs/PageLabo.h"
+#include "products/PageProduits.h"
+#include "mainwindow/ColonneListes.h"
 #include "mainwindow/Echelle.h"
 #include "store/LecteurJet.h"
 #include "store/MiseAJour.h"
@@ -56,50 +57,50 @@ void FrmLabo::dimensionner()
     setMinimumSize(std::min(minimumSizeHint().width(), lMax), std::min(minimumSizeHint().height(), hMax));
     setMaximumSize(dispo.size());
     resize(w, h);
-    EchelleX = double(w) / kLargeurDessin;
-    EchelleY = double(h) / kHauteurDessin;
+    echelleX_ = double(w) / kLargeurDessin;
+    echelleY_ = double(h) / kHauteurDessin;
 }
 
 bool FrmLabo::demarrer()
 {
     // Nothing chosen yet: no month, default preferences, the current month to start on.
-    agenda->oublierMois();
-    prefs = Preferences{};
-    MoisDepart = aujourdhui().month() - 1;
+    agenda_->oublierMois();
+    prefs_ = Preferences{};
+    moisDepart_ = aujourdhui().month() - 1;
 
     // The agenda page comes first.
-    OngletCourant = 1;
+    ongletCourant_ = 1;
     TS->setCurrentIndex(0);
 
     // The window takes its size before the controls are scaled to it.
     dimensionner();
-    Mise_A_Echelle(*this);
+    Mise_A_Echelle(*this, echelleX_, echelleY_);
 
     // The grid exists before the year box selects its first year, which draws into it.
-    agenda->preparerGrille();
-    agenda->remplirAnnees();
+    agenda_->preparerGrille(echelleX_, echelleY_);
+    agenda_->remplirAnnees();
 
     // Today's date on the caption of today's visits.
-    LblRVJ->setText(QStringLiteral("Rendez-vous du jour : ") + aujourdhui().toString(QStringLiteral("dd/MM/yyyy")));
+    colonne_->afficherDate(aujourdhui());
 
     // The data directory, then what a crash or an older program left in it, before
     // anything reads the store.
-    CheminBase = resoudreRepertoireDonnees(repProgramme);
+    cheminBase_ = resoudreRepertoireDonnees(repProgramme_);
     QString erreur;
     // Only a folder that holds a store (or what an interrupted upgrade left of it) is
     // touched: a wrong path gets its message below and nothing written.
-    if (QFileInfo(CheminBase).isDir() && !QDir::isRelativePath(CheminBase) &&
-        (QFileInfo::exists(cheminDans(CheminBase, kBase)) || QFileInfo::exists(cheminDans(CheminBase, kBaseMiseAJour)))) {
-        reglerMasqueDeCreation(CheminBase);
+    if (QFileInfo(cheminBase_).isDir() && !QDir::isRelativePath(cheminBase_) &&
+        (QFileInfo::exists(cheminDans(cheminBase_, kBase)) || QFileInfo::exists(cheminDans(cheminBase_, kBaseMiseAJour)))) {
+        reglerMasqueDeCreation(cheminBase_);
         // A read-only data folder has no lock file: the program still starts, and its
         // writes are refused there anyway.
-        if (VerrouBase::prendre(CheminBase, VerrouBase::Mode::Partage, &verrou) == VerrouBase::Resultat::Occupe) {
+        if (VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Partage, &verrou_) == VerrouBase::Resultat::Occupe) {
             critique(QStringLiteral("La base de données est en cours de réparation (Fendrel), sur ce poste ou sur un "
                                     "autre.\n\nRelancez Calvora quand la réparation sera terminée."));
             return false;
         }
         QString compteRendu;
-        if (!reprendreMiseAJour(repProgramme, CheminBase, &compteRendu, &erreur)) {
+        if (!reprendreMiseAJour(repProgramme_, cheminBase_, &compteRendu, &erreur)) {
             critique(QStringLiteral("Une mise à jour de la base de données avait été interrompue, et elle n'a pas pu "
                                     "être terminée :\n%1\n\nAucun fichier n'a été supprimé ; faites appel à la "
                                     "personne qui s'occupe de vos sauvegardes.")
@@ -108,20 +109,20 @@ bool FrmLabo::demarrer()
         }
         if (!compteRendu.isEmpty())
             information(compteRendu);
-        compteRendu = nettoyerRestes(CheminBase);
+        compteRendu = nettoyerRestes(cheminBase_);
         if (!compteRendu.isEmpty())
             information(compteRendu);
         // The store of an older program, a Jet (Access) file: converted before anything
         // else reads it.
-        if (formatBase(cheminDans(CheminBase, kBase)) == FormatBase::Jet) {
+        if (formatBase(cheminDans(cheminBase_, kBase)) == FormatBase::Jet) {
             information(QStringLiteral("La base de données %1 est au format Access (Jet) d'un ancien programme.\n\n"
                                        "Elle va être convertie au format de Calvora. Le fichier d'origine sera gardé "
                                        "tel quel sous le nom %2, dans le même répertoire.")
-                            .arg(QDir::toNativeSeparators(cheminDans(CheminBase, kBase)), nomJetGarde(CheminBase)));
+                            .arg(QDir::toNativeSeparators(cheminDans(cheminBase_, kBase)), nomJetGarde(cheminBase_)));
             QString garde;
             const bool ok = [&] {
                 const CurseurAttente attente;
-                return convertirBaseJet(CheminBase, &garde, &erreur);
+                return convertirBaseJet(cheminBase_, &garde, &erreur);
             }();
             if (!ok) {
                 critique(QStringLiteral("La conversion de la base Access a échoué :\n%1\n\n"
@@ -133,12 +134,12 @@ bool FrmLabo::demarrer()
                             .arg(garde));
         }
     }
-    const Installation installation = installerBaseLivree(repProgramme, &erreur);
+    const Installation installation = installerBaseLivree(repProgramme_, &erreur);
     if (installation == Installation::Echec) {
         critique(QStringLiteral("La base de données livrée n'a pas pu être installée :\n") + erreur);
         return false;
     }
-    if (installation == Installation::AMettreAJour && verifierRepertoireDonnees(CheminBase).isEmpty()) {
+    if (installation == Installation::AMettreAJour && verifierRepertoireDonnees(cheminBase_).isEmpty()) {
         information(QStringLiteral("Le programme doit mettre à jour votre base de données."));
         information(QStringLiteral(" La base de données mise à jour sera celle que vous avez choisie, si vous avez "
                                    "changé son chemin.\n\nPar défaut, elle est sur votre dsique, dans le répertoire "
@@ -147,7 +148,7 @@ bool FrmLabo::demarrer()
         // A safety copy first; a store that cannot even be copied cannot be upgraded.
         const bool ok = [&] {
             const CurseurAttente attente;
-            return faireSauvegarde(CheminBase, nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme, CheminBase, &erreur);
+            return faireSauvegarde(cheminBase_, nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme_, cheminBase_, &erreur);
         }();
         if (!ok) {
             critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
@@ -157,7 +158,7 @@ bool FrmLabo::demarrer()
         }
         information(QStringLiteral("Mise à jour des bases terminée."));
     }
-    const QString probleme = verifierRepertoireDonnees(CheminBase);
+    const QString probleme = verifierRepertoireDonnees(cheminBase_);
     if (!probleme.isEmpty()) {
         critique(probleme);
         return false;
@@ -167,29 +168,37 @@ bool FrmLabo::demarrer()
     QCoreApplication::processEvents();
 
     // The doctors first: the store's rows are read for them.
-    medecins->Charger_Medecins();
+    if (!colonne_->remplirMedecins())
+        information(QStringLiteral("Commencez par inscrire le nom des médecins concernés par ce programme.\n"
+                                   "Vous inscrirez ensuite les laboratoires au fur et à mesure."));
 
     // The store, now that it is known to be a store of this version.
-    store = Store::ouvrir(fichierDonnees(kBase), &erreur);
-    if (!store) {
+    store_ = Store::ouvrir(fichierDonnees(kBase), &erreur);
+    if (!store_) {
         critique(QStringLiteral("La base de données n'a pas pu être ouverte :\n%1\n%2")
                      .arg(QDir::toNativeSeparators(fichierDonnees(kBase)), erreur));
         return false;
     }
 
     // Laboratories into the list and the four boxes of the products page.
-    laboratoires->chargerListes();
+    {
+        const auto labos = store_->labos();
+        QStringList noms;
+        for (const LigneLabo& l : labos)
+            noms << l.labo.trimmed();
+        colonne_->remplirLabos(noms);
+        produits_->remplirLabos(labos);
+    }
 
     // From here nothing stops the start.
     // This workstation's preferences, applied in the order they depend on each other.
-    chargerPreferences(dossierDuPoste(repProgramme), prefs);
-    ChkL->setChecked(prefs.optionListeLabos == 1);
-    produits->appliquerChkL();
+    chargerPreferences(dossierDuPoste(repProgramme_), prefs_);
+    produits_->appliquerOptionListe();
     // Launch doctor; a position past the end selects nothing.
-    if (prefs.optionMedecin != 100 && prefs.optionMedecin < LstMed->count())
-        LstMed->setCurrentRow(prefs.optionMedecin);
+    if (prefs_.optionMedecin != 100 && prefs_.optionMedecin < medecinsInscrits().size())
+        colonne_->selectionnerMedecin(prefs_.optionMedecin);
     // The products page only when the option is on.
-    if (prefs.optionProduits) {
+    if (prefs_.optionProduits) {
         mnuProduits->setChecked(true);
         Historique_Medecin();
     } else {
@@ -198,12 +207,12 @@ bool FrmLabo::demarrer()
     }
     // The catalogue after the page that shows it.
     Charger_Medicaments();
-    mnuHeure->setChecked(prefs.optionHeure != 0);
+    mnuHeure->setChecked(prefs_.optionHeure != 0);
     // The month of the launch doctor, if one was chosen.
     if (medecinChoisi())
-        Choisir_Mois(MoisDepart);
+        Choisir_Mois(moisDepart_);
     Lblversion->setText(QStringLiteral("Calvora - gestion de la visite médicale  ") + texteVersion());
-    focusSurCmdFoc();
+    rendreFocus();
     return true;
 }
 
@@ -219,7 +228,7 @@ void FrmLabo::closeEvent(QCloseEvent* e)
 {
     // The card's pending edits are written before the store is let go.
     ecrireFicheLabo();
-    store.reset();
+    store_.reset();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
             w->close();
@@ -228,100 +237,36 @@ void FrmLabo::closeEvent(QCloseEvent* e)
 
 QString FrmLabo::fichierDonnees(const QString& nom) const
 {
-    return cheminDans(CheminBase, nom);
-}
-
-QString FrmLabo::medecinSelectionne() const
-{
-    return texteSelectionne(LstMed).trimmed();
-}
-
-QString FrmLabo::laboSelectionne() const
-{
-    return texteSelectionne(LstLabo).trimmed();
-}
-
-bool FrmLabo::medecinChoisi() const
-{
-    return !LstMed->selectedItems().isEmpty();
-}
-
-bool FrmLabo::laboChoisi() const
-{
-    return !LstLabo->selectedItems().isEmpty();
+    return cheminDans(cheminBase_, nom);
 }
 
 void FrmLabo::enregistrerPreferences()
 {
     QString erreur;
-    if (!calvora::enregistrerPreferences(dossierDuPoste(repProgramme), prefs, &erreur))
+    if (!calvora::enregistrerPreferences(dossierDuPoste(repProgramme_), prefs_, &erreur))
         critique(QStringLiteral("Les préférences n'ont pas pu être enregistrées dans Vs.ini :\n") + erreur);
 }
 
 void FrmLabo::ecrireFicheLabo()
 {
-    if (laboratoires && store)
-        laboratoires->ecrireFiche();
+    if (labo_ && store_)
+        labo_->ecrireFiche();
 }
 
 void FrmLabo::signalerErreurBase()
 {
     critique(QStringLiteral("La base de données n'a pas pu être modifiée :\n") +
-             (store ? store->derniereErreur() : QString()));
-}
-
-FrmLabo::Lectures::Lectures(FrmLabo& f) : f_(f), avant_(f.store ? f.store->nombreEchecs() : 0)
-{
-    ++f_.profondeurLectures_;
-}
-
-FrmLabo::Lectures::~Lectures()
-{
-    if (--f_.profondeurLectures_ == 0 && echec())
-        critique(QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
-                                "Ce qui est affiché peut être incomplet, et rien n'a été enregistré. Réessayez "
-                                "dans un instant ; si cela se reproduit, vérifiez l'accès au dossier des données.")
-                     .arg(f_.store->derniereErreur()));
-}
-
-bool FrmLabo::Lectures::echec() const
-{
-    return f_.store && f_.store->nombreEchecs() != avant_;
+             (store_ ? store_->derniereErreur() : QString()));
 }
 
 bool FrmLabo::sauvegarderAvant()
 {
     QString erreur;
-    if (faireSauvegarde(CheminBase, nullptr, &erreur))
+    if (faireSauvegarde(cheminBase_, nullptr, &erreur))
         return true;
     critique(erreur + QStringLiteral("\n\nLa commande n'a pas été exécutée : libérez de la place ou vérifiez les "
                                      "droits sur le dossier des données, puis recommencez."));
     return false;
 }
-
-void FrmLabo::Choisir_Medecin() { medecins->Choisir_Medecin(); }
-void FrmLabo::Choisir_Laboratoire() { laboratoires->Choisir_Laboratoire(); }
-void FrmLabo::Choisir_Mois(int index) { agenda->Choisir_Mois(index); }
-void FrmLabo::Charger_Calendrier() { agenda->Charger_Calendrier(); }
-void FrmLabo::Charger_RV_Medecin() { agenda->Charger_RV_Medecin(); }
-void FrmLabo::Charger_RV_Labo() { agenda->Charger_RV_Labo(); }
-
-QStringList FrmLabo::medecinsInscrits() const
-{
-    QStringList r;
-    for (int i = 0; i < LstMed->count(); ++i)
-        r << LstMed->item(i)->text().trimmed();
-    return r;
-}
-
-void FrmLabo::rafraichirVisites()
-{
-    agenda->Charger_RV_Labo();
-    agenda->Charger_Calendrier();
-    agenda->Charger_RV_Medecin();
-}
-void FrmLabo::Charger_Produits_Visite(const QString& labo) { produits->Charger_Produits_Visite(labo); }
-void FrmLabo::Historique_Medecin() { produits->Historique_Medecin(); }
-void FrmLabo::Charger_Medicaments() { produits->Charger_Medicaments(); }
 
 } // namespace calvora

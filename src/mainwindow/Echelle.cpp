@@ -1,6 +1,5 @@
 #include "mainwindow/Echelle.h"
 
-#include "mainwindow/FrmLabo.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -60,30 +59,43 @@ void appliquerReglePolices(QWidget* racine, double echelleY)
         taillePolice(w, points);
 }
 
-void Mise_A_Echelle(FrmLabo& f)
+void Mise_A_Echelle(QWidget& f, double echelleX, double echelleY)
 {
     if (f.isMinimized())
         return;
+    // The window's controls by their names: the pages own them.
+    const auto c = [&f](const char* nom) {
+        auto* w = f.findChild<QWidget*>(QLatin1String(nom));
+        Q_ASSERT(w);
+        return w;
+    };
+    const auto tous = [&](std::initializer_list<const char*> noms) {
+        QList<QWidget*> r;
+        for (const char* n : noms)
+            r << c(n);
+        return r;
+    };
     const QScreen* ecran = f.screen();
     const bool large = ecran && ecran->geometry().width() > pixels(12000);
     if (large)
-        appliquerReglePolices(&f, f.EchelleY);
-    for (QWidget* w : QList<QWidget*>{f.CboLs, f.CboLh, f.CboDs, f.CboDh, f.CboPrPr, f.Lblversion})
+        appliquerReglePolices(&f, echelleY);
+    for (QWidget* w : tous({"CboLs", "CboLh", "CboDs", "CboDh", "CboPrPr", "Lblversion"}))
         taillePolice(w, 8);
-    taillePolice(f.LblMed, f.LblMed->font().pointSizeF() * f.EchelleY);
-    for (QWidget* w : QList<QWidget*>{f.CmdRV, f.CmdEnr, f.CmdEnrPr, f.CmdAjoutePr, f.CmdRetirePr,
-                                                      f.CmdAnn, f.CmdListeQuitte, f.CmdTH, f.LblH, f.LblS})
+    taillePolice(c("LblMed"), c("LblMed")->font().pointSizeF() * echelleY);
+    for (QWidget* w : tous({"CmdRV", "CmdEnr", "CmdEnrPr", "CmdAjoutePr", "CmdRetirePr", "CmdAnn", "CmdListeQuitte",
+                            "CmdTH", "LblH", "LblS"}))
         hauteurFixe(w, 300);
-    hauteurFixe(f.CmdConnaitre, 615);
-    hauteurFixe(f.PctMenu, 630);
-    for (QWidget* w : QList<QWidget*>{f.LblMois, f.TextVM[0], f.TxtTel[1], f.TxtTel[2]})
+    hauteurFixe(c("CmdConnaitre"), 615);
+    hauteurFixe(c("PctMenu"), 630);
+    for (QWidget* w : tous({"LblMois", "TextVM_0", "TxtTel_1", "TxtTel_2"}))
         hauteurFixe(w, 260);
-    for (QWidget* w : QList<QWidget*>{f.LblPass, f.LblDateRV, f.LblListe})
+    for (QWidget* w : tous({"LblPass", "LblDateRV", "LblListe"}))
         hauteurFixe(w, 255);
     // The list column is as wide as its longest caption in the font of this screen.
-    const QFontMetrics fm(f.LblRVJ->font());
-    f.colonneListes->setFixedWidth(
-        std::max(int(250 * std::min(f.EchelleX, 1.3)), fm.horizontalAdvance(QStringLiteral("  Rendez-vous du jour : 00/00/0000")) + 24));
+    const QFontMetrics fm(c("LblRVJ")->font());
+    c("colonneListes")
+        ->setFixedWidth(std::max(int(250 * std::min(echelleX, 1.3)),
+                                 fm.horizontalAdvance(QStringLiteral("  Rendez-vous du jour : 00/00/0000")) + 24));
 }
 
 Bulle::Bulle(QWidget* cible, const QString& texte)
@@ -158,16 +170,17 @@ bool Bulle::eventFilter(QObject* o, QEvent* e)
     return QLabel::eventFilter(o, e);
 }
 
-void attacherBulles(FrmLabo& f)
+void attacherBulles(QWidget& f)
 {
     // Two lines each, a carriage return and a line feed between them.
-    const struct { QWidget* w; const char* l1; const char* l2; } bulles[] = {
-        {f.menu[0], "Ajouter un", " médecin"},    {f.menu[1], "Ajouter un", " laboratoire"},
-        {f.menu[2], "Paramètres", " de l'agenda"}, {f.menu[3], "Quitter", "le programme"},
-        {f.menu[4], "Maintenance", "et options"}, {f.CmdRL_VM, "Recherche du Laboratoire", "à partir du nom du Délégué Médical"},
+    const struct { const char* nom; const char* l1; const char* l2; } bulles[] = {
+        {"menu_0", "Ajouter un", " médecin"},    {"menu_1", "Ajouter un", " laboratoire"},
+        {"menu_2", "Paramètres", " de l'agenda"}, {"menu_3", "Quitter", "le programme"},
+        {"menu_4", "Maintenance", "et options"}, {"CmdRL_VM", "Recherche du Laboratoire", "à partir du nom du Délégué Médical"},
     };
     for (const auto& b : bulles)
-        Bulle::attacher(b.w, QString::fromUtf8(b.l1) + QStringLiteral("\r\n") + QString::fromUtf8(b.l2));
+        if (auto* w = f.findChild<QWidget*>(QLatin1String(b.nom)))
+            Bulle::attacher(w, QString::fromUtf8(b.l1) + QStringLiteral("\r\n") + QString::fromUtf8(b.l2));
 }
 
 } // namespace calvora

@@ -7,7 +7,6 @@ class QTimer;
 
 namespace calvora {
 
-class FrmLabo;
 
 // A font size after the wide-screen rule: sizes above 10 points follow the vertical
 // scale, then nothing stays below 11 points. On a screen 12000 twips wide or less the
@@ -18,7 +17,7 @@ double tailleDePolice(double points, double echelleY, bool ecranLarge);
 void appliquerReglePolices(QWidget* racine, double echelleY);
 
 // Scales the window's controls once it has its new size.
-void Mise_A_Echelle(FrmLabo& f);
+void Mise_A_Echelle(QWidget& fenetre, double echelleX, double echelleY);
 
 // A balloon tooltip: white on dark red, at most 200 pixels wide, shown 200 ms after the
 // pointer rests on its control, centred on it, hidden after 5 s.
@@ -42,6 +41,6 @@ private:
 };
 
 // The six balloons of the main window.
-void attacherBulles(FrmLabo& f);
+void attacherBulles(QWidget& fenetre);
 
 } // namespace calvora

@@ -1,40 +1,29 @@
 #include "mainwindow/FrmLabo.h"
 
-#include "agenda/AgendaUi.h"
 #include "agenda/Calendrier.h"
+#include "agenda/PageAgenda.h"
 #include "common/Dialogues.h"
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
-#include "doctors/MedecinsUi.h"
-#include "labs/LaboratoiresUi.h"
-#include "products/BoiteSimple.h"
-#include "products/ProduitsUi.h"
+#include "doctors/AdministrationMedecins.h"
+#include "labs/AdministrationLabos.h"
+#include "labs/PageLabo.h"
 #include "maintenance/MaintenanceUi.h"
+#include "mainwindow/ColonneListes.h"
 #include "mainwindow/FrmApropos.h"
+#include "products/PageProduits.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCursor>
-#include <QDateEdit>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QToolButton>
-#include <QListView>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace calvora {
@@ -47,48 +36,15 @@ QString texteVersion()
         .arg(CALVORA_VERSION_PATCH);
 }
 
-namespace {
-
-// Captions over the lists and the card sections.
-QLabel* titre(const QString& texte, QWidget* parent)
-{
-    auto* l = new QLabel(texte, parent);
-    l->setObjectName(QStringLiteral("titre"));
-    l->setStyleSheet(QStringLiteral("QLabel#titre { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                    "stop:0 #2d5f8b, stop:1 #8fb3d3); color: white; font-weight: bold; "
-                                    "padding: 3px; }"));
-    return l;
-}
-
-template <typename W>
-W* nomme(W* w, const char* nom)
-{
-    w->setObjectName(QLatin1String(nom));
-    return w;
-}
-
-QPlainTextEdit* zoneTexte(const char* nom, int lignesVisibles, QWidget* parent)
-{
-    auto* z = nomme(new QPlainTextEdit(parent), nom);
-    z->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    z->setTabChangesFocus(true);
-    const int h = z->fontMetrics().lineSpacing() * lignesVisibles + 12;
-    z->setFixedHeight(h);
-    return z;
-}
-
-} // namespace
-
-FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProgramme(rep)
+FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProgramme_(rep)
 {
     setObjectName(QStringLiteral("FrmLabo"));
     setWindowTitle(QStringLiteral("    Gestion de la visite médicale"));
     construire();
-    medecins = std::make_unique<MedecinsUi>(*this);
-    laboratoires = std::make_unique<LaboratoiresUi>(*this);
-    agenda = std::make_unique<AgendaUi>(*this);
-    produits = std::make_unique<ProduitsUi>(*this);
-    maintenance = std::make_unique<MaintenanceUi>(*this);
+    medecins_ = std::make_unique<AdministrationMedecins>(*this);
+    labos_ = std::make_unique<AdministrationLabos>(*this);
+    maintenance_ = std::make_unique<MaintenanceUi>(*this);
+    connecter();
 }
 
 FrmLabo::~FrmLabo() = default;
@@ -111,13 +67,10 @@ void FrmLabo::construire()
         {"Paramètres", QStyle::SP_FileDialogDetailedView}, {"Quitter", QStyle::SP_DialogCloseButton},
         {"Options", QStyle::SP_ComputerIcon},              {"A propos", QStyle::SP_MessageBoxInformation},
     };
-    for (int i = 0; i < 10; ++i) {
-        menu[i] = new QToolButton(this);
+    for (int i = 0; i < 6; ++i) {
+        menu[i] = new QToolButton(PctMenu);
         menu[i]->setObjectName(QStringLiteral("menu_%1").arg(i));
         connect(menu[i], &QToolButton::clicked, this, [this, i] { cliquerMenu(i); });
-    }
-    for (int i = 0; i < 6; ++i) {
-        menu[i]->setParent(PctMenu);
         menu[i]->setText(QString::fromUtf8(boutons[i].texte));
         menu[i]->setIcon(style()->standardIcon(boutons[i].image));
         menu[i]->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -143,50 +96,16 @@ void FrmLabo::construire()
     corps->setSpacing(8);
     racine->addWidget(defilement, 1);
 
-    // The column of four captioned lists, all of one width.
-    auto* colonne = new QVBoxLayout;
-    colonne->setSpacing(2);
-    colonneListes = new QWidget(this);
-    colonneListes->setFixedWidth(250);
-    auto* hautColonne = colonneListes;
-    hautColonne->setLayout(colonne);
-    colonne->setContentsMargins(0, 0, 0, 0);
-    colonne->addWidget(titre(QStringLiteral("  Médecins"), this));
-    LstMed = nomme(new ListeChoix(this), "LstMed");
-    colonne->addWidget(LstMed, 2);
-    auto* ligneLabos = new QHBoxLayout;
-    ligneLabos->setSpacing(2);
-    ligneLabos->addWidget(titre(QStringLiteral("  Laboratoires"), this), 1);
-    CmdR = nomme(new QToolButton(this), "CmdR");
-    CmdR->setText(QStringLiteral("R"));
-    CmdR->setToolTip(QStringLiteral("Recherche rapide"));
-    CmdRL_VM = nomme(new QToolButton(this), "CmdRL_VM");
-    CmdRL_VM->setText(QStringLiteral("VM"));
-    ligneLabos->addWidget(CmdR);
-    ligneLabos->addWidget(CmdRL_VM);
-    colonne->addLayout(ligneLabos);
-    LstLabo = nomme(new ListeChoix(this), "LstLabo");
-    colonne->addWidget(LstLabo, 4);
-    LblRVJ = titre(QStringLiteral("  Rendez-vous du jour"), this);
-    LblRVJ->setObjectName(QStringLiteral("LblRVJ"));
-    LblRVJ->setStyleSheet(QStringLiteral("QLabel#LblRVJ { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                         "stop:0 #2d5f8b, stop:1 #8fb3d3); color: white; font-weight: bold; "
-                                         "padding: 3px; }"));
-    colonne->addWidget(LblRVJ);
-    LstRVJour = nomme(new ListeChoix(this), "LstRVJour");
-    colonne->addWidget(LstRVJour, 2);
-    colonne->addWidget(titre(QStringLiteral("  Historique des rendez-vous"), this));
-    LstHist = nomme(new QListWidget(this), "LstHist");
-    colonne->addWidget(LstHist, 3);
-    corps->addWidget(hautColonne);
+    colonne_ = new ColonneListes(*this, this);
+    corps->addWidget(colonne_);
 
     TS = nomme(new QTabWidget(this), "TS");
-    PctTab[0] = construirePageAgenda();
-    PctTab[1] = construirePageLabo();
-    PctTab[2] = construirePageProduits();
-    TS->addTab(PctTab[0], QStringLiteral("Agenda"));
-    TS->addTab(PctTab[1], QStringLiteral("Laboratoire"));
-    TS->addTab(PctTab[2], QStringLiteral("Produits présentés"));
+    agenda_ = new PageAgenda(*this);
+    labo_ = new PageLabo(*this);
+    produits_ = new PageProduits(*this);
+    TS->addTab(agenda_, QStringLiteral("Agenda"));
+    TS->addTab(labo_, QStringLiteral("Laboratoire"));
+    TS->addTab(produits_, QStringLiteral("Produits présentés"));
     connect(TS, &QTabWidget::currentChanged, this, &FrmLabo::changerOnglet);
     corps->addWidget(TS, 1);
     defilement->setWidget(contenu);
@@ -196,320 +115,6 @@ void FrmLabo::construire()
     cmdFoc->setGeometry(-500, -500, 10, 10);
 
     construireMenus();
-    // One line per entry in every list: the lists need not measure each line, which
-    // for a long history is most of the time a refill takes.
-    for (QListWidget* l : std::initializer_list<QListWidget*>{LstHist, LstRVJour, LstRV, LstListe, LstPr, LstHistPr, CboPr->liste})
-        l->setUniformItemSizes(true);
-    if (auto* vue = qobject_cast<QListView*>(CboPrPr->view()))
-        vue->setUniformItemSizes(true);
-}
-
-QWidget* FrmLabo::construirePageAgenda()
-{
-    auto* page = nomme(new QWidget, "PctTab_0");
-    auto* l = new QHBoxLayout(page);
-
-    auto* gauche = new QVBoxLayout;
-    auto* ligneAn = new QHBoxLayout;
-    ligneAn->addWidget(new QLabel(QStringLiteral("Année"), page));
-    CboAn = nomme(new QComboBox(page), "CboAn");
-    ligneAn->addWidget(CboAn);
-    ligneAn->addStretch(1);
-    gauche->addLayout(ligneAn);
-
-    static const char* legendes[12] = {"Jan", "Fev", "Mars", "Avr", "Mai", "Juin",
-                                       "Juil", "Août", "Sept", "Oct", "Nov", "Dec"};
-    auto* mois = new QGridLayout;
-    mois->setSpacing(3);
-    for (int i = 0; i < 12; ++i) {
-        auto* e = new EtiquetteCliquable(QString::fromUtf8(legendes[i]), page);
-        e->setObjectName(QStringLiteral("EtMois_%1").arg(i));
-        // The full name is what the code reads; the caption is only shown.
-        e->setProperty("nomMois", kNomsMois[i]);
-        e->setAlignment(Qt::AlignCenter);
-        e->setFrameShape(QFrame::Box);
-        e->setMinimumSize(44, 24);
-        e->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        e->setAutoFillBackground(true);
-        e->setCursor(Qt::PointingHandCursor);
-        EtMois[i] = e;
-        mois->addWidget(e, i / 6, i % 6);
-    }
-    gauche->addLayout(mois);
-    LblMois = nomme(new QLabel(page), "LblMois");
-    QFont fm = LblMois->font();
-    fm.setPointSize(fm.pointSize() + 3);
-    fm.setBold(true);
-    LblMois->setFont(fm);
-    LblMois->setAlignment(Qt::AlignCenter);
-    LblMois->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    gauche->addWidget(LblMois);
-
-    FG = nomme(new QTableWidget(31, 5, page), "FG");
-    FG->horizontalHeader()->hide();
-    FG->verticalHeader()->hide();
-    FG->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FG->setSelectionMode(QAbstractItemView::NoSelection);
-    FG->setFocusPolicy(Qt::NoFocus);
-    FG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    gauche->addWidget(FG, 1, Qt::AlignHCenter);
-    gauche->addStretch(0);
-    l->addLayout(gauche, 3);
-
-    auto* droite = new QVBoxLayout;
-    LblMed = nomme(new EtiquetteDonnee(QStringLiteral("Sélectionnez un médecin"), page), "LblMed");
-    QFont fmed = LblMed->font();
-    fmed.setPointSize(fmed.pointSize() + 2);
-    fmed.setBold(true);
-    LblMed->setFont(fmed);
-    LblMed->setAlignment(Qt::AlignCenter);
-    LblMed->setWordWrap(true);
-    droite->addWidget(LblMed);
-    CmdRV = nomme(new QPushButton(QStringLiteral("Fixer Rendez-vous"), page), "CmdRV");
-    droite->addWidget(CmdRV);
-    CmdConnaitre = nomme(new QPushButton(QStringLiteral("Rendez-vous d'une journée"), page), "CmdConnaitre");
-    CmdConnaitre->setMinimumHeight(41);
-    droite->addWidget(CmdConnaitre);
-
-    PctRV = nomme(new QFrame(page), "PctRV");
-    PctRV->setFrameShape(QFrame::StyledPanel);
-    auto* rv = new QVBoxLayout(PctRV);
-    auto* clic = new QLabel(QStringLiteral("Cliquez sur la date"), PctRV);
-    clic->setAlignment(Qt::AlignCenter);
-    rv->addWidget(clic);
-    LblDateRV = nomme(new QLabel(PctRV), "LblDateRV");
-    LblDateRV->setAlignment(Qt::AlignCenter);
-    LblDateRV->setFrameShape(QFrame::Panel);
-    LblDateRV->setFrameShadow(QFrame::Sunken);
-    LblDateRV->setMinimumHeight(22);
-    rv->addWidget(LblDateRV);
-    CmdEnr = nomme(new QPushButton(QStringLiteral("Enregistrer"), PctRV), "CmdEnr");
-    CmdAnn = nomme(new QPushButton(QStringLiteral("Annuler"), PctRV), "CmdAnn");
-    rv->addWidget(CmdEnr);
-    rv->addWidget(CmdAnn);
-    PctRV->hide();
-    droite->addWidget(PctRV);
-
-    PctListe = nomme(new QFrame(page), "PctListe");
-    PctListe->setFrameShape(QFrame::StyledPanel);
-    auto* li = new QVBoxLayout(PctListe);
-    LblMedListe = nomme(new EtiquetteDonnee(PctListe), "LblMedListe");
-    LblMedListe->setAlignment(Qt::AlignCenter);
-    li->addWidget(LblMedListe);
-    LblListe = nomme(new EtiquetteDonnee(PctListe), "LblListe");
-    LblListe->setWordWrap(true);
-    li->addWidget(LblListe);
-    LstListe = nomme(new QListWidget(PctListe), "LstListe");
-    li->addWidget(LstListe, 1);
-    CmdListeQuitte = nomme(new QPushButton(QStringLiteral("Revenir à l'agenda ..."), PctListe), "CmdListeQuitte");
-    li->addWidget(CmdListeQuitte);
-    PctListe->hide();
-    droite->addWidget(PctListe, 1);
-    droite->addStretch(0);
-    l->addLayout(droite, 2);
-    return page;
-}
-
-QWidget* FrmLabo::construirePageLabo()
-{
-    auto* page = nomme(new QWidget, "PctTab_1");
-    auto* l = new QVBoxLayout(page);
-    LBlLabo = nomme(new EtiquetteDonnee(page), "LBlLabo");
-    QFont f = LBlLabo->font();
-    f.setPointSize(f.pointSize() + 6);
-    f.setBold(true);
-    LBlLabo->setFont(f);
-    LBlLabo->setStyleSheet(QStringLiteral("color: #1f4e79;"));
-    l->addWidget(LBlLabo);
-
-    auto* sections = new QHBoxLayout;
-    auto* vm = new QGroupBox(QStringLiteral("DELEGUE MEDICAL"), page);
-    auto* gvm = new QGridLayout(vm);
-    TextVM[0] = nomme(new QLineEdit(vm), "TextVM_0");
-    TxtTel[1] = nomme(new QLineEdit(vm), "TxtTel_1");
-    TxtTel[2] = nomme(new QLineEdit(vm), "TxtTel_2");
-    TxtCommune = zoneTexte("TxtCommune", 3, vm);
-    gvm->addWidget(new QLabel(QStringLiteral("Nom"), vm), 0, 0);
-    gvm->addWidget(TextVM[0], 0, 1);
-    gvm->addWidget(new QLabel(QStringLiteral("Tél"), vm), 1, 0);
-    gvm->addWidget(TxtTel[1], 1, 1);
-    gvm->addWidget(new QLabel(QStringLiteral("Port"), vm), 2, 0);
-    gvm->addWidget(TxtTel[2], 2, 1);
-    gvm->addWidget(new QLabel(QStringLiteral("Adresse"), vm), 3, 0, Qt::AlignTop);
-    gvm->addWidget(TxtCommune, 3, 1);
-    gvm->setRowStretch(4, 1);
-    sections->addWidget(vm, 1);
-
-    auto* lab = new QGroupBox(QStringLiteral("LABORATOIRE"), page);
-    auto* glab = new QGridLayout(lab);
-    Text4 = zoneTexte("Text4", 3, lab);
-    for (int i = 1; i <= 4; ++i)
-        TextVM[i] = nomme(new QLineEdit(lab), QStringLiteral("TextVM_%1").arg(i).toLatin1().constData());
-    const QString bulleCopie = QStringLiteral("Click droit : copie le texte dans le Presse Papiers");
-    TextVM[2]->setToolTip(bulleCopie);
-    TextVM[3]->setToolTip(bulleCopie);
-    TextVM[3]->setEchoMode(QLineEdit::Password);
-    CmdVoirMdp = nomme(new QToolButton(lab), "CmdVoirMdp");
-    CmdVoirMdp->setText(QStringLiteral("Voir"));
-    CmdVoirMdp->setCheckable(true);
-    CmdVoirMdp->setToolTip(QStringLiteral("Afficher ou masquer le mot de passe"));
-    for (int i = 6; i <= 7; ++i) {
-        menu[i]->setParent(lab);
-        menu[i]->setIcon(style()->standardIcon(i == 6 ? QStyle::SP_DriveNetIcon : QStyle::SP_DialogOkButton));
-    }
-    menu[6]->setToolTip(QStringLiteral("Lancer le navigateur"));
-    menu[7]->setToolTip(QStringLiteral("Ecrire au laboratoire"));
-    glab->addWidget(new QLabel(QStringLiteral("Adresse"), lab), 0, 0, Qt::AlignTop);
-    glab->addWidget(Text4, 0, 1, 1, 2);
-    glab->addWidget(new QLabel(QStringLiteral("URL (site internet)"), lab), 1, 0);
-    glab->addWidget(TextVM[1], 1, 1);
-    glab->addWidget(menu[6], 1, 2);
-    glab->addWidget(new QLabel(QStringLiteral("Identifiant"), lab), 2, 0);
-    glab->addWidget(TextVM[2], 2, 1, 1, 2);
-    glab->addWidget(new QLabel(QStringLiteral("Mot de passe"), lab), 3, 0);
-    glab->addWidget(TextVM[3], 3, 1);
-    glab->addWidget(CmdVoirMdp, 3, 2);
-    glab->addWidget(new QLabel(QStringLiteral("Email"), lab), 4, 0);
-    glab->addWidget(TextVM[4], 4, 1);
-    glab->addWidget(menu[7], 4, 2);
-    sections->addWidget(lab, 1);
-    l->addLayout(sections);
-    // Section titles in bold, their boxes and captions in the normal font.
-    for (QGroupBox* g : {vm, lab}) {
-        QFont titre = g->font();
-        titre.setBold(true);
-        g->setFont(titre);
-        QFont normal = titre;
-        normal.setBold(false);
-        for (QWidget* enfant : g->findChildren<QWidget*>())
-            enfant->setFont(normal);
-    }
-
-    auto* bas = new QHBoxLayout;
-    auto* notes = new QVBoxLayout;
-    LblLaboratoire = nomme(new EtiquetteDonnee(QStringLiteral("Notes pour le laboratoire\n"), page), "LblLaboratoire");
-    QFont fb = LblLaboratoire->font();
-    fb.setBold(true);
-    LblLaboratoire->setFont(fb);
-    notes->addWidget(LblLaboratoire);
-    Text5 = nomme(new QPlainTextEdit(page), "Text5");
-    Text5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text5->setTabChangesFocus(true);
-    notes->addWidget(Text5, 1);
-    bas->addLayout(notes, 3);
-
-    auto* cote = new QVBoxLayout;
-    auto* passe = new QGroupBox(page);
-    auto* gp = new QGridLayout(passe);
-    auto* legende = new QLabel(QStringLiteral("Nombre de visites annuelles autorisées"), passe);
-    legende->setWordWrap(true);
-    gp->addWidget(legende, 0, 0, 1, 2);
-    LblPass = nomme(new EtiquetteDonnee(passe), "LblPass");
-    LblPass->setFrameShape(QFrame::Panel);
-    LblPass->setFrameShadow(QFrame::Sunken);
-    LblPass->setAlignment(Qt::AlignCenter);
-    LblPass->setMinimumHeight(20);
-    LblPass->hide();
-    CmdPassage = nomme(new QToolButton(passe), "CmdPassage");
-    CmdPassage->setText(QStringLiteral("..."));
-    gp->addWidget(LblPass, 1, 0);
-    gp->addWidget(CmdPassage, 1, 1);
-    LblPassMed = nomme(new EtiquetteDonnee(passe), "LblPassMed");
-    gp->addWidget(LblPassMed, 2, 0, 1, 2);
-    cote->addWidget(passe);
-    auto* rva = new QHBoxLayout;
-    rva->addWidget(new QLabel(QStringLiteral("Rendez-vous avec"), page));
-    LblMedRV = nomme(new EtiquetteDonnee(page), "LblMedRV");
-    QFont fr = LblMedRV->font();
-    fr.setBold(true);
-    LblMedRV->setFont(fr);
-    LblMedRV->hide();
-    rva->addWidget(LblMedRV, 1);
-    cote->addLayout(rva);
-    LstRV = nomme(new ListeChoix(page), "LstRV");
-    cote->addWidget(LstRV, 1);
-    bas->addLayout(cote, 2);
-    l->addLayout(bas, 1);
-    return page;
-}
-
-QWidget* FrmLabo::construirePageProduits()
-{
-    auto* page = nomme(new QWidget, "PctTab_2");
-    auto* l = new QVBoxLayout(page);
-    LblS = nomme(new EtiquetteDonnee(QStringLiteral("   Saisie des produits présentés   ___   "), page), "LblS");
-    l->addWidget(LblS);
-    auto* g = new QGridLayout;
-    CboLs = nomme(new QComboBox(page), "CboLs");
-    CboDs = nomme(new QComboBox(page), "CboDs");
-    DTP = nomme(new QDateEdit(page), "DTP");
-    DTP->setCalendarPopup(true);
-    g->addWidget(new QLabel(QStringLiteral("Laboratoire"), page), 0, 0);
-    g->addWidget(new QLabel(QStringLiteral("Délégué médical"), page), 0, 1);
-    g->addWidget(CboLs, 1, 0);
-    g->addWidget(CboDs, 1, 1);
-    DTP->setMaximumWidth(170);
-    g->addWidget(DTP, 1, 2, Qt::AlignLeft);
-    CboPr = nomme(new BoiteSimple(page), "CboPr");
-    g->addWidget(new QLabel(QStringLiteral("Médicaments"), page), 2, 0);
-    g->addWidget(CboPr, 3, 0);
-    for (int i = 8; i <= 9; ++i) {
-        menu[i]->setParent(page);
-        menu[i]->setText(i == 8 ? QStringLiteral("+") : QStringLiteral("-"));
-    }
-    auto* boutons = new QGridLayout;
-    boutons->addWidget(menu[8], 0, 0);
-    boutons->addWidget(new QLabel(QStringLiteral("Enregistrer nouveau médicament"), page), 0, 1);
-    boutons->addWidget(menu[9], 1, 0);
-    boutons->addWidget(new QLabel(QStringLiteral("Supprimer "), page), 1, 1);
-    CmdAjoutePr = nomme(new QPushButton(QStringLiteral("====>"), page), "CmdAjoutePr");
-    CmdRetirePr = nomme(new QPushButton(QStringLiteral("<===="), page), "CmdRetirePr");
-    boutons->addWidget(CmdAjoutePr, 2, 0, 1, 2);
-    boutons->addWidget(CmdRetirePr, 3, 0, 1, 2);
-    boutons->setRowStretch(4, 1);
-    g->addLayout(boutons, 3, 1);
-    g->setColumnStretch(0, 2);
-    g->setColumnStretch(1, 2);
-    g->setColumnStretch(2, 3);
-    LstPr = nomme(new QListWidget(page), "LstPr");
-    g->addWidget(new QLabel(QStringLiteral("Produits présentés"), page), 2, 2);
-    g->addWidget(LstPr, 3, 2);
-    g->addWidget(new QLabel(QStringLiteral("Pensez à enregistrer à la fin de la visite"), page), 4, 2);
-    CmdEnrPr = nomme(new QPushButton(QStringLiteral("Enregistrer"), page), "CmdEnrPr");
-    g->addWidget(CmdEnrPr, 5, 2);
-    l->addLayout(g);
-
-    LblH = nomme(new EtiquetteDonnee(QStringLiteral("  HISTORIQUE des produits présentés   ___     "), page), "LblH");
-    for (QLabel* t : {LblS, LblH}) {
-        QFont ft = t->font();
-        ft.setBold(true);
-        t->setFont(ft);
-    }
-    l->addWidget(LblH);
-    l->addWidget(new QLabel(QStringLiteral("FILTRER"), page));
-    auto* filtres = new QGridLayout;
-    CboPrPr = nomme(new QComboBox(page), "CboPrPr");
-    CboLh = nomme(new QComboBox(page), "CboLh");
-    CboDh = nomme(new QComboBox(page), "CboDh");
-    // A box sized to its longest name would push the window past the screen.
-    for (QComboBox* c : {CboLs, CboDs, CboPrPr, CboLh, CboDh}) {
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(12);
-    }
-    filtres->addWidget(new QLabel(QStringLiteral("Par médicament"), page), 0, 0);
-    filtres->addWidget(new QLabel(QStringLiteral("Par laboratoire"), page), 0, 1);
-    filtres->addWidget(new QLabel(QStringLiteral("Par délégué médical"), page), 0, 2);
-    filtres->addWidget(CboPrPr, 1, 0);
-    filtres->addWidget(CboLh, 1, 1);
-    filtres->addWidget(CboDh, 1, 2);
-    CmdTH = nomme(new QPushButton(QStringLiteral("Supprimer tout l'historique"), page), "CmdTH");
-    ChkL = nomme(new QCheckBox(QStringLiteral("Ou click sur la liste des laboratoires"), page), "ChkL");
-    filtres->addWidget(CmdTH, 2, 0);
-    filtres->addWidget(ChkL, 2, 1);
-    l->addLayout(filtres);
-    LstHistPr = nomme(new QListWidget(page), "LstHistPr");
-    l->addWidget(LstHistPr, 1);
-    return page;
 }
 
 void FrmLabo::construireMenus()
@@ -576,35 +181,94 @@ void FrmLabo::construireMenus()
         x.a->setObjectName(QLatin1String(x.n));
 }
 
+void FrmLabo::connecter()
+{
+    // The list column: a choice runs the frame's sequence, a double click deletes.
+    connect(colonne_, &ColonneListes::medecinChoisiSignal, this, &FrmLabo::Choisir_Medecin);
+    connect(colonne_, &ColonneListes::laboChoisiSignal, this, &FrmLabo::Choisir_Laboratoire);
+    connect(colonne_, &ColonneListes::medecinASupprimer, medecins_.get(), &AdministrationMedecins::Supprimer_Medecin);
+    connect(colonne_, &ColonneListes::laboASupprimer, labos_.get(), &AdministrationLabos::Supprimer_Laboratoire);
+    connect(colonne_, &ColonneListes::visiteDuJourChoisie, this, &FrmLabo::Choisir_RV_Jour);
+
+    // The agenda page.
+    connect(agenda_, &PageAgenda::visitesChangees, this, &FrmLabo::rafraichirVisites);
+    connect(agenda_, &PageAgenda::passageARelire, labo_, &PageLabo::lirePassage);
+    connect(agenda_, &PageAgenda::montrerPassages, this, [this] {
+        afficherOnglet(2);
+        labo_->montrerPassages();
+    });
+    connect(agenda_, &PageAgenda::apercuOuvert, this, [this](bool ouvert) {
+        if (!ouvert)
+            mnuVoirRV->setVisible(true);
+        mnuVoirRV->setText(ouvert ? QStringLiteral("Revenir à l'agenda")
+                                  : QStringLiteral("Voir les RV d'un mois pour un médecin"));
+    });
+    connect(mnuVoirRV, &QAction::triggered, agenda_, &PageAgenda::voirRV);
+
+    // The laboratory card.
+    connect(labo_, &PageLabo::visitesChangees, this, &FrmLabo::rafraichirVisites);
+    connect(labo_, &PageLabo::delegueRenomme, produits_, &PageProduits::renommerDelegue);
+
+    // The administration of laboratories, and the pages that follow it.
+    connect(menu[1], &QToolButton::clicked, labos_.get(), &AdministrationLabos::Ajouter_Laboratoire);
+    connect(mnurenomlabo, &QAction::triggered, labos_.get(), &AdministrationLabos::Renommer_Laboratoire);
+    connect(mnuSuplabo, &QAction::triggered, this,
+            [] { information(QStringLiteral("Faites un double click sur le laboratoire à supprimer.")); });
+    connect(labos_.get(), &AdministrationLabos::ficheAEcrire, labo_, &PageLabo::ecrireFiche);
+    connect(labos_.get(), &AdministrationLabos::choixAOublier, colonne_, &ColonneListes::oublierLabo);
+    connect(labos_.get(), &AdministrationLabos::laboAjoute, this, &FrmLabo::laboAjoute);
+    connect(labos_.get(), &AdministrationLabos::laboRenomme, this, &FrmLabo::laboRenomme);
+    connect(labos_.get(), &AdministrationLabos::laboSupprime, this, &FrmLabo::laboSupprime);
+
+    // The administration of doctors.
+    connect(menu[0], &QToolButton::clicked, medecins_.get(), &AdministrationMedecins::Ajouter_Medecin);
+    connect(mnuSupMed, &QAction::triggered, this,
+            [] { information(QStringLiteral("Faites un double click sur le médecin à supprimer.")); });
+    connect(mnuSelMed, &QAction::triggered, medecins_.get(), &AdministrationMedecins::choisirMedecinDemarrage);
+    connect(mnuMax, &QAction::triggered, medecins_.get(), &AdministrationMedecins::Fixer_Maximum_Jours);
+    connect(mnuSansRV, &QAction::triggered, medecins_.get(), &AdministrationMedecins::ouvrirAbsences);
+    connect(medecins_.get(), &AdministrationMedecins::medecinAjoute, this, &FrmLabo::medecinAjoute);
+    connect(medecins_.get(), &AdministrationMedecins::medecinSupprime, this, &FrmLabo::medecinSupprime);
+    connect(medecins_.get(), &AdministrationMedecins::calendrierAChanger, this, &FrmLabo::Charger_Calendrier);
+
+    // Options of this workstation.
+    connect(mnusupRV, &QAction::triggered, this, [this] {
+        information(QStringLiteral("Faites un double click sur le rendez-vous à supprimer."));
+        afficherOnglet(2);
+        labo_->montrerPassages();
+    });
+    connect(mnuHeure, &QAction::triggered, this, [this] {
+        prefs_.optionHeure = mnuHeure->isChecked() ? 1 : 0;
+        enregistrerPreferences();
+    });
+    connect(mnuProduits, &QAction::triggered, this, &FrmLabo::basculerOptionProduits);
+}
+
 void FrmLabo::cliquerMenu(int index)
 {
+    QMenu* m = nullptr;
     switch (index) {
-    case 0: medecins->Ajouter_Medecin(); break;
-    case 1: laboratoires->Ajouter_Laboratoire(); break;
-    case 2: dernierMenuOuvert = mnuParametres; break;
+    case 2: m = mnuParametres; break;
     case 3: close(); return;
-    case 4: dernierMenuOuvert = mnuOptions; break;
-    case 5: dernierMenuOuvert = mnuAPropos; break;
-    case 6: laboratoires->Ouvrir_Site_Laboratoire(); break;
-    case 7: laboratoires->Ecrire_Au_Laboratoire(); break;
+    case 4: m = mnuOptions; break;
+    case 5: m = mnuAPropos; break;
     default: return;
     }
-    if (index == 2 || index == 4 || index == 5)
-        dernierMenuOuvert->popup(QCursor::pos());
+    m->popup(QCursor::pos());
 }
 
 void FrmLabo::changerOnglet(int index)
 {
     if (index < 0)
         return;
-    OngletCourant = index + 1;
+    ongletCourant_ = index + 1;
     if (TS->count() == 3) {
-        DTP->setDate(aujourdhui());
+        produits_->revenirAujourdhui();
         // Leaving the card for the products page writes its pending edits first.
-        if (OngletCourant == 3)
-            laboratoires->ecrireFiche();
+        if (ongletCourant_ == 3)
+            labo_->ecrireFiche();
     }
-    focusSurCmdFoc();
+    rendreFocus();
 }
 
 void FrmLabo::afficherOnglet(int numero)
@@ -613,9 +277,163 @@ void FrmLabo::afficherOnglet(int numero)
         TS->setCurrentIndex(numero - 1);
 }
 
-void FrmLabo::focusSurCmdFoc()
+void FrmLabo::rendreFocus()
 {
     cmdFoc->setFocus(Qt::OtherFocusReason);
 }
+
+void FrmLabo::basculerOptionProduits()
+{
+    // The action has already switched its check mark.
+    if (!mnuProduits->isChecked()) {
+        const bool choisie = TS->currentIndex() == 2;
+        if (TS->count() == 3)
+            TS->removeTab(2);
+        if (choisie)
+            TS->setCurrentIndex(0);
+        prefs_.optionProduits = 0;
+    } else {
+        if (TS->count() == 2) {
+            const int courant = TS->currentIndex();
+            TS->addTab(produits_, QStringLiteral("Produits présentés"));
+            TS->setCurrentIndex(courant);
+        }
+        prefs_.optionProduits = 1;
+        produits_->Historique_Medecin();
+    }
+    enregistrerPreferences();
+}
+
+// ---------------------------------------------------------------- sequences across pages
+
+void FrmLabo::Choisir_Medecin()
+{
+    if (!medecinChoisi()) {
+        medecins_->oublierMedecinDemarrage();
+        return;
+    }
+    const QString ligne = ligneMedecin();
+    const QString d = ligne.trimmed();
+    Lectures lectures(*this);
+    // The products page follows the doctor: its captions and this doctor's history.
+    produits_->afficherMedecin(d);
+    medecins_->proposerMedecinDemarrage(d, colonne_->ligneMedecinCourante());
+    agenda_->afficherMedecin(d);
+    labo_->afficherMedecin(ligne, laboChoisi());
+    mnuparaAG->setTitle(QStringLiteral("Paramètres agenda pour ") + d);
+    // The allowance is per laboratory and doctor: read again for this doctor.
+    if (laboChoisi())
+        labo_->lirePassage();
+    labo_->completerPassage();
+    // The month (or the overview) for this doctor: medecinChange draws the grid once;
+    // behind an overview the grid is drawn here.
+    agenda_->medecinChange(moisDepart_);
+    produits_->Charger_Produits_Visite(laboSelectionne());
+    if (agenda_->mode() == PageAgenda::Mode::Apercu)
+        agenda_->Charger_Calendrier();
+    colonne_->Charger_RV_Medecin();
+    labo_->Charger_RV_Labo();
+}
+
+void FrmLabo::Choisir_Laboratoire()
+{
+    if (!laboChoisi())
+        return;
+    const QString l = laboSelectionne();
+    Lectures lectures(*this);
+    medecins_->oublierMedecinDemarrage();
+    labo_->afficherLabo(l, medecinChoisi());
+    agenda_->effacerDateRV();
+    if (!colonne_->selectionnerJourPourLabo(l))
+        produits_->viderProduitsVisite();
+    if (medecinsInscrits().isEmpty()) {
+        information(QStringLiteral("Veuillez d'abord inscrire le nom du ou des médecins concernés par ce programme."));
+        return;
+    }
+    produits_->afficherLabo(l);
+    labo_->requeteFiche();
+    if (medecinChoisi())
+        labo_->lirePassage();
+    labo_->completerPassage();
+    labo_->Charger_RV_Labo();
+    produits_->Charger_Produits_Visite(l);
+    produits_->suivreLabo(l);
+}
+
+void FrmLabo::Choisir_RV_Jour(const QString& n)
+{
+    produits_->afficherVisiteDuJour(n);
+    const auto fiche = store_->laboParNom(n);
+    const int trouve = fiche ? colonne_->ligneDuLabo(fiche->labo) : -1;
+    if (trouve >= 0) {
+        if (colonne_->ligneLaboCourante() != trouve || !laboChoisi())
+            colonne_->selectionnerLabo(trouve);
+        if (ongletCourant_ == 1)
+            afficherOnglet(2);
+    }
+    produits_->Charger_Produits_Visite(n);
+}
+
+void FrmLabo::laboAjoute(const QString& nom, const QString& delegue)
+{
+    produits_->ajouterLabo(nom, delegue);
+    colonne_->ajouterLabo(nom, true);
+    afficherOnglet(2);
+    labo_->saisirDelegue();
+}
+
+void FrmLabo::laboRenomme(const QString& ancien, const QString& nouveau)
+{
+    colonne_->renommerLabo(ancien, nouveau);
+    produits_->renommerLabo(ancien, nouveau);
+    labo_->laboRenomme(ancien, nouveau);
+    colonne_->Charger_RV_Medecin();
+    labo_->Charger_RV_Labo();
+}
+
+void FrmLabo::laboSupprime(const QString& nom)
+{
+    labo_->laboSupprime(nom);
+    colonne_->retirerLabo(nom);
+    produits_->laboSupprime(nom);
+    agenda_->effacerDateRV();
+    rafraichirVisites();
+}
+
+void FrmLabo::medecinAjoute(const QString& nom)
+{
+    colonne_->ajouterMedecin(nom);
+}
+
+void FrmLabo::medecinSupprime()
+{
+    colonne_->medecinRetire();
+    agenda_->medecinRetire();
+    labo_->medecinRetire();
+    rafraichirVisites();
+}
+
+void FrmLabo::rafraichirVisites()
+{
+    labo_->Charger_RV_Labo();
+    agenda_->Charger_Calendrier();
+    colonne_->Charger_RV_Medecin();
+}
+
+void FrmLabo::Choisir_Mois(int index) { agenda_->Choisir_Mois(index); }
+void FrmLabo::Charger_Calendrier() { agenda_->Charger_Calendrier(); }
+void FrmLabo::Charger_RV_Medecin() { colonne_->Charger_RV_Medecin(); }
+void FrmLabo::Charger_RV_Labo() { labo_->Charger_RV_Labo(); }
+void FrmLabo::Charger_Produits_Visite(const QString& labo) { produits_->Charger_Produits_Visite(labo); }
+void FrmLabo::Historique_Medecin() { produits_->Historique_Medecin(); }
+void FrmLabo::Charger_Medicaments() { produits_->Charger_Medicaments(); }
+
+QString FrmLabo::medecinSelectionne() const { return colonne_->medecinSelectionne(); }
+QString FrmLabo::laboSelectionne() const { return colonne_->laboSelectionne(); }
+QString FrmLabo::ligneMedecin() const { return colonne_->ligneMedecin(); }
+bool FrmLabo::medecinChoisi() const { return colonne_->medecinChoisi(); }
+bool FrmLabo::laboChoisi() const { return colonne_->laboChoisi(); }
+QStringList FrmLabo::medecinsInscrits() const { return colonne_->medecins(); }
+QStringList FrmLabo::labosInscrits() const { return colonne_->labos(); }
 
 } // namespace calvora

@@ -1,7 +1,11 @@
 #pragma once
-// FrmLabo, the main window: one frame that owns the controls and the startup order,
-// with one "room" per subsystem (doctors, laboratories, agenda) owning the handlers of
-// its controls. Rooms call each other only through the named routines of this frame.
+// FrmLabo, the main window. It holds the toolbar, the tab strip and the pop-up menus,
+// the store and the preferences, the startup and exit sequences, and the sequences
+// whose order matters (choosing a doctor, a laboratory, a visit of today). The pages
+// (list column, agenda, laboratory card, products) own their controls; the
+// administration of doctors and laboratories writes the store and says what changed;
+// connecter() makes every connection between them, in one place.
+#include "common/Contexte.h"
 #include "store/Preferences.h"
 #include "store/Store.h"
 #include "store/Verrou.h"
@@ -9,35 +13,28 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
-class QCheckBox;
-class QScrollArea;
-class QComboBox;
-class QDateEdit;
+class QAction;
 class QFrame;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QMenu;
-class QAction;
-class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
-class QTableWidget;
 class QToolButton;
 
 namespace calvora {
 
-class ListeChoix;
-class EtiquetteCliquable;
-class MedecinsUi;
-class LaboratoiresUi;
-class AgendaUi;
-class ProduitsUi;
+class AdministrationLabos;
+class AdministrationMedecins;
+class ColonneListes;
 class MaintenanceUi;
-class BoiteSimple;
+class PageAgenda;
+class PageLabo;
+class PageProduits;
 
-class FrmLabo : public QWidget {
+class FrmLabo : public QWidget, public Contexte {
     Q_OBJECT
 public:
     explicit FrmLabo(const QString& repProgramme, QWidget* parent = nullptr);
@@ -46,139 +43,87 @@ public:
     // The startup sequence. False when the program cannot go on (the reason was shown).
     bool demarrer();
 
-    // --- Named routines other rooms call.
+    // The routines that run across pages, in the order the pages depend on.
     void Choisir_Medecin();
     void Choisir_Laboratoire();
     void Choisir_Mois(int index);
     void Charger_Calendrier();
     void Charger_RV_Medecin();
     void Charger_RV_Labo();
-    // The doctors of the list, in its order, without the list's leading blanks.
-    QStringList medecinsInscrits() const;
-    // After visits changed: the laboratory's visits, the month grid, the doctor's lists.
-    void rafraichirVisites();
-    // The saved products of the visit of labo (by default the products page's laboratory).
     void Charger_Produits_Visite(const QString& labo = QString());
     void Historique_Medecin();
     void Charger_Medicaments();
-
-    void focusSurCmdFoc();
-    void afficherOnglet(int numero); // 1..3
-    // Rewrites Vs.ini, saying so when it cannot be written.
-    void enregistrerPreferences();
+    // After visits changed: the laboratory's visits, the month grid, the doctor's lists.
+    void rafraichirVisites();
     // Writes the laboratory card's pending edits (before the store is let go).
     void ecrireFicheLabo();
-    // Reports a store write that failed.
-    void signalerErreurBase();
-    // A safety copy of the store before a command that removes or replaces data; false
-    // (after saying so) when none could be made, and the command then does nothing.
-    bool sauvegarderAvant();
-    int profondeurLectures_ = 0;
-    QString fichierDonnees(const QString& nom) const;
-    // Trimmed selected lines ("" when none).
-    QString medecinSelectionne() const;
-    QString laboSelectionne() const;
-    bool medecinChoisi() const;
-    bool laboChoisi() const;
 
-    // --- Configuration and shared state
-    QString repProgramme;
-    QString CheminBase;
-    Preferences prefs;
-    std::unique_ptr<Store> store;
-    // One user command's reads of the store. A read that failed is reported once, when
-    // the outermost command ends, like a failed write; a command that needs its reads
-    // to decide stops early by asking echec().
-    class Lectures {
-    public:
-        explicit Lectures(FrmLabo& f);
-        ~Lectures();
-        bool echec() const;
-        Lectures(const Lectures&) = delete;
-        Lectures& operator=(const Lectures&) = delete;
+    // What the pages are lent.
+    Store* base() const override { return store_.get(); }
+    Preferences& preferences() override { return prefs_; }
+    void enregistrerPreferences() override;
+    QString repertoireDonnees() const override { return cheminBase_; }
+    QString fichierDonnees(const QString& nom) const override;
+    void signalerErreurBase() override;
+    bool sauvegarderAvant() override;
+    void rendreFocus() override;
+    void afficherOnglet(int numero) override; // 1..3
+    int ongletCourant() const override { return ongletCourant_; }
+    QWidget* fenetre() override { return this; }
+    QString medecinSelectionne() const override;
+    QString laboSelectionne() const override;
+    QString ligneMedecin() const override;
+    bool medecinChoisi() const override;
+    bool laboChoisi() const override;
+    QStringList medecinsInscrits() const override;
+    QStringList labosInscrits() const override;
 
-    private:
-        FrmLabo& f_;
-        int avant_;
-    };
+    // The window's scale to the screen it was drawn for.
+    double echelleX() const { return echelleX_; }
+    double echelleY() const { return echelleY_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    // The maintenance commands replace the store, the data directory and the lock.
+    friend class MaintenanceUi;
+
+    void construire();
+    void construireMenus();
+    void connecter();
+    void cliquerMenu(int index);
+    void changerOnglet(int index);
+    void dimensionner();
+    // The sequences that follow an administration command or a list's choice.
+    void Choisir_RV_Jour(const QString& labo);
+    void laboAjoute(const QString& nom, const QString& delegue);
+    void laboRenomme(const QString& ancien, const QString& nouveau);
+    void laboSupprime(const QString& nom);
+    void medecinAjoute(const QString& nom);
+    void medecinSupprime();
+    void basculerOptionProduits();
+
+    QString repProgramme_;
+    QString cheminBase_;
+    Preferences prefs_;
+    std::unique_ptr<Store> store_;
     // Held while the program runs: the repair tool waits for every main program to end.
-    std::unique_ptr<VerrouBase> verrou;
-    int OngletCourant = 1;
-    int MoisDepart = 0;
-    double EchelleX = 1.0;
-    double EchelleY = 1.0;
+    std::unique_ptr<VerrouBase> verrou_;
+    int ongletCourant_ = 1;
+    int moisDepart_ = 0;
+    double echelleX_ = 1.0;
+    double echelleY_ = 1.0;
 
-    // --- Controls of the frame
     QFrame* PctMenu = nullptr;
-    std::array<QToolButton*, 10> menu{};
+    // The toolbar's buttons 0 to 5 (the card and products pages own 6 to 9).
+    std::array<QToolButton*, 6> menu{};
+    QLabel* Lblversion = nullptr;
     QScrollArea* defilement = nullptr;
     QTabWidget* TS = nullptr;
-    std::array<QWidget*, 3> PctTab{};
-    ListeChoix* LstMed = nullptr;
-    ListeChoix* LstLabo = nullptr;
-    ListeChoix* LstRVJour = nullptr;
-    QListWidget* LstHist = nullptr;
-    QLabel* LblRVJ = nullptr;
-    QLabel* Lblversion = nullptr;
     QPushButton* cmdFoc = nullptr;
-    QToolButton* CmdR = nullptr;
-    QToolButton* CmdRL_VM = nullptr;
-    // The column of the four captioned lists.
-    QWidget* colonneListes = nullptr;
 
-    // Agenda tab
-    QComboBox* CboAn = nullptr;
-    std::array<EtiquetteCliquable*, 12> EtMois{};
-    QLabel* LblMois = nullptr;
-    QTableWidget* FG = nullptr;
-    QLabel* LblMed = nullptr;
-    QPushButton* CmdRV = nullptr;
-    QPushButton* CmdConnaitre = nullptr;
-    QFrame* PctRV = nullptr;
-    QLabel* LblDateRV = nullptr;
-    QPushButton* CmdEnr = nullptr;
-    QPushButton* CmdAnn = nullptr;
-    QFrame* PctListe = nullptr;
-    QLabel* LblMedListe = nullptr;
-    QLabel* LblListe = nullptr;
-    QListWidget* LstListe = nullptr;
-    QPushButton* CmdListeQuitte = nullptr;
-
-    // Laboratory tab
-    QLabel* LBlLabo = nullptr;
-    std::array<QLineEdit*, 5> TextVM{};
-    std::array<QLineEdit*, 3> TxtTel{}; // indexes 1 and 2
-    QPlainTextEdit* TxtCommune = nullptr;
-    QPlainTextEdit* Text4 = nullptr;
-    QPlainTextEdit* Text5 = nullptr;
-    QLabel* LblLaboratoire = nullptr;
-    QLabel* LblPass = nullptr;
-    // Whose allowance LblPass shows.
-    QLabel* LblPassMed = nullptr;
-    QToolButton* CmdPassage = nullptr;
-    QToolButton* CmdVoirMdp = nullptr;
-    QLabel* LblMedRV = nullptr;
-    ListeChoix* LstRV = nullptr;
-
-    // Products tab
-    QLabel* LblS = nullptr;
-    QLabel* LblH = nullptr;
-    QComboBox* CboLs = nullptr;
-    QComboBox* CboDs = nullptr;
-    QComboBox* CboLh = nullptr;
-    QComboBox* CboDh = nullptr;
-    BoiteSimple* CboPr = nullptr;
-    QComboBox* CboPrPr = nullptr;
-    QDateEdit* DTP = nullptr;
-    QListWidget* LstPr = nullptr;
-    QListWidget* LstHistPr = nullptr;
-    QPushButton* CmdAjoutePr = nullptr;
-    QPushButton* CmdRetirePr = nullptr;
-    QPushButton* CmdEnrPr = nullptr;
-    QPushButton* CmdTH = nullptr;
-    QCheckBox* ChkL = nullptr;
-
-    // Pop-up menus
     QMenu* mnuParametres = nullptr;
     QMenu* mnuOptions = nullptr;
     QMenu* mnuAPropos = nullptr;
@@ -207,30 +152,13 @@ public:
     QAction* mnuSite = nullptr;
     QAction* mnuAP = nullptr;
 
-    // Rooms
-    std::unique_ptr<MedecinsUi> medecins;
-    std::unique_ptr<LaboratoiresUi> laboratoires;
-    std::unique_ptr<AgendaUi> agenda;
-    std::unique_ptr<ProduitsUi> produits;
-    std::unique_ptr<MaintenanceUi> maintenance;
-
-    // Toolbar dispatch by index.
-    void cliquerMenu(int index);
-    // The pop-up menu a toolbar button opened last (tests read it instead of a screen).
-    QMenu* dernierMenuOuvert = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    bool event(QEvent* e) override;
-
-private:
-    void construire();
-    QWidget* construirePageAgenda();
-    QWidget* construirePageLabo();
-    QWidget* construirePageProduits();
-    void construireMenus();
-    void changerOnglet(int index);
-    void dimensionner();
+    ColonneListes* colonne_ = nullptr;
+    PageAgenda* agenda_ = nullptr;
+    PageLabo* labo_ = nullptr;
+    PageProduits* produits_ = nullptr;
+    std::unique_ptr<AdministrationMedecins> medecins_;
+    std::unique_ptr<AdministrationLabos> labos_;
+    std::unique_ptr<MaintenanceUi> maintenance_;
 };
 
 // The version line's end: "[Version 1.1.1]".

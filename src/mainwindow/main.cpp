@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     if (!fenetre.demarrer())
         return 1;
     if (verifier) {
-        std::printf("Calvora a démarré ; données dans %s\n", qPrintable(QDir::toNativeSeparators(fenetre.CheminBase)));
+        std::printf("Calvora a démarré ; données dans %s\n", qPrintable(QDir::toNativeSeparators(fenetre.repertoireDonnees())));
         return 0;
     }
     fenetre.show();

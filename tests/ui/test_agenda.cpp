@@ -1,9 +1,7 @@
 #include "ui/Fixture.h"
 
-#include "agenda/AgendaUi.h"
 #include "agenda/Calendrier.h"
 #include "agenda/FrmHeure.h"
-#include "labs/LaboratoiresUi.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -356,7 +354,7 @@ TEST_F(Agenda, SaisieDeLHeureAjouteLeH)
 {
     preparer();
     ASSERT_TRUE(demarrer());
-    FrmHeure h(*f_->store, "DUPONT", "05", "03", "2014");
+    FrmHeure h(*f_->base(), "DUPONT", "05", "03", "2014");
     EXPECT_EQ(h.LblHeure->text(), QStringLiteral("Aucun rendez-vous n'est pris pour cette journée."));
     // Keys typed, as a person types them ("<" is Backspace), and what the box shows.
     const struct { const char* touches; const char* montre; } cas[] = {

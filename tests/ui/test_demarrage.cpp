@@ -1,6 +1,5 @@
 #include "ui/Fixture.h"
 
-#include "agenda/AgendaUi.h"
 #include "common/ListesUi.h"
 #include "common/Traductions.h"
 #include "mainwindow/Echelle.h"
@@ -77,7 +76,7 @@ TEST_F(Demarrage, SecondLancementSansMessage)
     ASSERT_TRUE(demarrer());
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  MARTIN"}));
-    EXPECT_EQ(f_->CheminBase, dossier_->path());
+    EXPECT_EQ(f_->repertoireDonnees(), dossier_->path());
 }
 
 TEST_F(Demarrage, RepertoireDesDonneesIntrouvable)
@@ -112,7 +111,7 @@ TEST_F(Demarrage, DonneesSurUnAutreRepertoire)
     ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {chemin("donnees") + "   "}));
     livrerBaseVide();
     ASSERT_TRUE(demarrer());
-    EXPECT_EQ(f_->CheminBase, chemin("donnees"));
+    EXPECT_EQ(f_->repertoireDonnees(), chemin("donnees"));
     EXPECT_TRUE(QFile::exists(chemin(kBase)));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  DUPONT"});
 }
@@ -123,7 +122,7 @@ TEST_F(Demarrage, PreferencesIlliblesDonnentLesValeursParDefaut)
     ASSERT_TRUE(demarrer());
     EXPECT_FALSE(f_->medecinChoisi());
     EXPECT_EQ(controle<QTabWidget>("TS")->count(), 2);
-    EXPECT_EQ(f_->prefs.ligne(), QStringLiteral("100,0,0,0"));
+    EXPECT_EQ(f_->preferences().ligne(), QStringLiteral("100,0,0,0"));
 }
 
 TEST_F(Demarrage, PreferencesAppliquees)
@@ -321,7 +320,7 @@ TEST_F(Demarrage, QuitterParLaBarreFermeLaBase)
     ASSERT_TRUE(ouverts().contains(kBase)) << "the check must see the open store";
     controle<QToolButton>("menu_3")->click();
     EXPECT_FALSE(f_->isVisible());
-    EXPECT_FALSE(f_->store);
+    EXPECT_FALSE(f_->base());
     EXPECT_FALSE(ouverts().contains(kBase)) << ouverts().join(", ").toStdString();
 }
 
@@ -334,7 +333,7 @@ TEST_F(Demarrage, FenetreALaTailleDeLEcran)
     const QRect dispo = f_->screen()->availableGeometry();
     EXPECT_TRUE(std::abs(f_->height() - (dispo.height() - 100)) <= 1 || std::abs(f_->width() - (dispo.width() - 25)) <= 1)
         << f_->width() << "x" << f_->height();
-    EXPECT_NEAR(f_->EchelleX, f_->EchelleY, 0.01);
+    EXPECT_NEAR(f_->echelleX(), f_->echelleY(), 0.01);
     EXPECT_NEAR(double(f_->width()) / f_->height(), 1240.0 / 820.0, 0.01);
 }
 
@@ -400,12 +399,12 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
     EXPECT_FALSE(QFile::exists(chemin("Quarvel.mdb.maj")));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), QStringList{"  ALPHA"});
     // Rows are numbered again; the placeholder text keeps the old number.
-    const auto alpha = f_->store->laboParNom("ALPHA");
+    const auto alpha = f_->base()->laboParNom("ALPHA");
     EXPECT_EQ(alpha->num, 1);
     EXPECT_EQ(alpha->nom, QStringLiteral("Nom_Labo_2"));
-    EXPECT_EQ(f_->store->visitesJour("DUPONT", "05", "03", "2014").at(0).heure, QStringLiteral("10H00"));
-    EXPECT_TRUE(f_->store->passage("ALPHA", "DUPONT"));
-    EXPECT_EQ(f_->store->produits().at(0).date, QDate(2014, 3, 5));
+    EXPECT_EQ(f_->base()->visitesJour("DUPONT", "05", "03", "2014").at(0).heure, QStringLiteral("10H00"));
+    EXPECT_TRUE(f_->base()->passage("ALPHA", "DUPONT"));
+    EXPECT_EQ(f_->base()->produits().at(0).date, QDate(2014, 3, 5));
 
     // A second release: the previous store becomes the old one.
     arreter();
@@ -665,7 +664,7 @@ TEST_F(Demarrage, BaseAccessConvertieAuDemarrage)
         }
         // The window works on it: the doctor's laboratories and visits are there.
         EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), 12);
-        EXPECT_EQ(f_->store->compter("Visite"), 36);
+        EXPECT_EQ(f_->base()->compter("Visite"), 36);
         arreter();
         script_.oublier();
         ASSERT_TRUE(demarrer());

@@ -3,7 +3,6 @@
 // nothing else claimed, and what the window shows stays what the store holds.
 #include "ui/Fixture.h"
 
-#include "agenda/AgendaUi.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -96,57 +95,67 @@ TEST_P(EcrituresRefusees, UnMessageCritiqueEtRienDeChange)
 }
 
 
+// A control of the window by its name; one that does not exist fails the test.
+template <typename T>
+T* trouve(FrmLabo& f, const char* nom)
+{
+    T* c = f.findChild<T*>(QLatin1String(nom));
+    if (!c)
+        throw std::runtime_error(std::string("contrôle introuvable : ") + nom);
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Commandes, EcrituresRefusees,
     ::testing::Values(
         EcritureRefusee{"Reserver", "CREATE TRIGGER refus BEFORE INSERT ON Visite BEGIN SELECT RAISE(ABORT, 'refus'); END", "ALPHA",
                         [](FenetreTest&, FrmLabo& f, DialoguesScript&) {
-                            f.CmdRV->click();
-                            emit f.FG->cellClicked(5, 1);
-                            f.CmdEnr->click();
+                            trouve<QPushButton>(f, "CmdRV")->click();
+                            emit trouve<QTableWidget>(f, "FG")->cellClicked(5, 1);
+                            trouve<QPushButton>(f, "CmdEnr")->click();
                         }},
         EcritureRefusee{"SupprimerUneVisite",
                         "CREATE TRIGGER refus BEFORE DELETE ON Visite BEGIN SELECT RAISE(ABORT, 'refus'); END", "ALPHA",
                         [](FenetreTest& t, FrmLabo& f, DialoguesScript& d) {
                             d.reponses = {Reponse::Oui};
-                            static_cast<EcrituresRefusees&>(t).doubleCliquer(f.LstRV, f.LstRV->item(0)->text());
+                            static_cast<EcrituresRefusees&>(t).doubleCliquer(trouve<QListWidget>(f, "LstRV"), trouve<QListWidget>(f, "LstRV")->item(0)->text());
                         }},
         EcritureRefusee{"AjouterUnLaboratoire",
                         "CREATE TRIGGER refus BEFORE INSERT ON Labo BEGIN SELECT RAISE(ABORT, 'refus'); END", "ALPHA",
                         [](FenetreTest&, FrmLabo& f, DialoguesScript& d) {
                             d.saisiesAFaire = {QStringLiteral("GAMMA")};
-                            f.menu[1]->click();
+                            trouve<QToolButton>(f, "menu_1")->click();
                         }},
         EcritureRefusee{"RenommerUnLaboratoire",
                         "CREATE TRIGGER refus BEFORE UPDATE ON Labo BEGIN SELECT RAISE(ABORT, 'refus'); END", "BETA",
                         [](FenetreTest&, FrmLabo& f, DialoguesScript& d) {
                             d.saisiesAFaire = {QStringLiteral("DELTA")};
-                            f.mnurenomlabo->trigger();
+                            trouve<QAction>(f, "mnurenomlabo")->trigger();
                         }},
         EcritureRefusee{"SupprimerUnLaboratoire",
                         "CREATE TRIGGER refus BEFORE DELETE ON Labo BEGIN SELECT RAISE(ABORT, 'refus'); END", "BETA",
                         [](FenetreTest& t, FrmLabo& f, DialoguesScript& d) {
                             d.reponses = {Reponse::Oui};
-                            static_cast<EcrituresRefusees&>(t).doubleCliquer(f.LstLabo, QStringLiteral("  BETA"));
+                            static_cast<EcrituresRefusees&>(t).doubleCliquer(trouve<QListWidget>(f, "LstLabo"), QStringLiteral("  BETA"));
                         }},
         EcritureRefusee{"FicheDuLaboratoire",
                         "CREATE TRIGGER refus BEFORE UPDATE ON Labo BEGIN SELECT RAISE(ABORT, 'refus'); END", "ALPHA",
                         [](FenetreTest&, FrmLabo& f, DialoguesScript&) {
-                            f.TxtTel[1]->setText(QStringLiteral("0123456789"));
+                            trouve<QLineEdit>(f, "TxtTel_1")->setText(QStringLiteral("0123456789"));
                             QFocusEvent e(QEvent::FocusOut);
-                            QApplication::sendEvent(f.TxtTel[1], &e);
+                            QApplication::sendEvent(trouve<QLineEdit>(f, "TxtTel_1"), &e);
                         }},
         EcritureRefusee{"NombreDePassages",
                         "CREATE TRIGGER refus BEFORE UPDATE ON Passage BEGIN SELECT RAISE(ABORT, 'refus'); END", "ALPHA",
                         [](FenetreTest&, FrmLabo& f, DialoguesScript& d) {
                             d.saisiesAFaire = {QStringLiteral("6")};
-                            f.CmdPassage->click();
+                            trouve<QToolButton>(f, "CmdPassage")->click();
                         }},
         EcritureRefusee{"AjouterUnMedecin",
                         "CREATE TRIGGER refus BEFORE INSERT ON Passage BEGIN SELECT RAISE(ABORT, 'refus'); END", "ALPHA",
                         [](FenetreTest&, FrmLabo& f, DialoguesScript& d) {
                             d.saisiesAFaire = {QStringLiteral("Martin")};
-                            f.menu[0]->click();
+                            trouve<QToolButton>(f, "menu_0")->click();
                         }}),
     [](const ::testing::TestParamInfo<EcritureRefusee>& i) { return std::string(i.param.nom); });
 

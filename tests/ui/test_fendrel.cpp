@@ -305,7 +305,7 @@ TEST_F(Fendrel, ProgrammeInstalleFichiersChezLUtilisateur)
         EXPECT_EQ(script_.messages[0].texte,
                   QStringLiteral("Le chemin de la base de données est, par défaut, le dossier %1.")
                       .arg(QDir::toNativeSeparators(donnees)));
-        EXPECT_EQ(f.CheminBase, donnees);
+        EXPECT_EQ(f.repertoireDonnees(), donnees);
         EXPECT_EQ(lireLignes(QDir(config).filePath(kFichierChemin)).value_or(QStringList()),
                   QStringList{QDir::toNativeSeparators(donnees)});
         EXPECT_TRUE(QFile::exists(QDir(config).filePath("Vs.ini")));

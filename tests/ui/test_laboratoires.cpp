@@ -1,8 +1,6 @@
 #include "ui/Fixture.h"
 
-#include "agenda/AgendaUi.h"
 #include "labs/FrmDM.h"
-#include "labs/LaboratoiresUi.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -66,12 +64,12 @@ TEST_F(Laboratoires, AjoutAvecDelegueProvisoireEtPassagesParMedecin)
     EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Ajouter laboratoire"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  BETA"}));
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
-    const auto l = f_->store->laboParNom("ALPHA");
+    const auto l = f_->base()->laboParNom("ALPHA");
     ASSERT_TRUE(l);
     EXPECT_EQ(l->nom, QStringLiteral("Nom_Labo_%1").arg(l->num));
     EXPECT_TRUE(entrees(controle<QComboBox>("CboDs")).contains(QStringLiteral("  Nom_Labo_%1").arg(l->num)));
-    EXPECT_TRUE(f_->store->passage("ALPHA", "DUPONT"));
-    EXPECT_TRUE(f_->store->passage("ALPHA", "MARTIN"));
+    EXPECT_TRUE(f_->base()->passage("ALPHA", "DUPONT"));
+    EXPECT_TRUE(f_->base()->passage("ALPHA", "MARTIN"));
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
     EXPECT_EQ(controle<QLineEdit>("TextVM_0")->text(), l->nom);
     EXPECT_EQ(controle<QLineEdit>("TextVM_0")->selectedText(), l->nom);
@@ -92,7 +90,7 @@ TEST_F(Laboratoires, AjoutRefuseUnNomDejaPresent)
         EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Nom déjà présent dans la liste !"));
         EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     }
-    EXPECT_EQ(f_->store->compter("Labo"), 1);
+    EXPECT_EQ(f_->base()->compter("Labo"), 1);
     EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), 1);
     script_.saisiesAFaire = {std::nullopt};
     controle<QToolButton>("menu_1")->click();
@@ -122,14 +120,14 @@ TEST_F(Laboratoires, AjoutRefuseUnNomEnregistreDansUneAutreCasse)
             EXPECT_TRUE(script_.messages.empty());
             ++n;
         }
-        EXPECT_EQ(f_->store->compter("Labo"), n);
+        EXPECT_EQ(f_->base()->compter("Labo"), n);
         EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), n);
     }
     // Deleting one name removes that one only.
     script_.oublier();
     script_.reponses = {Reponse::Oui};
     doubleCliquer(controle<ListeChoix>("LstLabo"), "  beta");
-    EXPECT_EQ(f_->store->compter("Labo"), n - 1);
+    EXPECT_EQ(f_->base()->compter("Labo"), n - 1);
 }
 
 TEST_F(Laboratoires, NomsAvecGuillemetsEtAccents)
@@ -139,7 +137,7 @@ TEST_F(Laboratoires, NomsAvecGuillemetsEtAccents)
     script_.saisiesAFaire = {QStringLiteral("l\"oréal 100%_*")};
     controle<QToolButton>("menu_1")->click();
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("L\"ORÉAL 100%_*"));
-    EXPECT_TRUE(f_->store->laboParNom(QStringLiteral("l\"oréal 100%_*")));
+    EXPECT_TRUE(f_->base()->laboParNom(QStringLiteral("l\"oréal 100%_*")));
     EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("L\"ORÉAL 100%_*"));
 }
 
@@ -166,10 +164,10 @@ TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  ALPHA"}));
     EXPECT_FALSE(f_->laboChoisi());
     EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("ALPHA"));
-    EXPECT_EQ(f_->store->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
-    EXPECT_EQ(f_->store->compter("Labo"), 2);
-    EXPECT_FALSE(f_->store->laboParNom("BETA"));
-    EXPECT_EQ(f_->store->produits().front().labo, QStringLiteral("BETA"));
+    EXPECT_EQ(f_->base()->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
+    EXPECT_EQ(f_->base()->compter("Labo"), 2);
+    EXPECT_FALSE(f_->base()->laboParNom("BETA"));
+    EXPECT_EQ(f_->base()->produits().front().labo, QStringLiteral("BETA"));
     verifierParite();
 }
 
@@ -206,10 +204,10 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
     doubleCliquer(controle<ListeChoix>("LstLabo"), "  BETA");
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  GAMMA"}));
     EXPECT_FALSE(f_->laboChoisi());
-    EXPECT_FALSE(f_->store->laboParNom("BETA"));
-    EXPECT_FALSE(f_->store->passage("BETA", "DUPONT"));
-    EXPECT_EQ(f_->store->compter("Visite"), 1);
-    EXPECT_EQ(f_->store->compter("Produit"), 1);
+    EXPECT_FALSE(f_->base()->laboParNom("BETA"));
+    EXPECT_FALSE(f_->base()->passage("BETA", "DUPONT"));
+    EXPECT_EQ(f_->base()->compter("Visite"), 1);
+    EXPECT_EQ(f_->base()->compter("Produit"), 1);
     EXPECT_EQ(entrees(controle<QComboBox>("CboDs")).size(), 3);
     EXPECT_EQ(controle<QComboBox>("CboDs")->currentIndex(), -1);
     EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\n"));
@@ -310,7 +308,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     EXPECT_EQ(script_.derniereSaisie().titre, QStringLiteral("  ALPHA"));
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("0"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("6"));
-    EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("6"));
+    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->passage, QStringLiteral("6"));
 
     choisirLabo("BETA");
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
@@ -327,7 +325,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     controle<QToolButton>("CmdPassage")->click();
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("6"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
-    EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("0"));
+    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->passage, QStringLiteral("0"));
 
     // Only a whole number reaches the store; a refused answer is asked again.
     script_.oublier();
@@ -344,7 +342,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
         EXPECT_TRUE(m.texte.startsWith(QStringLiteral("Le nombre de passages doit être un nombre entier de 0 à 32767")));
     }
     EXPECT_EQ(script_.saisies[1].defaut, QStringLiteral("abc"));
-    EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("7"));
+    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->passage, QStringLiteral("7"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("7"));
 }
 
@@ -364,7 +362,7 @@ TEST_F(Laboratoires, NombreDePassagesPourTousLesMedecins)
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Accorder aussi 4 visite(s) par an à ALPHA pour chacun des autres médecins ?"));
     for (const char* m : {"DUPONT", "MARTIN", "BERNARD"})
-        EXPECT_EQ(f_->store->passage("ALPHA", m).value().passage, QStringLiteral("4")) << m;
+        EXPECT_EQ(f_->base()->passage("ALPHA", m).value().passage, QStringLiteral("4")) << m;
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("4"));
 }
 
@@ -378,7 +376,7 @@ TEST_F(Laboratoires, PassageSansLigneEstRecree)
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
     script_.saisiesAFaire = {QStringLiteral("3")};
     controle<QToolButton>("CmdPassage")->click();
-    EXPECT_EQ(f_->store->passage("ALPHA", "DUPONT")->passage, QStringLiteral("3"));
+    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->passage, QStringLiteral("3"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("3"));
 }
 
@@ -393,25 +391,25 @@ TEST_F(Laboratoires, FicheEcriteEnQuittantLesChampsEtEnChangeantDeLabo)
         controle<QLineEdit>("TxtTel_1")->setText(QString::fromUtf8(t.saisie));
         quitter(controle<QLineEdit>("TxtTel_1"));
         EXPECT_EQ(controle<QLineEdit>("TxtTel_1")->text(), QString::fromUtf8(t.attendu));
-        EXPECT_EQ(f_->store->laboParNom("ALPHA")->tel, QString::fromUtf8(t.attendu));
+        EXPECT_EQ(f_->base()->laboParNom("ALPHA")->tel, QString::fromUtf8(t.attendu));
     }
     controle<QLineEdit>("TxtTel_2")->setText("0612345678");
     quitter(controle<QLineEdit>("TxtTel_2"));
-    EXPECT_EQ(f_->store->laboParNom("ALPHA")->telP, QStringLiteral("06 12 34 56 78"));
+    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->telP, QStringLiteral("06 12 34 56 78"));
 
     // Notes typed without leaving the box reach the store when another laboratory comes.
-    f_->Text5->setPlainText("Rappeler\nen mai");
+    controle<QPlainTextEdit>("Text5")->setPlainText("Rappeler\nen mai");
     controle<QLineEdit>("TextVM_4")->setText("contact@alpha.fr");
     choisirLabo("BETA");
-    const auto alpha = f_->store->laboParNom("ALPHA");
+    const auto alpha = f_->base()->laboParNom("ALPHA");
     EXPECT_EQ(alpha->laboratoire, QStringLiteral("Rappeler\nen mai"));
     EXPECT_EQ(alpha->email, QStringLiteral("contact@alpha.fr"));
-    EXPECT_TRUE(f_->Text5->toPlainText().isEmpty());
+    EXPECT_TRUE(controle<QPlainTextEdit>("Text5")->toPlainText().isEmpty());
     choisirLabo("ALPHA");
-    EXPECT_EQ(f_->Text5->toPlainText(), QStringLiteral("Rappeler\nen mai"));
+    EXPECT_EQ(controle<QPlainTextEdit>("Text5")->toPlainText(), QStringLiteral("Rappeler\nen mai"));
 
     // And when the window closes.
-    f_->Text4->setPlainText("1 rue de la Paix");
+    controle<QPlainTextEdit>("Text4")->setPlainText("1 rue de la Paix");
     arreter();
     auto s = base(kBase);
     EXPECT_EQ(s->laboParNom("ALPHA")->adresse, QStringLiteral("1 rue de la Paix"));
@@ -447,7 +445,7 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     entrer(controle<QLineEdit>("TextVM_0"));
     controle<QLineEdit>("TextVM_0")->setText(" Jean Durand ");
     quitter(controle<QLineEdit>("TextVM_0"));
-    EXPECT_EQ(f_->store->laboParNom("ALPHA")->nom, QStringLiteral("Jean Durand"));
+    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->nom, QStringLiteral("Jean Durand"));
     EXPECT_TRUE(entrees(controle<QComboBox>("CboDs")).contains(QStringLiteral("  Jean Durand")));
 
     // "Voir" left pressed does not show the next laboratory's password.
@@ -512,11 +510,11 @@ TEST_F(Laboratoires, PrefixeDuSiteWeb)
     EXPECT_EQ(controle<QLineEdit>("TextVM_1")->cursorPosition(), 11);
     quitter(controle<QLineEdit>("TextVM_1"));
     EXPECT_TRUE(controle<QLineEdit>("TextVM_1")->text().isEmpty());
-    EXPECT_TRUE(f_->store->laboParNom("ALPHA")->url.isEmpty());
+    EXPECT_TRUE(f_->base()->laboParNom("ALPHA")->url.isEmpty());
     QTest::mouseClick(controle<QLineEdit>("TextVM_1"), Qt::LeftButton);
     controle<QLineEdit>("TextVM_1")->setText(controle<QLineEdit>("TextVM_1")->text() + "alpha.fr");
     quitter(controle<QLineEdit>("TextVM_1"));
-    EXPECT_EQ(f_->store->laboParNom("ALPHA")->url, QStringLiteral("http://www.alpha.fr"));
+    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->url, QStringLiteral("http://www.alpha.fr"));
 }
 
 TEST_F(Laboratoires, CopieDesIdentifiantsParClicDroit)
@@ -561,7 +559,7 @@ TEST_F(Laboratoires, NomDuDelegueSuiviDansLesDeuxBoites)
     EXPECT_EQ(entrees(controle<QComboBox>("CboDs")).first(), QStringLiteral("  Albert Zola"));
     EXPECT_EQ(entrees(controle<QComboBox>("CboDs")), entrees(controle<QComboBox>("CboDh")));
     EXPECT_EQ(controle<QComboBox>("CboDh")->currentIndex(), -1);
-    EXPECT_EQ(f_->store->laboParNom("BETA")->nom, QStringLiteral("Albert Zola"));
+    EXPECT_EQ(f_->base()->laboParNom("BETA")->nom, QStringLiteral("Albert Zola"));
 }
 
 TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)

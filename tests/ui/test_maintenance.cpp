@@ -43,15 +43,15 @@ TEST_F(Maintenance, PurgeDUneAnnee)
     script_.oublier();
     script_.reponses = {Reponse::Non};
     controle<QAction>("mnuPurger")->trigger();
-    EXPECT_EQ(f_->store->compter("Visite"), 3);
+    EXPECT_EQ(f_->base()->compter("Visite"), 3);
 
     script_.oublier();
     script_.reponses = {Reponse::Oui};
     controle<QAction>("mnuPurger")->trigger();
     EXPECT_EQ(script_.textes(),
               (QStringList{"Purger l'année 2012 ? ", "Il est conseillé de réparer et compacter la base de données."}));
-    EXPECT_EQ(f_->store->compter("Visite"), 1);
-    EXPECT_EQ(f_->store->compter("Produit"), 1);
+    EXPECT_EQ(f_->base()->compter("Visite"), 1);
+    EXPECT_EQ(f_->base()->compter("Produit"), 1);
 }
 
 TEST_F(Maintenance, LancementDeLOutilDeReparation)
@@ -66,7 +66,7 @@ TEST_F(Maintenance, LancementDeLOutilDeReparation)
     script_.lancementReussi = true;
     controle<QAction>("mnuRepare")->trigger();
     EXPECT_FALSE(f_->isVisible());
-    EXPECT_FALSE(f_->store);
+    EXPECT_FALSE(f_->base());
 }
 
 TEST_F(Maintenance, CopieDesFichiersDeDonnees)
@@ -93,10 +93,10 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
     // Vs.ini, this workstation's, and CheminBase.cfg stay behind.
     EXPECT_EQ(d.entryList(QDir::Files), (QStringList{"Medecin.ini", "Medoc.txt", "Passages  DUPONT.txt", "Quarvel.mdb"}));
     // The program now works on the copied store; the data files are still read here.
-    ASSERT_TRUE(f_->store);
-    EXPECT_EQ(f_->store->chemin(), chemin("partage/Calvora/Quarvel.mdb"));
-    EXPECT_EQ(f_->CheminBase, dossier_->path());
-    EXPECT_EQ(f_->store->compter("Visite"), 3);
+    ASSERT_TRUE(f_->base());
+    EXPECT_EQ(f_->base()->chemin(), chemin("partage/Calvora/Quarvel.mdb"));
+    EXPECT_EQ(f_->repertoireDonnees(), dossier_->path());
+    EXPECT_EQ(f_->base()->compter("Visite"), 3);
 
     // Again: each file already there is asked about.
     script_.oublier();
@@ -134,9 +134,9 @@ TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
     script_.saisiesAFaire = {QStringLiteral("   "), QString()};
     controle<QAction>("mnuDeplaceBDD")->trigger();
     EXPECT_EQ(script_.saisies.size(), 2u);
-    ASSERT_TRUE(f_->store);
-    EXPECT_EQ(f_->store->chemin(), chemin(kBase));
-    EXPECT_EQ(f_->store->compter("Visite"), 3);
+    ASSERT_TRUE(f_->base());
+    EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
+    EXPECT_EQ(f_->base()->compter("Visite"), 3);
     const QString rapport = script_.dernier().texte;
     EXPECT_TRUE(rapport.startsWith(QStringLiteral("La copie des fichiers est incomplète."))) << rapport.toStdString();
     EXPECT_TRUE(rapport.contains(QStringLiteral("Fichiers non copiés :\n  Quarvel.mdb : il ne peut pas être créé")))
@@ -159,7 +159,7 @@ TEST_F(Maintenance, SousRepertoireQuiSortDeLaDestination)
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_FALSE(QFile::exists(chemin("ailleurs")));
     EXPECT_TRUE(QDir(chemin("partage")).isEmpty());
-    EXPECT_EQ(f_->store->chemin(), chemin(kBase));
+    EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
 }
 
 TEST_F(Maintenance, ChangementDuCheminDeLaBase)
@@ -242,7 +242,7 @@ TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
     script_.saisiesAFaire = {QStringLiteral("2012")};
     script_.reponses = {Reponse::Oui};
     controle<QAction>("mnuPurger")->trigger();
-    EXPECT_EQ(f_->store->compter("Visite"), 0);
+    EXPECT_EQ(f_->base()->compter("Visite"), 0);
     const QStringList copies = sauvegardes(dossier_->path());
     ASSERT_EQ(copies.size(), 1);
     {

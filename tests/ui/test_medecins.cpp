@@ -1,9 +1,7 @@
 #include "ui/Fixture.h"
 
-#include "agenda/AgendaUi.h"
 #include "agenda/Calendrier.h"
 #include "common/ListesUi.h"
-#include "doctors/MedecinsUi.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -49,7 +47,7 @@ TEST_F(Medecins, AjoutInscritLeFichierLaListeEtLesPassages)
     EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  MARTIN"}));
     EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("MARTIN"));
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\nMartin\r\n"));
-    const auto passages = f_->store->passages();
+    const auto passages = f_->base()->passages();
     ASSERT_EQ(passages.size(), 2u);
     EXPECT_EQ(passages[0].labo, QStringLiteral("ALPHA"));
     EXPECT_EQ(passages[1].labo, QStringLiteral("BETA"));
@@ -102,7 +100,7 @@ TEST_F(Medecins, PremierMedecinSansLaboratoireNiFichier)
     QFile brut(chemin("Medecin.ini"));
     ASSERT_TRUE(brut.open(QIODevice::ReadOnly));
     EXPECT_EQ(brut.readAll(), QByteArray("H\xe9l\xe8ne \x8cuvray\r\n"));
-    EXPECT_TRUE(f_->store->passages().empty());
+    EXPECT_TRUE(f_->base()->passages().empty());
 }
 
 TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
@@ -115,7 +113,7 @@ TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
     ajoutRefuse(QStringLiteral("Martin"));
     EXPECT_EQ(controle<ListeChoix>("LstMed")->count(), 0);
     // Nothing half-done: no allowance rows of a doctor who is not listed.
-    EXPECT_TRUE(f_->store->passages().empty());
+    EXPECT_TRUE(f_->base()->passages().empty());
 }
 
 TEST_F(Medecins, EchecDuStoreNInscritPasLeMedecin)
@@ -186,10 +184,10 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
     EXPECT_FALSE(f_->medecinChoisi());
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Martin\r\n"));
     EXPECT_FALSE(QFile::exists(chemin("TmpLabo.ini")));
-    EXPECT_EQ(f_->store->compter("Visite"), 1);
-    ASSERT_EQ(f_->store->passages().size(), 1u);
-    EXPECT_EQ(f_->store->passages()[0].medecin, QStringLiteral("MARTIN"));
-    EXPECT_EQ(f_->store->compter("Produit"), 1);
+    EXPECT_EQ(f_->base()->compter("Visite"), 1);
+    ASSERT_EQ(f_->base()->passages().size(), 1u);
+    EXPECT_EQ(f_->base()->passages()[0].medecin, QStringLiteral("MARTIN"));
+    EXPECT_EQ(f_->base()->compter("Produit"), 1);
     EXPECT_EQ(controle<QLabel>("LblMed")->text(), QStringLiteral("Sélectionnez un médecin"));
     EXPECT_TRUE(controle<QLabel>("LblMedRV")->isHidden());
     EXPECT_FALSE(moisAffiche());

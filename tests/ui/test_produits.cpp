@@ -1,7 +1,6 @@
 #include "ui/Fixture.h"
 
 #include "products/BoiteSimple.h"
-#include "products/ProduitsUi.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>

@@ -1,0 +1,115 @@
+#pragma once
+// The "Agenda" page: the year box, the month selectors and the month grid, the day
+// rules and booking, and the month overview.
+#include "agenda/Calendrier.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace calvora {
+
+class Contexte;
+class EtiquetteCliquable;
+
+class PageAgenda : public QWidget {
+    Q_OBJECT
+public:
+    PageAgenda(Contexte& c, QWidget* parent = nullptr);
+
+    // What the page shows: the month grid, the grid with the booking panel, or the
+    // month overview list.
+    enum class Mode { Agenda, Reservation, Apercu };
+    Mode mode() const { return mode_; }
+    // The month shown (0 to 11); none before one is chosen.
+    std::optional<int> moisCourant() const { return mois_; }
+    // The year the year box shows.
+    QString annee() const;
+    // Forgets the month shown (start).
+    void oublierMois() { mois_.reset(); }
+
+    // Startup: the grid's rows and columns for the window's scale, then the years.
+    void preparerGrille(double echelleX, double echelleY);
+    void remplirAnnees();
+
+public slots:
+    void Choisir_Mois(int index);
+    void Charger_Calendrier();
+    // A year chosen in the box; also what a deleted doctor leaves.
+    void changerAnnee();
+    // A doctor was chosen: his name on the page, the day chosen for the previous one
+    // forgotten; then (medecinChange) his month, or the overview drawn again for him.
+    void afficherMedecin(const QString& nom);
+    void medecinChange(int moisDepart);
+    // No doctor chosen any more.
+    void medecinRetire();
+    // Forgets the day chosen for booking.
+    void effacerDateRV();
+    void voirRV();        // mnuVoirRV
+    void quitterListe();  // CmdListeQuitte
+
+signals:
+    // A visit was booked: the lists that show visits are to be read again.
+    void visitesChangees();
+    // The allowance shown on the laboratory card is to be read again, and shown.
+    void passageARelire();
+    void montrerPassages();
+    // The overview was opened (true) or left.
+    void apercuOuvert(bool ouvert);
+
+private:
+    void cliquerJour(int ligne);
+    void basculerModeRV();  // CmdRV
+    void enregistrerRV();   // CmdEnr
+    bool Verifier_Passages();
+    // The day chosen for booking, as its three stored texts.
+    struct DateRV {
+        QString jour, mois, an;
+        QString texte() const { return jour + QLatin1Char('/') + mois + QLatin1Char('/') + an; }
+    };
+    // The chosen day, only while LblDateRV still shows it: every routine that clears the
+    // label (another laboratory, Annuler, a deletion) thereby clears the choice.
+    std::optional<DateRV> dateChoisie() const;
+    QString nomMoisCourant() const;
+    void effacerGrille();
+
+    Contexte& c_;
+    Mode mode_ = Mode::Agenda;
+    std::optional<int> mois_;
+    // The overview is to be drawn again for another doctor or year, not closed.
+    bool reconstruireListe_ = false;
+    std::optional<DateRV> dateRV_;
+    // The count of visits Verifier_Passages last read.
+    int nombreVu_ = 0;
+    PlafondsJour plafonds_{};
+    QStringList joursFeries_;
+    // What the grid shows, as last drawn.
+    Grille grille_{};
+
+    QComboBox* CboAn = nullptr;
+    std::array<EtiquetteCliquable*, 12> EtMois{};
+    QLabel* LblMois = nullptr;
+    QTableWidget* FG = nullptr;
+    QLabel* LblMed = nullptr;
+    QPushButton* CmdRV = nullptr;
+    QPushButton* CmdConnaitre = nullptr;
+    QFrame* PctRV = nullptr;
+    QLabel* LblDateRV = nullptr;
+    QPushButton* CmdEnr = nullptr;
+    QPushButton* CmdAnn = nullptr;
+    QFrame* PctListe = nullptr;
+    QLabel* LblMedListe = nullptr;
+    QLabel* LblListe = nullptr;
+    QListWidget* LstListe = nullptr;
+    QPushButton* CmdListeQuitte = nullptr;
+};
+
+} // namespace calvora

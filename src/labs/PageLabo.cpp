@@ -1,0 +1,547 @@
+#include "labs/PageLabo.h"
+
+#include "agenda/ListesRV.h"
+#include "common/Contexte.h"
+#include "common/Dialogues.h"
+#include "common/ListesUi.h"
+#include "labs/Telephone.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace calvora {
+
+namespace {
+QPlainTextEdit* zoneTexte(const char* nom, int lignesVisibles, QWidget* parent)
+{
+    auto* z = nomme(new QPlainTextEdit(parent), nom);
+    z->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    z->setTabChangesFocus(true);
+    const int h = z->fontMetrics().lineSpacing() * lignesVisibles + 12;
+    z->setFixedHeight(h);
+    return z;
+}
+} // namespace
+
+PageLabo::PageLabo(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
+{
+    setObjectName(QStringLiteral("PctTab_1"));
+
+    auto* l = new QVBoxLayout(this);
+    LBlLabo = nomme(new EtiquetteDonnee(this), "LBlLabo");
+    QFont f = LBlLabo->font();
+    f.setPointSize(f.pointSize() + 6);
+    f.setBold(true);
+    LBlLabo->setFont(f);
+    LBlLabo->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+    l->addWidget(LBlLabo);
+
+    auto* sections = new QHBoxLayout;
+    auto* vm = new QGroupBox(QStringLiteral("DELEGUE MEDICAL"), this);
+    auto* gvm = new QGridLayout(vm);
+    TextVM[0] = nomme(new QLineEdit(vm), "TextVM_0");
+    TxtTel[1] = nomme(new QLineEdit(vm), "TxtTel_1");
+    TxtTel[2] = nomme(new QLineEdit(vm), "TxtTel_2");
+    TxtCommune = zoneTexte("TxtCommune", 3, vm);
+    gvm->addWidget(new QLabel(QStringLiteral("Nom"), vm), 0, 0);
+    gvm->addWidget(TextVM[0], 0, 1);
+    gvm->addWidget(new QLabel(QStringLiteral("Tél"), vm), 1, 0);
+    gvm->addWidget(TxtTel[1], 1, 1);
+    gvm->addWidget(new QLabel(QStringLiteral("Port"), vm), 2, 0);
+    gvm->addWidget(TxtTel[2], 2, 1);
+    gvm->addWidget(new QLabel(QStringLiteral("Adresse"), vm), 3, 0, Qt::AlignTop);
+    gvm->addWidget(TxtCommune, 3, 1);
+    gvm->setRowStretch(4, 1);
+    sections->addWidget(vm, 1);
+
+    auto* lab = new QGroupBox(QStringLiteral("LABORATOIRE"), this);
+    auto* glab = new QGridLayout(lab);
+    Text4 = zoneTexte("Text4", 3, lab);
+    for (int i = 1; i <= 4; ++i)
+        TextVM[i] = nomme(new QLineEdit(lab), QStringLiteral("TextVM_%1").arg(i).toLatin1().constData());
+    const QString bulleCopie = QStringLiteral("Click droit : copie le texte dans le Presse Papiers");
+    TextVM[2]->setToolTip(bulleCopie);
+    TextVM[3]->setToolTip(bulleCopie);
+    TextVM[3]->setEchoMode(QLineEdit::Password);
+    CmdVoirMdp = nomme(new QToolButton(lab), "CmdVoirMdp");
+    CmdVoirMdp->setText(QStringLiteral("Voir"));
+    CmdVoirMdp->setCheckable(true);
+    CmdVoirMdp->setToolTip(QStringLiteral("Afficher ou masquer le mot de passe"));
+    cmdSite_ = nomme(new QToolButton(lab), "menu_6");
+    cmdSite_->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    cmdSite_->setToolTip(QStringLiteral("Lancer le navigateur"));
+    cmdCourriel_ = nomme(new QToolButton(lab), "menu_7");
+    cmdCourriel_->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    cmdCourriel_->setToolTip(QStringLiteral("Ecrire au laboratoire"));
+    glab->addWidget(new QLabel(QStringLiteral("Adresse"), lab), 0, 0, Qt::AlignTop);
+    glab->addWidget(Text4, 0, 1, 1, 2);
+    glab->addWidget(new QLabel(QStringLiteral("URL (site internet)"), lab), 1, 0);
+    glab->addWidget(TextVM[1], 1, 1);
+    glab->addWidget(cmdSite_, 1, 2);
+    glab->addWidget(new QLabel(QStringLiteral("Identifiant"), lab), 2, 0);
+    glab->addWidget(TextVM[2], 2, 1, 1, 2);
+    glab->addWidget(new QLabel(QStringLiteral("Mot de passe"), lab), 3, 0);
+    glab->addWidget(TextVM[3], 3, 1);
+    glab->addWidget(CmdVoirMdp, 3, 2);
+    glab->addWidget(new QLabel(QStringLiteral("Email"), lab), 4, 0);
+    glab->addWidget(TextVM[4], 4, 1);
+    glab->addWidget(cmdCourriel_, 4, 2);
+    sections->addWidget(lab, 1);
+    l->addLayout(sections);
+    // Section titles in bold, their boxes and captions in the normal font.
+    for (QGroupBox* g : {vm, lab}) {
+        QFont titre = g->font();
+        titre.setBold(true);
+        g->setFont(titre);
+        QFont normal = titre;
+        normal.setBold(false);
+        for (QWidget* enfant : g->findChildren<QWidget*>())
+            enfant->setFont(normal);
+    }
+
+    auto* bas = new QHBoxLayout;
+    auto* notes = new QVBoxLayout;
+    LblLaboratoire = nomme(new EtiquetteDonnee(QStringLiteral("Notes pour le laboratoire\n"), this), "LblLaboratoire");
+    QFont fb = LblLaboratoire->font();
+    fb.setBold(true);
+    LblLaboratoire->setFont(fb);
+    notes->addWidget(LblLaboratoire);
+    Text5 = nomme(new QPlainTextEdit(this), "Text5");
+    Text5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text5->setTabChangesFocus(true);
+    notes->addWidget(Text5, 1);
+    bas->addLayout(notes, 3);
+
+    auto* cote = new QVBoxLayout;
+    auto* passe = new QGroupBox(this);
+    auto* gp = new QGridLayout(passe);
+    auto* legende = new QLabel(QStringLiteral("Nombre de visites annuelles autorisées"), passe);
+    legende->setWordWrap(true);
+    gp->addWidget(legende, 0, 0, 1, 2);
+    LblPass = nomme(new EtiquetteDonnee(passe), "LblPass");
+    LblPass->setFrameShape(QFrame::Panel);
+    LblPass->setFrameShadow(QFrame::Sunken);
+    LblPass->setAlignment(Qt::AlignCenter);
+    LblPass->setMinimumHeight(20);
+    LblPass->hide();
+    CmdPassage = nomme(new QToolButton(passe), "CmdPassage");
+    CmdPassage->setText(QStringLiteral("..."));
+    gp->addWidget(LblPass, 1, 0);
+    gp->addWidget(CmdPassage, 1, 1);
+    LblPassMed = nomme(new EtiquetteDonnee(passe), "LblPassMed");
+    gp->addWidget(LblPassMed, 2, 0, 1, 2);
+    cote->addWidget(passe);
+    auto* rva = new QHBoxLayout;
+    rva->addWidget(new QLabel(QStringLiteral("Rendez-vous avec"), this));
+    LblMedRV = nomme(new EtiquetteDonnee(this), "LblMedRV");
+    QFont fr = LblMedRV->font();
+    fr.setBold(true);
+    LblMedRV->setFont(fr);
+    LblMedRV->hide();
+    rva->addWidget(LblMedRV, 1);
+    cote->addLayout(rva);
+    LstRV = nomme(new ListeChoix(this), "LstRV");
+    cote->addWidget(LstRV, 1);
+    bas->addLayout(cote, 2);
+    l->addLayout(bas, 1);
+        LstRV->setUniformItemSizes(true);
+
+    connect(CmdPassage, &QToolButton::clicked, this, [this] { Fixer_Passages(); });
+    connect(cmdSite_, &QToolButton::clicked, this, [this] { Ouvrir_Site_Laboratoire(); });
+    connect(cmdCourriel_, &QToolButton::clicked, this, [this] { Ecrire_Au_Laboratoire(); });
+    connect(CmdVoirMdp, &QToolButton::toggled, this,
+            [this](bool voir) { TextVM[3]->setEchoMode(voir ? QLineEdit::Normal : QLineEdit::Password); });
+    connect(LstRV, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { supprimerRV(LstRV->row(it)); });
+
+    QObject* boites[] = {TextVM[0], TextVM[1], TextVM[2], TextVM[3], TextVM[4],
+                         TxtTel[1], TxtTel[2], TxtCommune, Text4,     Text5};
+    for (QObject* b : boites)
+        b->installEventFilter(this);
+    // The log-in boxes copy on a right click instead of showing the edit menu.
+    TextVM[2]->setContextMenuPolicy(Qt::NoContextMenu);
+    TextVM[3]->setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+// ---------------------------------------------------------------- card
+
+namespace {
+// The card's boxes in one order, with the column each shows.
+struct BoiteFiche {
+    ChampLabo champ;
+    QString LigneLabo::*colonne;
+};
+constexpr BoiteFiche kBoitesFiche[] = {
+    {ChampLabo::Nom, &LigneLabo::nom},
+    {ChampLabo::Url, &LigneLabo::url},
+    {ChampLabo::Budget, &LigneLabo::budget},
+    {ChampLabo::Mdp, &LigneLabo::mdp},
+    {ChampLabo::Email, &LigneLabo::email},
+    {ChampLabo::Tel, &LigneLabo::tel},
+    {ChampLabo::TelP, &LigneLabo::telP},
+    {ChampLabo::CommuneVM, &LigneLabo::communeVM},
+    {ChampLabo::Adresse, &LigneLabo::adresse},
+    {ChampLabo::Laboratoire, &LigneLabo::laboratoire},
+};
+} // namespace
+
+QString PageLabo::texteBoite(int i) const
+{
+    switch (i) {
+    case 0: return TextVM[0]->text();
+    case 1: return TextVM[1]->text();
+    case 2: return TextVM[2]->text();
+    case 3: return TextVM[3]->text();
+    case 4: return TextVM[4]->text();
+    case 5: return TxtTel[1]->text();
+    case 6: return TxtTel[2]->text();
+    case 7: return TxtCommune->toPlainText();
+    case 8: return Text4->toPlainText();
+    default: return Text5->toPlainText();
+    }
+}
+
+void PageLabo::afficherFiche(const std::optional<LigneLabo>& l)
+{
+    fiche_ = l;
+    const LigneLabo v = l.value_or(LigneLabo{});
+    // Another laboratory's password is never shown in clear because "Voir" was left on.
+    CmdVoirMdp->setChecked(false);
+    LBlLabo->setText(v.labo);
+    TextVM[0]->setText(v.nom);
+    TextVM[1]->setText(v.url);
+    TextVM[2]->setText(v.budget);
+    TextVM[3]->setText(v.mdp);
+    TextVM[4]->setText(v.email);
+    TxtTel[1]->setText(v.tel);
+    TxtTel[2]->setText(v.telP);
+    TxtCommune->setPlainText(v.communeVM);
+    Text4->setPlainText(v.adresse);
+    Text5->setPlainText(v.laboratoire);
+    // What the boxes show may differ from the row (a text box turns CR LF into LF): a
+    // box is written back only when its text differs from what it showed at first.
+    for (int i = 0; i < kNombreBoites; ++i)
+        affiche_[i] = texteBoite(i);
+}
+
+void PageLabo::ecrireFiche()
+{
+    if (!fiche_ || !c_.base())
+        return;
+    LigneLabo& l = *fiche_;
+    for (int i = 0; i < kNombreBoites; ++i) {
+        const QString texte = texteBoite(i);
+        if (texte == affiche_[i])
+            continue;
+        QString valeur = texte;
+        // Telephones are formatted before every write, not only when their box loses
+        // the focus (a toolbar click does not take it).
+        if (kBoitesFiche[i].champ == ChampLabo::Tel || kBoitesFiche[i].champ == ChampLabo::TelP) {
+            valeur = formaterTelephone(texte);
+            if (valeur != texte)
+                TxtTel[i == 5 ? 1 : 2]->setText(valeur);
+        } else if (kBoitesFiche[i].champ == ChampLabo::Nom) {
+            // The representative is looked up by name: no surrounding blanks.
+            valeur = texte.trimmed();
+        }
+        if (!c_.base()->majChampLabo(l.num, kBoitesFiche[i].champ, valeur)) {
+            c_.signalerErreurBase();
+            return;
+        }
+        l.*kBoitesFiche[i].colonne = valeur;
+        affiche_[i] = texteBoite(i);
+    }
+}
+
+void PageLabo::requeteFiche()
+{
+    ecrireFiche();
+    afficherFiche(c_.base()->laboParNom(c_.laboSelectionne()));
+}
+
+bool PageLabo::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn && o == TextVM[0]) {
+        nomVMAvantSaisie_ = QStringLiteral("  ") + TextVM[0]->text();
+    } else if (e->type() == QEvent::FocusOut) {
+        quitterBoite(o);
+    } else if (e->type() == QEvent::MouseButtonPress) {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        if (o == TextVM[1] && TextVM[1]->text().isEmpty()) {
+            TextVM[1]->setText(kPrefixeWeb);
+            TextVM[1]->setFocus(Qt::MouseFocusReason);
+            TextVM[1]->end(false);
+            return true;
+        }
+        if (m->button() == Qt::RightButton && (o == TextVM[2] || o == TextVM[3])) {
+            copierIdentifiant(o == TextVM[2] ? 2 : 3);
+            return true;
+        }
+    }
+    return QObject::eventFilter(o, e);
+}
+
+void PageLabo::quitterBoite(QObject* o)
+{
+    if (o == TxtTel[1] || o == TxtTel[2]) {
+        auto* t = static_cast<QLineEdit*>(o);
+        t->setText(formaterTelephone(t->text()));
+    } else if (o == TextVM[1]) {
+        if (TextVM[1]->text() == kPrefixeWeb)
+            TextVM[1]->clear();
+    } else if (o == TextVM[0]) {
+        changerNomDelegue();
+    }
+    ecrireFiche();
+}
+
+void PageLabo::changerNomDelegue()
+{
+    const QString nouveau = TextVM[0]->text().trimmed();
+    if (nomVMAvantSaisie_.isEmpty() || nomVMAvantSaisie_.trimmed() == nouveau)
+        return;
+    const QString ligne = QStringLiteral("  ") + nouveau;
+    emit delegueRenomme(nomVMAvantSaisie_, ligne);
+    nomVMAvantSaisie_ = ligne;
+}
+
+void PageLabo::copierIdentifiant(int index)
+{
+    const QString t = TextVM[index]->text().trimmed();
+    if (t.isEmpty())
+        return;
+    QClipboard* c = QGuiApplication::clipboard();
+    c->clear();
+    c->setText(t);
+    // The password is copied, never shown: the message names it as the box masks it.
+    const QString montre = index == 3 ? QString(t.size(), QChar(0x25CF)) : t;
+    information(QStringLiteral("\"") + montre + QStringLiteral("\" copié dans le presse papiers !"));
+}
+
+// ---------------------------------------------------------------- choosing
+
+void PageLabo::afficherLabo(const QString& nom, bool medecinChoisi)
+{
+    LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n") + nom);
+    if (medecinChoisi)
+        LblPass->show();
+}
+
+void PageLabo::afficherMedecin(const QString& ligne, bool laboChoisi)
+{
+    if (laboChoisi)
+        LblPass->show();
+    LblMedRV->show();
+    LblMedRV->setText(ligne + QStringLiteral("  "));
+}
+
+void PageLabo::medecinRetire()
+{
+    LblMedRV->hide();
+}
+
+QString PageLabo::passageAffiche() const
+{
+    return LblPass->text();
+}
+
+void PageLabo::completerPassage()
+{
+    if (LblPass->text().isEmpty())
+        LblPass->setText(QStringLiteral("0"));
+}
+
+void PageLabo::saisirDelegue()
+{
+    TextVM[0]->setFocus(Qt::OtherFocusReason);
+    TextVM[0]->selectAll();
+}
+
+void PageLabo::montrerPassages()
+{
+    CmdPassage->setFocus(Qt::OtherFocusReason);
+}
+
+void PageLabo::laboRenomme(const QString& ancien, const QString& nouveau)
+{
+    // The card keeps its row, now under the new name.
+    if (fiche_ && fiche_->labo == ancien) {
+        fiche_->labo = nouveau;
+        LBlLabo->setText(nouveau);
+    }
+}
+
+void PageLabo::laboSupprime(const QString& nom)
+{
+    // The card's row is gone: nothing of it may be written back.
+    if (fiche_ && fiche_->labo.compare(nom, Qt::CaseInsensitive) == 0)
+        afficherFiche(std::nullopt);
+    LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n"));
+}
+
+// ---------------------------------------------------------------- visits
+
+void PageLabo::Charger_RV_Labo()
+{
+    if (!c_.base())
+        return;
+    const QString l = c_.laboSelectionne();
+    const QString d = c_.medecinSelectionne();
+    if (l.isEmpty() || d.isEmpty()) {
+        LstRV->clear();
+        return;
+    }
+    // Each line keeps the number of the row it shows: the deletion takes that row,
+    // whatever shape its stored date has.
+    const auto entrees = entreesListeLabo(c_.base()->visitesLaboMedecin(l, d));
+    QStringList textes;
+    for (const auto& e : entrees)
+        textes << e.texte;
+    remplir(LstRV, textes);
+    for (int i = 0; i < LstRV->count() && i < int(entrees.size()); ++i)
+        LstRV->item(i)->setData(Qt::UserRole, entrees[std::size_t(i)].num);
+}
+
+void PageLabo::supprimerRV(int ligne)
+{
+    const QListWidgetItem* it = LstRV->item(ligne);
+    if (!it)
+        return;
+    const QString e = it->text();
+    const QString d = c_.medecinSelectionne();
+    const QString l = c_.laboSelectionne();
+    if (l.isEmpty()) {
+        questionOk(QStringLiteral("Quel est le laboratoire concerné ?"));
+        return;
+    }
+    if (d.isEmpty()) {
+        questionOk(QStringLiteral("Quel est le médecin concerné ?"));
+        return;
+    }
+    if (!question(QStringLiteral("Supprimer le rendez vous du ") + e + QStringLiteral(" avec ") + d +
+                      QStringLiteral(" ?   "),
+                  Reponse::Non))
+        return;
+    Lectures lectures(c_);
+    if (!c_.base()->supprimerVisiteNum(it->data(Qt::UserRole).toLongLong(), l, d)) {
+        if (!c_.base()->derniereErreur().isEmpty())
+            c_.signalerErreurBase();
+        else
+            information(QStringLiteral("Ce rendez-vous n'existe plus : il a été supprimé depuis un autre poste."));
+    }
+    emit visitesChangees();
+}
+
+// ---------------------------------------------------------------- allowance
+
+void PageLabo::lirePassage()
+{
+    const LecturesSurveillees lecture(*c_.base());
+    const auto p = c_.base()->passage(c_.laboSelectionne(), c_.medecinSelectionne());
+    // Unknown is not "0": a failed read must not show the laboratory as refused.
+    if (lecture.echec()) {
+        numPassage_ = -1;
+        LblPass->setText(QStringLiteral("?"));
+        return;
+    }
+    numPassage_ = p ? p->num : -1;
+    LblPassMed->setText(QStringLiteral("pour ") + c_.medecinSelectionne());
+    const QString v = p ? p->passage : QString();
+    LblPass->setText(v.isEmpty() ? QStringLiteral("0") : v);
+}
+
+// ---------------------------------------------------------------- desktop and allowance
+
+void PageLabo::Ecrire_Au_Laboratoire()
+{
+    const QString adresse = TextVM[4]->text().trimmed();
+    if (!estAdresseCourriel(adresse)) {
+        critique(QStringLiteral("Aucune adresse valide n'est inscrite !"));
+        return;
+    }
+    if (!question(QStringLiteral("Etes vous prêt à adresser un courrier à ") + c_.laboSelectionne() +
+                  QStringLiteral(" ?")))
+        return;
+    // Only ever a mail address: whatever the box holds goes after "mailto:".
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(adresse);
+    confierAuBureau(url);
+}
+
+void PageLabo::Ouvrir_Site_Laboratoire()
+{
+    const QString texte = TextVM[1]->text();
+    const auto url = urlSite(texte);
+    if (!url) {
+        critique(QStringLiteral("L'adresse indiquée n'est pas une URL !"));
+        return;
+    }
+    if (!question(QStringLiteral("Etes vous prêt à vous connecter à ") + texte + QStringLiteral(" ?")))
+        return;
+    confierAuBureau(*url);
+}
+
+void PageLabo::Fixer_Passages()
+{
+    if (!c_.medecinChoisi() || !c_.laboChoisi()) {
+        information(QStringLiteral("Un médecin et un laboratoire doivent être renseignés !"));
+        return;
+    }
+    std::optional<QString> lu;
+    QString defaut = LblPass->text();
+    while (!lu) {
+        const auto reponse = dialogues().saisir(
+            {QStringLiteral("Nombre de passages annuels autorisés ?"), QStringLiteral("  ") + c_.laboSelectionne(), defaut});
+        // Cancel, like an empty answer, refuses the laboratory.
+        lu = passageSaisi(reponse.value_or(QString()));
+        if (!lu) {
+            exclamation(QStringLiteral("Le nombre de passages doit être un nombre entier de 0 à 32767 : ") +
+                        QStringLiteral("inscrivez-le en chiffres, sans autre caractère."));
+            defaut = reponse->trimmed();
+        }
+    }
+    const QString valeur = *lu;
+    LblPass->setText(valeur);
+    const QString l = c_.laboSelectionne();
+    const QString d = c_.medecinSelectionne();
+    bool ok;
+    if (numPassage_ >= 0) {
+        ok = c_.base()->fixerPassage(numPassage_, valeur);
+    } else {
+        // The pair's row was removed outside the program: it is made again so that the
+        // value typed is kept rather than lost.
+        ok = c_.base()->ajouterPassages({{l, d}});
+        if (ok) {
+            const auto p = c_.base()->passage(l, d);
+            ok = p && c_.base()->fixerPassage(p->num, valeur);
+        }
+    }
+    if (!ok) {
+        c_.signalerErreurBase();
+    } else if (c_.medecinsInscrits().size() > 1 &&
+               question(QStringLiteral("Accorder aussi %1 visite(s) par an à %2 pour chacun des autres médecins ?")
+                            .arg(valeur, l),
+                        Reponse::Non)) {
+        // A new laboratory starts refused for every doctor: one answer for them all.
+        if (!c_.base()->fixerPassagePourTous(l, c_.medecinsInscrits(), valeur))
+            c_.signalerErreurBase();
+    }
+    lirePassage();
+}
+
+} // namespace calvora

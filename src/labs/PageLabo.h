@@ -1,0 +1,100 @@
+#pragma once
+// The "Laboratoire" page: the chosen laboratory's card (its representative, its
+// addresses and notes, written back as they are edited), the desktop hand-off of its
+// site and mail addresses, its yearly allowance for the chosen doctor, and its visits
+// with that doctor.
+#include "store/Store.h"
+
+#include <QWidget>
+#include <array>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace calvora {
+
+class Contexte;
+class ListeChoix;
+
+class PageLabo : public QWidget {
+    Q_OBJECT
+public:
+    PageLabo(Contexte& c, QWidget* parent = nullptr);
+
+    // The allowance label as shown ("" before any laboratory was chosen).
+    QString passageAffiche() const;
+
+public slots:
+    // A laboratory chosen: its notes caption, then (afficherFiche) its card read from
+    // the store, after the card's pending edits are written.
+    void afficherLabo(const QString& nom, bool medecinChoisi);
+    void requeteFiche();
+    // Runs the allowance query for the chosen laboratory and doctor into LblPass.
+    void lirePassage();
+    // A blank allowance reads "0".
+    void completerPassage();
+    // A doctor chosen: whose visits and allowance the page shows.
+    void afficherMedecin(const QString& ligne, bool laboChoisi);
+    void medecinRetire();
+    // Writes the card's edits to its row (only what changed).
+    void ecrireFiche();
+    void Charger_RV_Labo();
+    // The representative's name box, to type in (a laboratory just added).
+    void saisirDelegue();
+    // The allowance button, to set it (a laboratory refused on a day click).
+    void montrerPassages();
+    // The laboratory was renamed or deleted: the card follows.
+    void laboRenomme(const QString& ancien, const QString& nouveau);
+    void laboSupprime(const QString& nom);
+    void Fixer_Passages();
+    void Ecrire_Au_Laboratoire();
+    void Ouvrir_Site_Laboratoire();
+
+signals:
+    // A visit was deleted from the list.
+    void visitesChangees();
+    // The representative's name changed from ancien to nouveau (both as the lists show
+    // them, with their leading blanks).
+    void delegueRenomme(const QString& ancien, const QString& nouveau);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void afficherFiche(const std::optional<LigneLabo>& l);
+    void quitterBoite(QObject* o);
+    void changerNomDelegue();
+    void copierIdentifiant(int index);
+    void supprimerRV(int ligne);  // double click on LstRV
+    static constexpr int kNombreBoites = 10;
+    QString texteBoite(int i) const;
+
+    Contexte& c_;
+    std::optional<LigneLabo> fiche_;
+    std::array<QString, kNombreBoites> affiche_;
+    qint64 numPassage_ = -1;
+    QString nomVMAvantSaisie_;
+
+    QLabel* LBlLabo = nullptr;
+    std::array<QLineEdit*, 5> TextVM{};
+    std::array<QLineEdit*, 3> TxtTel{}; // indexes 1 and 2
+    QPlainTextEdit* TxtCommune = nullptr;
+    QPlainTextEdit* Text4 = nullptr;
+    QPlainTextEdit* Text5 = nullptr;
+    QLabel* LblLaboratoire = nullptr;
+    QLabel* LblPass = nullptr;
+    // Whose allowance LblPass shows.
+    QLabel* LblPassMed = nullptr;
+    QToolButton* CmdPassage = nullptr;
+    QToolButton* CmdVoirMdp = nullptr;
+    QLabel* LblMedRV = nullptr;
+    ListeChoix* LstRV = nullptr;
+    // The site and mail buttons, which the toolbar's numbering names menu_6 and menu_7.
+    QToolButton* cmdSite_ = nullptr;
+    QToolButton* cmdCourriel_ = nullptr;
+};
+
+} // namespace calvora

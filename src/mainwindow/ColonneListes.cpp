@@ -1,0 +1,284 @@
+#include "mainwindow/ColonneListes.h"
+
+#include "agenda/ListesRV.h"
+#include "common/Contexte.h"
+#include "common/Dialogues.h"
+#include "common/Horloge.h"
+#include "common/ListesUi.h"
+#include "doctors/Medecins.h"
+#include "labs/FrmDM.h"
+#include "store/Store.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace calvora {
+
+ColonneListes::ColonneListes(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
+{
+    setObjectName(QStringLiteral("colonneListes"));
+    setFixedWidth(250);
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setSpacing(2);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->addWidget(titreSection(QStringLiteral("  Médecins"), this));
+    LstMed = nomme(new ListeChoix(this), "LstMed");
+    colonne->addWidget(LstMed, 2);
+    auto* ligneLabos = new QHBoxLayout;
+    ligneLabos->setSpacing(2);
+    ligneLabos->addWidget(titreSection(QStringLiteral("  Laboratoires"), this), 1);
+    CmdR = nomme(new QToolButton(this), "CmdR");
+    CmdR->setText(QStringLiteral("R"));
+    CmdR->setToolTip(QStringLiteral("Recherche rapide"));
+    CmdRL_VM = nomme(new QToolButton(this), "CmdRL_VM");
+    CmdRL_VM->setText(QStringLiteral("VM"));
+    ligneLabos->addWidget(CmdR);
+    ligneLabos->addWidget(CmdRL_VM);
+    colonne->addLayout(ligneLabos);
+    LstLabo = nomme(new ListeChoix(this), "LstLabo");
+    colonne->addWidget(LstLabo, 4);
+    LblRVJ = titreSection(QStringLiteral("  Rendez-vous du jour"), this);
+    LblRVJ->setObjectName(QStringLiteral("LblRVJ"));
+    LblRVJ->setStyleSheet(QStringLiteral("QLabel#LblRVJ { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                         "stop:0 #2d5f8b, stop:1 #8fb3d3); color: white; font-weight: bold; "
+                                         "padding: 3px; }"));
+    colonne->addWidget(LblRVJ);
+    LstRVJour = nomme(new ListeChoix(this), "LstRVJour");
+    colonne->addWidget(LstRVJour, 2);
+    colonne->addWidget(titreSection(QStringLiteral("  Historique des rendez-vous"), this));
+    LstHist = nomme(new QListWidget(this), "LstHist");
+    colonne->addWidget(LstHist, 3);
+    // One line per entry: the lists need not measure each line, which for a long
+    // history is most of the time a refill takes.
+    LstHist->setUniformItemSizes(true);
+    LstRVJour->setUniformItemSizes(true);
+
+    connect(LstMed, &ListeChoix::choisie, this, &ColonneListes::medecinChoisiSignal);
+    connect(LstMed, &QListWidget::itemDoubleClicked, this, &ColonneListes::medecinASupprimer);
+    connect(LstLabo, &ListeChoix::choisie, this, &ColonneListes::laboChoisiSignal);
+    connect(LstLabo, &ListeChoix::pressee, this, [this](int ligne, Qt::MouseButton) { indexLaboSouris_ = ligne; });
+    connect(LstLabo, &QListWidget::itemDoubleClicked, this, [this] {
+        if (const QListWidgetItem* it = LstLabo->item(indexLaboSouris_))
+            emit laboASupprimer(it->text().trimmed());
+    });
+    connect(LstRVJour, &ListeChoix::choisie, this, [this](int ligne) {
+        if (const QListWidgetItem* it = LstRVJour->item(ligne))
+            emit visiteDuJourChoisie(laboDeEntreeJour(it->text()));
+    });
+    connect(CmdR, &QToolButton::clicked, this, &ColonneListes::Recherche_Rapide);
+    connect(CmdRL_VM, &QToolButton::clicked, this, &ColonneListes::Chercher_Par_Delegue);
+}
+
+QString ColonneListes::medecinSelectionne() const
+{
+    return texteSelectionne(LstMed).trimmed();
+}
+
+QString ColonneListes::laboSelectionne() const
+{
+    return texteSelectionne(LstLabo).trimmed();
+}
+
+QString ColonneListes::ligneMedecin() const
+{
+    return texteSelectionne(LstMed);
+}
+
+bool ColonneListes::medecinChoisi() const
+{
+    return !LstMed->selectedItems().isEmpty();
+}
+
+bool ColonneListes::laboChoisi() const
+{
+    return !LstLabo->selectedItems().isEmpty();
+}
+
+namespace {
+QStringList lignesDe(const QListWidget* l)
+{
+    QStringList r;
+    for (int i = 0; i < l->count(); ++i)
+        r << l->item(i)->text().trimmed();
+    return r;
+}
+} // namespace
+
+QStringList ColonneListes::medecins() const
+{
+    return lignesDe(LstMed);
+}
+
+QStringList ColonneListes::labos() const
+{
+    return lignesDe(LstLabo);
+}
+
+int ColonneListes::ligneDuLabo(const QString& nom) const
+{
+    return ligneDuNom(LstLabo, nom);
+}
+
+int ColonneListes::ligneLaboCourante() const
+{
+    return LstLabo->currentRow();
+}
+
+int ColonneListes::ligneMedecinCourante() const
+{
+    return LstMed->currentRow();
+}
+
+void ColonneListes::afficherDate(const QDate& jour)
+{
+    LblRVJ->setText(QStringLiteral("Rendez-vous du jour : ") + jour.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+bool ColonneListes::remplirMedecins()
+{
+    LstMed->clear();
+    const auto lignes = lireMedecins(c_.repertoireDonnees());
+    if (!lignes)
+        return false;
+    for (const QString& l : *lignes)
+        insererTrie(LstMed, calvora::ligneMedecin(l));
+    return true;
+}
+
+void ColonneListes::remplirLabos(const QStringList& noms)
+{
+    for (const QString& n : noms)
+        ajouterLabo(n, false);
+}
+
+void ColonneListes::selectionnerMedecin(int ligne)
+{
+    LstMed->setCurrentRow(ligne);
+}
+
+void ColonneListes::selectionnerLabo(int ligne)
+{
+    LstLabo->setCurrentRow(ligne);
+}
+
+// ---------------------------------------------------------------- the doctor's lists
+
+void ColonneListes::Charger_RV_Medecin()
+{
+    if (!medecinChoisi() || !c_.base())
+        return;
+    const auto listes = construireListesMedecin(c_.base()->visitesMedecin(medecinSelectionne()), aujourdhui());
+    LstRVJour->blockSignals(true);
+    remplir(LstRVJour, listes.jour);
+    for (int i = 0; i < LstRVJour->count(); ++i)
+        LstRVJour->item(i)->setToolTip(infobulleEntreeJour(LstRVJour->item(i)->text()));
+    LstRVJour->blockSignals(false);
+    remplir(LstHist, listes.historique);
+}
+
+bool ColonneListes::selectionnerJourPourLabo(const QString& labo)
+{
+    bool autreLigne = false;
+    for (int i = 0; i < LstRVJour->count(); ++i) {
+        if (laboDeEntreeJour(LstRVJour->item(i)->text()) == labo) {
+            if (LstRVJour->currentRow() != i || LstRVJour->selectedItems().isEmpty())
+                LstRVJour->setCurrentRow(i);
+            return !autreLigne;
+        }
+        LstRVJour->selectionnerSansSignal(-1);
+        autreLigne = true;
+    }
+    return !autreLigne;
+}
+
+// ---------------------------------------------------------------- finding a laboratory
+
+void ColonneListes::Recherche_Rapide()
+{
+    const auto reponse = dialogues().saisir({QStringLiteral("Inscrire les premières lettres \ndu nom du laboratoire"),
+                                             QStringLiteral("Recherche rapide"), QString()});
+    const QString debut = reponse.value_or(QString());
+    if (debut.isEmpty())
+        return;
+    const QString cherche = debut.toUpper();
+    for (int i = 0; i < LstLabo->count(); ++i) {
+        const QString nom = LstLabo->item(i)->text().trimmed();
+        if (nom.left(debut.size()).toUpper() == cherche) {
+            LstLabo->scrollToItem(LstLabo->item(i), QAbstractItemView::PositionAtTop);
+            LstLabo->setCurrentRow(i);
+            return;
+        }
+    }
+    information(QStringLiteral("Pas de nom de laboratoire ") + QStringLiteral("commençant par ") + cherche);
+}
+
+void ColonneListes::Chercher_Par_Delegue()
+{
+    FrmDM fenetre(*c_.base(), c_.fenetre());
+    fenetre.exec();
+    const QString labo = fenetre.laboTrouve().trimmed();
+    if (!labo.isEmpty()) {
+        for (int i = 0; i < LstLabo->count(); ++i) {
+            if (LstLabo->item(i)->text().trimmed() == labo) {
+                LstLabo->setCurrentRow(i);
+                break;
+            }
+        }
+    }
+    c_.afficherOnglet(2);
+}
+
+// ---------------------------------------------------------------- entries
+
+void ColonneListes::ajouterLabo(const QString& nom, bool choisir)
+{
+    const QString ligne = QStringLiteral("  ") + nom;
+    const int pos = insererTrie(LstLabo, ligne);
+    LstLabo->item(pos)->setToolTip(ligne + QStringLiteral("  "));
+    if (choisir)
+        LstLabo->setCurrentRow(pos);
+}
+
+void ColonneListes::retirerLabo(const QString& nom)
+{
+    const auto trouves = LstLabo->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // Whichever line goes, the list is left without a choice (as after any removal).
+    LstLabo->blockSignals(true);
+    if (!trouves.isEmpty())
+        delete LstLabo->takeItem(LstLabo->row(trouves.first()));
+    LstLabo->clearSelection();
+    LstLabo->blockSignals(false);
+}
+
+void ColonneListes::renommerLabo(const QString& ancien, const QString& nouveau)
+{
+    retirerLabo(ancien);
+    ajouterLabo(nouveau, false);
+}
+
+void ColonneListes::oublierLabo()
+{
+    LstLabo->clearSelection();
+}
+
+void ColonneListes::ajouterMedecin(const QString& nom)
+{
+    LstMed->setCurrentRow(insererTrie(LstMed, calvora::ligneMedecin(nom)));
+}
+
+void ColonneListes::medecinRetire()
+{
+    LstMed->blockSignals(true);
+    remplirMedecins();
+    LstMed->clearSelection();
+    LstMed->blockSignals(false);
+    // No doctor is chosen now: the day list would otherwise keep the deleted doctor's
+    // visits, which are gone from the store.
+    LstRVJour->clear();
+    LstHist->clear();
+}
+
+} // namespace calvora

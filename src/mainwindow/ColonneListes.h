@@ -1,0 +1,81 @@
+#pragma once
+// The column of four captioned lists beside the pages: the doctors (LstMed), the
+// laboratories (LstLabo, with the quick search and the search by representative), the
+// chosen doctor's visits of today (LstRVJour) and his history (LstHist).
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QToolButton;
+
+namespace calvora {
+
+class Contexte;
+class ListeChoix;
+
+class ColonneListes : public QWidget {
+    Q_OBJECT
+public:
+    ColonneListes(Contexte& c, QWidget* parent = nullptr);
+
+    // The trimmed text of the chosen line ("" when none), and the doctor's line as
+    // listed.
+    QString medecinSelectionne() const;
+    QString laboSelectionne() const;
+    QString ligneMedecin() const;
+    bool medecinChoisi() const;
+    bool laboChoisi() const;
+    QStringList medecins() const;
+    QStringList labos() const;
+    // The line of the laboratory named nom (as the store compares names), or -1.
+    int ligneDuLabo(const QString& nom) const;
+    int ligneLaboCourante() const;
+    int ligneMedecinCourante() const;
+
+    // Startup: the caption of today's visits, the doctors of Medecin.ini (false when the
+    // file does not exist), the laboratories of the store.
+    void afficherDate(const QDate& jour);
+    bool remplirMedecins();
+    void remplirLabos(const QStringList& noms);
+    // Selects a line, as a user's click would (the choice is announced).
+    void selectionnerMedecin(int ligne);
+    void selectionnerLabo(int ligne);
+
+public slots:
+    void Charger_RV_Medecin();
+    void Recherche_Rapide();
+    void Chercher_Par_Delegue();
+    // Chooses the laboratory's line of today's visits. False when lines of other
+    // laboratories came before it or none was its own: the products of a visit shown
+    // are then cleared.
+    bool selectionnerJourPourLabo(const QString& labo);
+    // The laboratory and doctor lists follow what the administration changed.
+    void ajouterLabo(const QString& nom, bool choisir);
+    void renommerLabo(const QString& ancien, const QString& nouveau);
+    void retirerLabo(const QString& nom);
+    void oublierLabo();
+    void ajouterMedecin(const QString& nom);
+    void medecinRetire();
+
+signals:
+    void medecinChoisiSignal();
+    void laboChoisiSignal();
+    void medecinASupprimer();
+    void laboASupprimer(const QString& nom);
+    // An entry of today's visits chosen: its laboratory.
+    void visiteDuJourChoisie(const QString& labo);
+
+private:
+    Contexte& c_;
+    ListeChoix* LstMed = nullptr;
+    ListeChoix* LstLabo = nullptr;
+    ListeChoix* LstRVJour = nullptr;
+    QListWidget* LstHist = nullptr;
+    QLabel* LblRVJ = nullptr;
+    QToolButton* CmdR = nullptr;
+    QToolButton* CmdRL_VM = nullptr;
+    // The line a mouse button was last pressed on: a double click deletes that one.
+    int indexLaboSouris_ = -1;
+};
+
+} // namespace calvora

@@ -1,0 +1,532 @@
+#include "products/PageProduits.h"
+
+#include "common/Application.h"
+#include "common/Tri.h"
+
+#include "common/Dialogues.h"
+#include "common/FichierTexte.h"
+#include "common/Horloge.h"
+#include "common/ListesUi.h"
+#include "common/Contexte.h"
+#include "store/Preferences.h"
+#include "store/Store.h"
+#include "products/BoiteSimple.h"
+#include "products/Produits.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QListView>
+#include <QVBoxLayout>
+#include <QSignalBlocker>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace calvora {
+
+void PageProduits::quandChoisie(QComboBox* boite, void (PageProduits::*action)())
+{
+    // An entry chosen, by the user or by the program; a box emptied of its choice is not.
+    connect(boite, &QComboBox::currentIndexChanged, this, [this, action](int i) {
+        if (i >= 0)
+            (this->*action)();
+    });
+}
+
+PageProduits::PageProduits(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
+{
+    setObjectName(QStringLiteral("PctTab_2"));
+
+    auto* l = new QVBoxLayout(this);
+    LblS = nomme(new EtiquetteDonnee(QStringLiteral("   Saisie des produits présentés   ___   "), this), "LblS");
+    l->addWidget(LblS);
+    auto* g = new QGridLayout;
+    CboLs = nomme(new QComboBox(this), "CboLs");
+    CboDs = nomme(new QComboBox(this), "CboDs");
+    DTP = nomme(new QDateEdit(this), "DTP");
+    DTP->setCalendarPopup(true);
+    g->addWidget(new QLabel(QStringLiteral("Laboratoire"), this), 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("Délégué médical"), this), 0, 1);
+    g->addWidget(CboLs, 1, 0);
+    g->addWidget(CboDs, 1, 1);
+    DTP->setMaximumWidth(170);
+    g->addWidget(DTP, 1, 2, Qt::AlignLeft);
+    CboPr = nomme(new BoiteSimple(this), "CboPr");
+    g->addWidget(new QLabel(QStringLiteral("Médicaments"), this), 2, 0);
+    g->addWidget(CboPr, 3, 0);
+    cmdAjouteMedicament_ = nomme(new QToolButton(this), "menu_8");
+    cmdAjouteMedicament_->setText(QStringLiteral("+"));
+    cmdRetireMedicament_ = nomme(new QToolButton(this), "menu_9");
+    cmdRetireMedicament_->setText(QStringLiteral("-"));
+    auto* boutons = new QGridLayout;
+    boutons->addWidget(cmdAjouteMedicament_, 0, 0);
+    boutons->addWidget(new QLabel(QStringLiteral("Enregistrer nouveau médicament"), this), 0, 1);
+    boutons->addWidget(cmdRetireMedicament_, 1, 0);
+    boutons->addWidget(new QLabel(QStringLiteral("Supprimer "), this), 1, 1);
+    CmdAjoutePr = nomme(new QPushButton(QStringLiteral("====>"), this), "CmdAjoutePr");
+    CmdRetirePr = nomme(new QPushButton(QStringLiteral("<===="), this), "CmdRetirePr");
+    boutons->addWidget(CmdAjoutePr, 2, 0, 1, 2);
+    boutons->addWidget(CmdRetirePr, 3, 0, 1, 2);
+    boutons->setRowStretch(4, 1);
+    g->addLayout(boutons, 3, 1);
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(2, 3);
+    LstPr = nomme(new QListWidget(this), "LstPr");
+    g->addWidget(new QLabel(QStringLiteral("Produits présentés"), this), 2, 2);
+    g->addWidget(LstPr, 3, 2);
+    g->addWidget(new QLabel(QStringLiteral("Pensez à enregistrer à la fin de la visite"), this), 4, 2);
+    CmdEnrPr = nomme(new QPushButton(QStringLiteral("Enregistrer"), this), "CmdEnrPr");
+    g->addWidget(CmdEnrPr, 5, 2);
+    l->addLayout(g);
+
+    LblH = nomme(new EtiquetteDonnee(QStringLiteral("  HISTORIQUE des produits présentés   ___     "), this), "LblH");
+    for (QLabel* t : {LblS, LblH}) {
+        QFont ft = t->font();
+        ft.setBold(true);
+        t->setFont(ft);
+    }
+    l->addWidget(LblH);
+    l->addWidget(new QLabel(QStringLiteral("FILTRER"), this));
+    auto* filtres = new QGridLayout;
+    CboPrPr = nomme(new QComboBox(this), "CboPrPr");
+    CboLh = nomme(new QComboBox(this), "CboLh");
+    CboDh = nomme(new QComboBox(this), "CboDh");
+    // A box sized to its longest name would push the window past the screen.
+    for (QComboBox* c : {CboLs, CboDs, CboPrPr, CboLh, CboDh}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+    }
+    filtres->addWidget(new QLabel(QStringLiteral("Par médicament"), this), 0, 0);
+    filtres->addWidget(new QLabel(QStringLiteral("Par laboratoire"), this), 0, 1);
+    filtres->addWidget(new QLabel(QStringLiteral("Par délégué médical"), this), 0, 2);
+    filtres->addWidget(CboPrPr, 1, 0);
+    filtres->addWidget(CboLh, 1, 1);
+    filtres->addWidget(CboDh, 1, 2);
+    CmdTH = nomme(new QPushButton(QStringLiteral("Supprimer tout l'historique"), this), "CmdTH");
+    ChkL = nomme(new QCheckBox(QStringLiteral("Ou click sur la liste des laboratoires"), this), "ChkL");
+    filtres->addWidget(CmdTH, 2, 0);
+    filtres->addWidget(ChkL, 2, 1);
+    l->addLayout(filtres);
+    LstHistPr = nomme(new QListWidget(this), "LstHistPr");
+    l->addWidget(LstHistPr, 1);
+        // One line per entry in the lists: they need not measure each line.
+    for (QListWidget* liste : {LstPr, LstHistPr, CboPr->liste})
+        liste->setUniformItemSizes(true);
+    if (auto* vue = qobject_cast<QListView*>(CboPrPr->view()))
+        vue->setUniformItemSizes(true);
+
+
+    connect(cmdAjouteMedicament_, &QToolButton::clicked, this, [this] { ajouterMedicament(); });
+    connect(cmdRetireMedicament_, &QToolButton::clicked, this, [this] { retirerMedicament(); });
+    connect(CboPr, &BoiteSimple::texteChange, this, [this](const QString& t) { appliquerMarge(t); });
+    connect(CboPr, &BoiteSimple::focusRecu, this, [this] {
+        if (CboPr->text().trimmed().isEmpty() && CboPr->text() != QLatin1String("  ")) {
+            CboPr->setText(QStringLiteral("  "));
+            CboPr->champ->end(false);
+        }
+    });
+    connect(CboPr, &BoiteSimple::doubleClic, this, [this] { ajouterProduit(); });
+    quandChoisie(CboLs, &PageProduits::choisirLaboProduits);
+    CboDs->installEventFilter(this);
+    quandChoisie(CboDs, &PageProduits::choisirDelegue);
+    connect(DTP, &QDateEdit::dateChanged, this, [this] { Charger_Produits_Visite(); });
+    connect(CmdAjoutePr, &QPushButton::clicked, this, [this] { ajouterProduit(); });
+    connect(CmdRetirePr, &QPushButton::clicked, this, [this] { retirerProduit(); });
+    connect(LstPr, &QListWidget::itemDoubleClicked, this, [this] { retirerProduit(); });
+    connect(CmdEnrPr, &QPushButton::clicked, this, [this] { enregistrerProduits(); });
+    quandChoisie(CboDh, &PageProduits::filtrerParDelegue);
+    quandChoisie(CboLh, &PageProduits::filtrerParLabo);
+    quandChoisie(CboPrPr, &PageProduits::filtrerParMedicament);
+    connect(CmdTH, &QPushButton::clicked, this, [this] { basculerHistorique(); });
+    connect(ChkL, &QCheckBox::clicked, this, [this] { cliquerChkL(); });
+}
+
+bool PageProduits::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == CboDs && e->type() == QEvent::FocusIn)
+        choixDelegue_ = true;
+    return QObject::eventFilter(o, e);
+}
+
+QString PageProduits::fichierMedicaments() const
+{
+    return c_.fichierDonnees(kFichierMedicaments);
+}
+
+// ---------------------------------------------------------------- catalogue
+
+void PageProduits::Charger_Medicaments()
+{
+    if (!QFile::exists(fichierMedicaments()))
+        return;
+    const CurseurAttente attente;
+    // Sorted once and filled at once: a catalogue of tens of thousands of lines
+    // inserted one by one, each at its place, takes seconds.
+    const QStringList entrees = trier(entreesCatalogue(lireLignes(fichierMedicaments()).value_or(QStringList())));
+    CboPr->remplir(entrees);
+    // Filling the box is no choice of a medication by the user.
+    const QSignalBlocker silence(CboPrPr);
+    CboPrPr->clear();
+    CboPrPr->addItems(entrees);
+    CboPrPr->setCurrentIndex(-1);
+}
+
+void PageProduits::appliquerMarge(const QString& texte)
+{
+    if (const auto m = margeMedicament(texte)) {
+        CboPr->setText(m->texte);
+        CboPr->champ->setCursorPosition(m->curseur);
+    }
+}
+
+void PageProduits::ajouterMedicament()
+{
+    const QString texte = CboPr->text();
+    if (texte.trimmed().isEmpty()) {
+        CboPr->setFocus();
+        return;
+    }
+    for (int i = 0; i < CboPr->count(); ++i) {
+        if (memeMedicament(CboPr->itemText(i), texte)) {
+            information(QStringLiteral("Produit déjà enregistré !"));
+            CboPr->setCurrentIndex(-1);
+            CboPr->setText(QString());
+            CboPr->setFocus();
+            return;
+        }
+    }
+    // The file first: a name that could not be written must not be listed.
+    QString erreur;
+    if (!ajouterLigne(fichierMedicaments(), texte.trimmed(), &erreur)) {
+        critique(QStringLiteral("Le médicament n'a pas pu être enregistré :\n") + erreur);
+        return;
+    }
+    const QString entree = texte.toUpper();
+    const int pos = CboPr->insererTrie(entree);
+    insererTrie(CboPrPr, entree);
+    CboPrPr->setCurrentIndex(-1);
+    CboPr->setText(QString());
+    CboPr->setCurrentIndex(pos);
+}
+
+void PageProduits::retirerMedicament()
+{
+    if (CboPr->currentIndex() < 0) {
+        questionOk(QStringLiteral("Quel médicament faut-il suuprimer de la liste ?"));
+        return;
+    }
+    const QString texte = CboPr->text();
+    if (!question(QStringLiteral("Supprimer ") + texte + QStringLiteral(" ?"), Reponse::Non))
+        return;
+    const QStringList restent = retirerDuCatalogue(lireLignes(fichierMedicaments()).value_or(QStringList()), texte);
+    QString erreur;
+    if (!remplacerParTemporaire(fichierMedicaments(), c_.fichierDonnees(kFichierMedicamentsTmp), restent, &erreur)) {
+        critique(QStringLiteral("Le catalogue des médicaments n'a pas pu être réécrit :\n") + erreur);
+        return;
+    }
+    CboPr->clear();
+    // The removed name must not stay in the box, where "+" would add it back.
+    CboPr->setText(QString());
+    CboPrPr->clear();
+    Charger_Medicaments();
+}
+
+// ---------------------------------------------------------------- products of a visit
+
+void PageProduits::Charger_Produits_Visite(const QString& labo)
+{
+    LstPr->clear();
+    if (!c_.base())
+        return;
+    const QString l = labo.isNull() ? CboLs->currentText().trimmed() : labo;
+    if (const auto p = c_.base()->produitVisite(l, c_.medecinSelectionne(), DTP->date()))
+        for (const QString& e : entreesProduits(p->produit))
+            insererTrie(LstPr, e);
+}
+
+void PageProduits::choisirLaboProduits()
+{
+    choixDelegue_ = false;
+    if (const auto l = c_.base()->laboParNom(CboLs->currentText().trimmed()))
+        CboDs->setCurrentIndex(CboDs->findText(QStringLiteral("  ") + l->nom.trimmed(), Qt::MatchExactly));
+    Charger_Produits_Visite();
+}
+
+void PageProduits::choisirDelegue()
+{
+    if (!choixDelegue_)
+        return;
+    const auto labos = c_.base()->labosParDelegue(CboDs->currentText().trimmed());
+    if (labos.empty()) {
+        choixDelegue_ = false;
+        CboDs->setCurrentIndex(-1);
+        CboLs->setCurrentIndex(-1);
+        information(QStringLiteral("Laboratoire correspondant effacé ou renommé !"));
+    } else {
+        const int i = CboLs->findText(QStringLiteral("  ") + labos.front().labo.trimmed(), Qt::MatchExactly);
+        if (i == CboLs->currentIndex())
+            choisirLaboProduits();
+        else
+            CboLs->setCurrentIndex(i);
+    }
+    c_.rendreFocus();
+}
+
+void PageProduits::ajouterProduit()
+{
+    c_.rendreFocus();
+    const QString t = CboPr->text().trimmed();
+    if (t.isEmpty()) {
+        information(QStringLiteral("Sélectionnez un produit !"));
+        return;
+    }
+    insererTrie(LstPr, QStringLiteral("  ") + t);
+}
+
+void PageProduits::retirerProduit()
+{
+    c_.rendreFocus();
+    const auto sel = LstPr->selectedItems();
+    if (sel.isEmpty()) {
+        questionOk(QStringLiteral("Quel produit faut il retirer !"));
+        return;
+    }
+    delete sel.first();
+}
+
+void PageProduits::enregistrerProduits()
+{
+    QStringList entrees;
+    for (int i = 0; i < LstPr->count(); ++i)
+        entrees << LstPr->item(i)->text();
+    const QString valeur = valeurProduits(entrees);
+    const QString labo = CboLs->currentText().trimmed();
+    const QString delegue = CboDs->currentText().trimmed();
+    const QString medecin = c_.medecinSelectionne();
+    const QDate date = DTP->date();
+    const auto ligne = c_.base()->produitVisite(labo, medecin, date);
+    if (valeur.isEmpty() && !ligne) {
+        exclamation(QStringLiteral("Aucun produit n'est sélectionné !"));
+        c_.rendreFocus();
+        return;
+    }
+    if (labo.isEmpty() || delegue.isEmpty()) {
+        exclamation(QStringLiteral("Une donnée n'est pas renseignée !"));
+        c_.rendreFocus();
+        return;
+    }
+    const LigneProduit p{0, medecin, labo, delegue, date, valeur};
+    bool ok;
+    if (!ligne) {
+        ok = c_.base()->ajouterProduit(p) >= 0;
+    } else if (valeur.trimmed().isEmpty()) {
+        if (!c_.base()->supprimerProduit(ligne->num)) {
+            c_.signalerErreurBase();
+            return;
+        }
+        information(QStringLiteral("Suppression des données enregistrées !"));
+        c_.rendreFocus();
+        return;
+    } else {
+        ok = c_.base()->majProduit(ligne->num, p);
+    }
+    if (!ok) {
+        c_.signalerErreurBase();
+        return;
+    }
+    information(QStringLiteral("Données enregistrées !"));
+    c_.rendreFocus();
+}
+
+// ---------------------------------------------------------------- history
+
+void PageProduits::afficherHistorique(const QStringList& lignes)
+{
+    LstHistPr->clear();
+    LstHistPr->addItems(lignes);
+    // Lines longer than the list is wide are read in full in their tooltip.
+    for (int i = 0; i < LstHistPr->count(); ++i)
+        LstHistPr->item(i)->setToolTip(LstHistPr->item(i)->text());
+}
+
+void PageProduits::Historique_Medecin()
+{
+    for (QComboBox* c : {CboPrPr, CboLh, CboDh})
+        c->setCurrentIndex(-1);
+    LstHistPr->clear();
+    if (!c_.base())
+        return;
+    afficherHistorique(lignesHistorique(c_.base()->produitsMedecin(c_.medecinSelectionne()), FormeHistorique::Tout));
+}
+
+void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes,
+                         FormeHistorique forme)
+{
+    // One filter at a time: the two others lose their choice.
+    autre1->setCurrentIndex(-1);
+    autre2->setCurrentIndex(-1);
+    CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
+    afficherHistorique(lignesHistorique(lignes, forme));
+}
+
+void PageProduits::filtrerParDelegue()
+{
+    filtrer(CboPrPr, CboLh, c_.base()->produitsDelegue(CboDh->currentText().trimmed(), c_.medecinSelectionne()),
+            FormeHistorique::Delegue);
+}
+
+void PageProduits::filtrerParLabo()
+{
+    filtrer(CboPrPr, CboDh, c_.base()->produitsLabo(CboLh->currentText().trimmed(), c_.medecinSelectionne()),
+            FormeHistorique::Labo);
+}
+
+void PageProduits::filtrerParMedicament()
+{
+    filtrer(CboLh, CboDh,
+            c_.base()->chercherProduits(CboPrPr->currentText().trimmed(), c_.medecinSelectionne()),
+            FormeHistorique::Medicament);
+}
+
+void PageProduits::basculerHistorique()
+{
+    if (CmdTH->text() == QLatin1String("Supprimer tout l'historique")) {
+        CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
+        for (QComboBox* c : {CboPrPr, CboLh, CboDh})
+            c->setCurrentIndex(-1);
+        LstHistPr->clear();
+    } else {
+        CmdTH->setText(QStringLiteral("Supprimer tout l'historique"));
+        Historique_Medecin();
+    }
+    c_.rendreFocus();
+}
+
+void PageProduits::appliquerOptionListe()
+{
+    ChkL->setChecked(c_.preferences().optionListeLabos == 1);
+    appliquerChkL();
+}
+
+void PageProduits::appliquerChkL()
+{
+    CboLh->setEnabled(!ChkL->isChecked());
+}
+
+void PageProduits::cliquerChkL()
+{
+    appliquerChkL();
+    c_.preferences().optionListeLabos = ChkL->isChecked() ? 1 : 0;
+    c_.enregistrerPreferences();
+    c_.rendreFocus();
+}
+
+// ---------------------------------------------------------------- what the window asks
+
+void PageProduits::remplirLabos(const std::vector<LigneLabo>& labos)
+{
+    for (const LigneLabo& l : labos) {
+        insererTrie(CboLs, QStringLiteral("  ") + l.labo.trimmed());
+        insererTrie(CboLh, QStringLiteral("  ") + l.labo.trimmed());
+        insererTrie(CboDs, QStringLiteral("  ") + l.nom.trimmed());
+        insererTrie(CboDh, QStringLiteral("  ") + l.nom.trimmed());
+    }
+    for (QComboBox* c : {CboLs, CboLh, CboDs, CboDh})
+        c->setCurrentIndex(-1);
+}
+
+void PageProduits::viderProduitsVisite()
+{
+    LstPr->clear();
+}
+
+void PageProduits::afficherMedecin(const QString& d)
+{
+    LblH->setText(QStringLiteral("  HISTORIQUE des produits présentés   ___     ") + d);
+    LblS->setText(QStringLiteral("   Saisie des produits présentés   ___   ") + d);
+    Historique_Medecin();
+    CmdTH->setText(QStringLiteral("Supprimer tout l'historique"));
+    LstPr->clear();
+    CboPrPr->setCurrentIndex(-1);
+    CboLh->setCurrentIndex(-1);
+    CboDh->setCurrentIndex(-1);
+}
+
+void PageProduits::afficherLabo(const QString& nom)
+{
+    CboLs->setCurrentIndex(CboLs->findText(QStringLiteral("  ") + nom, Qt::MatchExactly));
+    CmdEnrPr->setEnabled(true);
+}
+
+void PageProduits::suivreLabo(const QString& nom)
+{
+    if (c_.preferences().optionListeLabos == 1)
+        CboLh->setCurrentIndex(CboLh->findText(QStringLiteral("  ") + nom, Qt::MatchExactly));
+}
+
+void PageProduits::afficherVisiteDuJour(const QString& labo)
+{
+    DTP->setDate(aujourdhui());
+    CboLs->setCurrentIndex(CboLs->findText(QStringLiteral("  ") + labo, Qt::MatchExactly));
+}
+
+void PageProduits::revenirAujourdhui()
+{
+    DTP->setDate(aujourdhui());
+}
+
+void PageProduits::ajouterLabo(const QString& nom, const QString& delegue)
+{
+    insererTrie(CboDs, delegue);
+    insererTrie(CboDh, delegue);
+    insererTrie(CboLs, QStringLiteral("  ") + nom);
+    insererTrie(CboLh, QStringLiteral("  ") + nom);
+}
+
+void PageProduits::retirerLabo(const QString& nom)
+{
+    for (QComboBox* c : {CboLs, CboLh}) {
+        const int i = c->findText(QStringLiteral("  ") + nom, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (i >= 0)
+            retirerEntree(c, i);
+    }
+}
+
+void PageProduits::laboSupprime(const QString& nom)
+{
+    retirerLabo(nom);
+    CboDs->setCurrentIndex(-1);
+}
+
+void PageProduits::renommerLabo(const QString& ancien, const QString& nouveau)
+{
+    retirerLabo(ancien);
+    insererTrie(CboLs, QStringLiteral("  ") + nouveau);
+    insererTrie(CboLh, QStringLiteral("  ") + nouveau);
+}
+
+void PageProduits::renommerDelegue(const QString& ancien, const QString& ligne)
+{
+    const int k = CboDs->findText(ancien, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // When the old name is not among the boxes' entries, the new one is only added.
+    if (k >= 0) {
+        retirerEntree(CboDs, k);
+        if (k < CboDh->count())
+            retirerEntree(CboDh, k);
+    }
+    CboDs->setCurrentIndex(insererTrie(CboDs, ligne));
+    choisirLaboProduits();
+    insererTrie(CboDh, ligne);
+    CboDh->setCurrentIndex(-1);
+}
+
+} // namespace calvora

@@ -1,0 +1,102 @@
+#pragma once
+// The "Produits présentés" page: the medication catalogue, the products of a visit and
+// the chosen doctor's history of presented products with its filters.
+#include "products/Produits.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+namespace calvora {
+
+class BoiteSimple;
+class Contexte;
+
+class PageProduits : public QWidget {
+    Q_OBJECT
+public:
+    PageProduits(Contexte& c, QWidget* parent = nullptr);
+
+    // Startup: every laboratory and its representative into the boxes.
+    void remplirLabos(const std::vector<LigneLabo>& labos);
+    // Startup: the workstation's choice that the laboratory list drives the history
+    // filter (CboLh is for the user only while it does not).
+    void appliquerOptionListe();
+
+public slots:
+    void Charger_Medicaments();
+    // The saved products of the visit of labo (by default the laboratory box's),
+    // the chosen doctor and the date picker's day.
+    void Charger_Produits_Visite(const QString& labo = QString());
+    void viderProduitsVisite();
+    void Historique_Medecin();
+    // A doctor chosen: the captions, his history, the filters cleared.
+    void afficherMedecin(const QString& nom);
+    // A laboratory chosen in the list: the entry box follows, and saving is possible.
+    void afficherLabo(const QString& nom);
+    // When the option says so, the history filter follows the list too.
+    void suivreLabo(const QString& nom);
+    // A visit of today chosen: today's date and its laboratory.
+    void afficherVisiteDuJour(const QString& labo);
+    // The tab was shown: the date is today's again.
+    void revenirAujourdhui();
+    // The boxes follow what the administration changed.
+    void ajouterLabo(const QString& nom, const QString& delegue);
+    void renommerLabo(const QString& ancien, const QString& nouveau);
+    void laboSupprime(const QString& nom);
+    void renommerDelegue(const QString& ancien, const QString& nouveau);
+
+private:
+    void ajouterMedicament();  // menu button 8
+    void retirerMedicament();  // menu button 9
+    void choisirLaboProduits(); // a laboratory selected in CboLs
+    void choisirDelegue();      // a representative selected in CboDs
+    void ajouterProduit();      // "====>"
+    void retirerProduit();      // "<===="
+    void enregistrerProduits(); // "Enregistrer"
+    void filtrerParDelegue();
+    void filtrerParLabo();
+    void filtrerParMedicament();
+    void basculerHistorique(); // CmdTH
+    void cliquerChkL();
+    void appliquerChkL();
+    void retirerLabo(const QString& nom);
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void quandChoisie(QComboBox* boite, void (PageProduits::*action)());
+    QString fichierMedicaments() const;
+    void appliquerMarge(const QString& texte);
+    void afficherHistorique(const QStringList& lignes);
+    void filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes, FormeHistorique forme);
+
+    Contexte& c_;
+    // The representative box was entered by the user: a choice there is his.
+    bool choixDelegue_ = false;
+
+    QLabel* LblS = nullptr;
+    QLabel* LblH = nullptr;
+    QComboBox* CboLs = nullptr;
+    QComboBox* CboDs = nullptr;
+    QComboBox* CboLh = nullptr;
+    QComboBox* CboDh = nullptr;
+    BoiteSimple* CboPr = nullptr;
+    QComboBox* CboPrPr = nullptr;
+    QDateEdit* DTP = nullptr;
+    QListWidget* LstPr = nullptr;
+    QListWidget* LstHistPr = nullptr;
+    QPushButton* CmdAjoutePr = nullptr;
+    QPushButton* CmdRetirePr = nullptr;
+    QPushButton* CmdEnrPr = nullptr;
+    QPushButton* CmdTH = nullptr;
+    QCheckBox* ChkL = nullptr;
+    // The catalogue's buttons, which the toolbar's numbering names menu_8 and menu_9.
+    QToolButton* cmdAjouteMedicament_ = nullptr;
+    QToolButton* cmdRetireMedicament_ = nullptr;
+};
+
+} // namespace calvora
