@@ -44,7 +44,7 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
 {
     setObjectName(QStringLiteral("PctTab_0"));
 
-        auto* l = new QHBoxLayout(this);
+    auto* l = new QHBoxLayout(this);
 
     auto* gauche = new QVBoxLayout;
     auto* ligneAn = new QHBoxLayout;

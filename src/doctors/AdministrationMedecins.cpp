@@ -10,13 +10,7 @@
 #include "doctors/Medecins.h"
 #include "doctors/Plafonds.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QFile>
-#include <QLabel>
-#include <QListWidget>
-#include <QMenu>
-#include <QPushButton>
 
 namespace calvora {
 

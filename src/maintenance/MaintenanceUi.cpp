@@ -1,6 +1,5 @@
 #include "maintenance/MaintenanceUi.h"
 
-#include "agenda/PageAgenda.h"
 #include "agenda/ExportCalendrier.h"
 #include "agenda/Impressions.h"
 #include "common/Application.h"
@@ -301,18 +300,18 @@ void MaintenanceUi::imprimer(int quoi)
         document = documentFeuilleDuJour(jour, parMedecin);
         nom = QStringLiteral("Rendez-vous du %1.pdf").arg(jour.toString(QStringLiteral("yyyy-MM-dd")));
     } else if (quoi == 1) {
-        const auto mois = f_.agenda_->moisCourant();
+        const auto mois = f_.moisAffiche();
         if (!f_.medecinChoisi() || !mois) {
             information(QStringLiteral("Sélectionnez un médecin et un mois."));
             return;
         }
         const QString m = f_.medecinSelectionne();
-        const int an = f_.agenda_->annee().trimmed().toInt();
+        const int an = f_.anneeAffichee().trimmed().toInt();
         const QString mm = QStringLiteral("%1").arg(*mois + 1, 2, 10, QLatin1Char('0'));
         const QStringList absences =
             lireLignesSiPresent(f_.fichierDonnees(QStringLiteral("Absences") + f_.ligneMedecin() + QStringLiteral(".txt")))
                 .value_or(QStringList());
-        document = documentMoisMedecin(m, an, *mois + 1, f_.store_->visitesMois(m, f_.agenda_->annee(), mm), absences);
+        document = documentMoisMedecin(m, an, *mois + 1, f_.store_->visitesMois(m, f_.anneeAffichee(), mm), absences);
         nom = QStringLiteral("%1 %2-%3.pdf").arg(m).arg(an).arg(mm);
     } else {
         const auto l = f_.laboChoisi() ? f_.store_->laboParNom(f_.laboSelectionne()) : std::nullopt;

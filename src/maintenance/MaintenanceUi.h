@@ -1,5 +1,5 @@
 #pragma once
-// The data maintenance room of the main window: copying the data files to another
+// The data maintenance commands of the main window: copying the data files to another
 // folder, pointing this workstation at another store, purging a year of visits and
 // handing the store to the repair tool.
 #include <QObject>

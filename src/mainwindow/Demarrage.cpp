@@ -1,4 +1,4 @@
-// The startup sequence, the exit sequence and the routines the rooms share.
+// The startup sequence, the exit sequence and the services the frame lends its pages.
 #include "mainwindow/FrmLabo.h"
 
 #include "agenda/PageAgenda.h"

@@ -428,6 +428,9 @@ void FrmLabo::Charger_Produits_Visite(const QString& labo) { produits_->Charger_
 void FrmLabo::Historique_Medecin() { produits_->Historique_Medecin(); }
 void FrmLabo::Charger_Medicaments() { produits_->Charger_Medicaments(); }
 
+std::optional<int> FrmLabo::moisAffiche() const { return agenda_->moisCourant(); }
+QString FrmLabo::anneeAffichee() const { return agenda_->annee(); }
+
 QString FrmLabo::medecinSelectionne() const { return colonne_->medecinSelectionne(); }
 QString FrmLabo::laboSelectionne() const { return colonne_->laboSelectionne(); }
 QString FrmLabo::ligneMedecin() const { return colonne_->ligneMedecin(); }

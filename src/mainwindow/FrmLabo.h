@@ -104,6 +104,9 @@ private:
     void medecinAjoute(const QString& nom);
     void medecinSupprime();
     void basculerOptionProduits();
+    // The month and year the agenda shows (the month sheet prints them).
+    std::optional<int> moisAffiche() const;
+    QString anneeAffichee() const;
 
     QString repProgramme_;
     QString cheminBase_;
