@@ -2,6 +2,7 @@
 #include "agenda/Dates.h"
 #include "agenda/ExportCalendrier.h"
 #include "agenda/ListesRV.h"
+#include "products/Produits.h"
 #include "common/Tri.h"
 
 #include <QProcess>
@@ -196,4 +197,81 @@ TEST(ExportCalendrier, ChaqueVisiteRelueParUnVraiLecteur)
                        "calvora-visite-10@calvora|2014-08-01T09:00:00+02:00 Europe/Paris|0:30:00|Visite médicale : GAMMA"}));
     // A second export names the same visits the same way.
     EXPECT_EQ(relireICalendrier(exporterICalendrier(v, QDateTime::currentDateTimeUtc())), lus);
+}
+
+namespace {
+// Every line a reader gives, in batches of nombre.
+template <typename Lecteur>
+QStringList toutLire(Lecteur& l, Store& s, int nombre)
+{
+    QStringList r;
+    while (!l.fini()) {
+        const QStringList lot = l.suivantes(s, nombre);
+        // A batch is whole days: it may be longer than asked, never shorter but at the end.
+        if (!l.fini())
+            EXPECT_GE(lot.size(), nombre);
+        r << lot;
+    }
+    return r;
+}
+
+// Equal lists, or where they first differ (not the whole lists: they are long).
+::testing::AssertionResult memesLignes(const QStringList& a, const QStringList& b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return ::testing::AssertionFailure()
+                   << "ligne " << i << " : « " << a[i].toStdString() << " » au lieu de « " << b[i].toStdString() << " »";
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << a.size() << " lignes au lieu de " << b.size();
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// The doctor's history read a screenful at a time gives the very lines, in the very
+// order, of the whole history read at once: days with several laboratories (accents,
+// letter case), dates stored as "5" or " 3", dates that are none, visits of today and
+// of the future, another doctor's visits, whatever the size of the batches.
+TEST(Historiques, LuParPagesCommeEnUneFois)
+{
+    QTemporaryDir d;
+    const QString b = d.filePath("Quarvel.mdb");
+    ASSERT_TRUE(Store::creer(b));
+    auto s = Store::ouvrir(b);
+    ASSERT_TRUE(s);
+    const QDate aujourdhui(2014, 3, 10);
+    std::vector<LigneVisite> visites;
+    const char* labos[] = {"ALPHA", "éclair", "ÉCLAT", "beta", "Zoé", "alpha"};
+    for (int i = 0; i < 300; ++i) {
+        const QDate j = aujourdhui.addDays(-(i * 7) % 400 + 20);
+        const QString m = i % 5 == 0 ? QStringLiteral("dupont") : QStringLiteral("DUPONT");
+        visites.push_back({0, m, QString::fromUtf8(labos[i % 6]), QString::number(j.day()),
+                           i % 3 ? QStringLiteral("%1").arg(j.month(), 2, 10, QLatin1Char('0')) : QStringLiteral(" %1").arg(j.month()),
+                           QString::number(j.year()), i % 4 ? QString() : QStringLiteral("10H00")});
+    }
+    for (const auto& [j, m, a] : {std::tuple("31", "02", "2014"), std::tuple("5", "13", "2013"), std::tuple("x", "1", "2014"),
+                                  std::tuple("10", "03", "2014"), std::tuple("9", "3", "2014"), std::tuple("01", "01", "abc")})
+        visites.push_back({0, "DUPONT", "GAMMA", j, m, a, ""});
+    visites.push_back({0, "MARTIN", "ALPHA", "05", "03", "2014", ""});
+    ASSERT_TRUE(s->ajouterVisites(visites));
+    const QStringList attendu = construireListesMedecin(s->visitesMedecin("DUPONT"), aujourdhui).historique;
+    ASSERT_GT(attendu.size(), 200);
+    for (int nombre : {1, 3, 7, 50, 1000}) {
+        SCOPED_TRACE(nombre);
+        LecteurHistorique l(QStringLiteral("Dupont"), aujourdhui);
+        EXPECT_TRUE(memesLignes(toutLire(l, *s, nombre), attendu)) << s->derniereErreur().toStdString();
+    }
+
+    for (int i = 0; i < 250; ++i)
+        s->ajouterProduit({0, i % 4 ? "DUPONT" : "dupont", QString::fromUtf8(labos[i % 6]), i % 2 ? "Jean" : "Éric",
+                           aujourdhui.addDays(-(i * 11) % 90), QStringLiteral("P%1\n").arg(i % 9)});
+    s->ajouterProduit({0, "MARTIN", "ALPHA", "Jean", aujourdhui, "X\n"});
+    s->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(), "SANS DATE\n"});
+    const QStringList attenduProduits = lignesHistorique(s->produitsMedecin("DUPONT"), FormeHistorique::Tout);
+    ASSERT_EQ(attenduProduits.size(), 251);
+    for (int nombre : {1, 4, 60, 1000}) {
+        SCOPED_TRACE(nombre);
+        LecteurHistoriqueProduits l(QStringLiteral("DUPONT"));
+        EXPECT_TRUE(memesLignes(toutLire(l, *s, nombre), attenduProduits)) << s->derniereErreur().toStdString();
+    }
 }

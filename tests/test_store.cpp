@@ -434,6 +434,8 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
     const struct {
         const char* sql;
         const char* index;
+        // Read in the index's order, with no sort of all the rows.
+        bool sansTri = false;
     } plans[] = {
         {"SELECT * FROM Labo WHERE LaboCle = fr_cle('x')", "Labo_Labo"},
         {"SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE LaboCle = fr_cle('x') AND "
@@ -445,7 +447,15 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
          "Visite_Medecin_An_Mois"},
         {"DELETE FROM Visite WHERE An = '2014'", "Visite_An"},
         {"SELECT * FROM Produit WHERE DelegueCle = fr_cle('x') AND MedecinCle = fr_cle('y')", "Produit_Delegue_Medecin"},
-        {"SELECT * FROM Produit WHERE MedecinCle = fr_cle('y') ORDER BY Num", "Produit_Medecin_Labo_Date"},
+        {"SELECT * FROM Produit WHERE MedecinCle = fr_cle('y') ORDER BY Num", "Produit_Medecin_Date"},
+        // The histories, a screenful at a time, from where the last one stopped.
+        {"SELECT * FROM Visite WHERE MedecinCle = fr_cle('y') AND (CAST(An AS INTEGER), CAST(Mois AS INTEGER), "
+         "CAST(Jour AS INTEGER)) < (2014, 3, 10) ORDER BY CAST(An AS INTEGER) DESC, CAST(Mois AS INTEGER) DESC, "
+         "CAST(Jour AS INTEGER) DESC, Num DESC LIMIT 200",
+         "Visite_Medecin_Date", true},
+        {"SELECT * FROM Produit WHERE MedecinCle = fr_cle('y') AND Date < '2014-03-10' ORDER BY Date DESC, Num DESC "
+         "LIMIT 200",
+         "Produit_Medecin_Date", true},
         {"SELECT * FROM Passage WHERE LaboCle = fr_cle('x') AND MedecinCle = fr_cle('y')", "Passage_Labo_Medecin"},
     };
     for (const auto& p : plans) {
@@ -460,6 +470,8 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
                     plan.endsWith(QStringLiteral("INDEX %1 ; ").arg(p.index)) ||
                     plan.contains(QStringLiteral("INDEX %1 (").arg(p.index)))
             << p.sql << ": " << plan.toStdString();
+        if (p.sansTri)
+            EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << p.sql << ": " << plan.toStdString();
     }
     sqlite3_close(db);
 }
@@ -504,7 +516,7 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
         EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
         EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
         EXPECT_EQ(nue.lignes("SELECT type, count(*) FROM sqlite_master WHERE type <> 'table' GROUP BY type"),
-                  (QStringList{"index|9", "trigger|8"}));
+                  (QStringList{"index|11", "trigger|8"}));
         // A second opening has nothing left to do.
         sqlite3_close(nue.db);
         nue.db = nullptr;

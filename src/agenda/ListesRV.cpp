@@ -104,6 +104,36 @@ ListesMedecin construireListesMedecin(const std::vector<LigneVisite>& visites, c
     return r;
 }
 
+LecteurHistorique::LecteurHistorique(QString medecin, const QDate& aujourdhui)
+    : medecin_(std::move(medecin)), aujourdhui_(aujourdhui),
+      curseur_{aujourdhui.year(), aujourdhui.month(), aujourdhui.day()}
+{
+}
+
+QStringList LecteurHistorique::suivantes(Store& s, int nombre)
+{
+    QStringList r;
+    std::vector<Store::CleDate> cles;
+    while (!fini_ && r.size() < nombre) {
+        const auto lot = s.visitesMedecinAvant(medecin_, curseur_, nombre, &cles);
+        fini_ = int(lot.size()) < nombre;
+        // Day by day, each in the order the whole list gives it: its rows in stored
+        // order, as a read of the whole history has them.
+        for (std::size_t i = 0; i < lot.size();) {
+            std::size_t j = i;
+            while (j < lot.size() && cles[j] == cles[i])
+                ++j;
+            const std::vector<LigneVisite> jour(std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(j)),
+                                                std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(i)));
+            r << construireListesMedecin(jour, aujourdhui_).historique;
+            i = j;
+        }
+        if (!cles.empty())
+            curseur_ = cles.back();
+    }
+    return r;
+}
+
 std::vector<EntreeVisite> entreesListeLabo(const std::vector<LigneVisite>& visites)
 {
     const auto texte = [](const LigneVisite& v) {

@@ -28,6 +28,22 @@ struct ListesMedecin {
     QStringList historique; // past visits, newest first
 };
 ListesMedecin construireListesMedecin(const std::vector<LigneVisite>& visites, const QDate& aujourdhui);
+
+// The doctor's history read from the store as it is shown, a screenful at a time: the
+// lines of construireListesMedecin().historique, in its order, whatever its length.
+class LecteurHistorique {
+public:
+    LecteurHistorique(QString medecin, const QDate& aujourdhui);
+    // The next lines: at least nombre unless the history ends.
+    QStringList suivantes(Store& s, int nombre);
+    bool fini() const { return fini_; }
+
+private:
+    QString medecin_;
+    QDate aujourdhui_;
+    Store::CleDate curseur_;
+    bool fini_ = false;
+};
 // Visits of one laboratory with one doctor, newest first: "dd/mm/yyyy  (time)" or
 // "dd/mm/yyyy  (libre)", each with the row it shows (deleted by its number, so that
 // any stored row can be).

@@ -5,6 +5,7 @@
 #include "common/Dialogues.h"
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
+#include "common/ModeleLignes.h"
 #include "doctors/Medecins.h"
 #include "labs/FrmDM.h"
 #include "store/Store.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,7 +51,10 @@ ColonneListes::ColonneListes(Contexte& c, QWidget* parent) : QWidget(parent), c_
     LstRVJour = nomme(new ListeChoix(this), "LstRVJour");
     colonne->addWidget(LstRVJour, 2);
     colonne->addWidget(titreSection(QStringLiteral("  Historique des rendez-vous"), this));
-    LstHist = nomme(new QListWidget(this), "LstHist");
+    LstHist = nomme(new QListView(this), "LstHist");
+    historique_ = new ModeleLignes(this);
+    LstHist->setModel(historique_);
+    LstHist->setEditTriggers(QAbstractItemView::NoEditTriggers);
     colonne->addWidget(LstHist, 3);
     // One line per entry: the lists need not measure each line, which for a long
     // history is most of the time a refill takes.
@@ -170,13 +175,25 @@ void ColonneListes::Charger_RV_Medecin()
 {
     if (!medecinChoisi() || !c_.base())
         return;
-    const auto listes = construireListesMedecin(c_.base()->visitesMedecin(medecinSelectionne()), aujourdhui());
+    const QDate jour = aujourdhui();
+    const QString medecin = medecinSelectionne();
+    const QStringList duJour = construireListesMedecin(c_.base()->visitesMedecinDuJour(medecin, jour), jour).jour;
     LstRVJour->blockSignals(true);
-    remplir(LstRVJour, listes.jour);
+    remplir(LstRVJour, duJour);
     for (int i = 0; i < LstRVJour->count(); ++i)
         LstRVJour->item(i)->setToolTip(infobulleEntreeJour(LstRVJour->item(i)->text()));
     LstRVJour->blockSignals(false);
-    remplir(LstHist, listes.historique);
+    // The past visits, newest first, from the store as the list is scrolled; each read
+    // reports its own failure, even when the user scrolls after the command ended.
+    auto lecteur = std::make_shared<LecteurHistorique>(medecin, jour);
+    historique_->recharger([this, lecteur](int nombre, bool* fini) {
+        Lectures lectures(c_);
+        QStringList r;
+        if (Store* base = c_.base())
+            r = lecteur->suivantes(*base, nombre);
+        *fini = lecteur->fini() || !c_.base() || lectures.echec();
+        return r;
+    });
 }
 
 bool ColonneListes::selectionnerJourPourLabo(const QString& labo)
@@ -278,7 +295,7 @@ void ColonneListes::medecinRetire()
     // No doctor is chosen now: the day list would otherwise keep the deleted doctor's
     // visits, which are gone from the store.
     LstRVJour->clear();
-    LstHist->clear();
+    historique_->vider();
 }
 
 } // namespace calvora

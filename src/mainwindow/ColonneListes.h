@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QListView;
 class QListWidget;
 class QToolButton;
 
@@ -12,6 +13,7 @@ namespace calvora {
 
 class Contexte;
 class ListeChoix;
+class ModeleLignes;
 
 class ColonneListes : public QWidget {
     Q_OBJECT
@@ -70,7 +72,9 @@ private:
     ListeChoix* LstMed = nullptr;
     ListeChoix* LstLabo = nullptr;
     ListeChoix* LstRVJour = nullptr;
-    QListWidget* LstHist = nullptr;
+    // The history is read as it is scrolled: a doctor may have 200,000 past visits.
+    QListView* LstHist = nullptr;
+    ModeleLignes* historique_ = nullptr;
     QLabel* LblRVJ = nullptr;
     QToolButton* CmdR = nullptr;
     QToolButton* CmdRL_VM = nullptr;

@@ -7,6 +7,7 @@
 #include "common/FichierTexte.h"
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
+#include "common/ModeleLignes.h"
 #include "common/Contexte.h"
 #include "store/Preferences.h"
 #include "store/Store.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QListView>
+#include <memory>
 #include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <QLabel>
@@ -116,10 +118,16 @@ PageProduits::PageProduits(Contexte& c, QWidget* parent) : QWidget(parent), c_(c
     filtres->addWidget(CmdTH, 2, 0);
     filtres->addWidget(ChkL, 2, 1);
     l->addLayout(filtres);
-    LstHistPr = nomme(new QListWidget(this), "LstHistPr");
+    LstHistPr = nomme(new QListView(this), "LstHistPr");
+    historique_ = new ModeleLignes(this);
+    // Lines longer than the list is wide are read in full in their tooltip.
+    historique_->setInfobulles(true);
+    LstHistPr->setModel(historique_);
+    LstHistPr->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LstHistPr->setUniformItemSizes(true);
     l->addWidget(LstHistPr, 1);
         // One line per entry in the lists: they need not measure each line.
-    for (QListWidget* liste : {LstPr, LstHistPr, CboPr->liste})
+    for (QListWidget* liste : {LstPr, CboPr->liste})
         liste->setUniformItemSizes(true);
     if (auto* vue = qobject_cast<QListView*>(CboPrPr->view()))
         vue->setUniformItemSizes(true);
@@ -351,21 +359,26 @@ void PageProduits::enregistrerProduits()
 
 void PageProduits::afficherHistorique(const QStringList& lignes)
 {
-    LstHistPr->clear();
-    LstHistPr->addItems(lignes);
-    // Lines longer than the list is wide are read in full in their tooltip.
-    for (int i = 0; i < LstHistPr->count(); ++i)
-        LstHistPr->item(i)->setToolTip(LstHistPr->item(i)->text());
+    historique_->remplacer(lignes);
 }
 
 void PageProduits::Historique_Medecin()
 {
     for (QComboBox* c : {CboPrPr, CboLh, CboDh})
         c->setCurrentIndex(-1);
-    LstHistPr->clear();
+    historique_->vider();
     if (!c_.base())
         return;
-    afficherHistorique(lignesHistorique(c_.base()->produitsMedecin(c_.medecinSelectionne()), FormeHistorique::Tout));
+    // Newest first, from the store as the list is scrolled.
+    auto lecteur = std::make_shared<LecteurHistoriqueProduits>(c_.medecinSelectionne());
+    historique_->recharger([this, lecteur](int nombre, bool* fini) {
+        Lectures lectures(c_);
+        QStringList r;
+        if (Store* base = c_.base())
+            r = lecteur->suivantes(*base, nombre);
+        *fini = lecteur->fini() || !c_.base() || lectures.echec();
+        return r;
+    });
 }
 
 void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes,
@@ -403,7 +416,7 @@ void PageProduits::basculerHistorique()
         CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
         for (QComboBox* c : {CboPrPr, CboLh, CboDh})
             c->setCurrentIndex(-1);
-        LstHistPr->clear();
+        historique_->vider();
     } else {
         CmdTH->setText(QStringLiteral("Supprimer tout l'historique"));
         Historique_Medecin();

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QListView;
 class QListWidget;
 class QPushButton;
 class QToolButton;
@@ -17,6 +18,7 @@ namespace calvora {
 
 class BoiteSimple;
 class Contexte;
+class ModeleLignes;
 
 class PageProduits : public QWidget {
     Q_OBJECT
@@ -88,7 +90,9 @@ private:
     QComboBox* CboPrPr = nullptr;
     QDateEdit* DTP = nullptr;
     QListWidget* LstPr = nullptr;
-    QListWidget* LstHistPr = nullptr;
+    // Read as it is scrolled: a doctor's products history has thousands of lines.
+    QListView* LstHistPr = nullptr;
+    ModeleLignes* historique_ = nullptr;
     QPushButton* CmdAjoutePr = nullptr;
     QPushButton* CmdRetirePr = nullptr;
     QPushButton* CmdEnrPr = nullptr;

@@ -60,6 +60,34 @@ QStringList lignesHistorique(const std::vector<LigneProduit>& lignes, FormeHisto
     return r;
 }
 
+LecteurHistoriqueProduits::LecteurHistoriqueProduits(QString medecin) : medecin_(std::move(medecin)) {}
+
+QStringList LecteurHistoriqueProduits::suivantes(Store& s, int nombre)
+{
+    QStringList r;
+    QStringList dates;
+    while (!fini_ && r.size() < nombre) {
+        const auto lot = s.produitsMedecinAvant(medecin_, curseur_, nombre, &dates);
+        fini_ = int(lot.size()) < nombre;
+        // Day by day, each in the order the whole list gives it: its rows in stored order.
+        for (qsizetype i = 0; i < qsizetype(lot.size());) {
+            qsizetype j = i;
+            while (j < qsizetype(lot.size()) && dates[j] == dates[i])
+                ++j;
+            const std::vector<LigneProduit> jour(std::make_reverse_iterator(lot.begin() + j),
+                                                 std::make_reverse_iterator(lot.begin() + i));
+            r << lignesHistorique(jour, FormeHistorique::Tout);
+            i = j;
+        }
+        if (!dates.isEmpty()) {
+            curseur_ = dates.back();
+            // Rows without a date come last, all at once.
+            fini_ = fini_ || curseur_.isEmpty();
+        }
+    }
+    return r;
+}
+
 QStringList entreesCatalogue(const QStringList& lignesFichier)
 {
     QStringList r;

@@ -25,6 +25,21 @@ enum class FormeHistorique { Tout, Delegue, Labo, Medicament };
 // The history lines of these rows, newest first.
 QStringList lignesHistorique(const std::vector<LigneProduit>& lignes, FormeHistorique forme);
 
+// The doctor's products history read from the store as it is shown, a screenful at a
+// time: the lines of lignesHistorique(every row of the doctor, Tout), in its order.
+class LecteurHistoriqueProduits {
+public:
+    explicit LecteurHistoriqueProduits(QString medecin);
+    // The next lines: at least nombre unless the history ends.
+    QStringList suivantes(Store& s, int nombre);
+    bool fini() const { return fini_; }
+
+private:
+    QString medecin_;
+    QString curseur_;
+    bool fini_ = false;
+};
+
 // The catalogue entries for the lines of Medoc.txt: "  " + the line in upper case.
 QStringList entreesCatalogue(const QStringList& lignesFichier);
 // One medication whatever its margin and letter case.

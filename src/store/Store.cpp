@@ -675,6 +675,61 @@ std::vector<LigneVisite> Store::visitesLaboMedecin(const QString& labo, const QS
     return visitesOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {labo, medecin});
 }
 
+namespace {
+constexpr const char* kDateVisite = "(CAST(An AS INTEGER), CAST(Mois AS INTEGER), CAST(Jour AS INTEGER))";
+} // namespace
+
+std::vector<LigneVisite> Store::visitesMedecinDuJour(const QString& medecin, const QDate& jour)
+{
+    std::vector<LigneVisite> r;
+    Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
+                      " = (?, ?, ?) ORDER BY Num")
+                         .constData());
+    q.lier(medecin).lier(qint64(jour.year())).lier(qint64(jour.month())).lier(qint64(jour.day()));
+    while (q.ligne())
+        r.push_back(lireVisite(q));
+    return r;
+}
+
+std::vector<LigneVisite> Store::visitesMedecinAvant(const QString& medecin, const CleDate& avant, int nombre,
+                                                   std::vector<CleDate>* cles)
+{
+    // By the index on the date's numbers, newest first. The limit may cut the last day
+    // read: its rows are left out, and that day is read again whole.
+    static const QByteArray avantSql = QByteArray("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure, CAST(An AS INTEGER), "
+                                       "CAST(Mois AS INTEGER), CAST(Jour AS INTEGER) FROM Visite WHERE MedecinCle = fr_cle(?) AND ") + kDateVisite +
+                                       " < (?, ?, ?) ORDER BY CAST(An AS INTEGER) DESC, CAST(Mois AS INTEGER) DESC, "
+                                       "CAST(Jour AS INTEGER) DESC, Num DESC LIMIT ?";
+    static const QByteArray jourSql = QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
+                                      " = (?, ?, ?) ORDER BY Num DESC";
+    std::vector<LigneVisite> r;
+    cles->clear();
+    int depuis = 0;
+    {
+        Requete q(*this, avantSql.constData());
+        q.lier(medecin).lier(avant.an).lier(avant.mois).lier(avant.jour).lier(qint64(nombre));
+        while (q.ligne()) {
+            const CleDate cle{q.entier(7), q.entier(8), q.entier(9)};
+            if (cles->empty() || cle != cles->back())
+                depuis = int(r.size());
+            cles->push_back(cle);
+            r.push_back(lireVisite(q));
+        }
+    }
+    if (int(r.size()) < nombre || r.empty())
+        return r;
+    const CleDate dernier = cles->back();
+    r.resize(std::size_t(depuis));
+    cles->resize(std::size_t(depuis));
+    Requete q(*this, jourSql.constData());
+    q.lier(medecin).lier(dernier.an).lier(dernier.mois).lier(dernier.jour);
+    while (q.ligne()) {
+        r.push_back(lireVisite(q));
+        cles->push_back(dernier);
+    }
+    return r;
+}
+
 int Store::compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an)
 {
     Requete q(*this, "SELECT COUNT(*) FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND An = ?");
@@ -894,6 +949,52 @@ bool Store::supprimerProduit(qint64 num)
 std::vector<LigneProduit> Store::produitsMedecin(const QString& medecin)
 {
     return produitsOu("WHERE MedecinCle = fr_cle(?) ORDER BY Num", {medecin});
+}
+
+std::vector<LigneProduit> Store::produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
+                                                     QStringList* dates)
+{
+    // Newest first by the doctor's date index; the last day read, which the limit may
+    // cut, is read again whole. A date that is not one (empty, NULL) sorts last.
+    static const QByteArray colonnes = "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ";
+    std::vector<LigneProduit> r;
+    dates->clear();
+    QString dernier;
+    int depuis = 0;
+    {
+        static const QByteArray tout = colonnes + "WHERE MedecinCle = fr_cle(?) ORDER BY Date DESC, Num DESC LIMIT ?";
+        static const QByteArray suite =
+            colonnes + "WHERE MedecinCle = fr_cle(?) AND Date < ? ORDER BY Date DESC, Num DESC LIMIT ?";
+        Requete q(*this, avant.isEmpty() ? tout.constData() : suite.constData());
+        q.lier(medecin);
+        if (!avant.isEmpty())
+            q.lier(avant);
+        q.lier(qint64(nombre));
+        while (q.ligne()) {
+            const QString d = q.texte(4);
+            if (r.empty() || d != dernier)
+                depuis = int(r.size());
+            dernier = d;
+            dates->append(d);
+            r.push_back(lireProduit(q));
+        }
+    }
+    if (int(r.size()) < nombre || r.empty())
+        return r;
+    r.resize(std::size_t(depuis));
+    dates->resize(depuis);
+    static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY Num DESC";
+    static const QByteArray sansDate =
+        colonnes + "WHERE MedecinCle = fr_cle(?) AND (Date IS NULL OR Date = '') ORDER BY Num DESC";
+    Requete q(*this, dernier.isEmpty() ? sansDate.constData() : jour.constData());
+    q.lier(medecin);
+    if (!dernier.isEmpty())
+        q.lier(dernier);
+    while (q.ligne()) {
+        dates->append(dernier);
+        r.push_back(lireProduit(q));
+    }
+    return r;
 }
 
 std::vector<LigneProduit> Store::produitsDelegue(const QString& delegue, const QString& medecin)

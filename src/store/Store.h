@@ -97,6 +97,18 @@ public:
     std::vector<LigneVisite> visitesJour(const QString& medecin, const QString& jour, const QString& mois,
                                          const QString& an);
     std::vector<LigneVisite> visitesLaboMedecin(const QString& labo, const QString& medecin);
+    // The doctor's visits whose year, month and day, as numbers, are those of jour.
+    std::vector<LigneVisite> visitesMedecinDuJour(const QString& medecin, const QDate& jour);
+    // A visit's date as the engine reads its three texts as numbers ("05" and "5" are 5).
+    struct CleDate {
+        qint64 an = 0, mois = 0, jour = 0;
+        auto operator<=>(const CleDate&) const = default;
+    };
+    // The doctor's visits dated before avant, newest first, by whole days: at least
+    // nombre rows unless there are no more; the rows of one day in stored order, the
+    // last first. *cles gets each row's date.
+    std::vector<LigneVisite> visitesMedecinAvant(const QString& medecin, const CleDate& avant, int nombre,
+                                                 std::vector<CleDate>* cles);
     int compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an);
     qint64 ajouterVisite(const LigneVisite& v);
     // Whether the laboratory already sees the doctor on the visit's day (the time plays
@@ -147,6 +159,12 @@ public:
     bool majProduit(qint64 num, const LigneProduit& p);
     bool supprimerProduit(qint64 num);
     std::vector<LigneProduit> produitsMedecin(const QString& medecin);
+    // The doctor's rows dated before avant (all of them when avant is empty), newest
+    // first, by whole days: at least nombre rows unless there are no more. Rows whose
+    // date is not a date come last, in one block.
+    // *dates gets each row's date as stored.
+    std::vector<LigneProduit> produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
+                                                   QStringList* dates);
     std::vector<LigneProduit> produitsDelegue(const QString& delegue, const QString& medecin);
     std::vector<LigneProduit> produitsLabo(const QString& labo, const QString& medecin);
     // Rows of the doctor whose products hold texte (letter case folded; "%", "_" and

@@ -72,12 +72,18 @@ CREATE INDEX Visite_Medecin_An_Mois ON Visite(MedecinCle, An, Mois, Jour, Labo C
   Medecin COLLATE BINARY);
 CREATE INDEX Visite_Labo_Medecin ON Visite(LaboCle, MedecinCle, An, Mois, Jour, Heure, Labo COLLATE BINARY,
   Medecin COLLATE BINARY);
+-- The doctor's history, newest first, read a screenful at a time: dates in the order of
+-- their numbers, whatever shape the text has ("5" and "05").
+CREATE INDEX Visite_Medecin_Date ON Visite(MedecinCle, CAST(An AS INTEGER), CAST(Mois AS INTEGER),
+  CAST(Jour AS INTEGER));
 -- The year purge.
 CREATE INDEX Visite_An ON Visite(An);
 CREATE INDEX Passage_Labo_Medecin ON Passage(LaboCle, MedecinCle);
 CREATE INDEX Passage_Medecin ON Passage(MedecinCle);
 CREATE INDEX Produit_Medecin_Labo_Date ON Produit(MedecinCle, LaboCle, Date);
 CREATE INDEX Produit_Delegue_Medecin ON Produit(DelegueCle, MedecinCle);
+-- The doctor's products history, newest first, a screenful at a time.
+CREATE INDEX Produit_Medecin_Date ON Produit(MedecinCle, Date);
 -- The keys. A row whose keys already match its names (the programs write them so) costs
 -- the check alone; any other write, by any tool, gets them set. A tool that does not
 -- know fr_cle() cannot write these tables, which keeps the keys true.

@@ -183,6 +183,17 @@ QStringList FenetreTest::lignes(const QListWidget* l) const
     return r;
 }
 
+QStringList FenetreTest::lignes(QAbstractItemView* v) const
+{
+    QAbstractItemModel* m = v->model();
+    while (m->canFetchMore({}))
+        m->fetchMore({});
+    QStringList r;
+    for (int i = 0; i < m->rowCount(); ++i)
+        r << m->index(i, 0).data().toString();
+    return r;
+}
+
 QStringList FenetreTest::entrees(const QComboBox* c) const
 {
     QStringList r;

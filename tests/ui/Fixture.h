@@ -119,6 +119,8 @@ protected:
     // A person's double click on a line: a first click, then the second one.
     void doubleCliquer(QListWidget* liste, const QString& ligne);
     QStringList lignes(const QListWidget* l) const;
+    // Every line of a list read as it is scrolled (the rest is read first).
+    QStringList lignes(QAbstractItemView* v) const;
     QStringList entrees(const QComboBox* c) const;
     QString fichier(const QString& nom) const; // raw Windows-1252 content decoded
     // The rows of a table of a store file, by position, read with a plain connection:

@@ -470,7 +470,7 @@ TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
     ouvrir();
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), (QStringList{" ALPHA  [_ 10H30 _]", " GAMMA"}));
     EXPECT_EQ(controle<ListeChoix>("LstRVJour")->item(0)->toolTip(), QStringLiteral(" ALPHA  [ 10H30 ]  "));
-    EXPECT_EQ(lignes(controle<QListWidget>("LstHist")),
+    EXPECT_EQ(lignes(controle<QListView>("LstHist")),
               (QStringList{"  03/03/2014      ALPHA", "  05/01/2014      ALPHA", "  20/12/2013      BETA"}));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), (QStringList{"20/03/2014  (08H00)", "10/03/2014  (10H30)", "03/03/2014  (libre)",
                                               "05/01/2014  (libre)"}));

@@ -200,29 +200,29 @@ TEST_F(Produits, HistoriqueEtFiltres)
     ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Abcdine", "Zorbex"}));
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
-    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")),
+    EXPECT_EQ(lignes(controle<QListView>("LstHistPr")),
               (QStringList{"  07/02/2014  ALPHA  [Jean]   ABCDINE FORTE / ZORBEX ", "  02/01/2014  BETA  [Paul]   ZORBEX ",
                            "  31/12/2013  BETA  [Paul]   ABCDINE "}));
-    EXPECT_EQ(controle<QListWidget>("LstHistPr")->item(0)->toolTip(), controle<QListWidget>("LstHistPr")->item(0)->text());
+    EXPECT_EQ(controle<QListView>("LstHistPr")->model()->index(0, 0).data(Qt::ToolTipRole), controle<QListView>("LstHistPr")->model()->index(0, 0).data());
 
     controle<QComboBox>("CboPrPr")->setCurrentIndex(controle<QComboBox>("CboPrPr")->findText("  ABCDINE"));
-    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")),
+    EXPECT_EQ(lignes(controle<QListView>("LstHistPr")),
               (QStringList{"  07/02/2014    [Jean]     ALPHA", "  31/12/2013    [Paul]     BETA"}));
     EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Montrer tout l'historique"));
 
     controle<QComboBox>("CboLh")->setCurrentIndex(controle<QComboBox>("CboLh")->findText("  BETA"));
     EXPECT_EQ(controle<QComboBox>("CboPrPr")->currentIndex(), -1);
-    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")), (QStringList{"  02/01/2014  [Paul]   ZORBEX ", "  31/12/2013  [Paul]   ABCDINE "}));
+    EXPECT_EQ(lignes(controle<QListView>("LstHistPr")), (QStringList{"  02/01/2014  [Paul]   ZORBEX ", "  31/12/2013  [Paul]   ABCDINE "}));
     controle<QComboBox>("CboDh")->setCurrentIndex(controle<QComboBox>("CboDh")->findText("  Jean"));
     EXPECT_EQ(controle<QComboBox>("CboLh")->currentIndex(), -1);
-    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")), QStringList{"  07/02/2014  [ALPHA]   ABCDINE FORTE / ZORBEX "});
+    EXPECT_EQ(lignes(controle<QListView>("LstHistPr")), QStringList{"  07/02/2014  [ALPHA]   ABCDINE FORTE / ZORBEX "});
 
     controle<QPushButton>("CmdTH")->click();
     EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Supprimer tout l'historique"));
-    EXPECT_EQ(controle<QListWidget>("LstHistPr")->count(), 3);
+    EXPECT_EQ(controle<QListView>("LstHistPr")->model()->rowCount(), 3);
     controle<QPushButton>("CmdTH")->click();
     EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Montrer tout l'historique"));
-    EXPECT_EQ(controle<QListWidget>("LstHistPr")->count(), 0);
+    EXPECT_EQ(controle<QListView>("LstHistPr")->model()->rowCount(), 0);
     EXPECT_EQ(s_->compter("Produit"), 4);
 }
 
@@ -249,7 +249,7 @@ TEST_F(Produits, OptionDeLaPageEtDeLaListeDesLaboratoires)
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("0,0,1,1\r\n"));
     choisirLabo("BETA");
     EXPECT_EQ(controle<QComboBox>("CboLh")->currentText(), QStringLiteral("  BETA"));
-    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")), QStringList{"  02/01/2014  [Paul]   ZORBEX "});
+    EXPECT_EQ(lignes(controle<QListView>("LstHistPr")), QStringList{"  02/01/2014  [Paul]   ZORBEX "});
     arreter();
     ASSERT_TRUE(demarrer());
     EXPECT_TRUE(controle<QCheckBox>("ChkL")->isChecked());
@@ -265,7 +265,7 @@ TEST_F(Produits, HistoriqueDuMedecinDeLancement)
     preparer(QStringLiteral("0,0,1,0"));
     s_->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(2014, 2, 7), "A\n"});
     ASSERT_TRUE(demarrer());
-    EXPECT_EQ(lignes(controle<QListWidget>("LstHistPr")), QStringList{"  07/02/2014  ALPHA  [Jean]   A "});
+    EXPECT_EQ(lignes(controle<QListView>("LstHistPr")), QStringList{"  07/02/2014  ALPHA  [Jean]   A "});
     EXPECT_EQ(controle<QLabel>("LblH")->text(), QStringLiteral("  HISTORIQUE des produits présentés   ___     DUPONT"));
 }
 

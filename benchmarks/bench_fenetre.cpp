@@ -1,0 +1,607 @@
+// The main window on a large practice's data, timed as a user meets it. Not a test:
+// built with -DCALVORA_BENCHMARKS=ON and run by hand:
+//
+//   build/outils/bench_fenetre [visites...]     (default: 50000 500000 2000000)
+//
+// For each size a store is generated once, deterministically, under
+// $TMPDIR/calvora-bench/<visites> (10 doctors, 2,000 laboratories with full cards, an
+// allowance for every pair, the visits over 20 years, 100,000 product rows, a 10,000-line
+// Medoc.txt, absences and caps per doctor), then reused. Each interaction goes through
+// the window's controls, repaint included; beside it, the reads of the rows it shows
+// are timed with bare prepared SQLite statements. One table per size: interaction,
+// median, worst, floor (bare reads), ratio, peak memory of the process so far.
+#include "agenda/Calendrier.h"
+#include "agenda/Dates.h"
+#include "common/Dialogues.h"
+#include "common/FichierTexte.h"
+#include "common/ListesUi.h"
+#include "common/Horloge.h"
+#include "doctors/Medecins.h"
+#include "labs/FrmDM.h"
+#include "mainwindow/FrmLabo.h"
+#include "store/RepertoireDonnees.h"
+#include "store/Store.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace calvora;
+
+namespace {
+
+constexpr int kMedecins = 10;
+constexpr int kLabos = 2000;
+constexpr int kProduits = 100000;
+constexpr int kMedicaments = 10000;
+constexpr int kAnnees = 20;
+
+QString nomMedecin(int i) { return QStringLiteral("MEDECIN %1").arg(i + 1, 2, 10, QLatin1Char('0')); }
+QString nomLabo(int i) { return QStringLiteral("LABO %1").arg(i + 1, 4, 10, QLatin1Char('0')); }
+QString nomDelegue(int i) { return QStringLiteral("DELEGUE %1").arg(i + 1, 4, 10, QLatin1Char('0')); }
+
+// Every answer yes, every input the first proposal: the benchmark never waits for a box.
+class DialoguesMuets : public Dialogues {
+public:
+    Reponse afficher(const Message& m) override { return m.boutons == Boutons::Ok ? Reponse::Ok : Reponse::Oui; }
+    std::optional<QString> saisir(const Saisie& s) override { return s.defaut; }
+    QString choisirDossier(const QString&, const QString&) override { return {}; }
+    QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
+    bool ouvrirAdresse(const QUrl&) override { return true; }
+    bool lancerProgramme(const QString&) override { return true; }
+    void apercuAvantImpression(const QString&, const QString&) override {}
+};
+
+long memoireCreteKo()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// A small deterministic generator (the same data at every run).
+struct Alea {
+    quint64 s;
+    int operator()(int n)
+    {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((s >> 33) % quint64(n));
+    }
+};
+
+void executer(sqlite3* db, const char* sql)
+{
+    char* m = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &m) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, m);
+        std::exit(2);
+    }
+}
+
+// The practice's files; the store is made once per size.
+void generer(const QString& donnees, int visites)
+{
+    QDir().mkpath(donnees);
+    const QString base = QDir(donnees).filePath(kBase);
+    if (QFile::exists(base))
+        return;
+    std::printf("génération de %d visites dans %s…\n", visites, qPrintable(donnees));
+    std::fflush(stdout);
+    const QString partiel = base + QStringLiteral(".generation");
+    QFile::remove(partiel);
+    Store::creer(partiel);
+    sqlite3* db = connecter(partiel, SQLITE_OPEN_READWRITE);
+    executer(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; BEGIN");
+    Alea a{42};
+    const auto lier = [](sqlite3_stmt* st, int i, const QString& v) {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    };
+    const auto preparer = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+            std::exit(2);
+        }
+        return st;
+    };
+    sqlite3_stmt* labo = preparer("INSERT INTO Labo (Labo, Nom, Tel, TelP, Email, Adresse, CommuneVM, Url, Budget, Mdp, "
+                                  "Laboratoire, LaboCle, NomCle) VALUES (?1, ?2, '01 23 45 67 89', '06 12 34 56 78', "
+                                  "'contact@labo.fr', '12 rue des Lilas\r\n75012 Paris', 'Vincennes', "
+                                  "'https://www.labo.fr', 'identifiant', 'secret', ?3, fr_cle(?1), fr_cle(?2))");
+    for (int i = 0; i < kLabos; ++i) {
+        sqlite3_reset(labo);
+        lier(labo, 1, nomLabo(i));
+        lier(labo, 2, nomDelegue(i));
+        lier(labo, 3, QStringLiteral("Notes sur le laboratoire %1 :\r\nà revoir en mars.").arg(i));
+        sqlite3_step(labo);
+    }
+    sqlite3_finalize(labo);
+    sqlite3_stmt* passage =
+        preparer("INSERT INTO Passage (Labo, Medecin, Passage, LaboCle, MedecinCle) VALUES (?1, ?2, ?3, fr_cle(?1), fr_cle(?2))");
+    for (int l = 0; l < kLabos; ++l)
+        for (int m = 0; m < kMedecins; ++m) {
+            sqlite3_reset(passage);
+            lier(passage, 1, nomLabo(l));
+            lier(passage, 2, nomMedecin(m));
+            lier(passage, 3, QString::number(a(20)));
+            sqlite3_step(passage);
+        }
+    sqlite3_finalize(passage);
+    // Visits over twenty years up to this year, working days.
+    const QDate fin = aujourdhui().addMonths(3);
+    const QDate debut = fin.addYears(-kAnnees);
+    const int jours = int(debut.daysTo(fin));
+    sqlite3_stmt* visite = preparer("INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure, MedecinCle, LaboCle) "
+                                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, fr_cle(?1), fr_cle(?2))");
+    for (int i = 0; i < visites; ++i) {
+        QDate d = debut.addDays(a(jours));
+        if (d.dayOfWeek() > 5)
+            d = d.addDays(8 - d.dayOfWeek());
+        sqlite3_reset(visite);
+        lier(visite, 1, nomMedecin(a(kMedecins)));
+        lier(visite, 2, nomLabo(a(kLabos)));
+        lier(visite, 3, QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
+        lier(visite, 4, QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')));
+        lier(visite, 5, QString::number(d.year()));
+        lier(visite, 6, a(3) == 0 ? QStringLiteral("%1H%2").arg(8 + a(10)).arg(a(4) * 15, 2, 10, QLatin1Char('0')) : QString());
+        sqlite3_step(visite);
+    }
+    sqlite3_finalize(visite);
+    sqlite3_stmt* produit = preparer("INSERT INTO Produit (Medecin, Labo, Delegue, Date, Produit, MedecinCle, LaboCle, "
+                                     "DelegueCle) VALUES (?1, ?2, ?3, ?4, ?5, fr_cle(?1), fr_cle(?2), fr_cle(?3))");
+    for (int i = 0; i < kProduits; ++i) {
+        const int l = a(kLabos);
+        sqlite3_reset(produit);
+        lier(produit, 1, nomMedecin(a(kMedecins)));
+        lier(produit, 2, nomLabo(l));
+        lier(produit, 3, nomDelegue(l));
+        lier(produit, 4, debut.addDays(a(jours)).toString(Qt::ISODate));
+        lier(produit, 5, QStringLiteral("MEDICAMENT %1\nMEDICAMENT %2\n").arg(a(kMedicaments)).arg(a(kMedicaments)));
+        sqlite3_step(produit);
+    }
+    sqlite3_finalize(produit);
+    executer(db, "COMMIT; ANALYZE");
+    sqlite3_close(db);
+
+    QStringList medecins, medicaments;
+    for (int m = 0; m < kMedecins; ++m) {
+        medecins << nomMedecin(m);
+        // A month of absences next month, and a cap of six a day.
+        QStringList absences;
+        for (int j = 0; j < 30; ++j)
+            absences << texteJour(aujourdhui().addMonths(1).addDays(j));
+        ecrireLignes(QDir(donnees).filePath(nomFichierAbsences(ligneMedecin(nomMedecin(m)))), absences);
+        ecrireLignes(QDir(donnees).filePath(nomFichierPlafonds(ligneMedecin(nomMedecin(m)))),
+                     {lignePlafonds({6, 6, 6, 6, 6, 0, 0})});
+    }
+    ecrireLignes(QDir(donnees).filePath(kFichierMedecins), medecins);
+    for (int i = 0; i < kMedicaments; ++i)
+        medicaments << QStringLiteral("Medicament %1 comprimé").arg(i, 5, 10, QLatin1Char('0'));
+    ecrireLignes(QDir(donnees).filePath(QStringLiteral("Medoc.txt")), medicaments);
+    QFile::rename(partiel, base);
+}
+
+// A program directory of its own pointing at the data, with a launch doctor and the
+// products page on.
+QString installer(const QString& racine, const QString& donnees)
+{
+    const QString programme = QDir(racine).filePath(QStringLiteral("programme"));
+    QDir(programme).removeRecursively();
+    QDir().mkpath(programme);
+    ecrireLignes(QDir(programme).filePath(kFichierChemin), {QDir::toNativeSeparators(donnees)});
+    ecrireLignes(QDir(programme).filePath(QStringLiteral("Vs.ini")), {QStringLiteral("0,0,1,0")});
+    return programme;
+}
+
+struct Mesure {
+    std::vector<double> ms;
+    std::vector<double> plancher;
+};
+
+double mediane(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename F>
+double chrono(F f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Bare reads: prepared once, stepped through, every column read as text.
+class Nue {
+public:
+    explicit Nue(const QString& base)
+    {
+        db_ = connecter(base, SQLITE_OPEN_READONLY);
+    }
+    ~Nue()
+    {
+        for (auto& [sql, st] : cache_)
+            sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
+    int lire(const char* sql, std::initializer_list<QString> valeurs)
+    {
+        sqlite3_stmt*& st = cache_[sql];
+        if (!st)
+            sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+        sqlite3_reset(st);
+        int i = 0;
+        for (const QString& v : valeurs) {
+            const QByteArray u = v.toUtf8();
+            sqlite3_bind_text(st, ++i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        int n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                sqlite3_column_text(st, c);
+            ++n;
+        }
+        return n;
+    }
+
+private:
+    sqlite3* db_;
+    std::map<const char*, sqlite3_stmt*> cache_;
+};
+
+void afficherLigne(const char* nom, const Mesure& m)
+{
+    const double med = mediane(m.ms);
+    const double pire = m.ms.empty() ? 0 : *std::max_element(m.ms.begin(), m.ms.end());
+    const double plancher = mediane(m.plancher);
+    std::printf("%-36s %9.2f %9.2f %9.2f %7.1f %9ld\n", nom, med, pire, plancher, plancher > 0 ? med / plancher : 0.0,
+                memoireCreteKo() / 1024);
+    std::fflush(stdout);
+}
+
+// The start in a process of its own, so that its peak memory is its own.
+int mesurerDemarrage(const QString& programme)
+{
+    QElapsedTimer t;
+    t.start();
+    FrmLabo f(programme);
+    if (!f.demarrer())
+        return 1;
+    f.show();
+    f.repaint();
+    QCoreApplication::processEvents();
+    std::printf("%.2f %ld\n", double(t.nsecsElapsed()) / 1e6, memoireCreteKo() / 1024);
+    return 0;
+}
+
+void mesurer(const QString& racine, int visites)
+{
+    const QString donnees = QDir(racine).filePath(QString::number(visites));
+    generer(donnees, visites);
+    const QString programme = installer(racine, donnees);
+    const QString base = QDir(donnees).filePath(kBase);
+
+    std::printf("\n%d visites (charge : %s)\n", visites,
+                qPrintable(lireLignes(QStringLiteral("/proc/loadavg")).value_or(QStringList{}).value(0).left(14)));
+    std::printf("%-36s %9s %9s %9s %7s %9s\n", "interaction", "médiane", "pire", "plancher", "ratio", "crête Mo");
+    {
+        Mesure m;
+        for (int i = 0; i < 5; ++i) {
+            QProcess p;
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--demarrage"), programme});
+            p.waitForFinished(-1);
+            const auto mots = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char(' '));
+            if (mots.size() == 2) {
+                m.ms.push_back(mots[0].toDouble());
+                m.plancher.push_back(0);
+                if (i == 4)
+                    std::printf("%-36s %9.2f %9s %9s %7s %9ld\n", "démarrage (médecin, produits)", mediane(m.ms), "",
+                                "", "", mots[1].trimmed().toLong());
+            }
+        }
+    }
+
+    FrmLabo f(programme);
+    if (!f.demarrer()) {
+        std::fprintf(stderr, "la fenêtre n'a pas démarré\n");
+        return;
+    }
+    f.show();
+    QCoreApplication::processEvents();
+    Nue nue(base);
+    const auto lstMed = f.findChild<QListWidget*>(QStringLiteral("LstMed"));
+    const auto lstLabo = f.findChild<QListWidget*>(QStringLiteral("LstLabo"));
+    const auto peindre = [&] {
+        f.repaint();
+        QCoreApplication::processEvents();
+    };
+    const QDate jour = aujourdhui();
+    const QString an = QString::number(jour.year());
+    const QString mois = QStringLiteral("%1").arg(jour.month(), 2, 10, QLatin1Char('0'));
+    const QString dd = QStringLiteral("%1").arg(jour.day(), 2, 10, QLatin1Char('0'));
+    constexpr int kFois = 15;
+
+    // The reads of what a doctor's choice shows: his month, today's visits, the top of
+    // his history and of his products history.
+    const auto lireMedecin = [&](const QString& m) {
+        nue.lire("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE MedecinCle = fr_cle(?) AND "
+                 "An = ? AND Mois = ?",
+                 {m, an, mois});
+        nue.lire("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE MedecinCle = fr_cle(?) AND "
+                 "An = ? AND Mois = ? AND Jour = ?",
+                 {m, an, mois, dd});
+        nue.lire("SELECT Num, Labo, Jour, Mois, An FROM Visite INDEXED BY Visite_Medecin_An_Mois WHERE MedecinCle = "
+                 "fr_cle(?) ORDER BY MedecinCle DESC, An DESC, Mois DESC, Jour DESC LIMIT 60",
+                 {m});
+        nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE MedecinCle = fr_cle(?) ORDER BY "
+                 "Date DESC LIMIT 60",
+                 {m});
+    };
+    const auto lireLaboMedecin = [&](const QString& l, const QString& m) {
+        nue.lire("SELECT * FROM Labo WHERE LaboCle = fr_cle(?)", {l});
+        nue.lire("SELECT Num, Passage FROM Passage WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?)", {l, m});
+        nue.lire("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE LaboCle = fr_cle(?) AND "
+                 "MedecinCle = fr_cle(?)",
+                 {l, m});
+    };
+
+    {
+        Mesure m;
+        for (int i = 0; i < kFois; ++i) {
+            const int k = (i % (kMedecins - 1)) + 1;
+            m.ms.push_back(chrono([&] {
+                lstMed->setCurrentRow(i % 2 == 0 ? k : 0);
+                peindre();
+            }));
+            m.plancher.push_back(chrono([&] { lireMedecin(nomMedecin(i % 2 == 0 ? k : 0)); }));
+        }
+        afficherLigne("choisir un médecin", m);
+    }
+    {
+        Mesure m;
+        for (int i = 0; i < kFois; ++i) {
+            const int l = (i * 131) % kLabos;
+            m.ms.push_back(chrono([&] {
+                lstLabo->setCurrentRow(l);
+                peindre();
+            }));
+            m.plancher.push_back(chrono([&] { lireLaboMedecin(nomLabo(l), nomMedecin(0)); }));
+        }
+        afficherLigne("choisir un laboratoire", m);
+    }
+    {
+        Mesure m;
+        for (int i = 0; i < kFois; ++i) {
+            const int k = i % 12;
+            auto* e = f.findChild<EtiquetteCliquable*>(QStringLiteral("EtMois_%1").arg(k));
+            m.ms.push_back(chrono([&] {
+                emit e->clique(Qt::LeftButton);
+                peindre();
+            }));
+            m.plancher.push_back(chrono([&] {
+                nue.lire("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE MedecinCle = fr_cle(?) "
+                         "AND An = ? AND Mois = ?",
+                         {nomMedecin(0), an, QStringLiteral("%1").arg(k + 1, 2, 10, QLatin1Char('0'))});
+            }));
+        }
+        afficherLigne("changer de mois", m);
+    }
+    {
+        Mesure m;
+        auto* cbo = f.findChild<QComboBox*>(QStringLiteral("CboAn"));
+        for (int i = 0; i < kFois; ++i) {
+            m.ms.push_back(chrono([&] {
+                cbo->setCurrentIndex(i % cbo->count());
+                emit cbo->activated(i % cbo->count());
+                peindre();
+            }));
+            m.plancher.push_back(0.001);
+        }
+        afficherLigne("changer d'année", m);
+    }
+    // Back to this month for the bookings.
+    emit f.findChild<QComboBox*>(QStringLiteral("CboAn"))->activated(0);
+    emit f.findChild<EtiquetteCliquable*>(QStringLiteral("EtMois_%1").arg(jour.month() - 1))->clique(Qt::LeftButton);
+    {
+        Mesure enr, sup;
+        auto* cmdRV = f.findChild<QPushButton*>(QStringLiteral("CmdRV"));
+        auto* fg = f.findChild<QTableWidget*>(QStringLiteral("FG"));
+        auto* cmdEnr = f.findChild<QPushButton*>(QStringLiteral("CmdEnr"));
+        auto* lstRV = f.findChild<QListWidget*>(QStringLiteral("LstRV"));
+        cmdRV->click();
+        for (int i = 0; i < kFois; ++i) {
+            const int l = (i * 37 + 11) % kLabos;
+            lstLabo->setCurrentRow(l);
+            QCoreApplication::processEvents();
+            // A day of this month that is not today, free of the doctor's absences.
+            const int ligne = jour.day() > 3 ? 1 : 20;
+            emit fg->cellClicked(ligne, 1);
+            enr.ms.push_back(chrono([&] {
+                cmdEnr->click();
+                peindre();
+            }));
+            enr.plancher.push_back(chrono([&] { lireLaboMedecin(nomLabo(l), nomMedecin(0)); }));
+            if (lstRV->count() == 0)
+                continue;
+            const QRect r = lstRV->visualItemRect(lstRV->item(0));
+            sup.ms.push_back(chrono([&] {
+                QTest::mouseDClick(lstRV->viewport(), Qt::LeftButton, {}, r.center());
+                peindre();
+            }));
+            sup.plancher.push_back(chrono([&] { lireLaboMedecin(nomLabo(l), nomMedecin(0)); }));
+        }
+        cmdRV->click();
+        afficherLigne("enregistrer une visite", enr);
+        afficherLigne("supprimer une visite", sup);
+    }
+    {
+        Mesure m;
+        auto* action = f.findChild<QAction*>(QStringLiteral("mnuVoirRV"));
+        for (int i = 0; i < kFois; ++i) {
+            m.ms.push_back(chrono([&] {
+                action->trigger();
+                peindre();
+            }));
+            m.plancher.push_back(chrono([&] {
+                nue.lire("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE MedecinCle = fr_cle(?) "
+                         "AND An = ? AND Mois = ?",
+                         {nomMedecin(0), an, mois});
+            }));
+        }
+        afficherLigne("aperçu du mois (ouvrir, fermer)", m);
+    }
+    {
+        // The products page and its filters.
+        f.findChild<QTabWidget*>(QStringLiteral("TS"))->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        Mesure tout, parLabo, parDelegue, parMedicament;
+        auto* cmdTH = f.findChild<QPushButton*>(QStringLiteral("CmdTH"));
+        auto* cboLh = f.findChild<QComboBox*>(QStringLiteral("CboLh"));
+        auto* cboDh = f.findChild<QComboBox*>(QStringLiteral("CboDh"));
+        auto* cboPrPr = f.findChild<QComboBox*>(QStringLiteral("CboPrPr"));
+        for (int i = 0; i < kFois; ++i) {
+            tout.ms.push_back(chrono([&] {
+                cmdTH->click();
+                if (cmdTH->text().startsWith(QStringLiteral("Montrer")))
+                    cmdTH->click();
+                peindre();
+            }));
+            tout.plancher.push_back(chrono([&] {
+                nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE MedecinCle = fr_cle(?) "
+                         "ORDER BY Date DESC LIMIT 60",
+                         {nomMedecin(0)});
+            }));
+            const int l = (i * 53) % kLabos;
+            parLabo.ms.push_back(chrono([&] {
+                cboLh->setCurrentIndex(l);
+                peindre();
+            }));
+            parLabo.plancher.push_back(chrono([&] {
+                nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE LaboCle = fr_cle(?) AND "
+                         "MedecinCle = fr_cle(?)",
+                         {nomLabo(l), nomMedecin(0)});
+            }));
+            parDelegue.ms.push_back(chrono([&] {
+                cboDh->setCurrentIndex(l);
+                peindre();
+            }));
+            parDelegue.plancher.push_back(chrono([&] {
+                nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE DelegueCle = fr_cle(?) "
+                         "AND MedecinCle = fr_cle(?)",
+                         {nomDelegue(l), nomMedecin(0)});
+            }));
+            const int k = (i * 617) % cboPrPr->count();
+            parMedicament.ms.push_back(chrono([&] {
+                cboPrPr->setCurrentIndex(k);
+                peindre();
+            }));
+            parMedicament.plancher.push_back(chrono([&] {
+                nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE MedecinCle = fr_cle(?) "
+                         "AND fr_contient(Produit, ?)",
+                         {nomMedecin(0), cboPrPr->itemText(k).trimmed()});
+            }));
+        }
+        afficherLigne("historique des produits (tout)", tout);
+        afficherLigne("filtre par laboratoire", parLabo);
+        afficherLigne("filtre par délégué", parDelegue);
+        afficherLigne("filtre par médicament", parMedicament);
+    }
+    {
+        Mesure m;
+        for (int i = 0; i < kFois; ++i) {
+            const int l = (i * 211) % kLabos;
+            m.ms.push_back(chrono([&] {
+                FrmDM dm(*f.base(), &f);
+                dm.show();
+                dm.LstDM->setCurrentRow(l);
+                dm.repaint();
+                QCoreApplication::processEvents();
+            }));
+            m.plancher.push_back(chrono([&] {
+                nue.lire("SELECT Num, Labo, Nom FROM Labo ORDER BY Num", {});
+                nue.lire("SELECT Num, Labo FROM Labo WHERE trim(Nom) = trim(?) COLLATE NOCASE", {nomDelegue(l)});
+            }));
+        }
+        afficherLigne("chercher par délégué", m);
+    }
+    {
+        // A year of history removed, on a copy: the store stays as generated.
+        f.close();
+        QCoreApplication::processEvents();
+    }
+    {
+        Mesure m;
+        const QString copie = QDir(racine).filePath(QStringLiteral("purge.mdb"));
+        for (int i = 0; i < 3; ++i) {
+            QFile::remove(copie);
+            QFile::copy(base, copie);
+            auto s = Store::ouvrir(copie);
+            const QString annee = QString::number(jour.year() - kAnnees + 1 + i);
+            m.ms.push_back(chrono([&] { s->purgerAnnee(annee); }));
+            s.reset();
+            QFile::remove(copie);
+            QFile::copy(base, copie);
+            sqlite3* db = connecter(copie, SQLITE_OPEN_READWRITE);
+            m.plancher.push_back(chrono([&] {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(db, "DELETE FROM Visite WHERE An = ?", -1, &st, nullptr);
+                const QByteArray u = annee.toUtf8();
+                sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+            }));
+            sqlite3_close(db);
+        }
+        QFile::remove(copie);
+        afficherLigne("purger une année (la base seule)", m);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    DialoguesMuets muets;
+    installerDialogues(&muets);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QLatin1String("--demarrage"))
+        return mesurerDemarrage(args[1]);
+    std::vector<int> tailles;
+    for (const QString& a : args)
+        tailles.push_back(a.toInt());
+    if (tailles.empty())
+        tailles = {50000, 500000, 2000000};
+    const QString racine = QDir(QDir::tempPath()).filePath(QStringLiteral("calvora-bench"));
+    for (int t : tailles)
+        mesurer(racine, t);
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include "common/ModeleLignes.h"
+
+namespace calvora {
+
+ModeleLignes::ModeleLignes(QObject* parent) : QAbstractListModel(parent) {}
+
+void ModeleLignes::recharger(Source source)
+{
+    beginResetModel();
+    source_ = std::move(source);
+    fini_ = false;
+    lignes_ = source_(kParLot, &fini_);
+    endResetModel();
+}
+
+void ModeleLignes::remplacer(const QStringList& lignes)
+{
+    beginResetModel();
+    source_ = nullptr;
+    fini_ = true;
+    lignes_ = lignes;
+    endResetModel();
+}
+
+void ModeleLignes::vider()
+{
+    remplacer({});
+}
+
+int ModeleLignes::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(lignes_.size());
+}
+
+QVariant ModeleLignes::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= lignes_.size())
+        return {};
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && infobulles_))
+        return lignes_[index.row()];
+    return {};
+}
+
+bool ModeleLignes::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !fini_ && source_;
+}
+
+void ModeleLignes::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const QStringList suite = source_(kParLot, &fini_);
+    if (suite.isEmpty())
+        return;
+    beginInsertRows({}, int(lignes_.size()), int(lignes_.size() + suite.size() - 1));
+    lignes_ << suite;
+    endInsertRows();
+}
+
+} // namespace calvora

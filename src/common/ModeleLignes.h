@@ -1,0 +1,42 @@
+#pragma once
+// The lines of a long list (a doctor's history) read as they are scrolled to: the view
+// asks for more when its end comes into sight (Qt's fetchMore), and the source gives
+// the next lines. A list of any length costs what is on screen.
+#include <QAbstractListModel>
+#include <QStringList>
+#include <functional>
+
+namespace calvora {
+
+class ModeleLignes : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // The next lines (at least parLot unless the list ends), and whether it ended.
+    using Source = std::function<QStringList(int parLot, bool* fini)>;
+
+    explicit ModeleLignes(QObject* parent = nullptr);
+
+    // A new list: the first lines are read at once, the rest when scrolled to.
+    void recharger(Source source);
+    // A list read whole already (a filter's few lines).
+    void remplacer(const QStringList& lignes);
+    void vider();
+    // Each line's tooltip is its text (lines wider than the list are read there).
+    void setInfobulles(bool oui) { infobulles_ = oui; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // Lines read per batch: a few screens.
+    static constexpr int kParLot = 200;
+
+private:
+    QStringList lignes_;
+    Source source_;
+    bool fini_ = true;
+    bool infobulles_ = false;
+};
+
+} // namespace calvora
