@@ -61,7 +61,12 @@ QString nomDelegue(int i) { return QStringLiteral("DELEGUE %1").arg(i + 1, 4, 10
 // Every answer yes, every input the first proposal: the benchmark never waits for a box.
 class DialoguesMuets : public Dialogues {
 public:
-    Reponse afficher(const Message& m) override { return m.boutons == Boutons::Ok ? Reponse::Ok : Reponse::Oui; }
+    Reponse afficher(const Message& m) override
+    {
+        if (qEnvironmentVariableIsSet("CALVORA_BENCH_MESSAGES"))
+            std::fprintf(stderr, "[%s]\n", qPrintable(m.texte));
+        return m.boutons == Boutons::Ok ? Reponse::Ok : Reponse::Oui;
+    }
     std::optional<QString> saisir(const Saisie& s) override { return s.defaut; }
     QString choisirDossier(const QString&, const QString&) override { return {}; }
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
@@ -281,7 +286,8 @@ void afficherLigne(const char* nom, const Mesure& m)
     const double med = mediane(m.ms);
     const double pire = m.ms.empty() ? 0 : *std::max_element(m.ms.begin(), m.ms.end());
     const double plancher = mediane(m.plancher);
-    std::printf("%-36s %9.2f %9.2f %9.2f %7.1f %9ld\n", nom, med, pire, plancher, plancher > 0 ? med / plancher : 0.0,
+    const QString ratio = plancher > 0.005 ? QString::number(med / plancher, 'f', 1) : QStringLiteral("—");
+    std::printf("%-36s %9.2f %9.2f %9.2f %7s %9ld\n", nom, med, pire, plancher, qPrintable(ratio),
                 memoireCreteKo() / 1024);
     std::fflush(stdout);
 }
@@ -422,12 +428,14 @@ void mesurer(const QString& racine, int visites)
                 emit cbo->activated(i % cbo->count());
                 peindre();
             }));
-            m.plancher.push_back(0.001);
+            m.plancher.push_back(0);
         }
         afficherLigne("changer d'année", m);
     }
-    // Back to this month for the bookings.
+    // Back to this year and month, and the first doctor, for the bookings.
+    f.findChild<QComboBox*>(QStringLiteral("CboAn"))->setCurrentIndex(0);
     emit f.findChild<QComboBox*>(QStringLiteral("CboAn"))->activated(0);
+    lstMed->setCurrentRow(0);
     emit f.findChild<EtiquetteCliquable*>(QStringLiteral("EtMois_%1").arg(jour.month() - 1))->clique(Qt::LeftButton);
     {
         Mesure enr, sup;
@@ -443,18 +451,27 @@ void mesurer(const QString& racine, int visites)
             // A day of this month that is not today, free of the doctor's absences.
             const int ligne = jour.day() > 3 ? 1 : 20;
             emit fg->cellClicked(ligne, 1);
+            const int avant = lstRV->count();
             enr.ms.push_back(chrono([&] {
                 cmdEnr->click();
                 peindre();
             }));
+            if (lstRV->count() != avant + 1)
+                std::fprintf(stderr, "la visite n'a pas été enregistrée (%d lignes avant, %d après ; date %s)\n", avant,
+                             lstRV->count(), qPrintable(f.findChild<QLabel*>(QStringLiteral("LblDateRV"))->text()));
             enr.plancher.push_back(chrono([&] { lireLaboMedecin(nomLabo(l), nomMedecin(0)); }));
             if (lstRV->count() == 0)
                 continue;
             const QRect r = lstRV->visualItemRect(lstRV->item(0));
+            const int avantSuppression = lstRV->count();
             sup.ms.push_back(chrono([&] {
+                QTest::mouseClick(lstRV->viewport(), Qt::LeftButton, {}, r.center());
                 QTest::mouseDClick(lstRV->viewport(), Qt::LeftButton, {}, r.center());
                 peindre();
             }));
+            if (lstRV->count() != avantSuppression - 1)
+                std::fprintf(stderr, "la visite n'a pas été supprimée (%d lignes avant, %d après)\n", avantSuppression,
+                             lstRV->count());
             sup.plancher.push_back(chrono([&] { lireLaboMedecin(nomLabo(l), nomMedecin(0)); }));
         }
         cmdRV->click();

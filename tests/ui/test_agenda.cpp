@@ -2,6 +2,7 @@
 
 #include "agenda/Calendrier.h"
 #include "agenda/FrmHeure.h"
+#include "agenda/ListesRV.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -456,6 +458,36 @@ TEST_F(Agenda, ValeursAnciennesDeLAllocationLuesCommeALaSauvegarde)
         EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Laboratoire refusé"));
         EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
     }
+}
+
+// A long history is read as it is scrolled: choosing the doctor reads a few screens,
+// and the keyboard taking the list to its end brings every line, in order.
+TEST_F(Agenda, LongHistoriqueLuEnDefilant)
+{
+    preparer();
+    std::vector<LigneVisite> v;
+    for (int i = 0; i < 1500; ++i) {
+        const QDate d = QDate(2014, 3, 9).addDays(-i);
+        v.push_back({0, "DUPONT", i % 2 ? "ALPHA" : "BETA", QString::number(d.day()), QString::number(d.month()),
+                     QString::number(d.year()), ""});
+    }
+    ASSERT_TRUE(s_->ajouterVisites(v));
+    const QStringList attendu = construireListesMedecin(s_->visitesMedecin("DUPONT"), QDate(2014, 3, 10)).historique;
+    ouvrir();
+    auto* vue = controle<QListView>("LstHist");
+    EXPECT_LT(vue->model()->rowCount(), 500);
+    EXPECT_EQ(vue->model()->index(0, 0).data().toString(), attendu.first());
+    vue->setFocus();
+    vue->setCurrentIndex(vue->model()->index(0, 0));
+    for (int i = 0; i < 40 && vue->model()->rowCount() < attendu.size(); ++i) {
+        QTest::keyClick(vue, Qt::Key_End);
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(vue->model()->rowCount(), attendu.size());
+    QStringList lu;
+    for (int i = 0; i < vue->model()->rowCount(); ++i)
+        lu << vue->model()->index(i, 0).data().toString();
+    EXPECT_EQ(lu, attendu);
 }
 
 TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
