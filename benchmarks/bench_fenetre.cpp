@@ -19,6 +19,8 @@
 #include "doctors/Medecins.h"
 #include "labs/FrmDM.h"
 #include "mainwindow/FrmLabo.h"
+#include "products/BoiteSimple.h"
+#include "products/Produits.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Store.h"
 
@@ -451,6 +453,9 @@ void mesurer(const QString& racine, int visites)
             // A day of this month that is not today, free of the doctor's absences.
             const int ligne = jour.day() > 3 ? 1 : 20;
             emit fg->cellClicked(ligne, 1);
+            // A laboratory refused this doctor, or a day that cannot be booked: skipped.
+            if (f.findChild<QLabel*>(QStringLiteral("LblDateRV"))->text().isEmpty())
+                continue;
             const int avant = lstRV->count();
             enr.ms.push_back(chrono([&] {
                 cmdEnr->click();
@@ -540,8 +545,8 @@ void mesurer(const QString& racine, int visites)
                 peindre();
             }));
             parMedicament.plancher.push_back(chrono([&] {
-                nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE MedecinCle = fr_cle(?) "
-                         "AND fr_contient(Produit, ?)",
+                nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE Num IN (SELECT Num FROM "
+                         "Produit WHERE MedecinCle = fr_cle(?) AND fr_contient(Produit, ?))",
                          {nomMedecin(0), cboPrPr->itemText(k).trimmed()});
             }));
         }
@@ -567,6 +572,43 @@ void mesurer(const QString& racine, int visites)
             }));
         }
         afficherLigne("chercher par délégué", m);
+    }
+    {
+        // A catalogue of 50,000 medications: loaded, then one removed (the file is
+        // written back each time; the generated one is put back after).
+        const QString medoc = QDir(donnees).filePath(QStringLiteral("Medoc.txt"));
+        const QString garde = medoc + QStringLiteral(".bench");
+        QFile::remove(garde);
+        QFile::copy(medoc, garde);
+        QStringList grand;
+        for (int i = 0; i < 50000; ++i)
+            grand << QStringLiteral("Médicament %1 gélule").arg(i, 5, 10, QLatin1Char('0'));
+        Mesure charge, retrait;
+        auto* boite = f.findChild<BoiteSimple*>(QStringLiteral("CboPr"));
+        auto* moins = f.findChild<QToolButton*>(QStringLiteral("menu_9"));
+        for (int i = 0; i < 5; ++i) {
+            ecrireLignes(medoc, grand);
+            charge.ms.push_back(chrono([&] {
+                f.Charger_Medicaments();
+                peindre();
+            }));
+            charge.plancher.push_back(chrono([&] { lireLignes(medoc); }));
+            boite->setCurrentIndex(1000 + i * 7);
+            const int avant = boite->count();
+            retrait.ms.push_back(chrono([&] {
+                moins->click();
+                peindre();
+            }));
+            if (boite->count() != avant - 1)
+                std::fprintf(stderr, "le médicament n'a pas été retiré\n");
+            retrait.plancher.push_back(chrono([&] {
+                ecrireLignes(medoc, retirerDuCatalogue(lireLignes(medoc).value_or(QStringList()), grand[1000 + i * 7]));
+            }));
+        }
+        QFile::remove(medoc);
+        QFile::rename(garde, medoc);
+        afficherLigne("catalogue de 50 000 lignes", charge);
+        afficherLigne("retrait d'un médicament (50 000)", retrait);
     }
     {
         // A year of history removed, on a copy: the store stays as generated.

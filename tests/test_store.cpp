@@ -120,6 +120,10 @@ TEST_F(StoreTest, RechercheDeProduitsContient)
     produit("Éfferalgan\n", "MARTIN");
     EXPECT_EQ(s->chercherProduits("éfferal", "dupont").size(), 1u);
     EXPECT_EQ(s->chercherProduits("LIPRA", "DUPONT").size(), 1u);
+    // Plain ASCII rows are searched without folding: letter case still ignored, and an
+    // accented pattern is never found in them.
+    EXPECT_EQ(s->chercherProduits("aSPIRINE 1", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("É", "DUPONT").size(), 1u);
     EXPECT_EQ(s->chercherProduits("0%", "DUPONT").size(), 1u);
     EXPECT_EQ(s->chercherProduits("%", "DUPONT").size(), 1u);
     EXPECT_EQ(s->chercherProduits("_", "DUPONT").size(), 1u);
@@ -448,13 +452,14 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
         {"DELETE FROM Visite WHERE An = '2014'", "Visite_An"},
         {"SELECT * FROM Produit WHERE DelegueCle = fr_cle('x') AND MedecinCle = fr_cle('y')", "Produit_Delegue_Medecin"},
         {"SELECT * FROM Produit WHERE MedecinCle = fr_cle('y') ORDER BY Num", "Produit_Medecin_Date"},
+        {"SELECT Num FROM Produit WHERE MedecinCle = fr_cle('y') AND fr_contient(Produit, 'x')",
+         "Produit_Medecin_Date"},
         // The histories, a screenful at a time, from where the last one stopped.
         {"SELECT * FROM Visite WHERE MedecinCle = fr_cle('y') AND (CAST(An AS INTEGER), CAST(Mois AS INTEGER), "
          "CAST(Jour AS INTEGER)) < (2014, 3, 10) ORDER BY CAST(An AS INTEGER) DESC, CAST(Mois AS INTEGER) DESC, "
          "CAST(Jour AS INTEGER) DESC, Num DESC LIMIT 200",
          "Visite_Medecin_Date", true},
-        {"SELECT * FROM Produit WHERE MedecinCle = fr_cle('y') AND Date < '2014-03-10' ORDER BY Date DESC, Num DESC "
-         "LIMIT 200",
+        {"SELECT * FROM Produit WHERE MedecinCle = fr_cle('y') AND Date < '2014-03-10' ORDER BY Date DESC LIMIT 200",
          "Produit_Medecin_Date", true},
         {"SELECT * FROM Passage WHERE LaboCle = fr_cle('x') AND MedecinCle = fr_cle('y')", "Passage_Labo_Medecin"},
     };

@@ -38,19 +38,16 @@ std::optional<QStringList> lireLignes(const QString& chemin)
     const QByteArray octets = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
-    QStringList lignes;
-    qsizetype debut = 0;
-    while (debut < octets.size()) {
-        qsizetype fin = octets.indexOf('\n', debut);
-        const bool derniere = fin < 0;
-        if (derniere)
-            fin = octets.size();
-        QByteArray ligne = octets.mid(debut, fin - debut);
-        if (ligne.endsWith('\r'))
-            ligne.chop(1);
-        lignes << decoderWindows1252(ligne);
-        debut = fin + 1;
-    }
+    // One decoder for the whole file: the code page has one byte per character, so CR
+    // and LF stay where they were (a decoder per line costs more than the reading).
+    const QString texte = decoderWindows1252(octets);
+    QStringList lignes = texte.split(QLatin1Char('\n'));
+    // A last line feed ends the last line; it does not start an empty one.
+    if (lignes.last().isEmpty())
+        lignes.removeLast();
+    for (QString& l : lignes)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
     return lignes;
 }
 

@@ -1,6 +1,7 @@
 #include "labs/FrmDM.h"
 
 #include "common/ListesUi.h"
+#include "common/Tri.h"
 #include "store/Store.h"
 
 #include <QLabel>
@@ -37,8 +38,13 @@ FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
     l->addWidget(CmdQuit);
     resize(380, 460);
 
+    // Sorted once and filled at once: one sorted insertion per laboratory costs a
+    // practice of thousands of laboratories a visible wait at every search.
+    QStringList noms;
     for (const LigneLabo& r : store_.labos())
-        insererTrie(LstDM, QStringLiteral("  ") + r.nom.trimmed());
+        noms << QStringLiteral("  ") + r.nom.trimmed();
+    LstDM->setUniformItemSizes(true);
+    remplir(LstDM, trier(noms));
     // A line chosen with the mouse or the keyboard: the arrows then Return work like a click.
     connect(LstDM, &QListWidget::currentRowChanged, this, [this] { choisirDelegue(); });
     connect(LstDM, &QListWidget::itemClicked, this, [this] { choisirDelegue(); });

@@ -6,6 +6,7 @@
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
 #include "common/ModeleLignes.h"
+#include "common/Tri.h"
 #include "doctors/Medecins.h"
 #include "labs/FrmDM.h"
 #include "store/Store.h"
@@ -155,8 +156,13 @@ bool ColonneListes::remplirMedecins()
 
 void ColonneListes::remplirLabos(const QStringList& noms)
 {
+    // Sorted once and filled at once (a practice may list thousands of laboratories).
+    QStringList lignes;
     for (const QString& n : noms)
-        ajouterLabo(n, false);
+        lignes << QStringLiteral("  ") + n;
+    remplir(LstLabo, trier(lignes));
+    for (int i = 0; i < LstLabo->count(); ++i)
+        LstLabo->item(i)->setToolTip(LstLabo->item(i)->text() + QStringLiteral("  "));
 }
 
 void ColonneListes::selectionnerMedecin(int ligne)

@@ -85,6 +85,11 @@ void BoiteSimple::remplir(const QStringList& triees)
     liste->addItems(triees);
 }
 
+void BoiteSimple::retirer(int i)
+{
+    delete liste->takeItem(i);
+}
+
 void BoiteSimple::clear()
 {
     liste->clear();

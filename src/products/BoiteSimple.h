@@ -25,6 +25,7 @@ public:
     int insererTrie(const QString& t);
     // Replaces the entries with these, already in order.
     void remplir(const QStringList& triees);
+    void retirer(int i);
     void clear();
 
     QLineEdit* champ = nullptr;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QListView>
+#include <algorithm>
 #include <memory>
 #include <QVBoxLayout>
 #include <QSignalBlocker>
@@ -235,17 +236,39 @@ void PageProduits::retirerMedicament()
     const QString texte = CboPr->text();
     if (!question(QStringLiteral("Supprimer ") + texte + QStringLiteral(" ?"), Reponse::Non))
         return;
-    const QStringList restent = retirerDuCatalogue(lireLignes(fichierMedicaments()).value_or(QStringList()), texte);
+    const CurseurAttente attente;
+    const QStringList lues = lireLignes(fichierMedicaments()).value_or(QStringList());
+    const QStringList restent = retirerDuCatalogue(lues, texte);
     QString erreur;
     if (!remplacerParTemporaire(fichierMedicaments(), c_.fichierDonnees(kFichierMedicamentsTmp), restent, &erreur)) {
         critique(QStringLiteral("Le catalogue des médicaments n'a pas pu être réécrit :\n") + erreur);
         return;
     }
-    CboPr->clear();
     // The removed name must not stay in the box, where "+" would add it back.
     CboPr->setText(QString());
-    CboPrPr->clear();
-    Charger_Medicaments();
+    // The file is written back with its lines trimmed: when that changes any entry the
+    // boxes are filled again from it; otherwise only the removed entries go (a catalogue
+    // of tens of thousands of lines is not sorted again for one removal).
+    const bool memesEntrees = std::all_of(lues.cbegin(), lues.cend(), [](const QString& l) { return l == l.trimmed(); });
+    if (!memesEntrees) {
+        CboPr->clear();
+        CboPrPr->clear();
+        Charger_Medicaments();
+        return;
+    }
+    // Every line removed was the medication in capitals: its entries, side by side in
+    // the sorted boxes, are that text after the margin.
+    const QString entree = entreesCatalogue({texte.trimmed()}).first();
+    for (int i = CboPr->count() - 1; i >= 0; --i)
+        if (CboPr->itemText(i) == entree)
+            CboPr->retirer(i);
+    CboPr->setCurrentIndex(-1);
+    // Emptying the filter box is no choice of a medication by the user.
+    const QSignalBlocker silence(CboPrPr);
+    for (int i = CboPrPr->findText(entree, Qt::MatchExactly | Qt::MatchCaseSensitive); i >= 0;
+         i = CboPrPr->findText(entree, Qt::MatchExactly | Qt::MatchCaseSensitive))
+        CboPrPr->removeItem(i);
+    CboPrPr->setCurrentIndex(-1);
 }
 
 // ---------------------------------------------------------------- products of a visit
@@ -447,12 +470,16 @@ void PageProduits::cliquerChkL()
 
 void PageProduits::remplirLabos(const std::vector<LigneLabo>& labos)
 {
+    // Sorted once and filled at once (a practice may list thousands of laboratories).
+    QStringList noms, delegues;
     for (const LigneLabo& l : labos) {
-        insererTrie(CboLs, QStringLiteral("  ") + l.labo.trimmed());
-        insererTrie(CboLh, QStringLiteral("  ") + l.labo.trimmed());
-        insererTrie(CboDs, QStringLiteral("  ") + l.nom.trimmed());
-        insererTrie(CboDh, QStringLiteral("  ") + l.nom.trimmed());
+        noms << QStringLiteral("  ") + l.labo.trimmed();
+        delegues << QStringLiteral("  ") + l.nom.trimmed();
     }
+    noms = trier(noms);
+    delegues = trier(delegues);
+    for (QComboBox* c : {CboLs, CboLh, CboDs, CboDh})
+        c->addItems(c == CboLs || c == CboLh ? noms : delegues);
     for (QComboBox* c : {CboLs, CboLh, CboDs, CboDh})
         c->setCurrentIndex(-1);
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QThread>
+#include <algorithm>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -59,15 +60,51 @@ QString texteDe(sqlite3_value* v)
 
 // fr_contient(texte, motif): texte holds motif, letter case folded; the wildcards of
 // LIKE mean nothing here, so a typed "%" or "_" is searched as itself.
+// The pattern of fr_contient folded once per statement, not once per row.
+struct Motif {
+    QString plie;
+    QByteArray octets; // the folded pattern, when it is plain ASCII
+    bool ascii = false;
+};
+
 void contient(sqlite3_context* ctx, int, sqlite3_value** args)
 {
     if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
         sqlite3_result_int(ctx, 0);
         return;
     }
-    const QString texte = plier(texteDe(args[0]));
-    const QString motif = plier(texteDe(args[1]));
-    sqlite3_result_int(ctx, texte.contains(motif) ? 1 : 0);
+    auto* motif = static_cast<Motif*>(sqlite3_get_auxdata(ctx, 1));
+    if (!motif) {
+        motif = new Motif;
+        motif->plie = plier(texteDe(args[1]));
+        motif->octets = motif->plie.toUtf8();
+        motif->ascii = asciiSeulement(reinterpret_cast<const unsigned char*>(motif->octets.constData()),
+                                      int(motif->octets.size()));
+        sqlite3_set_auxdata(ctx, 1, motif, [](void* m) { delete static_cast<Motif*>(m); });
+        // SQLite may drop it at once (a pattern that is not a constant): read it back.
+        motif = static_cast<Motif*>(sqlite3_get_auxdata(ctx, 1));
+        if (!motif) {
+            const QString texte = plier(texteDe(args[0]));
+            sqlite3_result_int(ctx, texte.contains(plier(texteDe(args[1]))) ? 1 : 0);
+            return;
+        }
+    }
+    // A plain ASCII row (nearly every product list) is searched byte by byte, without a
+    // folded copy; it cannot hold a pattern whose folded form is not ASCII.
+    const auto* t = sqlite3_value_text(args[0]);
+    const int nt = sqlite3_value_bytes(args[0]);
+    if (t && asciiSeulement(t, nt)) {
+        if (!motif->ascii) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        const auto* m = reinterpret_cast<const unsigned char*>(motif->octets.constData());
+        const auto egal = [](unsigned char x, unsigned char y) { return minuscule(x) == y; };
+        const bool trouve = motif->octets.isEmpty() || std::search(t, t + nt, m, m + motif->octets.size(), egal) != t + nt;
+        sqlite3_result_int(ctx, trouve ? 1 : 0);
+        return;
+    }
+    sqlite3_result_int(ctx, plier(texteDe(args[0])).contains(motif->plie) ? 1 : 0);
 }
 
 // fr_cle(texte): the key a name is looked up by, the text folded as the programs'
@@ -962,9 +999,9 @@ std::vector<LigneProduit> Store::produitsMedecinAvant(const QString& medecin, co
     QString dernier;
     int depuis = 0;
     {
-        static const QByteArray tout = colonnes + "WHERE MedecinCle = fr_cle(?) ORDER BY Date DESC, Num DESC LIMIT ?";
-        static const QByteArray suite =
-            colonnes + "WHERE MedecinCle = fr_cle(?) AND Date < ? ORDER BY Date DESC, Num DESC LIMIT ?";
+        // Within a day the order is the history's own (it sorts each day's lines).
+        static const QByteArray tout = colonnes + "WHERE MedecinCle = fr_cle(?) ORDER BY Date DESC LIMIT ?";
+        static const QByteArray suite = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date < ? ORDER BY Date DESC LIMIT ?";
         Requete q(*this, avant.isEmpty() ? tout.constData() : suite.constData());
         q.lier(medecin);
         if (!avant.isEmpty())
@@ -1009,7 +1046,11 @@ std::vector<LigneProduit> Store::produitsLabo(const QString& labo, const QString
 
 std::vector<LigneProduit> Store::chercherProduits(const QString& texte, const QString& medecin)
 {
-    return produitsOu("WHERE fr_contient(Produit, ?) AND MedecinCle = fr_cle(?) ORDER BY Num", {texte, medecin});
+    // The search runs on the doctor's date index, which holds the products; only the rows
+    // found are read.
+    return produitsOu("WHERE Num IN (SELECT Num FROM Produit WHERE MedecinCle = fr_cle(?) AND fr_contient(Produit, ?)) "
+                      "ORDER BY Num",
+                      {medecin, texte});
 }
 
 std::vector<LigneProduit> Store::produits()

@@ -82,8 +82,9 @@ CREATE INDEX Passage_Labo_Medecin ON Passage(LaboCle, MedecinCle);
 CREATE INDEX Passage_Medecin ON Passage(MedecinCle);
 CREATE INDEX Produit_Medecin_Labo_Date ON Produit(MedecinCle, LaboCle, Date);
 CREATE INDEX Produit_Delegue_Medecin ON Produit(DelegueCle, MedecinCle);
--- The doctor's products history, newest first, a screenful at a time.
-CREATE INDEX Produit_Medecin_Date ON Produit(MedecinCle, Date);
+-- The doctor's products history, newest first, a screenful at a time; holding the
+-- products, it answers the search in them without reading the rows.
+CREATE INDEX Produit_Medecin_Date ON Produit(MedecinCle, Date, Produit);
 -- The keys. A row whose keys already match its names (the programs write them so) costs
 -- the check alone; any other write, by any tool, gets them set. A tool that does not
 -- know fr_cle() cannot write these tables, which keeps the keys true.

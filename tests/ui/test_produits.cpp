@@ -93,6 +93,24 @@ TEST_F(Produits, RetraitDUnMedicament)
     EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\n"));
 }
 
+// A catalogue whose lines carry blanks is written back trimmed: the boxes then show the
+// entries as the rewritten file gives them, in its order.
+TEST_F(Produits, RetraitDansUnCatalogueAuxLignesNonEpurees)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"  Zorbex ", "abcdine", "Beta"}));
+    ASSERT_TRUE(demarrer());
+    EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), (QStringList{"    ZORBEX ", "  ABCDINE", "  BETA"}));
+    auto* liste = controle<BoiteSimple>("CboPr")->liste;
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(1)).center());
+    script_.reponses = {Reponse::Oui};
+    controle<QToolButton>("menu_9")->click();
+    EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\nBeta\r\n"));
+    EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), (QStringList{"  BETA", "  ZORBEX"}));
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->itemText(1), QStringLiteral("  ZORBEX"));
+    EXPECT_EQ(controle<BoiteSimple>("CboPr")->currentIndex(), -1);
+}
+
 TEST_F(Produits, ProduitsDUneVisite)
 {
     preparer();
