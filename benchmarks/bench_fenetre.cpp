@@ -454,8 +454,20 @@ void mesurer(const QString& racine, int visites)
             const int ligne = jour.day() > 3 ? 1 : 20;
             emit fg->cellClicked(ligne, 1);
             // A laboratory refused this doctor, or a day that cannot be booked: skipped.
-            if (f.findChild<QLabel*>(QStringLiteral("LblDateRV"))->text().isEmpty())
+            const QString date = f.findChild<QLabel*>(QStringLiteral("LblDateRV"))->text();
+            if (date.isEmpty())
                 continue;
+            const auto jma = date.split(QLatin1Char('/'));
+            const LigneVisite v{0, nomMedecin(0), nomLabo(l), jma.value(0), jma.value(1), jma.value(2), QString()};
+            // A visit an interrupted run left on that day is taken away first (not timed).
+            if (f.base()->visiteExiste(v)) {
+                for (const LigneVisite& x : f.base()->visitesJour(v.medecin, v.jour, v.mois, v.an))
+                    if (x.labo == v.labo)
+                        f.base()->supprimerVisiteNum(x.num, x.labo, x.medecin);
+                lstLabo->setCurrentRow(-1);
+                lstLabo->setCurrentRow(l);
+                emit fg->cellClicked(ligne, 1);
+            }
             const int avant = lstRV->count();
             enr.ms.push_back(chrono([&] {
                 cmdEnr->click();
@@ -465,9 +477,11 @@ void mesurer(const QString& racine, int visites)
                 std::fprintf(stderr, "la visite n'a pas été enregistrée (%d lignes avant, %d après ; date %s)\n", avant,
                              lstRV->count(), qPrintable(f.findChild<QLabel*>(QStringLiteral("LblDateRV"))->text()));
             enr.plancher.push_back(chrono([&] { lireLaboMedecin(nomLabo(l), nomMedecin(0)); }));
-            if (lstRV->count() == 0)
+            // The visit just saved is deleted, by a double click on its line.
+            const auto trouves = lstRV->findItems(date + QStringLiteral("  (libre)"), Qt::MatchExactly);
+            if (trouves.isEmpty())
                 continue;
-            const QRect r = lstRV->visualItemRect(lstRV->item(0));
+            const QRect r = lstRV->visualItemRect(trouves.first());
             const int avantSuppression = lstRV->count();
             sup.ms.push_back(chrono([&] {
                 QTest::mouseClick(lstRV->viewport(), Qt::LeftButton, {}, r.center());
@@ -614,6 +628,48 @@ void mesurer(const QString& racine, int visites)
         // A year of history removed, on a copy: the store stays as generated.
         f.close();
         QCoreApplication::processEvents();
+    }
+    {
+        // The purge as the user runs it, safety copy included, on a copy of the practice
+        // (the year the input box proposes: two years ago).
+        const QString autre = QDir(racine).filePath(QStringLiteral("purge"));
+        QDir(autre).removeRecursively();
+        QDir().mkpath(autre);
+        for (const QString& n : QDir(donnees).entryList(QDir::Files))
+            QFile::copy(QDir(donnees).filePath(n), QDir(autre).filePath(n));
+        const QString programmeCopie = installer(QDir(racine).filePath(QStringLiteral("purge-programme")), autre);
+        Mesure m;
+        {
+            FrmLabo g(programmeCopie);
+            if (g.demarrer()) {
+                g.show();
+                QCoreApplication::processEvents();
+                m.ms.push_back(chrono([&] {
+                    g.findChild<QAction*>(QStringLiteral("mnuPurger"))->trigger();
+                    g.repaint();
+                    QCoreApplication::processEvents();
+                }));
+                g.close();
+            }
+        }
+        QDir(autre).removeRecursively();
+        QDir().mkpath(autre);
+        for (const QString& n : QDir(donnees).entryList(QDir::Files))
+            QFile::copy(QDir(donnees).filePath(n), QDir(autre).filePath(n));
+        {
+            sqlite3* db = connecter(QDir(autre).filePath(kBase), SQLITE_OPEN_READWRITE);
+            const QByteArray an = QByteArray::number(jour.year() - 2);
+            m.plancher.push_back(chrono([&] {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(db, "DELETE FROM Visite WHERE An = ?", -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, an.constData(), int(an.size()), SQLITE_TRANSIENT);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+            }));
+            sqlite3_close(db);
+        }
+        QDir(autre).removeRecursively();
+        afficherLigne("purger une année (fenêtre, copie de sûreté)", m);
     }
     {
         Mesure m;

@@ -262,7 +262,12 @@ void FrmLabo::signalerErreurBase()
 bool FrmLabo::sauvegarderAvant()
 {
     QString erreur;
-    if (faireSauvegarde(cheminBase_, nullptr, &erreur))
+    // A large practice's store takes seconds to copy.
+    const bool faite = [&] {
+        const CurseurAttente attente;
+        return faireSauvegarde(cheminBase_, nullptr, &erreur);
+    }();
+    if (faite)
         return true;
     critique(erreur + QStringLiteral("\n\nLa commande n'a pas été exécutée : libérez de la place ou vérifiez les "
                                      "droits sur le dossier des données, puis recommencez."));
