@@ -283,14 +283,18 @@ private:
     std::map<const char*, sqlite3_stmt*> cache_;
 };
 
+// The repaint of the whole window when nothing changed: every interaction pays it.
+double g_peinture = 0;
+
 void afficherLigne(const char* nom, const Mesure& m)
 {
     const double med = mediane(m.ms);
     const double pire = m.ms.empty() ? 0 : *std::max_element(m.ms.begin(), m.ms.end());
     const double plancher = mediane(m.plancher);
     const QString ratio = plancher > 0.005 ? QString::number(med / plancher, 'f', 1) : QStringLiteral("—");
-    std::printf("%-36s %9.2f %9.2f %9.2f %7s %9ld\n", nom, med, pire, plancher, qPrintable(ratio),
-                memoireCreteKo() / 1024);
+    const QString ratioPeint = QString::number(med / (plancher + g_peinture), 'f', 1);
+    std::printf("%-44s %9.2f %9.2f %9.2f %7s %7s %9ld\n", nom, med, pire, plancher, qPrintable(ratio),
+                qPrintable(ratioPeint), memoireCreteKo() / 1024);
     std::fflush(stdout);
 }
 
@@ -318,7 +322,8 @@ void mesurer(const QString& racine, int visites)
 
     std::printf("\n%d visites (charge : %s)\n", visites,
                 qPrintable(lireLignes(QStringLiteral("/proc/loadavg")).value_or(QStringList{}).value(0).left(14)));
-    std::printf("%-36s %9s %9s %9s %7s %9s\n", "interaction", "médiane", "pire", "plancher", "ratio", "crête Mo");
+    std::printf("%-44s %9s %9s %9s %7s %7s %9s\n", "interaction", "médiane", "pire", "plancher", "ratio", "+peint",
+                "crête Mo");
     {
         Mesure m;
         for (int i = 0; i < 5; ++i) {
@@ -330,8 +335,8 @@ void mesurer(const QString& racine, int visites)
                 m.ms.push_back(mots[0].toDouble());
                 m.plancher.push_back(0);
                 if (i == 4)
-                    std::printf("%-36s %9.2f %9s %9s %7s %9ld\n", "démarrage (médecin, produits)", mediane(m.ms), "",
-                                "", "", mots[1].trimmed().toLong());
+                    std::printf("%-44s %9.2f %9s %9s %7s %7s %9ld\n", "démarrage (médecin, produits)", mediane(m.ms),
+                                "", "", "", "", mots[1].trimmed().toLong());
             }
         }
     }
@@ -355,6 +360,13 @@ void mesurer(const QString& racine, int visites)
     const QString mois = QStringLiteral("%1").arg(jour.month(), 2, 10, QLatin1Char('0'));
     const QString dd = QStringLiteral("%1").arg(jour.day(), 2, 10, QLatin1Char('0'));
     constexpr int kFois = 15;
+    {
+        std::vector<double> p;
+        for (int i = 0; i < kFois; ++i)
+            p.push_back(chrono(peindre));
+        g_peinture = mediane(p);
+        std::printf("%-44s %9.2f\n", "repeindre la fenêtre (rien de changé)", g_peinture);
+    }
 
     // The reads of what a doctor's choice shows: his month, today's visits, the top of
     // his history and of his products history.

@@ -29,8 +29,8 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
-    // Lines read per batch: a few screens.
-    static constexpr int kParLot = 200;
+    // Lines read per batch: two or three screens of the list.
+    static constexpr int kParLot = 80;
 
 private:
     QStringList lignes_;
