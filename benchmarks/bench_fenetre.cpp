@@ -248,7 +248,7 @@ double chrono(F f)
 // Bare reads: prepared once, stepped through, every column read as text.
 class Nue {
 public:
-    explicit Nue(const QString& base)
+    explicit Nue(const QString& base) : chemin_(base)
     {
         db_ = connecter(base, SQLITE_OPEN_READONLY);
     }
@@ -257,7 +257,42 @@ public:
         for (auto& [sql, st] : cache_)
             sqlite3_finalize(st);
         sqlite3_close(db_);
+        sqlite3_close(ecriture_);
     }
+    // A visit written and committed as the program does (journal, full sync), in a
+    // year nobody looks at; its number.
+    qint64 inserer(const QString& medecin, const QString& labo, const QString& an)
+    {
+        if (!ecriture_)
+            ecriture_ = connecter(chemin_, SQLITE_OPEN_READWRITE);
+        sqlite3_exec(ecriture_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(ecriture_,
+                           "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure, MedecinCle, LaboCle) VALUES "
+                           "(?1, ?2, '01', '01', ?3, '', fr_cle(?1), fr_cle(?2))",
+                           -1, &st, nullptr);
+        int i = 0;
+        for (const QString& v : {medecin, labo, an}) {
+            const QByteArray u = v.toUtf8();
+            sqlite3_bind_text(st, ++i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        const qint64 num = sqlite3_last_insert_rowid(ecriture_);
+        sqlite3_exec(ecriture_, "COMMIT", nullptr, nullptr, nullptr);
+        return num;
+    }
+    void effacer(qint64 num)
+    {
+        sqlite3_exec(ecriture_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(ecriture_, "DELETE FROM Visite WHERE Num = ?", -1, &st, nullptr);
+        sqlite3_bind_int64(st, 1, num);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+        sqlite3_exec(ecriture_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
     int lire(const char* sql, std::initializer_list<QString> valeurs)
     {
         sqlite3_stmt*& st = cache_[sql];
@@ -279,7 +314,9 @@ public:
     }
 
 private:
+    QString chemin_;
     sqlite3* db_;
+    sqlite3* ecriture_ = nullptr;
     std::map<const char*, sqlite3_stmt*> cache_;
 };
 
@@ -488,7 +525,22 @@ void mesurer(const QString& racine, int visites)
             if (lstRV->count() != avant + 1)
                 std::fprintf(stderr, "la visite n'a pas été enregistrée (%d lignes avant, %d après ; date %s)\n", avant,
                              lstRV->count(), qPrintable(f.findChild<QLabel*>(QStringLiteral("LblDateRV"))->text()));
-            enr.plancher.push_back(chrono([&] { lireLaboMedecin(nomLabo(l), nomMedecin(0)); }));
+            // The bare work of a booking: its checks and its row, committed to the disk as the
+            // program commits, then the reads of what it shows; and the same for a deletion.
+            qint64 num = 0;
+            enr.plancher.push_back(chrono([&] {
+                nue.lire("SELECT 1 FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Jour = ? AND "
+                         "Mois = ? AND An = ?",
+                         {nomLabo(l), nomMedecin(0), jma.value(0), jma.value(1), QStringLiteral("1900")});
+                num = nue.inserer(nomMedecin(0), nomLabo(l), QStringLiteral("1900"));
+                lireLaboMedecin(nomLabo(l), nomMedecin(0));
+                lireMedecin(nomMedecin(0));
+            }));
+            const double effacer = chrono([&] {
+                nue.effacer(num);
+                lireLaboMedecin(nomLabo(l), nomMedecin(0));
+                lireMedecin(nomMedecin(0));
+            });
             // The visit just saved is deleted, by a double click on its line.
             const auto trouves = lstRV->findItems(date + QStringLiteral("  (libre)"), Qt::MatchExactly);
             if (trouves.isEmpty())
@@ -503,7 +555,7 @@ void mesurer(const QString& racine, int visites)
             if (lstRV->count() != avantSuppression - 1)
                 std::fprintf(stderr, "la visite n'a pas été supprimée (%d lignes avant, %d après)\n", avantSuppression,
                              lstRV->count());
-            sup.plancher.push_back(chrono([&] { lireLaboMedecin(nomLabo(l), nomMedecin(0)); }));
+            sup.plancher.push_back(effacer);
         }
         cmdRV->click();
         afficherLigne("enregistrer une visite", enr);
