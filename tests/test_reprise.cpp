@@ -119,9 +119,15 @@ protected:
     template <class Preparer, class Args, class Verifier>
     Interruption tuerAuHasard(Preparer preparer, Args args, Verifier verifier)
     {
-        QTemporaryDir mesure;
-        preparer(mesure.path());
-        const qint64 duree = lancerEtTuer(args(mesure.path()), -1, nullptr);
+        // The shortest of three runs: one run slowed by the rest of the machine (the
+        // tests run side by side) would send most kills after the routine's end.
+        qint64 duree = -1;
+        for (int i = 0; i < 3; ++i) {
+            QTemporaryDir mesure;
+            preparer(mesure.path());
+            const qint64 d = lancerEtTuer(args(mesure.path()), -1, nullptr);
+            duree = duree < 0 ? d : std::min(duree, d);
+        }
         EXPECT_GT(duree, 0);
         Interruption compte;
         for (int essai = 0; essai < kEssais && !HasFailure(); ++essai) {

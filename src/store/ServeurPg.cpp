@@ -1,0 +1,492 @@
+#include "store/ServeurPg.h"
+
+#include "common/Erreurs.h"
+#include "common/FichierTexte.h"
+#include "store/LecteurJet.h"
+#include "store/MiseAJour.h"
+#include "store/RepertoireDonnees.h"
+#include "store/Schema.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+namespace calvora {
+
+namespace {
+
+// A table of the layout: its columns by position (Num first), and which of them compare
+// names (NOCASE in the store file, the ICU collation on the server).
+struct Table {
+    QString nom;
+    QStringList colonnes;
+    QList<bool> noms;
+};
+
+// The layout's tables as the schema declares them, without the name keys the store file
+// keeps for its indexes (the server's collation does their work).
+std::vector<Table> tablesDuSchema()
+{
+    std::vector<Table> r;
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr);
+    for (const char* t : {"Labo", "Passage", "Visite", "Produit"}) {
+        Table table{QString::fromLatin1(t), {}, {}};
+        QString definition;
+        {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, t, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                definition = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, t, -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString c = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (c.endsWith(QLatin1String("Cle")))
+                continue;
+            table.colonnes << c;
+            table.noms << definition.contains(QRegularExpression(QStringLiteral("\\b%1 TEXT COLLATE NOCASE").arg(c)));
+        }
+        sqlite3_finalize(st);
+        r.push_back(table);
+    }
+    sqlite3_close(db);
+    return r;
+}
+
+QString ident(const QString& n)
+{
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString listeIdents(const QStringList& noms)
+{
+    QStringList r;
+    for (const QString& n : noms)
+        r << ident(n);
+    return r.join(QStringLiteral(", "));
+}
+
+struct FermerPg {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+using ConnexionPg = std::unique_ptr<PGconn, FermerPg>;
+
+QString erreurPg(PGconn* c)
+{
+    return QString::fromUtf8(PQerrorMessage(c)).trimmed();
+}
+
+ConnexionPg connecterServeur(const QString& connexion, QString* erreur)
+{
+    ConnexionPg c(PQconnectdb(connexion.toUtf8().constData()));
+    if (PQstatus(c.get()) != CONNECTION_OK) {
+        *erreur = QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « %1 » : vérifiez le "
+                                 "nom du serveur, de la base et de l'utilisateur, et que le serveur est en marche.\n"
+                                 "(%2)")
+                      .arg(connexion, erreurPg(c.get()));
+        return nullptr;
+    }
+    PQsetClientEncoding(c.get(), "UTF8");
+    return c;
+}
+
+// A statement without a result, its values bound; false with *erreur on failure.
+bool executerPg(PGconn* c, const QString& sql, QString* erreur, const QStringList& valeurs = {})
+{
+    std::vector<QByteArray> octets;
+    std::vector<const char*> pointeurs;
+    for (const QString& v : valeurs)
+        octets.push_back(v.toUtf8());
+    for (const QByteArray& o : octets)
+        pointeurs.push_back(o.constData());
+    PGresult* r = PQexecParams(c, sql.toUtf8().constData(), int(pointeurs.size()), nullptr, pointeurs.data(),
+                               nullptr, nullptr, 0);
+    const ExecStatusType etat = PQresultStatus(r);
+    const bool ok = etat == PGRES_COMMAND_OK || etat == PGRES_TUPLES_OK;
+    if (!ok)
+        *erreur = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    return ok;
+}
+
+// The first value of the first row of a query, as text.
+QString valeurPg(PGconn* c, const QString& sql, const QStringList& valeurs = {})
+{
+    std::vector<QByteArray> octets;
+    std::vector<const char*> pointeurs;
+    for (const QString& v : valeurs)
+        octets.push_back(v.toUtf8());
+    for (const QByteArray& o : octets)
+        pointeurs.push_back(o.constData());
+    PGresult* r = PQexecParams(c, sql.toUtf8().constData(), int(pointeurs.size()), nullptr, pointeurs.data(),
+                               nullptr, nullptr, 0);
+    QString v;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
+        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    return v;
+}
+
+// One value in COPY's text format.
+void ajouterChamp(QByteArray& ligne, const unsigned char* v, int n)
+{
+    if (!v) {
+        ligne += "\\N";
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        switch (v[i]) {
+        case '\\': ligne += "\\\\"; break;
+        case '\t': ligne += "\\t"; break;
+        case '\n': ligne += "\\n"; break;
+        case '\r': ligne += "\\r"; break;
+        default: ligne += char(v[i]);
+        }
+    }
+}
+
+// The fields of one line of COPY's text format; a null field is a null QByteArray.
+QList<QByteArray> lireChamps(const QByteArray& ligne)
+{
+    QList<QByteArray> r;
+    for (const QByteArray& brut : ligne.split('\t')) {
+        if (brut == "\\N") {
+            r << QByteArray();
+            continue;
+        }
+        QByteArray v;
+        v.reserve(brut.size());
+        for (qsizetype i = 0; i < brut.size(); ++i) {
+            if (brut[i] != '\\' || i + 1 == brut.size()) {
+                v += brut[i];
+                continue;
+            }
+            const char s = brut[++i];
+            v += s == 't' ? '\t' : s == 'n' ? '\n' : s == 'r' ? '\r' : s == 'b' ? '\b' : s == 'f' ? '\f' : s == 'v' ? '\v' : s;
+        }
+        if (v.isNull())
+            v = QByteArray("");
+        r << v;
+    }
+    return r;
+}
+
+QString rapportDe(const std::vector<std::pair<QString, qint64>>& comptes)
+{
+    QStringList l;
+    for (const auto& [t, n] : comptes)
+        l << QStringLiteral("%1 : %2 ligne(s)").arg(t).arg(n);
+    return l.join(QLatin1Char('\n'));
+}
+
+// The store file to read, as a store of this version: a copy upgraded aside (the
+// practice's file is never written), or a Jet file carried into one.
+QString preparerSource(const QString& source, const QString& scratch, QString* erreur)
+{
+    const QString copie = QDir(scratch).filePath(QStringLiteral("source.mdb"));
+    switch (formatBase(source)) {
+    case FormatBase::Jet: {
+        const QString lue = QDir(scratch).filePath(QStringLiteral("jet-lue.mdb"));
+        const QString vide = QDir(scratch).filePath(QStringLiteral("vide.mdb"));
+        if (!convertirJetEnSqlite(source, lue, erreur) || !Store::creer(vide, erreur) ||
+            !copierDansBaseLivree(lue, vide, copie, erreur))
+            return {};
+        break;
+    }
+    case FormatBase::Sqlite:
+        if (!QFile::copy(source, copie)) {
+            *erreur = QStringLiteral("le fichier %1 n'a pas pu être lu").arg(QDir::toNativeSeparators(source));
+            return {};
+        }
+        break;
+    default:
+        *erreur = QStringLiteral("le fichier %1 n'est ni une base de Calvora (SQLite) ni une base Access (Jet)")
+                      .arg(QDir::toNativeSeparators(source));
+        return {};
+    }
+    if (!Store::ouvrir(copie, erreur))
+        return {};
+    return copie;
+}
+
+} // namespace
+
+bool copierVersServeur(const QString& source, const QString& connexion, QString* rapport, QString* erreur)
+{
+    QString e;
+    const auto echec = [&](const QString& quoi) {
+        if (erreur)
+            *erreur = quoi;
+        return false;
+    };
+    QTemporaryDir scratch;
+    const QString base = preparerSource(source, scratch.path(), &e);
+    if (base.isEmpty())
+        return echec(QStringLiteral("La base à copier n'a pas pu être lue : ") + e);
+    ConnexionPg pg = connecterServeur(connexion, &e);
+    if (!pg)
+        return echec(e);
+    sqlite3* db = connecter(base, SQLITE_OPEN_READONLY, &e);
+    if (!db)
+        return echec(QStringLiteral("La base à copier n'a pas pu être ouverte : ") + e);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> fermer(db, sqlite3_close_v2);
+    const auto tables = tablesDuSchema();
+    std::vector<std::pair<QString, qint64>> comptes;
+    // Everything in one transaction: a failure leaves the server database as it was.
+    if (!executerPg(pg.get(), QStringLiteral("BEGIN"), &e))
+        return echec(e);
+    const auto abandon = [&](const QString& quoi) {
+        PQexec(pg.get(), "ROLLBACK");
+        return echec(QStringLiteral("La copie vers le serveur a échoué ; la base du serveur n'a pas été modifiée.\n") +
+                     quoi);
+    };
+    const QString deja = valeurPg(pg.get(),
+                                  QStringLiteral("SELECT string_agg(table_name, ', ') FROM information_schema.tables "
+                                                 "WHERE table_schema = current_schema() AND table_name = ANY($1)"),
+                                  {QStringLiteral("{Labo,Passage,Visite,Produit}")});
+    if (!deja.isEmpty()) {
+        PQexec(pg.get(), "ROLLBACK");
+        return echec(QStringLiteral("La base du serveur contient déjà des tables de Calvora (%1) : la copie se fait "
+                                    "dans une base vide. Créez une nouvelle base sur le serveur, ou videz celle-ci.")
+                         .arg(deja));
+    }
+    if (!executerPg(pg.get(),
+                    QStringLiteral("CREATE COLLATION IF NOT EXISTS calvora_nocase (provider = icu, "
+                                   "locale = 'fr-u-ks-level2', deterministic = false)"),
+                    &e))
+        return abandon(e);
+    for (const Table& t : tables) {
+        QStringList colonnes;
+        for (qsizetype i = 0; i < t.colonnes.size(); ++i)
+            colonnes << (i == 0 ? ident(t.colonnes[i]) + QStringLiteral(" integer GENERATED BY DEFAULT AS IDENTITY "
+                                                                         "PRIMARY KEY")
+                                : ident(t.colonnes[i]) + (t.noms[i] ? QStringLiteral(" text COLLATE calvora_nocase")
+                                                                    : QStringLiteral(" text")));
+        if (!executerPg(pg.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(ident(t.nom), colonnes.join(", ")), &e))
+            return abandon(e);
+        // The rows, streamed in COPY's text format.
+        PGresult* r = PQexec(pg.get(), QStringLiteral("COPY %1 (%2) FROM STDIN").arg(ident(t.nom), listeIdents(t.colonnes))
+                                           .toUtf8()
+                                           .constData());
+        const bool pret = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+        if (!pret)
+            return abandon(erreurPg(pg.get()));
+        sqlite3_stmt* st = nullptr;
+        const QByteArray select =
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY Num").arg(listeIdents(t.colonnes), ident(t.nom)).toUtf8();
+        if (sqlite3_prepare_v2(db, select.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            PQputCopyEnd(pg.get(), "lecture impossible");
+            PQclear(PQgetResult(pg.get()));
+            return abandon(QString::fromUtf8(sqlite3_errmsg(db)));
+        }
+        qint64 n = 0;
+        int rc;
+        QByteArray ligne;
+        bool envoye = true;
+        while (envoye && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ligne.clear();
+            for (int c = 0; c < t.colonnes.size(); ++c) {
+                if (c)
+                    ligne += '\t';
+                const bool nul = sqlite3_column_type(st, c) == SQLITE_NULL;
+                const auto* v = sqlite3_column_text(st, c);
+                ajouterChamp(ligne, nul ? nullptr : v, sqlite3_column_bytes(st, c));
+            }
+            ligne += '\n';
+            envoye = PQputCopyData(pg.get(), ligne.constData(), int(ligne.size())) == 1;
+            ++n;
+        }
+        const bool lu = envoye && rc == SQLITE_DONE;
+        const QString erreurLecture = lu ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        PQputCopyEnd(pg.get(), lu ? nullptr : "lecture interrompue");
+        r = PQgetResult(pg.get());
+        const bool copie = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const QString erreurCopie = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        while ((r = PQgetResult(pg.get())))
+            PQclear(r);
+        if (!lu)
+            return abandon(QStringLiteral("la table %1 n'a pas pu être lue (%2)").arg(t.nom, erreurLecture));
+        if (!copie)
+            return abandon(QStringLiteral("la table %1 n'a pas pu être écrite (%2)").arg(t.nom, erreurCopie));
+        // New rows go on numbering where the store file had got to, deleted rows included.
+        qint64 suite = 0;
+        {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0)", -1, &s,
+                               nullptr);
+            const QByteArray nom = t.nom.toUtf8();
+            sqlite3_bind_text(s, 1, nom.constData(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW)
+                suite = sqlite3_column_int64(s, 0);
+            sqlite3_finalize(s);
+        }
+        const QString plusGrand = valeurPg(pg.get(), QStringLiteral("SELECT max(%1) FROM %2").arg(ident(t.colonnes[0]), ident(t.nom)));
+        suite = std::max(suite, plusGrand.toLongLong());
+        if (suite > 0 &&
+            !executerPg(pg.get(),
+                        QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3)"),
+                        &e, {ident(t.nom), t.colonnes[0], QString::number(suite)}))
+            return abandon(e);
+        comptes.emplace_back(t.nom, n);
+    }
+    // The look-ups of the program, on the server's own indexes.
+    for (const char* index :
+         {"CREATE INDEX \"Labo_Labo\" ON \"Labo\" (\"Labo\")", "CREATE INDEX \"Visite_Medecin_An_Mois\" ON \"Visite\" "
+                                                             "(\"Medecin\", \"An\", \"Mois\", \"Jour\")",
+          "CREATE INDEX \"Visite_Labo_Medecin\" ON \"Visite\" (\"Labo\", \"Medecin\", \"An\")",
+          "CREATE INDEX \"Passage_Labo_Medecin\" ON \"Passage\" (\"Labo\", \"Medecin\")",
+          "CREATE INDEX \"Produit_Medecin_Date\" ON \"Produit\" (\"Medecin\", \"Date\")"})
+        if (!executerPg(pg.get(), QString::fromUtf8(index), &e))
+            return abandon(e);
+    if (!executerPg(pg.get(), QStringLiteral("COMMIT"), &e))
+        return abandon(e);
+    if (rapport)
+        *rapport = QStringLiteral("Copie vers le serveur terminée :\n") + rapportDe(comptes);
+    return true;
+}
+
+bool copierDepuisServeur(const QString& connexion, const QString& destination, QString* rapport, QString* erreur)
+{
+    QString e;
+    const auto echec = [&](const QString& quoi) {
+        if (erreur)
+            *erreur = quoi;
+        return false;
+    };
+    if (QFileInfo::exists(destination))
+        return echec(QStringLiteral("Le fichier %1 existe déjà : choisissez un nom de fichier nouveau.")
+                         .arg(QDir::toNativeSeparators(destination)));
+    ConnexionPg pg = connecterServeur(connexion, &e);
+    if (!pg)
+        return echec(e);
+    const QString partiel = destination + QStringLiteral(".copie-serveur");
+    QFile::remove(partiel);
+    if (!Store::creer(partiel, &e))
+        return echec(QStringLiteral("La base %1 n'a pas pu être créée : %2")
+                         .arg(QDir::toNativeSeparators(destination), expliquerErreur(e, destination)));
+    const auto abandon = [&](sqlite3* db, const QString& quoi) {
+        if (db) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+        }
+        PQexec(pg.get(), "ROLLBACK");
+        QFile::remove(partiel);
+        return echec(QStringLiteral("La copie depuis le serveur a échoué ; aucun fichier n'a été écrit.\n") + quoi);
+    };
+    sqlite3* db = connecter(partiel, SQLITE_OPEN_READWRITE, &e);
+    if (!db)
+        return abandon(nullptr, e);
+    // One snapshot of the server for every table, and one transaction in the file.
+    if (!executerPg(pg.get(), QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), &e))
+        return abandon(db, e);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    std::vector<std::pair<QString, qint64>> comptes;
+    for (const Table& t : tablesDuSchema()) {
+        PGresult* r = PQexec(pg.get(), QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
+                                           .arg(listeIdents(t.colonnes), ident(t.nom), ident(t.colonnes[0]))
+                                           .toUtf8()
+                                           .constData());
+        const bool pret = PQresultStatus(r) == PGRES_COPY_OUT;
+        PQclear(r);
+        if (!pret)
+            return abandon(db, QStringLiteral("la table %1 n'a pas pu être lue sur le serveur (%2)").arg(t.nom, erreurPg(pg.get())));
+        QStringList marques;
+        for (qsizetype i = 0; i < t.colonnes.size(); ++i)
+            marques << QStringLiteral("?");
+        sqlite3_stmt* st = nullptr;
+        const QByteArray insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(ident(t.nom), listeIdents(t.colonnes), marques.join(", "))
+                                      .toUtf8();
+        sqlite3_prepare_v2(db, insert.constData(), -1, &st, nullptr);
+        qint64 n = 0;
+        bool ok = true;
+        char* tampon = nullptr;
+        int taille;
+        while ((taille = PQgetCopyData(pg.get(), &tampon, 0)) > 0) {
+            QByteArray ligne(tampon, taille);
+            PQfreemem(tampon);
+            if (!ok)
+                continue;
+            if (ligne.endsWith('\n'))
+                ligne.chop(1);
+            const auto champs = lireChamps(ligne);
+            sqlite3_reset(st);
+            for (int c = 0; c < champs.size(); ++c) {
+                if (champs[c].isNull())
+                    sqlite3_bind_null(st, c + 1);
+                else if (c == 0)
+                    sqlite3_bind_int64(st, c + 1, champs[c].toLongLong());
+                else
+                    sqlite3_bind_text(st, c + 1, champs[c].constData(), int(champs[c].size()), SQLITE_TRANSIENT);
+            }
+            ok = sqlite3_step(st) == SQLITE_DONE;
+            ++n;
+        }
+        const QString erreurEcriture = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        r = PQgetResult(pg.get());
+        const bool lu = taille == -1 && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        while ((r = PQgetResult(pg.get())))
+            PQclear(r);
+        if (!lu)
+            return abandon(db, QStringLiteral("la table %1 n'a pas pu être lue sur le serveur (%2)").arg(t.nom, erreurPg(pg.get())));
+        if (!ok)
+            return abandon(db, QStringLiteral("la table %1 n'a pas pu être écrite (%2)").arg(t.nom, erreurEcriture));
+        // The numbering goes on where the server had got to.
+        const QString suite = valeurPg(
+            pg.get(), QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %1")
+                          .arg(valeurPg(pg.get(), QStringLiteral("SELECT pg_get_serial_sequence($1, $2)"),
+                                        {ident(t.nom), t.colonnes[0]})));
+        if (suite.toLongLong() > 0) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1", -1, &s, nullptr);
+            const QByteArray nom = t.nom.toUtf8();
+            sqlite3_bind_text(s, 1, nom.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s, 2, suite.toLongLong());
+            sqlite3_step(s);
+            sqlite3_finalize(s);
+            if (sqlite3_changes(db) == 0) {
+                sqlite3_prepare_v2(db, "INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)", -1, &s, nullptr);
+                sqlite3_bind_text(s, 1, nom.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(s, 2, suite.toLongLong());
+                sqlite3_step(s);
+                sqlite3_finalize(s);
+            }
+        }
+        comptes.emplace_back(t.nom, n);
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return abandon(db, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_close_v2(db);
+    PQexec(pg.get(), "COMMIT");
+    QString raison;
+    if (!renommerDurablement(partiel, destination, &raison)) {
+        QFile::remove(partiel);
+        return echec(QStringLiteral("La copie depuis le serveur n'a pas pu être mise en place : ") + raison);
+    }
+    if (rapport)
+        *rapport = QStringLiteral("Copie depuis le serveur terminée, dans %1 :\n")
+                       .arg(QDir::toNativeSeparators(destination)) +
+                   rapportDe(comptes);
+    return true;
+}
+
+} // namespace calvora

@@ -1,0 +1,250 @@
+// A practice moved to a PostgreSQL server and back, on a real server: a throwaway
+// cluster of its own (initdb in a scratch folder, a Unix socket only), stopped at the end.
+#include "store/ServeurPg.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace calvora;
+
+namespace {
+
+// The server's programs: those of the installed server first (Debian keeps them out of
+// the PATH), else the PATH's.
+QString programmeServeur(const QString& nom)
+{
+    for (const QString& d : QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                                                    QDir::Name | QDir::Reversed)) {
+        const QString p = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(d, nom);
+        if (QFile::exists(p))
+            return p;
+    }
+    return QStandardPaths::findExecutable(nom);
+}
+
+class Serveur : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString initdb = programmeServeur(QStringLiteral("initdb"));
+        const QString pgctl = programmeServeur(QStringLiteral("pg_ctl"));
+        if (initdb.isEmpty() || pgctl.isEmpty())
+            return;
+        dossier_ = new QTemporaryDir(QStringLiteral("/tmp/calvora-pg-XXXXXX"));
+        // The server refuses to run as root: it then runs as an unprivileged user.
+        QStringList avant;
+        utilisateur_ = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+        if (geteuid() == 0) {
+            const passwd* p = getpwnam("nobody");
+            if (!p)
+                return;
+            utilisateur_ = QStringLiteral("nobody");
+            if (chown(dossier_->path().toLocal8Bit().constData(), p->pw_uid, p->pw_gid) != 0)
+                return;
+            avant = {QStringLiteral("-u"), utilisateur_, QStringLiteral("--")};
+        }
+        const auto lancer = [avant](const QString& programme, const QStringList& args) {
+            QProcess p;
+            if (avant.isEmpty())
+                p.start(programme, args);
+            else
+                p.start(QStringLiteral("runuser"), avant + QStringList{programme} + args);
+            p.waitForFinished(120000);
+            if (p.exitCode() != 0)
+                std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
+            return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        const QString donnees = dossier_->filePath(QStringLiteral("grappe"));
+        if (!lancer(initdb, {QStringLiteral("-D"), donnees, QStringLiteral("-E"), QStringLiteral("UTF8"),
+                             QStringLiteral("--locale=C"), QStringLiteral("-A"), QStringLiteral("trust")}))
+            return;
+        pret_ = lancer(pgctl, {QStringLiteral("-D"), donnees, QStringLiteral("-l"), dossier_->filePath("journal"),
+                               QStringLiteral("-w"), QStringLiteral("-o"),
+                               QStringLiteral("-k %1 -c listen_addresses=''").arg(dossier_->path()),
+                               QStringLiteral("start")});
+        arreter_ = [=] { lancer(pgctl, {QStringLiteral("-D"), donnees, QStringLiteral("-w"), QStringLiteral("-m"),
+                                        QStringLiteral("fast"), QStringLiteral("stop")}); };
+    }
+    static void TearDownTestSuite()
+    {
+        if (arreter_)
+            arreter_();
+        delete dossier_;
+        dossier_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!pret_)
+            GTEST_SKIP() << "pas de serveur PostgreSQL sur cette machine (paquet postgresql)";
+        // A new empty database for each test.
+        static int n = 0;
+        base_ = QStringLiteral("essai_%1").arg(++n);
+        executer(connexion(QStringLiteral("postgres")), QStringLiteral("CREATE DATABASE %1").arg(base_));
+    }
+    static QString connexion(const QString& base)
+    {
+        return QStringLiteral("host=%1 dbname=%2 user=%3").arg(dossier_->path(), base, utilisateur_);
+    }
+    QString connexion() const { return connexion(base_); }
+    // The rows of a query on the server, fields joined by '|', NULL as \N.
+    static QStringList executer(const QString& conninfo, const QString& sql)
+    {
+        PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        QStringList lignes;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(r); ++i) {
+                QStringList champs;
+                for (int j = 0; j < PQnfields(r); ++j)
+                    champs << (PQgetisnull(r, i, j) ? QStringLiteral("\\N") : QString::fromUtf8(PQgetvalue(r, i, j)));
+                lignes << champs.join(QLatin1Char('|'));
+            }
+        else if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            ADD_FAILURE() << sql.toStdString() << " : " << PQresultErrorMessage(r);
+        PQclear(r);
+        PQfinish(c);
+        return lignes;
+    }
+    // The rows of a store file's table by position, Num first, as the server shows them.
+    static QStringList lignesFichier(const QString& fichier, const char* table, int colonnes)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(fichier.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, QStringLiteral("SELECT * FROM %1 ORDER BY Num").arg(table).toUtf8().constData(), -1, &st,
+                           nullptr);
+        QStringList r;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList champs;
+            for (int c = 0; c < colonnes; ++c)
+                champs << (sqlite3_column_type(st, c) == SQLITE_NULL
+                               ? QStringLiteral("\\N")
+                               : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+            r << champs.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return r;
+    }
+
+    static inline QTemporaryDir* dossier_ = nullptr;
+    static inline QString utilisateur_;
+    static inline bool pret_ = false;
+    static inline std::function<void()> arreter_;
+    QString base_;
+    QTemporaryDir local_;
+};
+
+// A store with what a practice's data holds: accents, œ and €, CR LF in notes, NULL
+// and empty texts, gaps in the numbering.
+QString magasin(const QTemporaryDir& d)
+{
+    const QString b = d.filePath(QStringLiteral("Quarvel.mdb"));
+    Store::creer(b);
+    auto s = Store::ouvrir(b);
+    s->ajouterLabo(QStringLiteral("THÉRABEL"));
+    s->ajouterLabo(QStringLiteral("PARTI"));
+    s->supprimerLabo(QStringLiteral("PARTI"));
+    const qint64 oeuvre = s->ajouterLabo(QStringLiteral("ŒUVRE €"));
+    s->majChampLabo(oeuvre, ChampLabo::Laboratoire, QStringLiteral("Notes :\r\nà revoir\tvite \\ bientôt"));
+    s->majChampLabo(oeuvre, ChampLabo::Tel, QString());
+    s->ajouterPassages({{QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT")}, {QStringLiteral("ŒUVRE €"), QStringLiteral("Élise")}});
+    s->fixerPassage(s->passage(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT"))->num, QStringLiteral("3"));
+    s->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("05"), QStringLiteral("03"),
+                      QStringLiteral("2014"), QStringLiteral("10H30")});
+    s->ajouterVisite({0, QStringLiteral("Élise"), QStringLiteral("ŒUVRE €"), QStringLiteral("5"), QStringLiteral("3"),
+                      QStringLiteral("2014"), QString()});
+    s->ajouterProduit({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("Zoé"),
+                       QDate(2014, 3, 5), QStringLiteral("Œstrogel\nDoliprane\n")});
+    return b;
+}
+
+} // namespace
+
+// There and back: every row in its place, numbers kept, names compared as the practice
+// compares them on the server, and new rows numbered after the old ones.
+TEST_F(Serveur, UnCabinetVaAuServeurEtEnRevient)
+{
+    const QString source = magasin(local_);
+    QString rapport, erreur;
+    ASSERT_TRUE(copierVersServeur(source, connexion(), &rapport, &erreur)) << erreur.toStdString();
+    EXPECT_EQ(rapport, QStringLiteral("Copie vers le serveur terminée :\nLabo : 2 ligne(s)\nPassage : 2 ligne(s)\n"
+                                      "Visite : 2 ligne(s)\nProduit : 1 ligne(s)"));
+    const struct {
+        const char* table;
+        int colonnes;
+    } tables[] = {{"Labo", 15}, {"Passage", 6}, {"Visite", 7}, {"Produit", 6}};
+    for (const auto& t : tables)
+        EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"Num\"").arg(t.table)),
+                  lignesFichier(source, t.table, t.colonnes))
+            << t.table;
+    // "É" equals "é", "é" differs from "e".
+    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT \"Num\" FROM \"Labo\" WHERE \"Labo\" = 'thérabel'")),
+              QStringList{"1"});
+    EXPECT_TRUE(executer(connexion(), QStringLiteral("SELECT \"Num\" FROM \"Labo\" WHERE \"Labo\" = 'therabel'")).isEmpty());
+    // The deleted laboratory's number is not given again.
+    EXPECT_EQ(executer(connexion(), QStringLiteral("INSERT INTO \"Labo\" (\"Labo\") VALUES ('NOUVEAU') RETURNING \"Num\"")),
+              QStringList{"4"});
+
+    const QString retour = local_.filePath(QStringLiteral("Retour.mdb"));
+    ASSERT_TRUE(copierDepuisServeur(connexion(), retour, &rapport, &erreur)) << erreur.toStdString();
+    EXPECT_TRUE(rapport.endsWith(QStringLiteral("Labo : 3 ligne(s)\nPassage : 2 ligne(s)\nVisite : 2 ligne(s)\n"
+                                                "Produit : 1 ligne(s)")))
+        << rapport.toStdString();
+    for (const auto& t : tables)
+        EXPECT_EQ(lignesFichier(retour, t.table, t.colonnes),
+                  executer(connexion(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"Num\"").arg(t.table)))
+            << t.table;
+    auto s = Store::ouvrir(retour);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->verifierIntegrite(), QString());
+    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("œuvre €"), QStringLiteral("ÉLISE")).size(), 1u);
+    EXPECT_EQ(s->ajouterLabo(QStringLiteral("ENCORE")), 5);
+}
+
+// All or nothing: a server database that already holds the practice's tables is refused,
+// and a copy that fails half-way leaves the server database empty; the way back never
+// writes over a file.
+TEST_F(Serveur, ToutOuRien)
+{
+    const QString source = magasin(local_);
+    QString rapport, erreur;
+    // A row the server cannot hold (bytes that are no UTF-8 text) stops the copy after
+    // the first tables were written.
+    {
+        sqlite3* db = connecter(source, SQLITE_OPEN_READWRITE);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE Produit SET Produit = CAST(X'FF41' AS TEXT)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_FALSE(copierVersServeur(source, connexion(), &rapport, &erreur));
+    EXPECT_TRUE(erreur.startsWith(QStringLiteral("La copie vers le serveur a échoué ; la base du serveur n'a pas été "
+                                                 "modifiée.")))
+        << erreur.toStdString();
+    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                                   "'public'")),
+              QStringList{"0"});
+
+    QTemporaryDir autre;
+    const QString saine = magasin(autre);
+    ASSERT_TRUE(copierVersServeur(saine, connexion(), &rapport, &erreur)) << erreur.toStdString();
+    EXPECT_FALSE(copierVersServeur(saine, connexion(), &rapport, &erreur));
+    EXPECT_TRUE(erreur.contains(QStringLiteral("contient déjà des tables de Calvora"))) << erreur.toStdString();
+    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT count(*) FROM \"Labo\"")), QStringList{"2"});
+
+    EXPECT_FALSE(copierDepuisServeur(connexion(), source, &rapport, &erreur));
+    EXPECT_TRUE(erreur.contains(QStringLiteral("existe déjà"))) << erreur.toStdString();
+    EXPECT_FALSE(copierVersServeur(saine, connexion(QStringLiteral("absente")), &rapport, &erreur));
+    EXPECT_TRUE(erreur.startsWith(QStringLiteral("Le serveur de base de données n'a pas pu être joint"))) << erreur.toStdString();
+}
