@@ -248,3 +248,33 @@ TEST_F(Serveur, ToutOuRien)
     EXPECT_FALSE(copierVersServeur(saine, connexion(QStringLiteral("absente")), &rapport, &erreur));
     EXPECT_TRUE(erreur.startsWith(QStringLiteral("Le serveur de base de données n'a pas pu être joint"))) << erreur.toStdString();
 }
+
+// The command line moves a genuine Jet store of an older program to the server and
+// brings it back as a store of this version, saying what it copied.
+TEST_F(Serveur, MiradeEnLigneDeCommande)
+{
+    QProcess p;
+    p.start(QStringLiteral(CALVORA_MIRADE),
+            {QStringLiteral("--vers-serveur"), QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), connexion()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString sortie = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(sortie.startsWith(QStringLiteral("Copie vers le serveur terminée :\nLabo : "))) << sortie.toStdString();
+    const QStringList labos = executer(connexion(), QStringLiteral("SELECT count(*) FROM \"Labo\""));
+    ASSERT_EQ(labos.size(), 1);
+    EXPECT_GT(labos.first().toInt(), 0);
+
+    const QString retour = local_.filePath(QStringLiteral("Retour.mdb"));
+    p.start(QStringLiteral(CALVORA_MIRADE), {QStringLiteral("--depuis-serveur"), connexion(), retour});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    auto s = Store::ouvrir(retour);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->compter(QStringLiteral("Labo")), labos.first().toInt());
+
+    // A file that is not there: a French sentence naming it, and a failure code.
+    p.start(QStringLiteral(CALVORA_MIRADE), {QStringLiteral("--vers-serveur"), local_.filePath("absente.mdb"), connexion()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("absente.mdb est introuvable")));
+}

@@ -13,6 +13,7 @@
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
+#include "store/ServeurPg.h"
 #include "store/Verrou.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@ MaintenanceUi::MaintenanceUi(FrmLabo& f) : f_(f)
     connect(f.mnuRestaurer, &QAction::triggered, this, [this] { restaurer(); });
     connect(f.mnuPurger, &QAction::triggered, this, [this] { purgerRendezVous(); });
     connect(f.mnuRepare, &QAction::triggered, this, [this] { lancerReparation(); });
+    connect(f.mnuServeur, &QAction::triggered, this, [this] { copierVersServeur(); });
 }
 
 QString MaintenanceUi::Choisir_Repertoire(const QString& titre)
@@ -331,6 +333,29 @@ void MaintenanceUi::imprimer(int quoi)
         return;
     // The preview prints, or saves the sheet as a PDF (the printer "Imprimer dans un fichier").
     dialogues().apercuAvantImpression(nom.chopped(4), document);
+}
+
+void MaintenanceUi::copierVersServeur()
+{
+    // The connection string a practice keeps for its server, when it has one.
+    const QString connu = lireLignesSiPresent(f_.fichierDonnees(kFichierServeur)).value_or(QStringList()).value(0);
+    const auto connexion = dialogues().saisir(
+        {QStringLiteral("Copie de toute la base vers une base vide d'un serveur PostgreSQL.\n\n"
+                        "Connexion au serveur (host=… dbname=… user=…) ; le mot de passe vient du fichier .pgpass "
+                        "ou du serveur, jamais d'ici :"),
+         QStringLiteral("Copier vers un serveur"), connu});
+    if (!connexion || connexion->trimmed().isEmpty())
+        return;
+    f_.ecrireFicheLabo();
+    QString rapport, erreur;
+    const bool ok = [&] {
+        const CurseurAttente attente;
+        return calvora::copierVersServeur(f_.fichierDonnees(kBase), connexion->trimmed(), &rapport, &erreur);
+    }();
+    if (ok)
+        information(rapport);
+    else
+        critique(erreur);
 }
 
 void MaintenanceUi::restaurer()

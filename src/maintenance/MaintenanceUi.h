@@ -27,6 +27,7 @@ public:
     // "Imprimer": the sheet as a PDF, handed to the desktop's viewer, which prints it.
     void imprimer(int quoi); // 0 the day, 1 the doctor's month, 2 the laboratory's card           // "Exporter les rendez-vous vers un agenda (iCalendar)…"
     void restaurer();          // "Restaurer une sauvegarde…"
+    void copierVersServeur();  // "Copier la base vers un serveur PostgreSQL…"
     // Starts a new instance of the program on the data now in place, and closes this one.
     void redemarrer();
 

@@ -154,6 +154,7 @@ void FrmLabo::construireMenus()
     mnuExporter = mnuOptions->addAction(QStringLiteral("Exporter les rendez-vous vers un agenda (iCalendar)…"));
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));
     mnuRestaurer = mnuOptions->addAction(QStringLiteral("Restaurer une sauvegarde…"));
+    mnuServeur = mnuOptions->addAction(QStringLiteral("Copier la base vers un serveur PostgreSQL…"));
 
     mnuAPropos = nomme(new QMenu(QStringLiteral("A propos"), this), "mnuAPropos");
     mnuEcrire = mnuAPropos->addAction(QStringLiteral("M'écrire ..."));
@@ -177,7 +178,7 @@ void FrmLabo::construireMenus()
                          Nom{mnuAP, "mnuAP"}, Nom{mnuImprimerJour, "mnuImprimerJour"},
                          Nom{mnuImprimerMois, "mnuImprimerMois"}, Nom{mnuImprimerFiche, "mnuImprimerFiche"},
                          Nom{mnuExporter, "mnuExporter"}, Nom{mnuSauvegarder, "mnuSauvegarder"},
-                         Nom{mnuRestaurer, "mnuRestaurer"}})
+                         Nom{mnuRestaurer, "mnuRestaurer"}, Nom{mnuServeur, "mnuServeur"}})
         x.a->setObjectName(QLatin1String(x.n));
 }
 

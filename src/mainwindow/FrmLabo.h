@@ -150,6 +150,7 @@ private:
     QAction* mnuImprimerMois = nullptr;
     QAction* mnuImprimerFiche = nullptr;
     QAction* mnuRestaurer = nullptr;
+    QAction* mnuServeur = nullptr;
     QAction* mnuRepare = nullptr;
     QAction* mnuEcrire = nullptr;
     QAction* mnuSite = nullptr;

@@ -13,10 +13,6 @@
 
 namespace calvora {
 
-namespace {
-
-// source copied into cible (a new file) page by page under one read lock: a copy
-// of one moment even while another connection writes.
 bool copierEnLigne(const QString& source, const QString& cible, QString* erreur)
 {
     sqlite3* de = connecter(source, SQLITE_OPEN_READONLY, erreur);
@@ -36,8 +32,6 @@ bool copierEnLigne(const QString& source, const QString& cible, QString* erreur)
     sqlite3_close(de);
     return ok;
 }
-
-} // namespace
 
 QStringList sauvegardes(const QString& cheminBase)
 {

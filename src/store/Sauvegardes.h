@@ -13,6 +13,10 @@ inline constexpr int kSauvegardesGardees = 20;
 
 // Copies the store of the data directory; the copy's path in *copie. False (with
 // *erreur in French) when no copy could be made.
+// source copied into cible (a new file) page by page under one read lock: a copy of one
+// moment even while another workstation writes.
+bool copierEnLigne(const QString& source, const QString& cible, QString* erreur = nullptr);
+
 bool faireSauvegarde(const QString& cheminBase, QString* copie = nullptr, QString* erreur = nullptr);
 
 // The copies kept, newest first (full paths).

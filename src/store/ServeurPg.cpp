@@ -5,6 +5,7 @@
 #include "store/LecteurJet.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
 #include "store/Schema.h"
 #include "store/Store.h"
 
@@ -198,6 +199,10 @@ QString rapportDe(const std::vector<std::pair<QString, qint64>>& comptes)
 QString preparerSource(const QString& source, const QString& scratch, QString* erreur)
 {
     const QString copie = QDir(scratch).filePath(QStringLiteral("source.mdb"));
+    if (!QFileInfo(source).isFile()) {
+        *erreur = QStringLiteral("le fichier %1 est introuvable").arg(QDir::toNativeSeparators(source));
+        return {};
+    }
     switch (formatBase(source)) {
     case FormatBase::Jet: {
         const QString lue = QDir(scratch).filePath(QStringLiteral("jet-lue.mdb"));
@@ -208,8 +213,10 @@ QString preparerSource(const QString& source, const QString& scratch, QString* e
         break;
     }
     case FormatBase::Sqlite:
-        if (!QFile::copy(source, copie)) {
-            *erreur = QStringLiteral("le fichier %1 n'a pas pu être lu").arg(QDir::toNativeSeparators(source));
+        // A copy of one moment, even while other workstations write.
+        if (!copierEnLigne(source, copie, erreur)) {
+            *erreur = QStringLiteral("le fichier %1 n'a pas pu être lu (%2)")
+                          .arg(QDir::toNativeSeparators(source), expliquerErreur(*erreur, source));
             return {};
         }
         break;

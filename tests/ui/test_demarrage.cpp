@@ -193,7 +193,7 @@ TEST_F(Demarrage, MenusSurgissants)
                            "-", "Supprimer un médecin", "-", "Supprimer un Rendez-vous", "Purger les Rendez-vous",
                            "-", "Réparer et compacter la base de données", "-", "Imprimer",
                            "Exporter les rendez-vous vers un agenda (iCalendar)…", "Sauvegarder maintenant",
-                           "Restaurer une sauvegarde…"}));
+                           "Restaurer une sauvegarde…", "Copier la base vers un serveur PostgreSQL…"}));
     controle<QToolButton>("menu_5")->click();
     EXPECT_EQ(menuOuvert(), controle<QMenu>("mnuAPropos"));
     menuOuvert()->close();

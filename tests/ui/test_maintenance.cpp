@@ -293,3 +293,24 @@ TEST_F(Maintenance, ExportDesRendezVousDuMedecin)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// Copying to a server that cannot be reached: the connection string the practice keeps
+// is proposed, and one French sentence says what failed; nothing else happens.
+TEST_F(Maintenance, CopieVersUnServeurInjoignable)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Serveur.cfg"), {"host=/dossier/absent dbname=cabinet"}));
+    ASSERT_TRUE(demarrer());
+    script_.saisiesAFaire = {QStringLiteral("host=/dossier/absent dbname=cabinet")};
+    controle<QAction>("mnuServeur")->trigger();
+    EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("host=/dossier/absent dbname=cabinet"));
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(
+        QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « host=/dossier/absent dbname=cabinet »")))
+        << script_.dernier().texte.toStdString();
+}
+
+} // namespace calvora::test
