@@ -191,9 +191,11 @@ TEST(Calendrier, CouleursMaximumAbsenceAujourdhui)
     // No caps file: every day is full.
     MoisAffiche sans = mois(2, "2014");
     sans.plafonds = {};
-    for (const auto& l : dessinerMois(sans))
-        if (!l[1].texte.isEmpty())
+    for (const auto& l : dessinerMois(sans)) {
+        if (!l[1].texte.isEmpty()) {
             EXPECT_EQ(l[1].fond, kOr);
+        }
+    }
 }
 
 TEST(Calendrier, FichierDesPlafonds)
