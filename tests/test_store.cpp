@@ -475,8 +475,9 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
                     plan.endsWith(QStringLiteral("INDEX %1 ; ").arg(p.index)) ||
                     plan.contains(QStringLiteral("INDEX %1 (").arg(p.index)))
             << p.sql << ": " << plan.toStdString();
-        if (p.sansTri)
+        if (p.sansTri) {
             EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << p.sql << ": " << plan.toStdString();
+        }
     }
     sqlite3_close(db);
 }

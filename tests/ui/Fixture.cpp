@@ -37,7 +37,8 @@ std::optional<QString> DialoguesScript::saisir(const Saisie& s)
         ADD_FAILURE() << "saisie sans réponse prévue : " << s.invite.toStdString();
         return std::nullopt;
     }
-    auto r = saisiesAFaire.front();
+    std::optional<QString> r;
+    r.swap(saisiesAFaire.front());
     saisiesAFaire.pop_front();
     return r;
 }
