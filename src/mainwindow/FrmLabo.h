@@ -78,10 +78,6 @@ public:
     QStringList medecinsInscrits() const override;
     QStringList labosInscrits() const override;
 
-    // The window's scale to the screen it was drawn for.
-    double echelleX() const { return echelleX_; }
-    double echelleY() const { return echelleY_; }
-
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;

@@ -333,7 +333,6 @@ TEST_F(Demarrage, FenetreALaTailleDeLEcran)
     const QRect dispo = f_->screen()->availableGeometry();
     EXPECT_TRUE(std::abs(f_->height() - (dispo.height() - 100)) <= 1 || std::abs(f_->width() - (dispo.width() - 25)) <= 1)
         << f_->width() << "x" << f_->height();
-    EXPECT_NEAR(f_->echelleX(), f_->echelleY(), 0.01);
     EXPECT_NEAR(double(f_->width()) / f_->height(), 1240.0 / 820.0, 0.01);
 }
 
