@@ -450,6 +450,8 @@ TEST_F(StoreTest, LisibleParTousLesOutils)
          "AND Mois = '03'",
          "Visite_Medecin_An_Mois"},
         {"DELETE FROM Visite WHERE An = '2014'", "Visite_An"},
+        {"SELECT Jour, count(*) FROM Visite WHERE MedecinCle = fr_cle('y') AND An = '2014' AND Mois = '03' GROUP BY Jour",
+         "Visite_Medecin_An_Mois", true},
         {"SELECT * FROM Produit WHERE DelegueCle = fr_cle('x') AND MedecinCle = fr_cle('y')", "Produit_Delegue_Medecin"},
         {"SELECT * FROM Produit WHERE MedecinCle = fr_cle('y') ORDER BY Num", "Produit_Medecin_Date"},
         {"SELECT Num FROM Produit WHERE MedecinCle = fr_cle('y') AND fr_contient(Produit, 'x')",

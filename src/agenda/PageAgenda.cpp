@@ -314,8 +314,9 @@ void PageAgenda::Charger_Calendrier()
 
     // One query for the month, counted per day from its result.
     const QString mois = Numero_Mois(nomMoisCourant()).trimmed();
-    for (const LigneVisite& v : c_.base()->visitesMois(ligne.trimmed(), m.an, mois))
-        m.joursVisites << v.jour;
+    for (const auto& [jour, nombre] : c_.base()->compterVisitesParJour(ligne.trimmed(), m.an, mois))
+        for (int i = 0; i < nombre; ++i)
+            m.joursVisites << jour;
     grille_ = dessinerMois(m);
 
     // One repaint for the whole month.

@@ -6,10 +6,12 @@ ModeleLignes::ModeleLignes(QObject* parent) : QAbstractListModel(parent) {}
 
 void ModeleLignes::recharger(Source source)
 {
+    // Nothing is read yet: the view asks for lines when it lays itself out, so a list on
+    // a page not shown costs nothing.
     beginResetModel();
     source_ = std::move(source);
     fini_ = false;
-    lignes_ = source_(kParLot, &fini_);
+    lignes_.clear();
     endResetModel();
 }
 

@@ -16,7 +16,7 @@ public:
 
     explicit ModeleLignes(QObject* parent = nullptr);
 
-    // A new list: the first lines are read at once, the rest when scrolled to.
+    // A new list, read when the view asks for its lines (shown, then scrolled to).
     void recharger(Source source);
     // A list read whole already (a filter's few lines).
     void remplacer(const QStringList& lignes);

@@ -701,6 +701,20 @@ std::vector<LigneVisite> Store::visitesMois(const QString& medecin, const QStrin
     return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? ORDER BY Num", {medecin, an, mois});
 }
 
+std::vector<std::pair<QString, int>> Store::compterVisitesParJour(const QString& medecin, const QString& an,
+                                                                 const QString& mois)
+{
+    // Counted on the doctor's index alone: a month of a busy practice holds hundreds of
+    // visits, of which the grid shows only the number per day.
+    std::vector<std::pair<QString, int>> r;
+    Requete q(*this, "SELECT Jour, count(*) FROM Visite WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? "
+                     "GROUP BY Jour");
+    q.lier(medecin).lier(an).lier(mois);
+    while (q.ligne())
+        r.emplace_back(q.texte(0), int(q.entier(1)));
+    return r;
+}
+
 std::vector<LigneVisite> Store::visitesJour(const QString& medecin, const QString& jour, const QString& mois,
                                             const QString& an)
 {

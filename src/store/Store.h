@@ -94,6 +94,9 @@ public:
     // --- Visite (all in stored order)
     std::vector<LigneVisite> visitesMedecin(const QString& medecin);
     std::vector<LigneVisite> visitesMois(const QString& medecin, const QString& an, const QString& mois);
+    // The doctor's visits of a month counted by their Jour text, in that text's order.
+    std::vector<std::pair<QString, int>> compterVisitesParJour(const QString& medecin, const QString& an,
+                                                               const QString& mois);
     std::vector<LigneVisite> visitesJour(const QString& medecin, const QString& jour, const QString& mois,
                                          const QString& an);
     std::vector<LigneVisite> visitesLaboMedecin(const QString& labo, const QString& medecin);

@@ -474,7 +474,10 @@ TEST_F(Agenda, LongHistoriqueLuEnDefilant)
     ASSERT_TRUE(s_->ajouterVisites(v));
     const QStringList attendu = construireListesMedecin(s_->visitesMedecin("DUPONT"), QDate(2014, 3, 10)).historique;
     ouvrir();
+    // The list reads its first lines when it lays itself out.
+    QApplication::processEvents();
     auto* vue = controle<QListView>("LstHist");
+    EXPECT_GT(vue->model()->rowCount(), 0);
     EXPECT_LT(vue->model()->rowCount(), 500);
     EXPECT_EQ(vue->model()->index(0, 0).data().toString(), attendu.first());
     vue->setFocus();

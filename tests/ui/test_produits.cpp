@@ -237,10 +237,10 @@ TEST_F(Produits, HistoriqueEtFiltres)
 
     controle<QPushButton>("CmdTH")->click();
     EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Supprimer tout l'historique"));
-    EXPECT_EQ(controle<QListView>("LstHistPr")->model()->rowCount(), 3);
+    EXPECT_EQ(lignes(controle<QListView>("LstHistPr")).size(), 3);
     controle<QPushButton>("CmdTH")->click();
     EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Montrer tout l'historique"));
-    EXPECT_EQ(controle<QListView>("LstHistPr")->model()->rowCount(), 0);
+    EXPECT_TRUE(lignes(controle<QListView>("LstHistPr")).isEmpty());
     EXPECT_EQ(s_->compter("Produit"), 4);
 }
 
