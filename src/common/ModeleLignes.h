@@ -2,9 +2,13 @@
 // The lines of a long list (a doctor's history) read as they are scrolled to: the view
 // asks for more when its end comes into sight (Qt's fetchMore), and the source gives
 // the next lines. A list of any length costs what is on screen.
+#include "common/Contexte.h"
+#include "store/Store.h"
+
 #include <QAbstractListModel>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace calvora {
 
@@ -38,5 +42,21 @@ private:
     bool fini_ = true;
     bool infobulles_ = false;
 };
+
+// The source of a list read from the store by a reader (suivantes(store, n), fini()),
+// on the store in use at each read; each read reports its own failure, even when the
+// user scrolls after the command that filled the list has ended.
+template <typename Lecteur>
+ModeleLignes::Source sourceDuMagasin(Contexte& c, std::shared_ptr<Lecteur> lecteur)
+{
+    return [&c, lecteur](int nombre, bool* fini) {
+        Lectures lectures(c);
+        QStringList r;
+        if (Store* base = c.base())
+            r = lecteur->suivantes(*base, nombre);
+        *fini = lecteur->fini() || !c.base() || lectures.echec();
+        return r;
+    };
+}
 
 } // namespace calvora

@@ -189,17 +189,8 @@ void ColonneListes::Charger_RV_Medecin()
     for (int i = 0; i < LstRVJour->count(); ++i)
         LstRVJour->item(i)->setToolTip(infobulleEntreeJour(LstRVJour->item(i)->text()));
     LstRVJour->blockSignals(false);
-    // The past visits, newest first, from the store as the list is scrolled; each read
-    // reports its own failure, even when the user scrolls after the command ended.
-    auto lecteur = std::make_shared<LecteurHistorique>(medecin, jour);
-    historique_->recharger([this, lecteur](int nombre, bool* fini) {
-        Lectures lectures(c_);
-        QStringList r;
-        if (Store* base = c_.base())
-            r = lecteur->suivantes(*base, nombre);
-        *fini = lecteur->fini() || !c_.base() || lectures.echec();
-        return r;
-    });
+    // The past visits, newest first, from the store as the list is scrolled.
+    historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistorique>(medecin, jour)));
 }
 
 bool ColonneListes::selectionnerJourPourLabo(const QString& labo)

@@ -393,15 +393,8 @@ void PageProduits::Historique_Medecin()
     if (!c_.base())
         return;
     // Newest first, from the store as the list is scrolled.
-    auto lecteur = std::make_shared<LecteurHistoriqueProduits>(c_.medecinSelectionne());
-    historique_->recharger([this, lecteur](int nombre, bool* fini) {
-        Lectures lectures(c_);
-        QStringList r;
-        if (Store* base = c_.base())
-            r = lecteur->suivantes(*base, nombre);
-        *fini = lecteur->fini() || !c_.base() || lectures.echec();
-        return r;
-    });
+    historique_->recharger(
+        sourceDuMagasin(c_, std::make_shared<LecteurHistoriqueProduits>(c_.medecinSelectionne())));
 }
 
 void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes,

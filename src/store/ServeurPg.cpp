@@ -105,8 +105,8 @@ ConnexionPg connecterServeur(const QString& connexion, QString* erreur)
     return c;
 }
 
-// A statement without a result, its values bound; false with *erreur on failure.
-bool executerPg(PGconn* c, const QString& sql, QString* erreur, const QStringList& valeurs = {})
+// A statement with its values bound as text parameters; the caller clears the result.
+PGresult* requetePg(PGconn* c, const QString& sql, const QStringList& valeurs)
 {
     std::vector<QByteArray> octets;
     std::vector<const char*> pointeurs;
@@ -114,8 +114,14 @@ bool executerPg(PGconn* c, const QString& sql, QString* erreur, const QStringLis
         octets.push_back(v.toUtf8());
     for (const QByteArray& o : octets)
         pointeurs.push_back(o.constData());
-    PGresult* r = PQexecParams(c, sql.toUtf8().constData(), int(pointeurs.size()), nullptr, pointeurs.data(),
-                               nullptr, nullptr, 0);
+    return PQexecParams(c, sql.toUtf8().constData(), int(pointeurs.size()), nullptr, pointeurs.data(), nullptr,
+                        nullptr, 0);
+}
+
+// A statement without a result; false with *erreur on failure.
+bool executerPg(PGconn* c, const QString& sql, QString* erreur, const QStringList& valeurs = {})
+{
+    PGresult* r = requetePg(c, sql, valeurs);
     const ExecStatusType etat = PQresultStatus(r);
     const bool ok = etat == PGRES_COMMAND_OK || etat == PGRES_TUPLES_OK;
     if (!ok)
@@ -127,14 +133,7 @@ bool executerPg(PGconn* c, const QString& sql, QString* erreur, const QStringLis
 // The first value of the first row of a query, as text.
 QString valeurPg(PGconn* c, const QString& sql, const QStringList& valeurs = {})
 {
-    std::vector<QByteArray> octets;
-    std::vector<const char*> pointeurs;
-    for (const QString& v : valeurs)
-        octets.push_back(v.toUtf8());
-    for (const QByteArray& o : octets)
-        pointeurs.push_back(o.constData());
-    PGresult* r = PQexecParams(c, sql.toUtf8().constData(), int(pointeurs.size()), nullptr, pointeurs.data(),
-                               nullptr, nullptr, 0);
+    PGresult* r = requetePg(c, sql, valeurs);
     QString v;
     if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
         v = QString::fromUtf8(PQgetvalue(r, 0, 0));
