@@ -34,6 +34,9 @@ namespace calvora {
 namespace {
 void colorier(QWidget* w, const QColor& c)
 {
+    // A new palette, even an equal one, makes the label polish and repaint itself.
+    if (w->palette().color(QPalette::Window) == c)
+        return;
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
     w->setPalette(p);
