@@ -56,9 +56,18 @@ constexpr int kProduits = 100000;
 constexpr int kMedicaments = 10000;
 constexpr int kAnnees = 20;
 
-QString nomMedecin(int i) { return QStringLiteral("MEDECIN %1").arg(i + 1, 2, 10, QLatin1Char('0')); }
-QString nomLabo(int i) { return QStringLiteral("LABO %1").arg(i + 1, 4, 10, QLatin1Char('0')); }
-QString nomDelegue(int i) { return QStringLiteral("DELEGUE %1").arg(i + 1, 4, 10, QLatin1Char('0')); }
+QString nomMedecin(int i)
+{
+    return QStringLiteral("MEDECIN %1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+QString nomLabo(int i)
+{
+    return QStringLiteral("LABO %1").arg(i + 1, 4, 10, QLatin1Char('0'));
+}
+QString nomDelegue(int i)
+{
+    return QStringLiteral("DELEGUE %1").arg(i + 1, 4, 10, QLatin1Char('0'));
+}
 
 // Every answer yes, every input the first proposal: the benchmark never waits for a box.
 class DialoguesMuets : public Dialogues {
@@ -134,10 +143,11 @@ void generer(const QString& donnees, int visites)
         }
         return st;
     };
-    sqlite3_stmt* labo = preparer("INSERT INTO Labo (Labo, Nom, Tel, TelP, Email, Adresse, CommuneVM, Url, Budget, Mdp, "
-                                  "Laboratoire, LaboCle, NomCle) VALUES (?1, ?2, '01 23 45 67 89', '06 12 34 56 78', "
-                                  "'contact@labo.fr', '12 rue des Lilas\r\n75012 Paris', 'Vincennes', "
-                                  "'https://www.labo.fr', 'identifiant', 'secret', ?3, fr_cle(?1), fr_cle(?2))");
+    sqlite3_stmt* labo =
+        preparer("INSERT INTO Labo (Labo, Nom, Tel, TelP, Email, Adresse, CommuneVM, Url, Budget, Mdp, "
+                 "Laboratoire, LaboCle, NomCle) VALUES (?1, ?2, '01 23 45 67 89', '06 12 34 56 78', "
+                 "'contact@labo.fr', '12 rue des Lilas\r\n75012 Paris', 'Vincennes', "
+                 "'https://www.labo.fr', 'identifiant', 'secret', ?3, fr_cle(?1), fr_cle(?2))");
     for (int i = 0; i < kLabos; ++i) {
         sqlite3_reset(labo);
         lier(labo, 1, nomLabo(i));
@@ -146,8 +156,8 @@ void generer(const QString& donnees, int visites)
         sqlite3_step(labo);
     }
     sqlite3_finalize(labo);
-    sqlite3_stmt* passage =
-        preparer("INSERT INTO Passage (Labo, Medecin, Passage, LaboCle, MedecinCle) VALUES (?1, ?2, ?3, fr_cle(?1), fr_cle(?2))");
+    sqlite3_stmt* passage = preparer("INSERT INTO Passage (Labo, Medecin, Passage, LaboCle, MedecinCle) VALUES (?1, "
+                                     "?2, ?3, fr_cle(?1), fr_cle(?2))");
     for (int l = 0; l < kLabos; ++l)
         for (int m = 0; m < kMedecins; ++m) {
             sqlite3_reset(passage);
@@ -173,7 +183,8 @@ void generer(const QString& donnees, int visites)
         lier(visite, 3, QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
         lier(visite, 4, QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')));
         lier(visite, 5, QString::number(d.year()));
-        lier(visite, 6, a(3) == 0 ? QStringLiteral("%1H%2").arg(8 + a(10)).arg(a(4) * 15, 2, 10, QLatin1Char('0')) : QString());
+        lier(visite, 6,
+             a(3) == 0 ? QStringLiteral("%1H%2").arg(8 + a(10)).arg(a(4) * 15, 2, 10, QLatin1Char('0')) : QString());
         sqlite3_step(visite);
     }
     sqlite3_finalize(visite);
@@ -236,8 +247,7 @@ double mediane(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-template <typename F>
-double chrono(F f)
+template <typename F> double chrono(F f)
 {
     QElapsedTimer t;
     t.start();
@@ -248,10 +258,7 @@ double chrono(F f)
 // Bare reads: prepared once, stepped through, every column read as text.
 class Nue {
 public:
-    explicit Nue(const QString& base) : chemin_(base)
-    {
-        db_ = connecter(base, SQLITE_OPEN_READONLY);
-    }
+    explicit Nue(const QString& base) : chemin_(base) { db_ = connecter(base, SQLITE_OPEN_READONLY); }
     ~Nue()
     {
         for (auto& [sql, st] : cache_)

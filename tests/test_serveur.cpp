@@ -23,8 +23,8 @@ namespace {
 // the PATH), else the PATH's.
 QString programmeServeur(const QString& nom)
 {
-    for (const QString& d : QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                                                    QDir::Name | QDir::Reversed)) {
+    for (const QString& d : QDir(QStringLiteral("/usr/lib/postgresql"))
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
         const QString p = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(d, nom);
         if (QFile::exists(p))
             return p;
@@ -68,12 +68,14 @@ protected:
         if (!lancer(initdb, {QStringLiteral("-D"), donnees, QStringLiteral("-E"), QStringLiteral("UTF8"),
                              QStringLiteral("--locale=C"), QStringLiteral("-A"), QStringLiteral("trust")}))
             return;
-        pret_ = lancer(pgctl, {QStringLiteral("-D"), donnees, QStringLiteral("-l"), dossier_->filePath("journal"),
-                               QStringLiteral("-w"), QStringLiteral("-o"),
-                               QStringLiteral("-k %1 -c listen_addresses=''").arg(dossier_->path()),
-                               QStringLiteral("start")});
-        arreter_ = [=] { lancer(pgctl, {QStringLiteral("-D"), donnees, QStringLiteral("-w"), QStringLiteral("-m"),
-                                        QStringLiteral("fast"), QStringLiteral("stop")}); };
+        pret_ = lancer(pgctl,
+                       {QStringLiteral("-D"), donnees, QStringLiteral("-l"), dossier_->filePath("journal"),
+                        QStringLiteral("-w"), QStringLiteral("-o"),
+                        QStringLiteral("-k %1 -c listen_addresses=''").arg(dossier_->path()), QStringLiteral("start")});
+        arreter_ = [=] {
+            lancer(pgctl, {QStringLiteral("-D"), donnees, QStringLiteral("-w"), QStringLiteral("-m"),
+                           QStringLiteral("fast"), QStringLiteral("stop")});
+        };
     }
     static void TearDownTestSuite()
     {
@@ -158,10 +160,11 @@ QString magasin(const QTemporaryDir& d)
     const qint64 oeuvre = s->ajouterLabo(QStringLiteral("ŒUVRE €"));
     s->majChampLabo(oeuvre, ChampLabo::Laboratoire, QStringLiteral("Notes :\r\nà revoir\tvite \\ bientôt"));
     s->majChampLabo(oeuvre, ChampLabo::Tel, QString());
-    s->ajouterPassages({{QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT")}, {QStringLiteral("ŒUVRE €"), QStringLiteral("Élise")}});
+    s->ajouterPassages(
+        {{QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT")}, {QStringLiteral("ŒUVRE €"), QStringLiteral("Élise")}});
     s->fixerPassage(s->passage(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT"))->num, QStringLiteral("3"));
-    s->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("05"), QStringLiteral("03"),
-                      QStringLiteral("2014"), QStringLiteral("10H30")});
+    s->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("05"),
+                      QStringLiteral("03"), QStringLiteral("2014"), QStringLiteral("10H30")});
     s->ajouterVisite({0, QStringLiteral("Élise"), QStringLiteral("ŒUVRE €"), QStringLiteral("5"), QStringLiteral("3"),
                       QStringLiteral("2014"), QString()});
     s->ajouterProduit({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("Zoé"),
@@ -191,10 +194,12 @@ TEST_F(Serveur, UnCabinetVaAuServeurEtEnRevient)
     // "É" equals "é", "é" differs from "e".
     EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT \"Num\" FROM \"Labo\" WHERE \"Labo\" = 'thérabel'")),
               QStringList{"1"});
-    EXPECT_TRUE(executer(connexion(), QStringLiteral("SELECT \"Num\" FROM \"Labo\" WHERE \"Labo\" = 'therabel'")).isEmpty());
+    EXPECT_TRUE(
+        executer(connexion(), QStringLiteral("SELECT \"Num\" FROM \"Labo\" WHERE \"Labo\" = 'therabel'")).isEmpty());
     // The deleted laboratory's number is not given again.
-    EXPECT_EQ(executer(connexion(), QStringLiteral("INSERT INTO \"Labo\" (\"Labo\") VALUES ('NOUVEAU') RETURNING \"Num\"")),
-              QStringList{"4"});
+    EXPECT_EQ(
+        executer(connexion(), QStringLiteral("INSERT INTO \"Labo\" (\"Labo\") VALUES ('NOUVEAU') RETURNING \"Num\"")),
+        QStringList{"4"});
 
     const QString retour = local_.filePath(QStringLiteral("Retour.mdb"));
     ASSERT_TRUE(copierDepuisServeur(connexion(), retour, &rapport, &erreur)) << erreur.toStdString();
@@ -223,8 +228,7 @@ TEST_F(Serveur, ToutOuRien)
     // the first tables were written.
     {
         sqlite3* db = connecter(source, SQLITE_OPEN_READWRITE);
-        ASSERT_EQ(sqlite3_exec(db, "UPDATE Produit SET Produit = CAST(X'FF41' AS TEXT)",
-                               nullptr, nullptr, nullptr),
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE Produit SET Produit = CAST(X'FF41' AS TEXT)", nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
     }
@@ -232,9 +236,10 @@ TEST_F(Serveur, ToutOuRien)
     EXPECT_TRUE(erreur.startsWith(QStringLiteral("La copie vers le serveur a échoué ; la base du serveur n'a pas été "
                                                  "modifiée.")))
         << erreur.toStdString();
-    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
-                                                   "'public'")),
-              QStringList{"0"});
+    EXPECT_EQ(
+        executer(connexion(), QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                             "'public'")),
+        QStringList{"0"});
 
     QTemporaryDir autre;
     const QString saine = magasin(autre);
@@ -246,7 +251,8 @@ TEST_F(Serveur, ToutOuRien)
     EXPECT_FALSE(copierDepuisServeur(connexion(), source, &rapport, &erreur));
     EXPECT_TRUE(erreur.contains(QStringLiteral("existe déjà"))) << erreur.toStdString();
     EXPECT_FALSE(copierVersServeur(saine, connexion(QStringLiteral("absente")), &rapport, &erreur));
-    EXPECT_TRUE(erreur.startsWith(QStringLiteral("Le serveur de base de données n'a pas pu être joint"))) << erreur.toStdString();
+    EXPECT_TRUE(erreur.startsWith(QStringLiteral("Le serveur de base de données n'a pas pu être joint")))
+        << erreur.toStdString();
 }
 
 // The command line moves a genuine Jet store of an older program to the server and
@@ -273,7 +279,8 @@ TEST_F(Serveur, MiradeEnLigneDeCommande)
     EXPECT_EQ(s->compter(QStringLiteral("Labo")), labos.first().toInt());
 
     // A file that is not there: a French sentence naming it, and a failure code.
-    p.start(QStringLiteral(CALVORA_MIRADE), {QStringLiteral("--vers-serveur"), local_.filePath("absente.mdb"), connexion()});
+    p.start(QStringLiteral(CALVORA_MIRADE),
+            {QStringLiteral("--vers-serveur"), local_.filePath("absente.mdb"), connexion()});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("absente.mdb est introuvable")));

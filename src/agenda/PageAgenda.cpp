@@ -57,7 +57,7 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     ligneAn->addStretch(1);
     gauche->addLayout(ligneAn);
 
-    static const char* legendes[12] = {"Jan", "Fev", "Mars", "Avr", "Mai", "Juin",
+    static const char* legendes[12] = {"Jan",  "Fev",  "Mars", "Avr", "Mai", "Juin",
                                        "Juil", "Août", "Sept", "Oct", "Nov", "Dec"};
     auto* mois = new QGridLayout;
     mois->setSpacing(3);
@@ -147,7 +147,7 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     droite->addWidget(PctListe, 1);
     droite->addStretch(0);
     l->addLayout(droite, 2);
-    
+
     LstListe->setUniformItemSizes(true);
 
     connect(CboAn, &QComboBox::activated, this, [this] { changerAnnee(); });
@@ -206,7 +206,8 @@ void PageAgenda::preparerGrille(double echelleX, double echelleY)
     for (int r = 0; r < 31; ++r)
         for (int c = 0; c < 5; ++c) {
             auto* it = new QTableWidgetItem;
-            it->setTextAlignment(c == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter) : Qt::Alignment(Qt::AlignCenter));
+            it->setTextAlignment(c == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
+                                        : Qt::Alignment(Qt::AlignCenter));
             FG->setItem(r, c, it);
         }
 }
@@ -511,9 +512,8 @@ void PageAgenda::enregistrerRV()
     // closed: another workstation may have booked meanwhile. The second to save gets
     // the messages it would have had alone.
     for (;;) {
-        const auto r = c_.base()->reserverVisite(v, [&](int n, const QString& p) {
-            return n <= accepte || !messagePassages(n, p, l, date->an);
-        });
+        const auto r = c_.base()->reserverVisite(
+            v, [&](int n, const QString& p) { return n <= accepte || !messagePassages(n, p, l, date->an); });
         if (r.etat == Store::Reservation::Etat::Enregistree)
             break;
         if (r.etat == Store::Reservation::Etat::Doublon) {

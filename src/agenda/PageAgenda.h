@@ -53,8 +53,8 @@ public slots:
     void medecinRetire();
     // Forgets the day chosen for booking.
     void effacerDateRV();
-    void voirRV();        // mnuVoirRV
-    void quitterListe();  // CmdListeQuitte
+    void voirRV();       // mnuVoirRV
+    void quitterListe(); // CmdListeQuitte
 
 signals:
     // A visit was booked: the lists that show visits are to be read again.
@@ -67,8 +67,8 @@ signals:
 
 private:
     void cliquerJour(int ligne);
-    void basculerModeRV();  // CmdRV
-    void enregistrerRV();   // CmdEnr
+    void basculerModeRV(); // CmdRV
+    void enregistrerRV();  // CmdEnr
     bool Verifier_Passages();
     // The day chosen for booking, as its three stored texts.
     struct DateRV {

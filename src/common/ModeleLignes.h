@@ -46,8 +46,7 @@ private:
 // The source of a list read from the store by a reader (suivantes(store, n), fini()),
 // on the store in use at each read; each read reports its own failure, even when the
 // user scrolls after the command that filled the list has ended.
-template <typename Lecteur>
-ModeleLignes::Source sourceDuMagasin(Contexte& c, std::shared_ptr<Lecteur> lecteur)
+template <typename Lecteur> ModeleLignes::Source sourceDuMagasin(Contexte& c, std::shared_ptr<Lecteur> lecteur)
 {
     return [&c, lecteur](int nombre, bool* fini) {
         Lectures lectures(c);

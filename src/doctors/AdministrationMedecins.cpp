@@ -101,7 +101,8 @@ void AdministrationMedecins::choisirMedecinDemarrage()
         c_.enregistrerPreferences();
         return;
     }
-    information(QStringLiteral("Clickez, dans la liste des médecins, sur celui à sélectionner au lancement du programme ."));
+    information(
+        QStringLiteral("Clickez, dans la liste des médecins, sur celui à sélectionner au lancement du programme ."));
 }
 
 void AdministrationMedecins::ouvrirAbsences()
@@ -110,7 +111,8 @@ void AdministrationMedecins::ouvrirAbsences()
         information(QStringLiteral("Sélectionnez un médecin."));
         return;
     }
-    FrmDate fenetre(c_.repertoireDonnees(), c_.ligneMedecin(), [this] { emit calendrierAChanger(); }, c_.fenetre());
+    FrmDate fenetre(
+        c_.repertoireDonnees(), c_.ligneMedecin(), [this] { emit calendrierAChanger(); }, c_.fenetre());
     fenetre.exec();
 }
 
@@ -134,9 +136,9 @@ void AdministrationMedecins::Fixer_Maximum_Jours()
     static const char* jours[7] = {"Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche"};
     for (int i = 0; i < 7; ++i) {
         for (;;) {
-            const auto reponse = dialogues().saisir({QString::fromLatin1(jours[i]),
-                                                     QStringLiteral("Nombre de VM reçus ce jour"),
-                                                     QString::number(plafonds[i])});
+            const auto reponse =
+                dialogues().saisir({QString::fromLatin1(jours[i]), QStringLiteral("Nombre de VM reçus ce jour"),
+                                    QString::number(plafonds[i])});
             // An empty or cancelled box ends the dialogue; nothing is written.
             if (!reponse || reponse->isEmpty())
                 return;

@@ -50,8 +50,7 @@ void AdministrationLabos::Renommer_Laboratoire()
     }
     emit ficheAEcrire();
     const QString o = c_.laboSelectionne();
-    const auto reponse =
-        dialogues().saisir({QStringLiteral("Inscrire le nouveau nom"), QStringLiteral("Renommer"), o});
+    const auto reponse = dialogues().saisir({QStringLiteral("Inscrire le nouveau nom"), QStringLiteral("Renommer"), o});
     const QString r = reponse.value_or(QString()).trimmed().toUpper();
     if (r.isEmpty())
         return;
@@ -64,7 +63,8 @@ void AdministrationLabos::Renommer_Laboratoire()
 
 void AdministrationLabos::Supprimer_Laboratoire(const QString& n)
 {
-    if (!question(QStringLiteral("Supprimer de la liste ") + n + QStringLiteral(", et supprimer tous ses rendez vous ?"),
+    if (!question(QStringLiteral("Supprimer de la liste ") + n +
+                      QStringLiteral(", et supprimer tous ses rendez vous ?"),
                   Reponse::Non))
         return;
     if (!c_.sauvegarderAvant())

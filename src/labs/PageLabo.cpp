@@ -159,7 +159,7 @@ PageLabo::PageLabo(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     cote->addWidget(LstRV, 1);
     bas->addLayout(cote, 2);
     l->addLayout(bas, 1);
-        LstRV->setUniformItemSizes(true);
+    LstRV->setUniformItemSizes(true);
 
     connect(CmdPassage, &QToolButton::clicked, this, [this] { Fixer_Passages(); });
     connect(cmdSite_, &QToolButton::clicked, this, [this] { Ouvrir_Site_Laboratoire(); });
@@ -168,7 +168,7 @@ PageLabo::PageLabo(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
             [this](bool voir) { TextVM[3]->setEchoMode(voir ? QLineEdit::Normal : QLineEdit::Password); });
     connect(LstRV, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { supprimerRV(LstRV->row(it)); });
 
-    QObject* boites[] = {TextVM[0], TextVM[1], TextVM[2], TextVM[3], TextVM[4],
+    QObject* boites[] = {TextVM[0], TextVM[1], TextVM[2],  TextVM[3], TextVM[4],
                          TxtTel[1], TxtTel[2], TxtCommune, Text4,     Text5};
     for (QObject* b : boites)
         b->installEventFilter(this);
@@ -186,16 +186,11 @@ struct BoiteFiche {
     QString LigneLabo::*colonne;
 };
 constexpr BoiteFiche kBoitesFiche[] = {
-    {ChampLabo::Nom, &LigneLabo::nom},
-    {ChampLabo::Url, &LigneLabo::url},
-    {ChampLabo::Budget, &LigneLabo::budget},
-    {ChampLabo::Mdp, &LigneLabo::mdp},
-    {ChampLabo::Email, &LigneLabo::email},
-    {ChampLabo::Tel, &LigneLabo::tel},
-    {ChampLabo::TelP, &LigneLabo::telP},
-    {ChampLabo::CommuneVM, &LigneLabo::communeVM},
-    {ChampLabo::Adresse, &LigneLabo::adresse},
-    {ChampLabo::Laboratoire, &LigneLabo::laboratoire},
+    {ChampLabo::Nom, &LigneLabo::nom},         {ChampLabo::Url, &LigneLabo::url},
+    {ChampLabo::Budget, &LigneLabo::budget},   {ChampLabo::Mdp, &LigneLabo::mdp},
+    {ChampLabo::Email, &LigneLabo::email},     {ChampLabo::Tel, &LigneLabo::tel},
+    {ChampLabo::TelP, &LigneLabo::telP},       {ChampLabo::CommuneVM, &LigneLabo::communeVM},
+    {ChampLabo::Adresse, &LigneLabo::adresse}, {ChampLabo::Laboratoire, &LigneLabo::laboratoire},
 };
 } // namespace
 
@@ -505,8 +500,8 @@ void PageLabo::Fixer_Passages()
     std::optional<QString> lu;
     QString defaut = LblPass->text();
     while (!lu) {
-        const auto reponse = dialogues().saisir(
-            {QStringLiteral("Nombre de passages annuels autorisés ?"), QStringLiteral("  ") + c_.laboSelectionne(), defaut});
+        const auto reponse = dialogues().saisir({QStringLiteral("Nombre de passages annuels autorisés ?"),
+                                                 QStringLiteral("  ") + c_.laboSelectionne(), defaut});
         // Cancel, like an empty answer, refuses the laboratory.
         lu = passageSaisi(reponse.value_or(QString()));
         if (!lu) {

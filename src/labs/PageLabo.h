@@ -68,7 +68,7 @@ private:
     void quitterBoite(QObject* o);
     void changerNomDelegue();
     void copierIdentifiant(int index);
-    void supprimerRV(int ligne);  // double click on LstRV
+    void supprimerRV(int ligne); // double click on LstRV
     static constexpr int kNombreBoites = 10;
     QString texteBoite(int i) const;
 

@@ -127,12 +127,11 @@ PageProduits::PageProduits(Contexte& c, QWidget* parent) : QWidget(parent), c_(c
     LstHistPr->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LstHistPr->setUniformItemSizes(true);
     l->addWidget(LstHistPr, 1);
-        // One line per entry in the lists: they need not measure each line.
+    // One line per entry in the lists: they need not measure each line.
     for (QListWidget* liste : {LstPr, CboPr->liste})
         liste->setUniformItemSizes(true);
     if (auto* vue = qobject_cast<QListView*>(CboPrPr->view()))
         vue->setUniformItemSizes(true);
-
 
     connect(cmdAjouteMedicament_, &QToolButton::clicked, this, [this] { ajouterMedicament(); });
     connect(cmdRetireMedicament_, &QToolButton::clicked, this, [this] { retirerMedicament(); });
@@ -249,7 +248,8 @@ void PageProduits::retirerMedicament()
     // The file is written back with its lines trimmed: when that changes any entry the
     // boxes are filled again from it; otherwise only the removed entries go (a catalogue
     // of tens of thousands of lines is not sorted again for one removal).
-    const bool memesEntrees = std::all_of(lues.cbegin(), lues.cend(), [](const QString& l) { return l == l.trimmed(); });
+    const bool memesEntrees =
+        std::all_of(lues.cbegin(), lues.cend(), [](const QString& l) { return l == l.trimmed(); });
     if (!memesEntrees) {
         CboPr->clear();
         CboPrPr->clear();
@@ -393,12 +393,11 @@ void PageProduits::Historique_Medecin()
     if (!c_.base())
         return;
     // Newest first, from the store as the list is scrolled.
-    historique_->recharger(
-        sourceDuMagasin(c_, std::make_shared<LecteurHistoriqueProduits>(c_.medecinSelectionne())));
+    historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistoriqueProduits>(c_.medecinSelectionne())));
 }
 
 void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes,
-                         FormeHistorique forme)
+                           FormeHistorique forme)
 {
     // One filter at a time: the two others lose their choice.
     autre1->setCurrentIndex(-1);
@@ -421,8 +420,7 @@ void PageProduits::filtrerParLabo()
 
 void PageProduits::filtrerParMedicament()
 {
-    filtrer(CboLh, CboDh,
-            c_.base()->chercherProduits(CboPrPr->currentText().trimmed(), c_.medecinSelectionne()),
+    filtrer(CboLh, CboDh, c_.base()->chercherProduits(CboPrPr->currentText().trimmed(), c_.medecinSelectionne()),
             FormeHistorique::Medicament);
 }
 

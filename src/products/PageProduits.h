@@ -55,8 +55,8 @@ public slots:
     void renommerDelegue(const QString& ancien, const QString& nouveau);
 
 private:
-    void ajouterMedicament();  // menu button 8
-    void retirerMedicament();  // menu button 9
+    void ajouterMedicament();   // menu button 8
+    void retirerMedicament();   // menu button 9
     void choisirLaboProduits(); // a laboratory selected in CboLs
     void choisirDelegue();      // a representative selected in CboDs
     void ajouterProduit();      // "====>"
