@@ -173,7 +173,12 @@ bool FrmLabo::demarrer()
                                    "Vous inscrirez ensuite les laboratoires au fur et à mesure."));
 
     // The store, now that it is known to be a store of this version.
-    store_ = Store::ouvrir(fichierDonnees(kBase), &erreur);
+    {
+        // A store of an earlier version is brought to this version's layout once, which
+        // takes seconds for a large practice.
+        const CurseurAttente attente;
+        store_ = Store::ouvrir(fichierDonnees(kBase), &erreur);
+    }
     if (!store_) {
         critique(QStringLiteral("La base de données n'a pas pu être ouverte :\n%1\n%2")
                      .arg(QDir::toNativeSeparators(fichierDonnees(kBase)), erreur));
