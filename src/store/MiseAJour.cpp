@@ -96,6 +96,15 @@ bool copierColonnes(sqlite3* db, const QString& table, const std::vector<std::pa
         // A column the older store did not have yet stays empty.
         valeurs << (s < src.size() ? ident(src[s]) : QStringLiteral("NULL"));
     }
+    // The name keys are written with the rows: the triggers then have nothing to mend,
+    // and a large store is carried without one more update per row.
+    for (qsizetype i = 0, n = cibles.size(); i < n; ++i) {
+        const QString cle = dst[correspondance[std::size_t(i)].second] + QStringLiteral("Cle");
+        if (dst.contains(cle)) {
+            cibles << ident(cle);
+            valeurs << QStringLiteral("fr_cle(%1)").arg(valeurs[i]);
+        }
+    }
     const QString sql = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM ancien.%1 ORDER BY rowid")
                             .arg(ident(table), cibles.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
     return executer(db, sql.toUtf8(), erreur);

@@ -30,6 +30,8 @@ struct Table {
     QString nom;
     QStringList colonnes;
     QList<bool> noms;
+    // Whether the store file keeps a name key for the column.
+    QList<bool> cles;
 };
 
 // The layout's tables as the schema declares them, without the name keys the store file
@@ -41,7 +43,7 @@ std::vector<Table> tablesDuSchema()
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr);
     for (const char* t : {"Labo", "Passage", "Visite", "Produit"}) {
-        Table table{QString::fromLatin1(t), {}, {}};
+        Table table{QString::fromLatin1(t), {}, {}, {}};
         QString definition;
         {
             sqlite3_stmt* st = nullptr;
@@ -54,12 +56,15 @@ std::vector<Table> tablesDuSchema()
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, t, -1, SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString c = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        QStringList toutes;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            toutes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        for (const QString& c : toutes) {
             if (c.endsWith(QLatin1String("Cle")))
                 continue;
             table.colonnes << c;
             table.noms << definition.contains(QRegularExpression(QStringLiteral("\\b%1 TEXT COLLATE NOCASE").arg(c)));
+            table.cles << toutes.contains(c + QStringLiteral("Cle"));
         }
         sqlite3_finalize(st);
         r.push_back(table);
@@ -404,6 +409,20 @@ bool copierDepuisServeur(const QString& connexion, const QString& destination, Q
     sqlite3* db = connecter(partiel, SQLITE_OPEN_READWRITE, &e);
     if (!db)
         return abandon(nullptr, e);
+    // The rows go in without indexes, which are made once at the end (opening the file
+    // as a store makes those of the schema that are missing).
+    {
+        QStringList index;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &st,
+                           nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            index << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        for (const QString& i : index)
+            sqlite3_exec(db, QStringLiteral("DROP INDEX %1").arg(ident(i)).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
+    }
     // One snapshot of the server for every table, and one transaction in the file.
     if (!executerPg(pg.get(), QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), &e))
         return abandon(db, e);
@@ -420,12 +439,19 @@ bool copierDepuisServeur(const QString& connexion, const QString& destination, Q
             return abandon(
                 db,
                 QStringLiteral("la table %1 n'a pas pu être lue sur le serveur (%2)").arg(t.nom, erreurPg(pg.get())));
-        QStringList marques;
+        // The name keys are written with the rows (the triggers then have nothing to
+        // mend): the key of a name column is its folded value.
+        QStringList colonnes = t.colonnes, marques;
         for (qsizetype i = 0; i < t.colonnes.size(); ++i)
-            marques << QStringLiteral("?");
+            marques << QStringLiteral("?%1").arg(i + 1);
+        for (qsizetype i = 0; i < t.colonnes.size(); ++i)
+            if (t.cles[i]) {
+                colonnes << t.colonnes[i] + QStringLiteral("Cle");
+                marques << QStringLiteral("fr_cle(?%1)").arg(i + 1);
+            }
         sqlite3_stmt* st = nullptr;
         const QByteArray insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(ident(t.nom), listeIdents(t.colonnes), marques.join(", "))
+                                      .arg(ident(t.nom), listeIdents(colonnes), marques.join(", "))
                                       .toUtf8();
         sqlite3_prepare_v2(db, insert.constData(), -1, &st, nullptr);
         qint64 n = 0;
@@ -492,6 +518,10 @@ bool copierDepuisServeur(const QString& connexion, const QString& destination, Q
         return abandon(db, QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_close_v2(db);
     PQexec(pg.get(), "COMMIT");
+    if (!Store::ouvrir(partiel, &e)) {
+        QFile::remove(partiel);
+        return echec(QStringLiteral("La copie depuis le serveur a échoué ; aucun fichier n'a été écrit.\n") + e);
+    }
     QString raison;
     if (!renommerDurablement(partiel, destination, &raison)) {
         QFile::remove(partiel);
