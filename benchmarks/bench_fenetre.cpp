@@ -647,7 +647,7 @@ void mesurer(const QString& racine, int visites)
             m.ms.push_back(chrono([&] {
                 FrmDM dm(*f.base(), &f);
                 dm.show();
-                dm.LstDM->setCurrentRow(l);
+                dm.findChild<QListWidget*>(QStringLiteral("LstDM"))->setCurrentRow(l);
                 dm.repaint();
                 QCoreApplication::processEvents();
             }));

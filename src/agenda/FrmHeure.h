@@ -32,11 +32,13 @@ public:
     // The time left for the visit: empty when none (or an incomplete one) was typed.
     QString HeureRV;
 
+    void done(int r) override;
+
+private:
+    // The controls, under the names the tests find them by.
     QLineEdit* MEB = nullptr;
     QLabel* LblHeure = nullptr;
     QPushButton* CmdOK = nullptr;
-
-    void done(int r) override;
 };
 
 } // namespace calvora

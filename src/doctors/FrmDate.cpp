@@ -55,8 +55,11 @@ FrmDate::FrmDate(const QString& cheminBase, const QString& ligneMedecin, std::fu
     g->addWidget(MEB3, 2, 0);
     g->addWidget(MEB4, 2, 1);
     CmdOK = new QPushButton(QStringLiteral("Enregistrer"), saisie);
+    CmdOK->setObjectName(QStringLiteral("CmdOK"));
     CmdAnnule = new QPushButton(QStringLiteral("Quitter"), saisie);
+    CmdAnnule->setObjectName(QStringLiteral("CmdAnnule"));
     CmdSupprime = new QPushButton(QStringLiteral("Voir les dates / Supprimer une date"), saisie);
+    CmdSupprime->setObjectName(QStringLiteral("CmdSupprime"));
     g->addWidget(CmdOK, 3, 0);
     g->addWidget(CmdAnnule, 3, 1);
     g->addWidget(CmdSupprime, 4, 0, 1, 2);
@@ -77,8 +80,11 @@ FrmDate::FrmDate(const QString& cheminBase, const QString& ligneMedecin, std::fu
     l->addWidget(LblAbsMed);
     l->addWidget(new QLabel(QStringLiteral("Double click sur une date pour la supprimer"), Frame0));
     CmdEfface = new QPushButton(QStringLiteral("Tout effacer"), Frame0);
+    CmdEfface->setObjectName(QStringLiteral("CmdEfface"));
     CmdAjout = new QPushButton(QStringLiteral("Ajouter une date"), Frame0);
+    CmdAjout->setObjectName(QStringLiteral("CmdAjout"));
     CmdQuitte = new QPushButton(QStringLiteral("Quitter"), Frame0);
+    CmdQuitte->setObjectName(QStringLiteral("CmdQuitte"));
     l->addWidget(CmdEfface);
     l->addWidget(CmdAjout);
     l->addWidget(CmdQuitte);
@@ -86,6 +92,7 @@ FrmDate::FrmDate(const QString& cheminBase, const QString& ligneMedecin, std::fu
 
     // Out of sight: takes the focus so that no box keeps a caret.
     cmdFoc = new QPushButton(this);
+    cmdFoc->setObjectName(QStringLiteral("cmdFoc"));
     cmdFoc->setGeometry(-500, -500, 10, 10);
     cmdFoc->setAutoDefault(false);
 

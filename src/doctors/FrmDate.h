@@ -31,6 +31,14 @@ public:
     void toutEffacer();   // CmdEfface
     void afficherListe(bool liste);
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
+    void reject() override;
+
+private:
+    // The controls, under the names the tests find them by.
+    QPushButton* cmdFoc = nullptr;
     QCalendarWidget* MV = nullptr;
     QLineEdit* MEB3 = nullptr;
     QLineEdit* MEB4 = nullptr;
@@ -43,14 +51,6 @@ public:
     QPushButton* CmdEfface = nullptr;
     QPushButton* CmdAjout = nullptr;
     QPushButton* CmdQuitte = nullptr;
-    QPushButton* cmdFoc = nullptr;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-    bool event(QEvent* e) override;
-    void reject() override;
-
-private:
     QString fichier() const;
     QString fichierTemporaire() const;
     void majCompte();

@@ -17,11 +17,11 @@ public:
     // The laboratory shown when the window closed (may be empty).
     QString laboTrouve() const;
 
+private:
+    // The controls, under the names the tests find them by.
     QListWidget* LstDM = nullptr;
     QLabel* LblLabo = nullptr;
     QPushButton* CmdQuit = nullptr;
-
-private:
     void choisirDelegue();
     Store& store_;
 };

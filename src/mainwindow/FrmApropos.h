@@ -21,15 +21,6 @@ class FrmApropos : public QDialog {
 public:
     explicit FrmApropos(QWidget* parent = nullptr);
 
-    QWidget* Panel = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Lblversion = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label1 = nullptr; // web site
-    QLabel* Label2 = nullptr; // e-mail
-    QPushButton* GlyphButton1 = nullptr;
-    QPushButton* cmdf = nullptr;
-
     // Link highlight flags, one per link.
     bool Lien1 = false;
     bool Lien2 = false;
@@ -41,6 +32,15 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The controls, under the names the tests find them by.
+    QPushButton* cmdf = nullptr;
+    QWidget* Panel = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Lblversion = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label1 = nullptr; // web site
+    QLabel* Label2 = nullptr; // e-mail
+    QPushButton* GlyphButton1 = nullptr;
     void souligner(QLabel* l, bool oui);
 };
 

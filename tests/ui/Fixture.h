@@ -82,6 +82,17 @@ public:
     void oublier();
 };
 
+// A control of a window by its name; one that does not exist fails the test (an
+// exception gtest reports).
+template <typename T>
+T* enfant(QObject* fenetre, const QString& nom)
+{
+    T* c = fenetre ? fenetre->findChild<T*>(nom) : nullptr;
+    if (!c)
+        throw std::runtime_error("contrôle introuvable : " + nom.toStdString());
+    return c;
+}
+
 class FenetreTest : public ::testing::Test {
 protected:
     void SetUp() override;

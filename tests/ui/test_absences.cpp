@@ -33,9 +33,9 @@ protected:
     }
     void periode(const char* debut, const char* fin)
     {
-        fenetre_->MEB3->setText(QString::fromUtf8(debut));
-        fenetre_->MEB4->setText(QString::fromUtf8(fin));
-        fenetre_->CmdOK->click();
+        enfant<QLineEdit>(fenetre_.get(), "MEB3")->setText(QString::fromUtf8(debut));
+        enfant<QLineEdit>(fenetre_.get(), "MEB4")->setText(QString::fromUtf8(fin));
+        enfant<QPushButton>(fenetre_.get(), "CmdOK")->click();
     }
     QString fichierAbsences() const { return fichier(QStringLiteral("Absences  DUPONT.txt")); }
     std::unique_ptr<FrmDate> fenetre_;
@@ -62,17 +62,17 @@ TEST_F(Absences, FichierIllisibleJamaisReecrit)
 TEST_F(Absences, PeriodesEnregistreesJourParJour)
 {
     EXPECT_EQ(fenetre_->windowTitle(), QStringLiteral("      Dates d'absences de DUPONT"));
-    EXPECT_EQ(fenetre_->LblAbsMed->text(), QStringLiteral("0 jour(s) d'absence"));
-    EXPECT_EQ(fenetre_->MV->selectedDate(), QDate(2014, 3, 10));
+    EXPECT_EQ(enfant<QLabel>(fenetre_.get(), "LblAbsMed")->text(), QStringLiteral("0 jour(s) d'absence"));
+    EXPECT_EQ(enfant<QCalendarWidget>(fenetre_.get(), "MV")->selectedDate(), QDate(2014, 3, 10));
     periode("30/01/2014", "2/2/2014");
     EXPECT_EQ(fichierAbsences(), QStringLiteral("30/01/2014\r\n31/01/2014\r\n01/02/2014\r\n02/02/2014\r\n"));
     EXPECT_EQ(dessins_, 1);
-    EXPECT_EQ(fenetre_->LblAbsMed->text(), QStringLiteral("4 jour(s) d'absence"));
-    EXPECT_TRUE(fenetre_->MEB3->text().isEmpty());
+    EXPECT_EQ(enfant<QLabel>(fenetre_.get(), "LblAbsMed")->text(), QStringLiteral("4 jour(s) d'absence"));
+    EXPECT_TRUE(enfant<QLineEdit>(fenetre_.get(), "MEB3")->text().isEmpty());
     periode("28/02/2016", "01/03/2016");
     periode("5/3/2014", "5/3/2014");
     EXPECT_TRUE(fichierAbsences().endsWith(QStringLiteral("28/02/2016\r\n29/02/2016\r\n01/03/2016\r\n05/03/2014\r\n")));
-    EXPECT_EQ(fenetre_->LstDateAbs->item(4)->text(), QStringLiteral("   05/03/2014"));
+    EXPECT_EQ(enfant<QListWidget>(fenetre_.get(), "LstDateAbs")->item(4)->text(), QStringLiteral("   05/03/2014"));
     EXPECT_TRUE(script_.messages.empty());
 }
 
@@ -85,7 +85,7 @@ TEST_F(Absences, SaisiesRefusees)
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("La date de fin est antérieure à la date de début, veuillez corriger !"));
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
-    EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("10/02/2014"));
+    EXPECT_EQ(enfant<QLineEdit>(fenetre_.get(), "MEB3")->text(), QStringLiteral("10/02/2014"));
     EXPECT_EQ(fichierAbsences(), QStringLiteral("<absent>"));
 }
 
@@ -104,7 +104,7 @@ TEST_F(Absences, PeriodeDePlusDUnAnDemandee)
     EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
     EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("compte 32873 jours"))) << script_.messages[0].texte.toStdString();
     EXPECT_EQ(lireLignes(chemin("Absences  DUPONT.txt"))->size(), 366);
-    EXPECT_EQ(fenetre_->MEB4->text(), QStringLiteral("05/03/2104"));
+    EXPECT_EQ(enfant<QLineEdit>(fenetre_.get(), "MEB4")->text(), QStringLiteral("05/03/2104"));
 
     script_.reponses = {Reponse::Oui};
     periode("01/01/2020", "01/01/2021");
@@ -117,16 +117,16 @@ TEST_F(Absences, FocusALOuverture)
     fenetre_->show();
     fenetre_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(fenetre_.get()));
-    EXPECT_EQ(QApplication::focusWidget(), fenetre_->cmdFoc);
+    EXPECT_EQ(QApplication::focusWidget(), enfant<QPushButton>(fenetre_.get(), "cmdFoc"));
     // And again when it comes back to the front after another window.
     QWidget autre;
     autre.show();
     autre.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&autre));
-    fenetre_->MEB3->setFocus();
+    enfant<QLineEdit>(fenetre_.get(), "MEB3")->setFocus();
     fenetre_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(fenetre_.get()));
-    EXPECT_EQ(QApplication::focusWidget(), fenetre_->cmdFoc);
+    EXPECT_EQ(QApplication::focusWidget(), enfant<QPushButton>(fenetre_.get(), "cmdFoc"));
 }
 
 TEST_F(Absences, DateDejaEnregistreeGardeLesJoursPrecedents)
@@ -135,43 +135,43 @@ TEST_F(Absences, DateDejaEnregistreeGardeLesJoursPrecedents)
     periode("10/03/2014", "14/03/2014");
     ASSERT_EQ(script_.textes(), QStringList{"Date déjà enregistrée !"});
     EXPECT_EQ(fichierAbsences(), QStringLiteral("12/03/2014\r\n10/03/2014\r\n11/03/2014\r\n"));
-    EXPECT_TRUE(fenetre_->MEB3->text().isEmpty());
-    EXPECT_TRUE(fenetre_->MEB4->text().isEmpty());
-    EXPECT_EQ(fenetre_->LstDateAbs->currentItem()->text(), QStringLiteral("   12/03/2014"));
-    EXPECT_TRUE(fenetre_->Frame0->isVisibleTo(fenetre_.get()));
-    EXPECT_EQ(fenetre_->LstDateAbs->count(), 1); // not reloaded
+    EXPECT_TRUE(enfant<QLineEdit>(fenetre_.get(), "MEB3")->text().isEmpty());
+    EXPECT_TRUE(enfant<QLineEdit>(fenetre_.get(), "MEB4")->text().isEmpty());
+    EXPECT_EQ(enfant<QListWidget>(fenetre_.get(), "LstDateAbs")->currentItem()->text(), QStringLiteral("   12/03/2014"));
+    EXPECT_TRUE(enfant<QWidget>(fenetre_.get(), "Frame0")->isVisibleTo(fenetre_.get()));
+    EXPECT_EQ(enfant<QListWidget>(fenetre_.get(), "LstDateAbs")->count(), 1); // not reloaded
     FrmDate autre(dossier_->path(), QStringLiteral("  DUPONT"), {});
-    EXPECT_EQ(autre.LstDateAbs->count(), 3);
+    EXPECT_EQ(enfant<QListWidget>(&autre, "LstDateAbs")->count(), 3);
 }
 
 TEST_F(Absences, SuppressionDUneDateEtDeTout)
 {
     ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"05/01/2015", "20/12/2014", "05/01/2015"}));
     fenetre_->Charger_Dates_Absences();
-    EXPECT_EQ(lignes(fenetre_->LstDateAbs), (QStringList{"   20/12/2014", "   05/01/2015", "   05/01/2015"}));
+    EXPECT_EQ(lignes(enfant<QListWidget>(fenetre_.get(), "LstDateAbs")), (QStringList{"   20/12/2014", "   05/01/2015", "   05/01/2015"}));
     // A double click on a line, as a mouse gives it.
     fenetre_->show();
-    fenetre_->LstDateAbs->show();
+    enfant<QListWidget>(fenetre_.get(), "LstDateAbs")->show();
     script_.reponses = {Reponse::Non};
-    doubleCliquer(fenetre_->LstDateAbs, fenetre_->LstDateAbs->item(1)->text());
+    doubleCliquer(enfant<QListWidget>(fenetre_.get(), "LstDateAbs"), enfant<QListWidget>(fenetre_.get(), "LstDateAbs")->item(1)->text());
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Supprimer 05/01/2015 ?"));
     EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
-    EXPECT_EQ(fenetre_->LstDateAbs->count(), 3);
+    EXPECT_EQ(enfant<QListWidget>(fenetre_.get(), "LstDateAbs")->count(), 3);
     script_.reponses = {Reponse::Oui};
-    doubleCliquer(fenetre_->LstDateAbs, fenetre_->LstDateAbs->item(1)->text());
+    doubleCliquer(enfant<QListWidget>(fenetre_.get(), "LstDateAbs"), enfant<QListWidget>(fenetre_.get(), "LstDateAbs")->item(1)->text());
     EXPECT_EQ(fichierAbsences(), QStringLiteral("20/12/2014\r\n"));
     EXPECT_FALSE(QFile::exists(chemin("TmpAbsences  DUPONT.txt")));
-    EXPECT_EQ(fenetre_->LstDateAbs->count(), 2);
-    EXPECT_EQ(fenetre_->LblAbsMed->text(), QStringLiteral("2 jour(s) d'absence"));
+    EXPECT_EQ(enfant<QListWidget>(fenetre_.get(), "LstDateAbs")->count(), 2);
+    EXPECT_EQ(enfant<QLabel>(fenetre_.get(), "LblAbsMed")->text(), QStringLiteral("2 jour(s) d'absence"));
 
     script_.reponses = {Reponse::Non};
-    fenetre_->CmdEfface->click();
+    enfant<QPushButton>(fenetre_.get(), "CmdEfface")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Tout effacer ?"));
     EXPECT_TRUE(QFile::exists(chemin("Absences  DUPONT.txt")));
     script_.reponses = {Reponse::Oui};
-    fenetre_->CmdEfface->click();
+    enfant<QPushButton>(fenetre_.get(), "CmdEfface")->click();
     EXPECT_FALSE(QFile::exists(chemin("Absences  DUPONT.txt")));
-    EXPECT_EQ(fenetre_->LblAbsMed->text(), QStringLiteral("0 jour(s) d'absence"));
+    EXPECT_EQ(enfant<QLabel>(fenetre_.get(), "LblAbsMed")->text(), QStringLiteral("0 jour(s) d'absence"));
 }
 
 TEST_F(Absences, ClicsSurLeCalendrier)
@@ -180,11 +180,11 @@ TEST_F(Absences, ClicsSurLeCalendrier)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre_.get()));
     // A click with the mouse on a day of the month shown (March 2014).
     const auto cliquer = [&](int jour) {
-        auto* vue = fenetre_->MV->findChild<QTableView*>();
+        auto* vue = enfant<QCalendarWidget>(fenetre_.get(), "MV")->findChild<QTableView*>();
         ASSERT_TRUE(vue);
         const QAbstractItemModel* m = vue->model();
         // The first column holds the week numbers when they are shown.
-        const int premiere = fenetre_->MV->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+        const int premiere = enfant<QCalendarWidget>(fenetre_.get(), "MV")->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
         for (int l = 1; l < m->rowCount(); ++l)
             for (int c = premiere; c < m->columnCount(); ++c) {
                 const QModelIndex i = m->index(l, c);
@@ -200,19 +200,19 @@ TEST_F(Absences, ClicsSurLeCalendrier)
         FAIL() << "jour " << jour << " introuvable";
     };
     cliquer(3);
-    EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("03/03/2014"));
+    EXPECT_EQ(enfant<QLineEdit>(fenetre_.get(), "MEB3")->text(), QStringLiteral("03/03/2014"));
     cliquer(7);
-    EXPECT_EQ(fenetre_->MEB4->text(), QStringLiteral("07/03/2014"));
+    EXPECT_EQ(enfant<QLineEdit>(fenetre_.get(), "MEB4")->text(), QStringLiteral("07/03/2014"));
     cliquer(9);
     EXPECT_EQ(script_.textes(), QStringList{"Effacer la date à changer (click droit sur la zone de texte)."});
-    QTest::mouseClick(fenetre_->MEB3, Qt::RightButton);
-    EXPECT_TRUE(fenetre_->MEB3->text().isEmpty());
+    QTest::mouseClick(enfant<QLineEdit>(fenetre_.get(), "MEB3"), Qt::RightButton);
+    EXPECT_TRUE(enfant<QLineEdit>(fenetre_.get(), "MEB3")->text().isEmpty());
     cliquer(4);
-    EXPECT_EQ(fenetre_->MEB3->text(), QStringLiteral("04/03/2014"));
-    EXPECT_EQ(fenetre_->MEB4->text(), QStringLiteral("07/03/2014"));
+    EXPECT_EQ(enfant<QLineEdit>(fenetre_.get(), "MEB3")->text(), QStringLiteral("04/03/2014"));
+    EXPECT_EQ(enfant<QLineEdit>(fenetre_.get(), "MEB4")->text(), QStringLiteral("07/03/2014"));
     // Quitting with two dates asks whether to save them.
     script_.reponses = {Reponse::Oui};
-    fenetre_->CmdAnnule->click();
+    enfant<QPushButton>(fenetre_.get(), "CmdAnnule")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Enregistrer les absences ?"));
     EXPECT_EQ(fichierAbsences(), QStringLiteral("04/03/2014\r\n05/03/2014\r\n06/03/2014\r\n07/03/2014\r\n"));
     EXPECT_EQ(dessins_, 2);

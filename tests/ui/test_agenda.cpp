@@ -320,9 +320,9 @@ TEST_F(Agenda, HeureDuRendezVous)
             auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
             ASSERT_TRUE(h);
             if (j == 5)
-                bilan = h->LblHeure->text();
-            QTest::keyClicks(h->MEB, QString::fromUtf8(c.frappe));
-            h->CmdOK->click();
+                bilan = enfant<QLabel>(h, "LblHeure")->text();
+            QTest::keyClicks(enfant<QLineEdit>(h, "MEB"), QString::fromUtf8(c.frappe));
+            enfant<QPushButton>(h, "CmdOK")->click();
         });
         reserver(j);
         const auto v = s_->visitesJour("DUPONT", QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0')), "03", "2014");
@@ -337,7 +337,7 @@ TEST_F(Agenda, HeureDuRendezVous)
     QTimer::singleShot(0, [&] {
         auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
         ASSERT_TRUE(h);
-        QTest::keyClicks(h->MEB, "1");
+        QTest::keyClicks(enfant<QLineEdit>(h, "MEB"), "1");
         h->close();
     });
     reserver(12);
@@ -357,25 +357,25 @@ TEST_F(Agenda, SaisieDeLHeureAjouteLeH)
     preparer();
     ASSERT_TRUE(demarrer());
     FrmHeure h(*f_->base(), "DUPONT", "05", "03", "2014");
-    EXPECT_EQ(h.LblHeure->text(), QStringLiteral("Aucun rendez-vous n'est pris pour cette journée."));
+    EXPECT_EQ(enfant<QLabel>(&h, "LblHeure")->text(), QStringLiteral("Aucun rendez-vous n'est pris pour cette journée."));
     // Keys typed, as a person types them ("<" is Backspace), and what the box shows.
     const struct { const char* touches; const char* montre; } cas[] = {
         {"09", "09H"},     {"0930", "09H30"},  {"9H30", "09H30"}, {"9h30", "09H30"}, {"09H30", "09H30"},
         {"ab1x4", "14H"},  {"123456", "12H34"}, {"14<", "1"},     {"14<5", "15H"},   {"0930<<<", "0"},
         {"1:05", "01H05"}, {"<", ""}};
     for (const auto& c : cas) {
-        h.MEB->clear();
+        enfant<QLineEdit>(&h, "MEB")->clear();
         for (const char* k = c.touches; *k; ++k) {
             if (*k == '<')
-                QTest::keyClick(h.MEB, Qt::Key_Backspace);
+                QTest::keyClick(enfant<QLineEdit>(&h, "MEB"), Qt::Key_Backspace);
             else
-                QTest::keyClicks(h.MEB, QString(QLatin1Char(*k)));
+                QTest::keyClicks(enfant<QLineEdit>(&h, "MEB"), QString(QLatin1Char(*k)));
         }
-        EXPECT_EQ(h.MEB->text(), QString::fromUtf8(c.montre)) << c.touches;
+        EXPECT_EQ(enfant<QLineEdit>(&h, "MEB")->text(), QString::fromUtf8(c.montre)) << c.touches;
     }
     // A paste is brought to the same form.
-    h.MEB->setText(QStringLiteral("9H30"));
-    EXPECT_EQ(h.MEB->text(), QStringLiteral("93H0"));
+    enfant<QLineEdit>(&h, "MEB")->setText(QStringLiteral("9H30"));
+    EXPECT_EQ(enfant<QLineEdit>(&h, "MEB")->text(), QStringLiteral("93H0"));
 }
 
 TEST_F(Agenda, LeJourChoisiEstCeluiQuiEstEnregistre)

@@ -89,15 +89,15 @@ TEST_F(Fendrel, ReparerEtCompacter)
     EXPECT_EQ(f->windowTitle(), QStringLiteral(" Utilitaire de maintenance de la Base Quarvel"));
 
     script_.reponses = {Reponse::Non};
-    f->CmdRepare->click();
-    EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Annulé !"));
+    enfant<QPushButton>(f.get(), "CmdRepare")->click();
+    EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Annulé !"));
     EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
 
     const qint64 avant = QFileInfo(chemin(kBase)).size();
     script_.reponses = {Reponse::Oui};
-    f->CmdRepare->click();
+    enfant<QPushButton>(f.get(), "CmdRepare")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Réparer la base de Calvora?"));
-    EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Terminé"));
+    EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Terminé"));
     EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
     EXPECT_TRUE(QFile::exists(chemin("ancien_Quarvel.mdb")));
     // Compacted: the pages the deleted rows used are given back.
@@ -180,11 +180,11 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
         script_.oublier();
         auto f = ouvrir();
         script_.reponses = {Reponse::Oui};
-        f->CmdRepare->click();
+        enfant<QPushButton>(f.get(), "CmdRepare")->click();
         ASSERT_EQ(script_.messages.size(), 2u);
         const Message& m = script_.messages[1];
         if (c.reparee) {
-            EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Terminé"));
+            EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Terminé"));
             EXPECT_EQ(m.icone, Icone::Information);
             EXPECT_TRUE(m.texte.contains(QStringLiteral("reconstruits"))) << m.texte.toStdString();
             auto s = base(kBase);
@@ -193,7 +193,7 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
             EXPECT_EQ(s->compter("Visite"), 40);
             EXPECT_EQ(s->visitesLaboMedecin("LABO 17", "DUPONT").size(), 1u);
         } else {
-            EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Echec"));
+            EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Echec"));
             EXPECT_EQ(m.icone, Icone::Critique);
             // One French summary, not the engine's list of defects.
             EXPECT_TRUE(m.texte.contains(QStringLiteral("endommagée"))) << m.texte.toStdString();
@@ -217,15 +217,15 @@ TEST_F(Fendrel, CalvoraOuvertSurLaBase)
     auto f = ouvrir();
     script_.oublier();
     script_.reponses = {Reponse::Oui};
-    f->CmdRepare->click();
-    EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Echec"));
+    enfant<QPushButton>(f.get(), "CmdRepare")->click();
+    EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Echec"));
     ASSERT_EQ(script_.messages.size(), 2u);
     EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("Fermez Calvora")));
     EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
     arreter();
     script_.reponses = {Reponse::Oui};
-    f->CmdRepare->click();
-    EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Terminé"));
+    enfant<QPushButton>(f.get(), "CmdRepare")->click();
+    EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Terminé"));
 }
 
 TEST_F(Fendrel, BaseIllisibleLaisseeIntacte)
@@ -237,8 +237,8 @@ TEST_F(Fendrel, BaseIllisibleLaisseeIntacte)
     f.close();
     auto fen = ouvrir();
     script_.reponses = {Reponse::Oui};
-    fen->CmdRepare->click();
-    EXPECT_EQ(fen->LblInfo->text(), QStringLiteral("Echec"));
+    enfant<QPushButton>(fen.get(), "CmdRepare")->click();
+    EXPECT_EQ(enfant<QLabel>(fen.get(), "LblInfo")->text(), QStringLiteral("Echec"));
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_EQ(fichier(kBase), QStringLiteral("abimee"));
     EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
@@ -255,8 +255,8 @@ TEST_F(Fendrel, BaseAccessAConvertirDAbord)
     const qint64 taille = QFileInfo(chemin(kBase)).size();
     auto f = ouvrir();
     script_.reponses = {Reponse::Oui};
-    f->CmdRepare->click();
-    EXPECT_EQ(f->LblInfo->text(), QStringLiteral("Echec"));
+    enfant<QPushButton>(f.get(), "CmdRepare")->click();
+    EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Echec"));
     EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("démarrez d'abord Calvora, qui la convertira")))
         << script_.dernier().texte.toStdString();
     EXPECT_EQ(QFileInfo(chemin(kBase)).size(), taille);
@@ -268,11 +268,11 @@ TEST_F(Fendrel, RevenirACalvora)
     installer();
     auto f = ouvrir();
     script_.reponses = {Reponse::Non};
-    f->CmdCompacte->click();
+    enfant<QPushButton>(f.get(), "CmdCompacte")->click();
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(script_.programmes.isEmpty());
     script_.reponses = {Reponse::Oui};
-    f->CmdCompacte->click();
+    enfant<QPushButton>(f.get(), "CmdCompacte")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Relancer Calvora?"));
     EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
     EXPECT_FALSE(f->isVisible());

@@ -258,11 +258,11 @@ TEST_F(Laboratoires, RechercheParDelegue)
     QTimer::singleShot(0, [&] {
         auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dm);
-        dm->LstDM->setFocus();
-        QTest::keyClick(dm->LstDM, Qt::Key_Home);
-        QTest::keyClick(dm->LstDM, Qt::Key_Down);
-        vuAuClavier = dm->LblLabo->text();
-        QTest::keyClick(dm->LstDM, Qt::Key_Return);
+        enfant<QListWidget>(dm, "LstDM")->setFocus();
+        QTest::keyClick(enfant<QListWidget>(dm, "LstDM"), Qt::Key_Home);
+        QTest::keyClick(enfant<QListWidget>(dm, "LstDM"), Qt::Key_Down);
+        vuAuClavier = enfant<QLabel>(dm, "LblLabo")->text();
+        QTest::keyClick(enfant<QListWidget>(dm, "LstDM"), Qt::Key_Return);
     });
     controle<QToolButton>("CmdRL_VM")->click();
     EXPECT_EQ(vuAuClavier, QStringLiteral("ALPHA"));
@@ -271,12 +271,12 @@ TEST_F(Laboratoires, RechercheParDelegue)
     QTimer::singleShot(0, [&] {
         auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dm);
-        for (int i = 0; i < dm->LstDM->count(); ++i)
-            vus << dm->LstDM->item(i)->text();
-        auto* it = dm->LstDM->findItems("  Jean Durand", Qt::MatchExactly).first();
-        QTest::mouseClick(dm->LstDM->viewport(), Qt::LeftButton, {}, dm->LstDM->visualItemRect(it).center());
-        EXPECT_EQ(dm->LblLabo->text(), QStringLiteral("BETA"));
-        dm->CmdQuit->click();
+        for (int i = 0; i < enfant<QListWidget>(dm, "LstDM")->count(); ++i)
+            vus << enfant<QListWidget>(dm, "LstDM")->item(i)->text();
+        auto* it = enfant<QListWidget>(dm, "LstDM")->findItems("  Jean Durand", Qt::MatchExactly).first();
+        QTest::mouseClick(enfant<QListWidget>(dm, "LstDM")->viewport(), Qt::LeftButton, {}, enfant<QListWidget>(dm, "LstDM")->visualItemRect(it).center());
+        EXPECT_EQ(enfant<QLabel>(dm, "LblLabo")->text(), QStringLiteral("BETA"));
+        enfant<QPushButton>(dm, "CmdQuit")->click();
     });
     controle<QToolButton>("CmdRL_VM")->click();
     EXPECT_EQ(vus.size(), 2);

@@ -45,7 +45,7 @@ TEST_F(Mirade, ImportDUneBaseAncienne)
     Form1 f(dossier_->path());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("mise à jour bases"));
     f.show();
-    f.Command1->click();
+    enfant<QPushButton>(&f, "Command1")->click();
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Terminé !"));
     EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Mirade"));
@@ -80,7 +80,7 @@ TEST_F(Mirade, SansBaseAncienneRienNeChange)
     ASSERT_TRUE(Store::creer(chemin(kBase)));
     Form1 f(dossier_->path());
     f.show();
-    f.Command1->click();
+    enfant<QPushButton>(&f, "Command1")->click();
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.contains("Ostrel.mdb"));
@@ -111,7 +111,7 @@ TEST_F(Mirade, ImportDUneBaseAccessGenuine)
     ASSERT_TRUE(Store::creer(chemin(kBase)));
     Form1 f(dossier_->path());
     f.show();
-    f.Command1->click();
+    enfant<QPushButton>(&f, "Command1")->click();
     ASSERT_EQ(script_.textes(), QStringList{"Terminé !"});
 
     const auto telephone = [](const QString& t) { return t == QLatin1String("\\N") ? t : formaterTelephone(t); };
@@ -155,7 +155,7 @@ TEST_F(Mirade, EchecEnCoursDeRouteToutEstDefait)
     sqlite3_close(db);
     Form1 f(dossier_->path());
     f.show();
-    f.Command1->click();
+    enfant<QPushButton>(&f, "Command1")->click();
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("n'a pas été modifiée")));
@@ -188,7 +188,7 @@ TEST_F(Mirade, BaseAbsenteDitQuoiFaire)
         script_.oublier();
         Form1 f(dossier_->path());
         f.show();
-        f.Command1->click();
+        enfant<QPushButton>(&f, "Command1")->click();
         ASSERT_EQ(script_.messages.size(), 1u);
         const QString t = script_.messages[0].texte;
         EXPECT_EQ(script_.messages[0].icone, Icone::Critique);

@@ -38,8 +38,11 @@ FrmFendrel::FrmFendrel(const QString& repProgramme, QWidget* parent) : QWidget(p
     LblInfo->setFont(f);
     l->addWidget(LblInfo);
     CmdRepare = new QPushButton(QStringLiteral("&Réparer et compacter"), this);
+    CmdRepare->setObjectName(QStringLiteral("CmdRepare"));
     CmdCompacte = new QPushButton(QStringLiteral("&Revenir a Calvora"), this);
+    CmdCompacte->setObjectName(QStringLiteral("CmdCompacte"));
     CmdExit = new QPushButton(QStringLiteral("&Quitter"), this);
+    CmdExit->setObjectName(QStringLiteral("CmdExit"));
     for (QPushButton* b : {CmdRepare, CmdCompacte, CmdExit})
         l->addWidget(b);
     connect(CmdRepare, &QPushButton::clicked, this, &FrmFendrel::reparerEtCompacter);

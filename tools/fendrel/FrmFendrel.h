@@ -21,12 +21,13 @@ public:
     void revenirACalvora();    // CmdCompacte
 
     QString CheminBase;
+
+private:
+    // The controls, under the names the tests find them by.
     QLabel* LblInfo = nullptr;
     QPushButton* CmdRepare = nullptr;
     QPushButton* CmdCompacte = nullptr;
     QPushButton* CmdExit = nullptr;
-
-private:
     void afficher(const QString& etat);
     QString repProgramme_;
 };

@@ -16,9 +16,10 @@ public:
     explicit Form1(const QString& repProgramme, QWidget* parent = nullptr);
     void mettreAJour(); // Command1
 
-    QPushButton* Command1 = nullptr;
 
 private:
+    // The controls, under the names the tests find them by.
+    QPushButton* Command1 = nullptr;
     QString rep_;
 };
 
