@@ -208,8 +208,9 @@ QStringList toutLire(Lecteur& l, Store& s, int nombre)
     while (!l.fini()) {
         const QStringList lot = l.suivantes(s, nombre);
         // A batch is whole days: it may be longer than asked, never shorter but at the end.
-        if (!l.fini())
+        if (!l.fini()) {
             EXPECT_GE(lot.size(), nombre);
+        }
         r << lot;
     }
     return r;

@@ -343,17 +343,7 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
         if (!copie)
             return abandon(QStringLiteral("la table %1 n'a pas pu être écrite (%2)").arg(t.nom, erreurCopie));
         // New rows go on numbering where the store file had got to, deleted rows included.
-        qint64 suite = 0;
-        {
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(db, "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0)", -1, &s,
-                               nullptr);
-            const QByteArray nom = t.nom.toUtf8();
-            sqlite3_bind_text(s, 1, nom.constData(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(s) == SQLITE_ROW)
-                suite = sqlite3_column_int64(s, 0);
-            sqlite3_finalize(s);
-        }
+        qint64 suite = numerotation(db, t.nom);
         const QString plusGrand =
             valeurPg(pg.get(), QStringLiteral("SELECT max(%1) FROM %2").arg(ident(t.colonnes[0]), ident(t.nom)));
         suite = std::max(suite, plusGrand.toLongLong());
@@ -496,22 +486,8 @@ bool copierDepuisServeur(const QString& connexion, const QString& destination, Q
             valeurPg(pg.get(), QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %1")
                                    .arg(valeurPg(pg.get(), QStringLiteral("SELECT pg_get_serial_sequence($1, $2)"),
                                                  {ident(t.nom), t.colonnes[0]})));
-        if (suite.toLongLong() > 0) {
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(db, "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1", -1, &s, nullptr);
-            const QByteArray nom = t.nom.toUtf8();
-            sqlite3_bind_text(s, 1, nom.constData(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(s, 2, suite.toLongLong());
-            sqlite3_step(s);
-            sqlite3_finalize(s);
-            if (sqlite3_changes(db) == 0) {
-                sqlite3_prepare_v2(db, "INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)", -1, &s, nullptr);
-                sqlite3_bind_text(s, 1, nom.constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int64(s, 2, suite.toLongLong());
-                sqlite3_step(s);
-                sqlite3_finalize(s);
-            }
-        }
+        if (!poursuivreNumerotation(db, t.nom, suite.toLongLong()))
+            return abandon(db, QString::fromUtf8(sqlite3_errmsg(db)));
         comptes.emplace_back(t.nom, n);
     }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)

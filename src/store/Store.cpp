@@ -58,8 +58,6 @@ QString texteDe(sqlite3_value* v)
     return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v));
 }
 
-// fr_contient(texte, motif): texte holds motif, letter case folded; the wildcards of
-// LIKE mean nothing here, so a typed "%" or "_" is searched as itself.
 // The pattern of fr_contient folded once per statement, not once per row.
 struct Motif {
     QString plie;
@@ -67,6 +65,8 @@ struct Motif {
     bool ascii = false;
 };
 
+// fr_contient(texte, motif): texte holds motif, letter case folded; the wildcards of
+// LIKE mean nothing here, so a typed "%" or "_" is searched as itself.
 void contient(sqlite3_context* ctx, int, sqlite3_value** args)
 {
     if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
@@ -260,6 +260,37 @@ sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
     return db;
 }
 
+qint64 numerotation(sqlite3* db, const QString& table)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT seq FROM sqlite_sequence WHERE name = ?", -1, &st, nullptr);
+    const QByteArray nom = table.toUtf8();
+    sqlite3_bind_text(st, 1, nom.constData(), int(nom.size()), SQLITE_TRANSIENT);
+    const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    return n;
+}
+
+bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n)
+{
+    if (n <= 0)
+        return true;
+    const QByteArray nom = table.toUtf8();
+    // The table has its row in sqlite_sequence once a row was ever numbered.
+    for (const char* sql : {"UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1",
+                            "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE changes() = 0"}) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, nom.constData(), int(nom.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, n);
+        const bool ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 int g_attenteMaximale = 10000;
 std::function<void(bool)> g_signalAttente;
@@ -446,13 +477,7 @@ bool Store::reecrireTable(const QString& table, const QString& definition)
         // A table this store does not have yet is simply made.
         return executer(definition.toUtf8().constData());
     }
-    qint64 sequence = -1;
-    {
-        Requete q(*this, "SELECT seq FROM sqlite_sequence WHERE name = ?");
-        q.lier(table);
-        if (q.ligne())
-            sequence = q.entier(0);
-    }
+    const qint64 sequence = numerotation(db_, table);
     const QString tmp = table + QStringLiteral("_conversion");
     if (!executer(QString(definition)
                       .replace(QStringLiteral("CREATE TABLE %1 (").arg(table), QStringLiteral("CREATE TABLE %1 (").arg(tmp))
@@ -485,15 +510,9 @@ bool Store::reecrireTable(const QString& table, const QString& definition)
     if (!executer(sql.toUtf8().constData()))
         return false;
     // New rows go on numbering where the old table had got to, deleted rows included.
-    if (sequence >= 0) {
-        Requete q(*this, "UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?");
-        if (!q.lier(sequence).lier(table).executer())
-            return false;
-        if (sqlite3_changes(db_) == 0) {
-            Requete n(*this, "INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)");
-            if (!n.lier(table).lier(sequence).executer())
-                return false;
-        }
+    if (!poursuivreNumerotation(db_, table, sequence)) {
+        erreur_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        return false;
     }
     return true;
 }

@@ -228,6 +228,10 @@ private:
 // journal, NOCASE and fr_contient); null with *erreur on failure. For the few
 // whole-store operations that work on two files at once.
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur = nullptr);
+// The number a table's last row got (AUTOINCREMENT), deleted rows included; 0 before
+// any. numerotation(db, t, n) makes new rows go on after n, never back.
+qint64 numerotation(sqlite3* db, const QString& table);
+bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n);
 
 // Registers NOCASE (and the FRNOCASE of earlier stores) and the case-folding "contains" function on a connection.
 void enregistrerFonctions(sqlite3* db);
