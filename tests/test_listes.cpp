@@ -1,3 +1,4 @@
+#include "Moteurs.h"
 #include "ImpressionQt.h"
 #include "agenda/Dates.h"
 #include "agenda/ExportCalendrier.h"
@@ -233,13 +234,12 @@ QStringList toutLire(Lecteur& l, Store& s, int nombre)
 // order, of the whole history read at once: days with several laboratories (accents,
 // letter case), dates stored as "5" or " 3", dates that are none, visits of today and
 // of the future, another doctor's visits, whatever the size of the batches.
-TEST(Historiques, LuParPagesCommeEnUneFois)
+class Historiques : public essai::SurLesDeuxMoteurs {
+};
+CALVORA_SUR_LES_DEUX_MOTEURS(Historiques);
+
+TEST_P(Historiques, LuParPagesCommeEnUneFois)
 {
-    QTemporaryDir d;
-    const QString b = d.filePath("Quarvel.mdb");
-    ASSERT_TRUE(Store::creer(b));
-    auto s = Store::ouvrir(b);
-    ASSERT_TRUE(s);
     const QDate aujourdhui(2014, 3, 10);
     std::vector<LigneVisite> visites;
     const char* labos[] = {"ALPHA", "éclair", "ÉCLAT", "beta", "Zoé", "alpha"};

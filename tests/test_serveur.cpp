@@ -1,5 +1,6 @@
 // A practice moved to a PostgreSQL server and back, on a real server: a throwaway
 // cluster of its own (initdb in a scratch folder, a Unix socket only), stopped at the end.
+#include "GrappePg.h"
 #include "store/ServeurPg.h"
 #include "store/Store.h"
 
@@ -19,103 +20,22 @@ using namespace calvora;
 
 namespace {
 
-// The server's programs: those of the installed server first (Debian keeps them out of
-// the PATH), else the PATH's.
-QString programmeServeur(const QString& nom)
-{
-    for (const QString& d : QDir(QStringLiteral("/usr/lib/postgresql"))
-                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
-        const QString p = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(d, nom);
-        if (QFile::exists(p))
-            return p;
-    }
-    return QStandardPaths::findExecutable(nom);
-}
+using essai::GrappePg;
 
 class Serveur : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const QString initdb = programmeServeur(QStringLiteral("initdb"));
-        const QString pgctl = programmeServeur(QStringLiteral("pg_ctl"));
-        if (initdb.isEmpty() || pgctl.isEmpty())
-            return;
-        dossier_ = new QTemporaryDir(QStringLiteral("/tmp/calvora-pg-XXXXXX"));
-        // The server refuses to run as root: it then runs as an unprivileged user.
-        QStringList avant;
-        utilisateur_ = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
-        if (geteuid() == 0) {
-            const passwd* p = getpwnam("nobody");
-            if (!p)
-                return;
-            utilisateur_ = QStringLiteral("nobody");
-            if (chown(dossier_->path().toLocal8Bit().constData(), p->pw_uid, p->pw_gid) != 0)
-                return;
-            avant = {QStringLiteral("-u"), utilisateur_, QStringLiteral("--")};
-        }
-        const auto lancer = [avant](const QString& programme, const QStringList& args) {
-            QProcess p;
-            if (avant.isEmpty())
-                p.start(programme, args);
-            else
-                p.start(QStringLiteral("runuser"), avant + QStringList{programme} + args);
-            p.waitForFinished(120000);
-            if (p.exitCode() != 0)
-                std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
-            return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        };
-        const QString donnees = dossier_->filePath(QStringLiteral("grappe"));
-        if (!lancer(initdb, {QStringLiteral("-D"), donnees, QStringLiteral("-E"), QStringLiteral("UTF8"),
-                             QStringLiteral("--locale=C"), QStringLiteral("-A"), QStringLiteral("trust")}))
-            return;
-        pret_ = lancer(pgctl,
-                       {QStringLiteral("-D"), donnees, QStringLiteral("-l"), dossier_->filePath("journal"),
-                        QStringLiteral("-w"), QStringLiteral("-o"),
-                        QStringLiteral("-k %1 -c listen_addresses=''").arg(dossier_->path()), QStringLiteral("start")});
-        arreter_ = [=] {
-            lancer(pgctl, {QStringLiteral("-D"), donnees, QStringLiteral("-w"), QStringLiteral("-m"),
-                           QStringLiteral("fast"), QStringLiteral("stop")});
-        };
-    }
-    static void TearDownTestSuite()
-    {
-        if (arreter_)
-            arreter_();
-        delete dossier_;
-        dossier_ = nullptr;
-    }
     void SetUp() override
     {
-        if (!pret_)
+        if (!GrappePg::instance())
             GTEST_SKIP() << "pas de serveur PostgreSQL sur cette machine (paquet postgresql)";
         // A new empty database for each test.
-        static int n = 0;
-        base_ = QStringLiteral("essai_%1").arg(++n);
-        executer(connexion(QStringLiteral("postgres")), QStringLiteral("CREATE DATABASE %1").arg(base_));
+        connexion_ = GrappePg::instance()->nouvelleBase();
     }
-    static QString connexion(const QString& base)
-    {
-        return QStringLiteral("host=%1 dbname=%2 user=%3").arg(dossier_->path(), base, utilisateur_);
-    }
-    QString connexion() const { return connexion(base_); }
-    // The rows of a query on the server, fields joined by '|', NULL as \N.
+    QString connexion() const { return connexion_; }
+    static QString connexion(const QString& base) { return GrappePg::instance()->connexion(base); }
     static QStringList executer(const QString& conninfo, const QString& sql)
     {
-        PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        QStringList lignes;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK)
-            for (int i = 0; i < PQntuples(r); ++i) {
-                QStringList champs;
-                for (int j = 0; j < PQnfields(r); ++j)
-                    champs << (PQgetisnull(r, i, j) ? QStringLiteral("\\N") : QString::fromUtf8(PQgetvalue(r, i, j)));
-                lignes << champs.join(QLatin1Char('|'));
-            }
-        else if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            ADD_FAILURE() << sql.toStdString() << " : " << PQresultErrorMessage(r);
-        PQclear(r);
-        PQfinish(c);
-        return lignes;
+        return GrappePg::executer(conninfo, sql);
     }
     // The rows of a store file's table by position, Num first, as the server shows them.
     static QStringList lignesFichier(const QString& fichier, const char* table, int colonnes)
@@ -139,11 +59,7 @@ protected:
         return r;
     }
 
-    static inline QTemporaryDir* dossier_ = nullptr;
-    static inline QString utilisateur_;
-    static inline bool pret_ = false;
-    static inline std::function<void()> arreter_;
-    QString base_;
+    QString connexion_;
     QTemporaryDir local_;
 };
 

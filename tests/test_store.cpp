@@ -1,4 +1,5 @@
 #include "ImpressionQt.h"
+#include "Moteurs.h"
 #include "store/MiseAJour.h"
 #include "store/Store.h"
 
@@ -15,7 +16,12 @@ using namespace calvora;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+// The store on each engine.
+class StoreTest : public essai::SurLesDeuxMoteurs {
+};
+
+// What only a store file has: its layout as SQLite tools see it.
+class StoreFichier : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -41,27 +47,46 @@ QStringList colonnes(const QString& base, const char* table)
     return r;
 }
 
+QStringList colonnesServeur(const QString& connexion, const char* table)
+{
+    return essai::GrappePg::executer(connexion, QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                                               "WHERE table_name = '%1' ORDER BY ordinal_position")
+                                                    .arg(QLatin1String(table)));
+}
+
 } // namespace
 
-TEST_F(StoreTest, TablesEtPositionsDesColonnes)
+CALVORA_SUR_LES_DEUX_MOTEURS(StoreTest);
+
+TEST_P(StoreTest, TablesEtPositionsDesColonnes)
 {
-    const QString b = d.filePath("Quarvel.mdb");
-    // The layout's columns in their positions; the name keys only after them.
-    EXPECT_EQ(colonnes(b, "Labo"), (QStringList{"Num", "Labo", "Nom", "Tel", "TelP", "Email", "Adresse", "CommuneVM",
+    // The layout's columns in their positions; in the store file, the name keys only
+    // after them (the server compares the names themselves).
+    const auto colonnesDe = [&](const char* table) {
+        if (!serveur())
+            return colonnes(ou, table);
+        return colonnesServeur(ou, table);
+    };
+    const auto sansCles = [&](QStringList l) {
+        if (serveur())
+            l.removeIf([](const QString& c) { return c.endsWith(QLatin1String("Cle")); });
+        return l;
+    };
+    EXPECT_EQ(colonnesDe("Labo"), sansCles(QStringList{"Num", "Labo", "Nom", "Tel", "TelP", "Email", "Adresse", "CommuneVM",
                                                 "Url", "Budget", "Mdp", "Laboratoire", "Libre1", "Libre2", "Libre3",
                                                 "LaboCle", "NomCle"}));
-    EXPECT_EQ(colonnes(b, "Visite"),
-              (QStringList{"Num", "Medecin", "Labo", "Jour", "Mois", "An", "Heure", "MedecinCle", "LaboCle"}));
-    EXPECT_EQ(colonnes(b, "Passage"),
-              (QStringList{"Num", "Labo", "Medecin", "Passage", "Libre1", "Libre2", "LaboCle", "MedecinCle"}));
-    EXPECT_EQ(colonnes(b, "Produit"), (QStringList{"Num", "Medecin", "Labo", "Delegue", "Date", "Produit", "MedecinCle",
-                                                   "LaboCle", "DelegueCle"}));
+    EXPECT_EQ(colonnesDe("Visite"),
+              sansCles({"Num", "Medecin", "Labo", "Jour", "Mois", "An", "Heure", "MedecinCle", "LaboCle"}));
+    EXPECT_EQ(colonnesDe("Passage"),
+              sansCles({"Num", "Labo", "Medecin", "Passage", "Libre1", "Libre2", "LaboCle", "MedecinCle"}));
+    EXPECT_EQ(colonnesDe("Produit"),
+              sansCles({"Num", "Medecin", "Labo", "Delegue", "Date", "Produit", "MedecinCle", "LaboCle", "DelegueCle"}));
     EXPECT_EQ(s->tables(), (QStringList{"Labo", "Passage", "Produit", "Visite"}));
     EXPECT_EQ(s->compter("Labo"), 0);
     EXPECT_TRUE(s->labos().empty());
 }
 
-TEST_F(StoreTest, NouveauLaboPorteSonNumeroDansLeNomDuDelegue)
+TEST_P(StoreTest, NouveauLaboPorteSonNumeroDansLeNomDuDelegue)
 {
     const qint64 a = s->ajouterLabo("ALPHA");
     const qint64 b = s->ajouterLabo("BETA");
@@ -76,7 +101,7 @@ TEST_F(StoreTest, NouveauLaboPorteSonNumeroDansLeNomDuDelegue)
     EXPECT_TRUE(l->tel.isNull());
 }
 
-TEST_F(StoreTest, EgaliteSansCasseAccentsCompris)
+TEST_P(StoreTest, EgaliteSansCasseAccentsCompris)
 {
     s->ajouterLabo("ÉCLAIR PHARMA");
     s->ajouterLabo("eclair pharma");
@@ -88,7 +113,7 @@ TEST_F(StoreTest, EgaliteSansCasseAccentsCompris)
     EXPECT_FALSE(s->passage("éclair pharma", "helene"));
 }
 
-TEST_F(StoreTest, GuillemetsEtJokersSontDuTexte)
+TEST_P(StoreTest, GuillemetsEtJokersSontDuTexte)
 {
     const char* noms[] = {"L\"OREAL", "O'NEIL", "100% SANTE", "A_B", "A*B", "\" OR 1=1 --"};
     for (const char* n : noms)
@@ -103,7 +128,7 @@ TEST_F(StoreTest, GuillemetsEtJokersSontDuTexte)
     EXPECT_EQ(s->labos().size(), std::size(noms));
 }
 
-TEST_F(StoreTest, RechercheDeProduitsContient)
+TEST_P(StoreTest, RechercheDeProduitsContient)
 {
     const auto produit = [&](const char* texte, const char* medecin) {
         LigneProduit p;
@@ -132,7 +157,7 @@ TEST_F(StoreTest, RechercheDeProduitsContient)
     EXPECT_EQ(s->produits().front().date, QDate(2014, 3, 5));
 }
 
-TEST_F(StoreTest, RenommerEtSupprimerUnLaboGardentLesProduits)
+TEST_P(StoreTest, RenommerEtSupprimerUnLaboGardentLesProduits)
 {
     s->ajouterLabo("ALPHA");
     s->ajouterPassages({{"ALPHA", "DUPONT"}, {"ALPHA", "MARTIN"}});
@@ -151,7 +176,7 @@ TEST_F(StoreTest, RenommerEtSupprimerUnLaboGardentLesProduits)
     EXPECT_EQ(s->compter("Produit"), 1);
 }
 
-TEST_F(StoreTest, VisitesParMoisJourEtSuppressionDUneSeule)
+TEST_P(StoreTest, VisitesParMoisJourEtSuppressionDUneSeule)
 {
     s->ajouterVisite({0, "DUPONT", "ALPHA", "01", "03", "2014", "09H00"});
     s->ajouterVisite({0, "DUPONT", "ALPHA", "01", "03", "2014", ""});
@@ -172,7 +197,7 @@ TEST_F(StoreTest, VisitesParMoisJourEtSuppressionDUneSeule)
     EXPECT_EQ(s->compter("Visite"), 1);
 }
 
-TEST_F(StoreTest, PassageNonFixeEstVide)
+TEST_P(StoreTest, PassageNonFixeEstVide)
 {
     s->ajouterPassages({{"ALPHA", "DUPONT"}});
     auto p = s->passage("ALPHA", "DUPONT");
@@ -235,17 +260,18 @@ TEST(StoreOuverture, JournalClassiqueEtAttenteDuVerrou)
     EXPECT_TRUE(s->laboParNom("BETA"));
 }
 
-TEST(StoreConcurrence, DeuxPostesNePassentPasUneRegleQuiPermetUneVisite)
+class StoreConcurrence : public essai::SurLesDeuxMoteurs {
+};
+CALVORA_SUR_LES_DEUX_MOTEURS(StoreConcurrence);
+
+TEST_P(StoreConcurrence, DeuxPostesNePassentPasUneRegleQuiPermetUneVisite)
 {
     // Two workstations (two processes) book together on one store: the same visit, and
     // visits of a laboratory allowed once a year. Whatever the interleaving, no
     // duplicate and no allowance passed.
-    QTemporaryDir d;
-    const QString b = d.filePath("Quarvel.mdb");
-    ASSERT_TRUE(Store::creer(b));
+    const QString b = ou;
     constexpr int kTours = 150;
     {
-        auto s = Store::ouvrir(b);
         std::vector<std::pair<QString, QString>> paires;
         for (int r = 0; r < kTours; ++r)
             paires.emplace_back(QStringLiteral("M%1").arg(r), QStringLiteral("DUPONT"));
@@ -266,7 +292,6 @@ TEST(StoreConcurrence, DeuxPostesNePassentPasUneRegleQuiPermetUneVisite)
         EXPECT_EQ(n[3].trimmed().toInt(), 0) << "échecs";
         enregistrees += n[0].toInt();
     }
-    auto s = Store::ouvrir(b);
     EXPECT_EQ(enregistrees, 2 * kTours);
     EXPECT_EQ(s->compter("Visite"), 2 * kTours);
     for (int r = 0; r < kTours; ++r) {
@@ -389,7 +414,7 @@ INSERT INTO Passage (Labo, Medecin, Passage) VALUES ('THÉRABEL', 'DUPONT', '2')
 // Any SQLite tool reads, dumps and checks a store the program made, accented names
 // included; the program still compares names ignoring letter case, accents included,
 // through the indexes.
-TEST_F(StoreTest, LisibleParTousLesOutils)
+TEST_F(StoreFichier, LisibleParTousLesOutils)
 {
     // Other tools compare only ASCII letters without case: names that differ by the
     // case of an accented first letter ("Étienne", "éric") sort one way for them and the
@@ -536,7 +561,7 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
 
 // Whoever writes a name, the program or a tool that knows the store's function, its key
 // follows; a tool that does not know the function cannot write a name, and says why.
-TEST_F(StoreTest, LesClesSuiventLesNoms)
+TEST_F(StoreFichier, LesClesSuiventLesNoms)
 {
     s->ajouterVisite({0, "DUPONT", "THÉRABEL", "05", "03", "2014", ""});
     s->ajouterPassages({{"THÉRABEL", "DUPONT"}});

@@ -17,6 +17,10 @@ inline const QString kFichierServeur = QStringLiteral("Serveur.cfg");
 // how many rows of each table were copied.
 bool copierVersServeur(const QString& source, const QString& connexion, QString* rapport, QString* erreur);
 
+// A new practice without rows on the server database named by connexion (which must
+// hold no table of Calvora yet).
+bool creerSurServeur(const QString& connexion, QString* erreur);
+
 // Copies every row of the server database into a new SQLite store file destination
 // (which must not exist), numbers kept; the file appears only once whole.
 bool copierDepuisServeur(const QString& connexion, const QString& destination, QString* rapport, QString* erreur);

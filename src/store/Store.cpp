@@ -2,12 +2,14 @@
 #include "store/Schema.h"
 #include "store/RepertoireDonnees.h"
 #include "store/LecteurJet.h"
+#include "store/DialectePg.h"
 
 #include <QDir>
 #include <QThread>
 #include <algorithm>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace calvora {
@@ -153,20 +155,35 @@ class Store::Requete {
 public:
     Requete(Store& s, const char* sql) : store_(s)
     {
+        lecture_ = QByteArray(sql).trimmed().left(6).toUpper() == "SELECT";
+        if (s.pg_) {
+            sql_ = traduirePourServeur(sql);
+            return;
+        }
         if (sqlite3_prepare_v2(s.db_, sql, -1, &st_, nullptr) != SQLITE_OK) {
             s.erreur_ = QString::fromUtf8(sqlite3_errmsg(s.db_));
-            if (QByteArray(sql).trimmed().left(6).toUpper() == "SELECT")
+            if (lecture_)
                 ++s.echecs_;
             st_ = nullptr;
+            echec_ = true;
         }
         s.finAttente();
     }
-    ~Requete() { sqlite3_finalize(st_); }
-    bool valide() const { return st_ != nullptr; }
+    ~Requete()
+    {
+        sqlite3_finalize(st_);
+        PQclear(res_);
+    }
+    bool valide() const { return !echec_ || st_; }
 
     Requete& lier(const QString& v)
     {
-        if (st_) {
+        if (store_.pg_) {
+            valeurs_.push_back(v.toUtf8());
+            if (valeurs_.back().isNull())
+                valeurs_.back() = QByteArray("");
+            types_.push_back(kTexte);
+        } else if (st_) {
             const QByteArray u = v.toUtf8();
             sqlite3_bind_text(st_, ++index_, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         }
@@ -174,20 +191,30 @@ public:
     }
     Requete& lierNul()
     {
-        if (st_)
+        if (store_.pg_) {
+            valeurs_.emplace_back();
+            types_.push_back(kTexte);
+        } else if (st_) {
             sqlite3_bind_null(st_, ++index_);
+        }
         return *this;
     }
     Requete& lier(qint64 v)
     {
-        if (st_)
+        if (store_.pg_) {
+            valeurs_.push_back(QByteArray::number(v));
+            types_.push_back(kEntier);
+        } else if (st_) {
             sqlite3_bind_int64(st_, ++index_, v);
+        }
         return *this;
     }
 
     // One step; true while a row is there.
     bool ligne()
     {
+        if (store_.pg_)
+            return lignePg();
         if (!st_)
             return false;
         const int r = sqlite3_step(st_);
@@ -200,42 +227,199 @@ public:
             if (sqlite3_stmt_readonly(st_))
                 ++store_.echecs_;
             echec_ = true;
+        } else if (!sqlite3_stmt_readonly(st_)) {
+            store_.changements_ = sqlite3_changes(store_.db_);
+            store_.dernierNum_ = sqlite3_last_insert_rowid(store_.db_);
         }
         return false;
     }
     // Runs a statement that returns no row.
     bool executer()
     {
-        if (!st_)
-            return false;
-        ligne();
+        while (ligne()) {
+        }
         return !echec_;
     }
-    bool echec() const { return !st_ || echec_; }
+    bool echec() const { return echec_; }
 
     QString texte(int col) const
     {
+        if (store_.pg_) {
+            if (PQgetisnull(res_, rang_, col))
+                return {};
+            return QString::fromUtf8(PQgetvalue(res_, rang_, col), PQgetlength(res_, rang_, col));
+        }
         const auto* p = sqlite3_column_text(st_, col);
         if (!p)
             return {};
         return QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, col));
     }
-    qint64 entier(int col) const { return sqlite3_column_int64(st_, col); }
+    qint64 entier(int col) const
+    {
+        if (store_.pg_)
+            return QByteArray::fromRawData(PQgetvalue(res_, rang_, col), PQgetlength(res_, rang_, col)).toLongLong();
+        return sqlite3_column_int64(st_, col);
+    }
 
 private:
+    static constexpr Oid kTexte = 25;  // text
+    static constexpr Oid kEntier = 20; // bigint
+
+    bool lignePg()
+    {
+        if (echec_)
+            return false;
+        if (!res_ && !executerPg())
+            return false;
+        if (rang_ + 1 < PQntuples(res_)) {
+            ++rang_;
+            return !ecriture_;
+        }
+        return false;
+    }
+    bool executerPg()
+    {
+        PGconn* c = store_.pg_;
+        // A connection the server or the network dropped is made again, outside a
+        // transaction (inside one, what was done is lost with it: the command fails).
+        if (PQstatus(c) == CONNECTION_BAD && PQtransactionStatus(c) != PQTRANS_INTRANS) {
+            PQreset(c);
+            store_.preparees_.clear();
+        }
+        // Each statement is prepared once per connection, by its text and the types of
+        // its values.
+        QByteArray cle = sql_;
+        for (Oid t : types_)
+            cle += t == kTexte ? 't' : 'i';
+        QByteArray nom = store_.preparees_.value(cle);
+        if (nom.isEmpty()) {
+            nom = "calvora_" + QByteArray::number(store_.preparees_.size() + 1);
+            PGresult* p = PQprepare(c, nom.constData(), sql_.constData(), int(types_.size()), types_.data());
+            const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+            if (!ok)
+                store_.erreur_ = QString::fromUtf8(PQresultErrorMessage(p)).trimmed();
+            PQclear(p);
+            if (!ok)
+                return echouer();
+            store_.preparees_.insert(cle, nom);
+        }
+        std::vector<const char*> pointeurs;
+        for (const QByteArray& v : valeurs_)
+            pointeurs.push_back(v.isNull() ? nullptr : v.constData());
+        res_ = PQexecPrepared(c, nom.constData(), int(pointeurs.size()), pointeurs.data(), nullptr, nullptr, 0);
+        const ExecStatusType etat = PQresultStatus(res_);
+        if (etat != PGRES_TUPLES_OK && etat != PGRES_COMMAND_OK) {
+            store_.erreur_ = QString::fromUtf8(PQresultErrorMessage(res_)).trimmed();
+            if (store_.erreur_.isEmpty())
+                store_.erreur_ = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+            return echouer();
+        }
+        if (!lecture_) {
+            ecriture_ = true;
+            store_.changements_ = QByteArray(PQcmdTuples(res_)).toLongLong();
+            if (PQntuples(res_) > 0)
+                store_.dernierNum_ = QByteArray(PQgetvalue(res_, 0, 0)).toLongLong();
+        }
+        return true;
+    }
+    bool echouer()
+    {
+        if (lecture_)
+            ++store_.echecs_;
+        echec_ = true;
+        return false;
+    }
+
     Store& store_;
     sqlite3_stmt* st_ = nullptr;
     int index_ = 0;
     bool echec_ = false;
+    bool lecture_ = false;
+    // On a server: the statement, its values (a null one is SQL NULL) and their types,
+    // the result and the row reached.
+    QByteArray sql_;
+    std::vector<QByteArray> valeurs_;
+    std::vector<Oid> types_;
+    PGresult* res_ = nullptr;
+    int rang_ = -1;
+    bool ecriture_ = false;
 };
 
 // ---------------------------------------------------------------- opening
 
+namespace {
+int g_attenteMaximale = 10000;
+std::function<void(bool)> g_signalAttente;
+} // namespace
+
 Store::Store(sqlite3* db, QString chemin) : db_(db), chemin_(std::move(chemin)) {}
+
+Store::Store(pg_conn* pg, QString description) : pg_(pg), description_(std::move(description)) {}
 
 Store::~Store()
 {
     sqlite3_close_v2(db_);
+    if (pg_)
+        PQfinish(pg_);
+}
+
+QString Store::description() const
+{
+    return pg_ ? description_ : QDir::toNativeSeparators(chemin_);
+}
+
+std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* erreur)
+{
+    const auto echec = [&](const QString& quoi) {
+        if (erreur)
+            *erreur = quoi;
+        return nullptr;
+    };
+    PGconn* c = PQconnectdb(connexion.toUtf8().constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString detail = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        PQfinish(c);
+        return echec(QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « %1 » : vérifiez le "
+                                    "nom du serveur, de la base et de l'utilisateur, et que le serveur est en marche.\n"
+                                    "(détail : %2)")
+                         .arg(connexion, detail));
+    }
+    PQsetClientEncoding(c, "UTF8");
+    // The server's notices ("already exists, skipping") are not for the user.
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    const QString nom = QStringLiteral("la base %1 du serveur %2")
+                            .arg(QString::fromUtf8(PQdb(c)),
+                                 QString::fromUtf8(PQhost(c)).startsWith(QLatin1Char('/'))
+                                     ? QStringLiteral("local")
+                                     : QString::fromUtf8(PQhost(c)));
+    std::unique_ptr<Store> s(new Store(c, nom));
+    // A write waits for another workstation's lock as long as on a store file, then fails.
+    s->executer(QStringLiteral("SET lock_timeout = %1").arg(g_attenteMaximale).toUtf8().constData());
+    s->executer("SET application_name = 'Calvora'");
+    const QStringList t = s->tables();
+    for (const char* requise : {"Labo", "Visite", "Passage", "Produit"})
+        if (!t.contains(QLatin1String(requise)))
+            return echec(s->erreur_.isEmpty()
+                             ? QStringLiteral("La base %1 du serveur ne contient pas les tables de Calvora : copiez "
+                                              "d'abord la base de la pratique vers le serveur (menu Options).")
+                                   .arg(QString::fromUtf8(PQdb(c)))
+                             : s->derniereErreur());
+    // The functions and indexes of this version, on a database moved by an earlier one.
+    Requete q(*s, "SELECT to_regprocedure('calvora_entier(text)') IS NOT NULL AND "
+                  "to_regprocedure('calvora_contient(text,text)') IS NOT NULL AND "
+                  "to_regclass('\"Visite_Medecin_Date\"') IS NOT NULL");
+    if (!q.ligne() || q.texte(0) != QLatin1String("t")) {
+        const bool ok = s->transaction([&] {
+            for (const QString& o : objetsDuServeur())
+                if (!s->executer(o.toUtf8().constData()))
+                    return false;
+            return true;
+        });
+        if (!ok)
+            return echec(QStringLiteral("La base du serveur n'a pas pu être mise au format de cette version : ") +
+                         s->derniereErreur());
+    }
+    return s;
 }
 
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
@@ -290,11 +474,6 @@ bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n)
     }
     return true;
 }
-
-namespace {
-int g_attenteMaximale = 10000;
-std::function<void(bool)> g_signalAttente;
-} // namespace
 
 void Store::reglerAttenteMaximale(int millisecondes)
 {
@@ -540,6 +719,15 @@ bool Store::creer(const QString& chemin, QString* erreur)
 
 bool Store::executer(const char* sql)
 {
+    if (pg_) {
+        PGresult* r = PQexec(pg_, sql);
+        const ExecStatusType etat = PQresultStatus(r);
+        const bool ok = etat == PGRES_COMMAND_OK || etat == PGRES_TUPLES_OK;
+        if (!ok)
+            erreur_ = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        return ok;
+    }
     char* msg = nullptr;
     const int r = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
     finAttente();
@@ -552,8 +740,10 @@ bool Store::executer(const char* sql)
 bool Store::transaction(const std::function<bool()>& travail)
 {
     // IMMEDIATE takes the write lock at once, so a second workstation waits here (busy
-    // timeout) rather than failing halfway through.
-    if (!executer("BEGIN IMMEDIATE"))
+    // timeout) rather than failing halfway through. On a server, one lock of the
+    // practice's, held to the end of the transaction, does the same: every check made
+    // in it still holds at the commit.
+    if (!executer(pg_ ? "BEGIN; SELECT pg_advisory_xact_lock(7340120)" : "BEGIN IMMEDIATE"))
         return false;
     if (!travail()) {
         const QString e = erreur_;
@@ -650,7 +840,7 @@ qint64 Store::ajouterLabo(const QString& labo)
         Requete ins(*this, "INSERT INTO Labo (Labo, LaboCle) VALUES (?1, fr_cle(?1))");
         if (!ins.lier(labo).executer())
             return false;
-        num = sqlite3_last_insert_rowid(db_);
+        num = dernierNum_;
         Requete maj(*this, "UPDATE Labo SET Nom = ?1, NomCle = fr_cle(?1) WHERE Num = ?2");
         return maj.lier(QStringLiteral("Nom_Labo_%1").arg(num)).lier(num).executer();
     });
@@ -814,7 +1004,7 @@ qint64 Store::ajouterVisite(const LigneVisite& v)
     q.lier(v.medecin).lier(v.labo).lier(v.jour).lier(v.mois).lier(v.an).lier(v.heure);
     if (!q.executer())
         return -1;
-    return sqlite3_last_insert_rowid(db_);
+    return dernierNum_;
 }
 
 bool Store::visiteExiste(const LigneVisite& v)
@@ -876,7 +1066,7 @@ bool Store::supprimerVisite(const QString& jour, const QString& mois, const QStr
     q.lier(jour).lier(mois).lier(an).lier(labo).lier(medecin);
     if (!q.executer())
         return false;
-    return sqlite3_changes(db_) > 0;
+    return changements_ > 0;
 }
 
 bool Store::supprimerVisiteNum(qint64 num, const QString& labo, const QString& medecin)
@@ -886,7 +1076,7 @@ bool Store::supprimerVisiteNum(qint64 num, const QString& labo, const QString& m
     q.lier(num).lier(labo).lier(medecin);
     if (!q.executer())
         return false;
-    return sqlite3_changes(db_) > 0;
+    return changements_ > 0;
 }
 
 // ---------------------------------------------------------------- Passage
@@ -898,7 +1088,7 @@ bool Store::fixerPassagePourTous(const QString& labo, const QStringList& medecin
             Requete maj(*this, "UPDATE Passage SET Passage = ? WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?)");
             if (!maj.lier(valeur).lier(labo).lier(m).executer())
                 return false;
-            if (sqlite3_changes(db_) == 0) {
+            if (changements_ == 0) {
                 Requete ins(*this, "INSERT INTO Passage (Labo, Medecin, Passage, LaboCle, MedecinCle) "
                                       "VALUES (?1, ?2, ?3, fr_cle(?1), fr_cle(?2))");
                 if (!ins.lier(labo).lier(m).lier(valeur).executer())
@@ -979,7 +1169,7 @@ qint64 Store::ajouterProduit(const LigneProduit& p)
     q.lier(p.medecin).lier(p.labo).lier(p.delegue).lier(p.date.toString(Qt::ISODate)).lier(p.produit);
     if (!q.executer())
         return -1;
-    return sqlite3_last_insert_rowid(db_);
+    return dernierNum_;
 }
 
 std::vector<LigneProduit> Store::produitsOu(const char* suite, std::initializer_list<QString> valeurs)
@@ -1096,7 +1286,10 @@ std::vector<LigneProduit> Store::produits()
 QStringList Store::tables()
 {
     QStringList r;
-    Requete q(*this, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    Requete q(*this, pg_ ? "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
+                           "current_schema() AND table_type = 'BASE TABLE' ORDER BY 1"
+                         : "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER "
+                           "BY name");
     while (q.ligne())
         r << q.texte(0);
     return r;
@@ -1109,7 +1302,7 @@ int Store::purgerAnnee(const QString& an)
         Requete q(*this, "DELETE FROM Visite WHERE An = ?");
         if (!q.lier(an).executer())
             return false;
-        n = sqlite3_changes(db_);
+        n = changements_;
         return true;
     });
     return n;
@@ -1117,6 +1310,12 @@ int Store::purgerAnnee(const QString& an)
 
 QString Store::verifierIntegrite()
 {
+    // A server checks its own pages (checksums, its write-ahead log); what it can be
+    // asked is whether it answers.
+    if (pg_) {
+        Requete q(*this, "SELECT 1");
+        return q.ligne() ? QString() : derniereErreur();
+    }
     Requete q(*this, "PRAGMA integrity_check");
     if (!q.valide())
         return erreur_;
@@ -1133,11 +1332,31 @@ QString Store::verifierIntegrite()
 
 bool Store::reconstruireIndex()
 {
+    if (pg_) {
+        for (const char* t : {"Labo", "Visite", "Passage", "Produit"})
+            if (!executer(QStringLiteral("REINDEX TABLE \"%1\"").arg(QLatin1String(t)).toUtf8().constData()))
+                return false;
+        return true;
+    }
     return executer("REINDEX");
+}
+
+bool Store::nettoyerServeur()
+{
+    if (!pg_)
+        return false;
+    for (const char* t : {"Labo", "Visite", "Passage", "Produit"})
+        if (!executer(QStringLiteral("VACUUM (ANALYZE) \"%1\"").arg(QLatin1String(t)).toUtf8().constData()))
+            return false;
+    return true;
 }
 
 bool Store::compacterVers(const QString& cible)
 {
+    if (pg_) {
+        erreur_ = QStringLiteral("une base sur un serveur ne se copie pas dans un fichier de cette façon");
+        return false;
+    }
     Requete q(*this, "VACUUM INTO ?");
     return q.lier(cible).executer();
 }

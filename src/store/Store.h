@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
 
 namespace calvora {
 
@@ -61,8 +63,16 @@ public:
     static std::unique_ptr<Store> ouvrir(const QString& chemin, QString* erreur = nullptr);
     // Creates a new empty store at chemin (which must not exist).
     static bool creer(const QString& chemin, QString* erreur = nullptr);
+    // The store of a PostgreSQL server database (a connection string: host=… dbname=…
+    // user=…), whose tables a copy to the server made. Null with *erreur, a French
+    // sentence, when the server cannot be reached or the database holds no practice.
+    static std::unique_ptr<Store> ouvrirServeur(const QString& connexion, QString* erreur = nullptr);
 
+    // The store file; empty for a server store.
     QString chemin() const { return chemin_; }
+    bool surServeur() const { return pg_ != nullptr; }
+    // Which store this is, for the user: the file's path, or the database and its server.
+    QString description() const;
     // What the last failing call met.
     // The last failure as a French sentence, the engine's own text as a detail.
     QString derniereErreur() const { return expliquerErreur(erreur_, chemin_); }
@@ -184,12 +194,15 @@ public:
     // Rebuilds every index from its table: the repair of a store whose only damage is
     // an index.
     bool reconstruireIndex();
+    // On a server store, the server's own clean-up of the tables (VACUUM, statistics).
+    bool nettoyerServeur();
     // A compacted copy of the store at cible (which must not exist).
     bool compacterVers(const QString& cible);
     qint64 compter(const QString& table);
 
 private:
     explicit Store(sqlite3* db, QString chemin);
+    explicit Store(pg_conn* pg, QString description);
     class Requete;
     // Rows of a table for the SQL that follows the column list ("WHERE ... ORDER BY"),
     // its parameters bound in order.
@@ -202,7 +215,15 @@ private:
     bool mettreSchemaAJour();
     bool reecrireTable(const QString& table, const QString& definition);
     bool transaction(const std::function<bool()>& travail);
-    sqlite3* db_;
+    sqlite3* db_ = nullptr;
+    // A server store: the same statements, rewritten for the server.
+    pg_conn* pg_ = nullptr;
+    QString description_;
+    // The server's prepared statements of this connection, by their text.
+    QHash<QByteArray, QByteArray> preparees_;
+    // What the last write did: rows changed, number of the row added.
+    qint64 changements_ = 0;
+    qint64 dernierNum_ = 0;
     QString chemin_;
     QString erreur_;
     int echecs_ = 0;

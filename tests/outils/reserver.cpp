@@ -32,7 +32,9 @@ int main(int argc, char** argv)
     auto* tours_ = static_cast<std::atomic<int>*>(zone);
     const int moi = std::atoi(argv[5]) ? 1 : 0;
     QString erreur;
-    auto s = Store::ouvrir(QString::fromLocal8Bit(argv[1]), &erreur);
+    // STORE is a store file, or a server database's connection string.
+    const QString ou = QString::fromLocal8Bit(argv[1]);
+    auto s = ou.contains(QLatin1String("dbname=")) ? Store::ouvrirServeur(ou, &erreur) : Store::ouvrir(ou, &erreur);
     if (!s) {
         std::fprintf(stderr, "%s\n", qPrintable(erreur));
         return 2;

@@ -1,0 +1,103 @@
+#include "store/DialectePg.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace calvora {
+
+namespace {
+
+// The identifiers of the layout (tables and columns), quoted on the server.
+const QRegularExpression& identifiants()
+{
+    static const QRegularExpression re(
+        QStringLiteral("(?<![\"\\w])(Labo|Visite|Passage|Produit|Num|Nom|Tel|TelP|Email|Adresse|CommuneVM|Url|Budget|Mdp|"
+                       "Laboratoire|Libre1|Libre2|Libre3|Medecin|Jour|Mois|An|Heure|Delegue|Date)(?![\"\\w])"));
+    return re;
+}
+
+QString remplacer(QString texte, const char* motif, const char* par)
+{
+    return texte.replace(QRegularExpression(QString::fromLatin1(motif)), QString::fromLatin1(par));
+}
+
+} // namespace
+
+QByteArray traduirePourServeur(const QByteArray& sql)
+{
+    QString t = QString::fromUtf8(sql);
+    // The keys are kept in step by SET and INSERT in the store file; the server has none.
+    t = remplacer(t, ",\\s*\\w+Cle\\s*=\\s*fr_cle\\(\\?\\d*\\)", "");
+    // A lookup by key is a comparison of the name under the column's collation.
+    t = remplacer(t, "\\b(\\w+)Cle\\s*=\\s*fr_cle\\((\\?\\d*)\\)", "\\1 = \\2");
+    t = remplacer(t, ",\\s*fr_cle\\(\\?\\d+\\)", "");
+    t = remplacer(t, ",\\s*\\w+Cle\\b", "");
+    t = remplacer(t, "CAST\\((\\w+) AS INTEGER\\)", "calvora_entier(\\1)");
+    t = remplacer(t, "\\bfr_contient\\(", "calvora_contient(");
+    t = remplacer(t, "COLLATE NOCASE", "COLLATE calvora_nocase");
+    // SQLite puts NULL first in an ascending order, and so last in a descending one.
+    t = remplacer(t, "\\bDate DESC\\b", "Date DESC NULLS LAST");
+    // Identifiers, outside the text literals.
+    QString r;
+    const QStringList morceaux = t.split(QLatin1Char('\''));
+    for (qsizetype i = 0; i < morceaux.size(); ++i) {
+        if (i)
+            r += QLatin1Char('\'');
+        r += i % 2 ? morceaux[i] : QString(morceaux[i]).replace(identifiants(), QStringLiteral("\"\\1\""));
+    }
+    // Placeholders: ?N keeps its number, a bare ? takes the next one.
+    QString sortie;
+    int suivant = 0;
+    static const QRegularExpression marque(QStringLiteral("\\?(\\d*)"));
+    qsizetype depuis = 0;
+    for (auto it = marque.globalMatch(r); it.hasNext();) {
+        const auto m = it.next();
+        sortie += r.mid(depuis, m.capturedStart() - depuis);
+        const int n = m.captured(1).isEmpty() ? ++suivant : m.captured(1).toInt();
+        suivant = std::max(suivant, n);
+        sortie += QLatin1Char('$') + QString::number(n);
+        depuis = m.capturedEnd();
+    }
+    sortie += r.mid(depuis);
+    if (sortie.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) &&
+        !sortie.contains(QLatin1String("RETURNING")))
+        sortie += QStringLiteral(" RETURNING \"Num\"");
+    return sortie.toUtf8();
+}
+
+QStringList objetsDuServeur()
+{
+    return {
+        QStringLiteral("CREATE COLLATION IF NOT EXISTS calvora_nocase (provider = icu, locale = 'fr-u-ks-level2', "
+                       "deterministic = false)"),
+        // SQLite's CAST(t AS INTEGER): the leading integer of the text, 0 when there is none.
+        QStringLiteral("CREATE OR REPLACE FUNCTION calvora_entier(t text) RETURNS bigint LANGUAGE sql IMMUTABLE "
+                       "PARALLEL SAFE AS $$ SELECT coalesce(substring(t COLLATE \"C\" from "
+                       "'^[[:space:]]*([-+]?[0-9]{1,18})')::bigint, 0) $$"),
+        // The programs' fr_contient(): the text holds the pattern, letter case folded,
+        // wildcards as plain characters.
+        QStringLiteral("CREATE OR REPLACE FUNCTION calvora_contient(t text, m text) RETURNS boolean LANGUAGE sql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT t IS NOT NULL AND strpos(lower(t COLLATE \"und-x-icu\"), "
+                       "lower(m COLLATE \"und-x-icu\")) > 0 $$"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Labo_Labo\" ON \"Labo\" (\"Labo\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Labo_Nom\" ON \"Labo\" (\"Nom\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_An_Mois\" ON \"Visite\" "
+                       "(\"Medecin\", \"An\", \"Mois\", \"Jour\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Labo_Medecin\" ON \"Visite\" (\"Labo\", \"Medecin\", "
+                       "\"An\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_Date\" ON \"Visite\" (\"Medecin\", "
+                       "calvora_entier(\"An\"), calvora_entier(\"Mois\"), calvora_entier(\"Jour\"), \"Num\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_An\" ON \"Visite\" (\"An\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Passage_Labo_Medecin\" ON \"Passage\" (\"Labo\", \"Medecin\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Passage_Medecin\" ON \"Passage\" (\"Medecin\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Medecin_Labo_Date\" ON \"Produit\" (\"Medecin\", "
+                       "\"Labo\", \"Date\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Delegue_Medecin\" ON \"Produit\" (\"Delegue\", "
+                       "\"Medecin\")"),
+        // Newest first with the undated rows last, as SQLite orders them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Medecin_Date\" ON \"Produit\" (\"Medecin\", "
+                       "\"Date\" NULLS FIRST, \"Num\")"),
+    };
+}
+
+} // namespace calvora

@@ -1,0 +1,25 @@
+#pragma once
+// The store's statements as a PostgreSQL server runs them. The statements are written
+// once, for SQLite; on a server the same text is rewritten: the name keys give way to
+// the name columns themselves (compared there under an ICU collation that ignores
+// letter case but not accents), the programs' SQL functions to the server's, the
+// placeholders to $n, and every identifier is quoted (the server's tables keep the
+// layout's mixed-case names).
+#include <QByteArray>
+#include <QStringList>
+
+namespace calvora {
+
+// The statement for the server. An INSERT gets RETURNING "Num", the row number SQLite
+// gives by last_insert_rowid().
+QByteArray traduirePourServeur(const QByteArray& sql);
+
+// The collation of names on the server.
+inline constexpr const char* kCollationServeur = "calvora_nocase";
+
+// What a server store holds besides its tables, each statement safe to run again: the
+// collation, the functions that stand for the programs' own, the indexes of the
+// lookups.
+QStringList objetsDuServeur();
+
+} // namespace calvora
