@@ -1,6 +1,8 @@
 // A practice moved to a PostgreSQL server and back, on a real server: a throwaway
 // cluster of its own (initdb in a scratch folder, a Unix socket only), stopped at the end.
 #include "GrappePg.h"
+#include "common/FichierTexte.h"
+#include "store/Reparation.h"
 #include "store/ServeurPg.h"
 #include "store/Store.h"
 
@@ -200,4 +202,31 @@ TEST_F(Serveur, MiradeEnLigneDeCommande)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("absente.mdb est introuvable")));
+}
+
+// The repair tool on a server store: the server's own index rebuild and clean-up, said
+// so, and no file written in the data directory.
+TEST_F(Serveur, ReparationParLeServeur)
+{
+    QString erreur;
+    ASSERT_TRUE(creerSurServeur(connexion(), &erreur)) << erreur.toStdString();
+    {
+        auto s = Store::ouvrirServeur(connexion(), &erreur);
+        ASSERT_TRUE(s) << erreur.toStdString();
+        s->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("05"),
+                          QStringLiteral("03"), QStringLiteral("2014"), QString()});
+    }
+    ASSERT_TRUE(ecrireLignes(local_.filePath(kFichierServeur), {connexion()}));
+    QStringList etapes;
+    const auto r = reparerEtCompacterBase(local_.path(), [&](const QString& e) { etapes << e; });
+    EXPECT_EQ(r.etat, ResultatReparation::Etat::Terminee) << r.message.toStdString();
+    EXPECT_TRUE(r.surServeur);
+    EXPECT_TRUE(r.message.endsWith(QStringLiteral("le serveur a reconstruit ses index (REINDEX) et nettoyé ses tables "
+                                                  "(VACUUM).")))
+        << r.message.toStdString();
+    EXPECT_EQ(etapes, (QStringList{"Réparer", "Compacter"}));
+    EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{kFichierServeur});
+    auto s = Store::ouvrirServeur(connexion(), &erreur);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("thérabel"), QStringLiteral("dupont")).size(), 1u);
 }

@@ -17,7 +17,18 @@ QString expliquerErreur(const QString& detail, const QString& fichier)
     const QString dossier = fichier.isEmpty() ? QString() : QFileInfo(fichier).absolutePath();
     const bool dossierFige = !dossier.isEmpty() && QFileInfo(dossier).isDir() && !QFileInfo(dossier).isWritable();
     QString phrase;
-    if (dossierFige && (d.contains(QLatin1String("readonly")) || d.contains(QLatin1String("unable to open")) ||
+    // A server store's own failures.
+    if (d.contains(QLatin1String("server closed the connection")) || d.contains(QLatin1String("no connection to the server")) ||
+        d.contains(QLatin1String("terminating connection")) || d.contains(QLatin1String("could not connect")) ||
+        d.contains(QLatin1String("connection to server")))
+        phrase = QStringLiteral("La connexion au serveur de base de données a été perdue : vérifiez le réseau et que "
+                                "le serveur est en marche, puis recommencez.");
+    else if (d.contains(QLatin1String("must be owner")) || d.contains(QLatin1String("permission denied for")))
+        phrase = QStringLiteral("Le serveur de base de données refuse cette opération à cet utilisateur : demandez "
+                                "les droits nécessaires à la personne qui s'occupe du serveur.");
+    else if (d.contains(QLatin1String("lock timeout")) || d.contains(QLatin1String("deadlock")))
+        phrase = QStringLiteral("La base de données est occupée par un autre poste : réessayez dans un instant.");
+    else if (dossierFige && (d.contains(QLatin1String("readonly")) || d.contains(QLatin1String("unable to open")) ||
                         d.contains(QLatin1String("cannot create")) || d.contains(QLatin1String("permission"))))
         phrase = QStringLiteral("Le dossier des données %1 est en lecture seule depuis ce poste : demandez le droit "
                                 "d'y écrire, ou choisissez un autre répertoire des données.")

@@ -92,18 +92,22 @@ void MaintenanceUi::copierDonnees()
         return;
     }
 
-    // The store file is copied closed.
+    // The store file is copied closed. A store on a server stays where it is, in service:
+    // the folder's files are copied, Serveur.cfg with them, so that the new folder names
+    // the same server.
     f_.ecrireFicheLabo();
+    const bool serveur = f_.store_ && f_.store_->surServeur();
     const QString baseEnService = f_.store_ ? f_.store_->chemin() : f_.fichierDonnees(kBase);
-    f_.store_.reset();
+    if (!serveur)
+        f_.store_.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(f_.repProgramme_), kFichierPreferences)).absoluteFilePath();
     QStringList copies;
     QStringList gardes;
     QStringList echecs;
     bool baseCopiee = false;
-    for (const char* motif : {"*.mdb", "*.txt", "*.ini"}) {
-        for (const QString& n : fichiersDuMotif(s, QString::fromLatin1(motif))) {
+    for (const QString& motif : {QStringLiteral("*.mdb"), QStringLiteral("*.txt"), QStringLiteral("*.ini"), kFichierServeur}) {
+        for (const QString& n : fichiersDuMotif(s, motif)) {
             const QString source = cheminDans(s, n);
             const QString cible = cheminDans(d, n);
             if (QFileInfo::exists(cible)) {
@@ -132,7 +136,10 @@ void MaintenanceUi::copierDonnees()
     // The program moves to the copied store only when it was copied and reads as a
     // sound store; otherwise it stays on the one it had, whatever the destination holds.
     QString base = baseEnService;
-    if (baseCopiee) {
+    if (serveur) {
+        base = f_.store_->description() +
+               QStringLiteral(" (une base sur un serveur n'est pas copiée avec les fichiers : elle reste en service)");
+    } else if (baseCopiee) {
         QString erreur;
         auto copie = Store::ouvrir(cheminDans(d, kBase), &erreur);
         if (copie && copie->verifierIntegrite().isEmpty())
@@ -142,7 +149,7 @@ void MaintenanceUi::copierDonnees()
     }
     if (!f_.store_)
         f_.store_ = Store::ouvrir(baseEnService);
-    if (f_.store_)
+    if (f_.store_ && !serveur)
         base = f_.store_->chemin();
     QApplication::restoreOverrideCursor();
     information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base)));
@@ -172,7 +179,7 @@ void MaintenanceUi::changerChemin()
     // choice would otherwise stop every later start.
     {
         QString erreur;
-        const auto essai = Store::ouvrir(cheminDans(chemin, kBase), &erreur);
+        const auto essai = ouvrirBaseDuRepertoire(chemin, &erreur);
         if (!essai) {
             critique(QStringLiteral("Le dossier %1 ne contient pas de base Quarvel.mdb que le programme puisse ouvrir "
                                     "(détail : %2).\n\nLe chemin actuel est conservé ; choisissez le fichier "
@@ -212,7 +219,11 @@ void MaintenanceUi::purgerRendezVous()
         return;
     if (!question(QStringLiteral("Purger l'année ") + *an + QStringLiteral(" ? "), Reponse::Non))
         return;
-    if (!f_.sauvegarderAvant())
+    if (f_.store_->surServeur())
+        information(QStringLiteral("La base de données est sur un serveur (%1) : Calvora n'en fait pas de copie "
+                                   "avant la purge. Ses sauvegardes sont celles du serveur.")
+                        .arg(f_.store_->description()));
+    else if (!f_.sauvegarderAvant())
         return;
     std::optional<CurseurAttente> attente(std::in_place);
     const int n = f_.store_->purgerAnnee(*an);
@@ -230,8 +241,20 @@ void MaintenanceUi::purgerRendezVous()
     information(QStringLiteral("Il est conseillé de réparer et compacter la base de données."));
 }
 
+bool MaintenanceUi::baseSurServeur(const QString& quoi)
+{
+    if (!f_.store_ || !f_.store_->surServeur())
+        return false;
+    information(QStringLiteral("La base de données est sur un serveur (%1) : %2")
+                    .arg(f_.store_->description(), quoi));
+    return true;
+}
+
 void MaintenanceUi::sauvegarder()
 {
+    if (baseSurServeur(QStringLiteral("Calvora n'en fait pas de copie. Ses sauvegardes se font sur le serveur "
+                                      "(pg_dump), par la personne qui s'en occupe.")))
+        return;
     QString copie, erreur;
     const CurseurAttente attente;
     if (!faireSauvegarde(f_.cheminBase_, &copie, &erreur)) {
@@ -337,6 +360,9 @@ void MaintenanceUi::imprimer(int quoi)
 
 void MaintenanceUi::copierVersServeur()
 {
+    if (baseSurServeur(QStringLiteral("elle y est déjà. Pour revenir à un fichier, utilisez Mirade "
+                                      "--depuis-serveur, puis retirez Serveur.cfg du répertoire des données.")))
+        return;
     // The connection string a practice keeps for its server, when it has one.
     const QString connu = lireLignesSiPresent(f_.fichierDonnees(kFichierServeur)).value_or(QStringList()).value(0);
     const auto connexion = dialogues().saisir(
@@ -360,6 +386,9 @@ void MaintenanceUi::copierVersServeur()
 
 void MaintenanceUi::restaurer()
 {
+    if (baseSurServeur(QStringLiteral("une sauvegarde se restaure sur le serveur (pg_restore), par la personne qui "
+                                      "s'en occupe.")))
+        return;
     const QString dossier = cheminDans(f_.cheminBase_, kDossierSauvegardes);
     if (sauvegardes(f_.cheminBase_).isEmpty()) {
         information(QStringLiteral("Aucune sauvegarde n'a encore été faite dans %1.").arg(QDir::toNativeSeparators(dossier)));

@@ -32,6 +32,9 @@ public:
     void redemarrer();
 
 private:
+    // On a server store: says that the command is the server's business (quoi) and
+    // returns true.
+    bool baseSurServeur(const QString& quoi);
     FrmLabo& f_;
 };
 

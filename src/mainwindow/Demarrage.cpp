@@ -15,6 +15,7 @@
 #include "store/MiseAJour.h"
 #include "store/Sauvegardes.h"
 #include "store/RepertoireDonnees.h"
+#include "store/ServeurPg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,6 +62,36 @@ void FrmLabo::dimensionner()
     echelleY_ = double(h) / kHauteurDessin;
 }
 
+bool FrmLabo::installerEtMettreAJour()
+{
+    QString erreur;
+    const Installation installation = installerBaseLivree(repProgramme_, &erreur);
+    if (installation == Installation::Echec) {
+        critique(QStringLiteral("La base de données livrée n'a pas pu être installée :\n") + erreur);
+        return false;
+    }
+    if (installation == Installation::AMettreAJour && verifierRepertoireDonnees(cheminBase_).isEmpty()) {
+        information(QStringLiteral("Le programme doit mettre à jour votre base de données."));
+        information(QStringLiteral(" La base de données mise à jour sera celle que vous avez choisie, si vous avez "
+                                   "changé son chemin.\n\nPar défaut, elle est sur votre dsique, dans le répertoire "
+                                   "du programme.\n\nIl sera toujours possible de copier cette base mise à jour, si "
+                                   "vous décidez de changer le répertoire des données (menu dédié)"));
+        // A safety copy first; a store that cannot even be copied cannot be upgraded.
+        const bool ok = [&] {
+            const CurseurAttente attente;
+            return faireSauvegarde(cheminBase_, nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme_, cheminBase_, &erreur);
+        }();
+        if (!ok) {
+            critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
+                                    "Votre base de données n'a pas été modifiée.")
+                         .arg(erreur));
+            return false;
+        }
+        information(QStringLiteral("Mise à jour des bases terminée."));
+    }
+    return true;
+}
+
 bool FrmLabo::demarrer()
 {
     // Nothing chosen yet: no month, default preferences, the current month to start on.
@@ -87,9 +118,16 @@ bool FrmLabo::demarrer()
     // anything reads the store.
     cheminBase_ = resoudreRepertoireDonnees(repProgramme_);
     QString erreur;
+    // A practice whose store is on a database server names it in Serveur.cfg: no store
+    // file is then looked for, installed or upgraded in the data directory.
+    const QString serveur = QFileInfo(cheminBase_).isDir() ? connexionDuRepertoire(cheminBase_, &erreur) : QString();
+    if (!erreur.isEmpty()) {
+        critique(erreur);
+        return false;
+    }
     // Only a folder that holds a store (or what an interrupted upgrade left of it) is
     // touched: a wrong path gets its message below and nothing written.
-    if (QFileInfo(cheminBase_).isDir() && !QDir::isRelativePath(cheminBase_) &&
+    if (serveur.isEmpty() && QFileInfo(cheminBase_).isDir() && !QDir::isRelativePath(cheminBase_) &&
         (QFileInfo::exists(cheminDans(cheminBase_, kBase)) || QFileInfo::exists(cheminDans(cheminBase_, kBaseMiseAJour)))) {
         reglerMasqueDeCreation(cheminBase_);
         // A read-only data folder has no lock file: the program still starts, and its
@@ -134,30 +172,8 @@ bool FrmLabo::demarrer()
                             .arg(garde));
         }
     }
-    const Installation installation = installerBaseLivree(repProgramme_, &erreur);
-    if (installation == Installation::Echec) {
-        critique(QStringLiteral("La base de données livrée n'a pas pu être installée :\n") + erreur);
+    if (serveur.isEmpty() && !installerEtMettreAJour())
         return false;
-    }
-    if (installation == Installation::AMettreAJour && verifierRepertoireDonnees(cheminBase_).isEmpty()) {
-        information(QStringLiteral("Le programme doit mettre à jour votre base de données."));
-        information(QStringLiteral(" La base de données mise à jour sera celle que vous avez choisie, si vous avez "
-                                   "changé son chemin.\n\nPar défaut, elle est sur votre dsique, dans le répertoire "
-                                   "du programme.\n\nIl sera toujours possible de copier cette base mise à jour, si "
-                                   "vous décidez de changer le répertoire des données (menu dédié)"));
-        // A safety copy first; a store that cannot even be copied cannot be upgraded.
-        const bool ok = [&] {
-            const CurseurAttente attente;
-            return faireSauvegarde(cheminBase_, nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme_, cheminBase_, &erreur);
-        }();
-        if (!ok) {
-            critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
-                                    "Votre base de données n'a pas été modifiée.")
-                         .arg(erreur));
-            return false;
-        }
-        information(QStringLiteral("Mise à jour des bases terminée."));
-    }
     const QString probleme = verifierRepertoireDonnees(cheminBase_);
     if (!probleme.isEmpty()) {
         critique(probleme);
@@ -177,13 +193,16 @@ bool FrmLabo::demarrer()
         // A store of an earlier version is brought to this version's layout once, which
         // takes seconds for a large practice.
         const CurseurAttente attente;
-        store_ = Store::ouvrir(fichierDonnees(kBase), &erreur);
+        store_ = serveur.isEmpty() ? Store::ouvrir(fichierDonnees(kBase), &erreur) : Store::ouvrirServeur(serveur, &erreur);
     }
     if (!store_) {
         critique(QStringLiteral("La base de données n'a pas pu être ouverte :\n%1\n%2")
-                     .arg(QDir::toNativeSeparators(fichierDonnees(kBase)), erreur));
+                     .arg(serveur.isEmpty() ? QDir::toNativeSeparators(fichierDonnees(kBase)) : serveur, erreur));
         return false;
     }
+    // Which store this workstation works on, when it is not the usual file.
+    if (store_->surServeur())
+        setWindowTitle(QStringLiteral("    Gestion de la visite médicale  –  ") + store_->description());
 
     // Laboratories into the list and the four boxes of the products page.
     {
@@ -266,6 +285,9 @@ void FrmLabo::signalerErreurBase()
 
 bool FrmLabo::sauvegarderAvant()
 {
+    // A server keeps its own backups; there is no file here to copy.
+    if (store_ && store_->surServeur())
+        return true;
     QString erreur;
     // A large practice's store takes seconds to copy.
     const bool faite = [&] {

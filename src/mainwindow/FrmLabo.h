@@ -83,6 +83,9 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The shipped store put in place, or the practice's brought to this version: the
+    // part of the start that concerns a store file. False when the start stops.
+    bool installerEtMettreAJour();
     // The maintenance commands replace the store, the data directory and the lock.
     friend class MaintenanceUi;
 

@@ -3,6 +3,7 @@
 #include "store/LecteurJet.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
+#include "store/ServeurPg.h"
 #include "store/Store.h"
 #include "store/Verrou.h"
 
@@ -22,6 +23,33 @@ bool defautDIndex(const QString& ligne)
     return ligne.contains(QLatin1String("index"), Qt::CaseInsensitive);
 }
 
+ResultatReparation reparerSurServeur(const QString& connexion, const std::function<void(const QString&)>& dire)
+{
+    ResultatReparation r;
+    r.surServeur = true;
+    QString erreur;
+    dire(QStringLiteral("Réparer"));
+    auto store = Store::ouvrirServeur(connexion, &erreur);
+    if (!store) {
+        r.message = erreur;
+        return r;
+    }
+    if (!store->reconstruireIndex()) {
+        r.message = QStringLiteral("Le serveur n'a pas pu reconstruire les index de la base :\n") + store->derniereErreur();
+        return r;
+    }
+    dire(QStringLiteral("Compacter"));
+    if (!store->nettoyerServeur()) {
+        r.message = QStringLiteral("Le serveur n'a pas pu nettoyer les tables de la base :\n") + store->derniereErreur();
+        return r;
+    }
+    r.etat = ResultatReparation::Etat::Terminee;
+    r.message = QStringLiteral("La base de données est sur un serveur (%1) : le serveur a reconstruit ses index "
+                               "(REINDEX) et nettoyé ses tables (VACUUM).")
+                    .arg(store->description());
+    return r;
+}
+
 } // namespace
 
 ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::function<void(const QString&)>& etape)
@@ -32,6 +60,14 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
         if (etape)
             etape(e);
     };
+    QString erreur;
+    const QString serveur = connexionDuRepertoire(cheminBase, &erreur);
+    if (!erreur.isEmpty()) {
+        r.message = erreur;
+        return r;
+    }
+    if (!serveur.isEmpty())
+        return reparerSurServeur(serveur, dire);
     const QString base = cheminDans(cheminBase, kBase);
     const QString nouvelle = cheminDans(cheminBase, kBaseCompactee);
     const QString ancienne = cheminDans(cheminBase, kAncienneBaseFendrel);
@@ -39,7 +75,6 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     // Replacing the file under a running main program would leave it writing to the
     // old one (or failing every write): every main program must be closed first.
     std::unique_ptr<VerrouBase> verrou;
-    QString erreur;
     switch (VerrouBase::prendre(cheminBase, VerrouBase::Mode::Exclusif, &verrou, &erreur)) {
     case VerrouBase::Resultat::Pris:
         break;

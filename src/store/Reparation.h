@@ -14,6 +14,7 @@ struct ResultatReparation {
     };
     Etat etat = Etat::Echec;
     bool indexReconstruits = false; // the only damage was to indexes, rebuilt in the copy
+    bool surServeur = false;        // a server store: the server rebuilt its indexes and cleaned its tables
     QString message;                // French, for Occupee, Endommagee and Echec
 };
 
@@ -21,7 +22,9 @@ struct ResultatReparation {
 // indexes are rebuilt from the tables when the check found them damaged, so a store
 // whose only damage is an index comes out sound; damage to the tables themselves is refused, the file left for a backup to
 // replace. Quarvel.mdb is replaced only by a complete, checked New.mdb. etape is
-// told "Réparer", then "Compacter".
+// told "Réparer", then "Compacter". A store on a server (Serveur.cfg) is the server's
+// to check: its indexes are rebuilt (REINDEX) and its tables cleaned (VACUUM) in place,
+// while other workstations may go on working.
 ResultatReparation reparerEtCompacterBase(const QString& cheminBase,
                                           const std::function<void(const QString&)>& etape = {});
 

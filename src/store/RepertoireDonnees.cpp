@@ -1,4 +1,5 @@
 #include "store/RepertoireDonnees.h"
+#include "store/ServeurPg.h"
 
 #include "common/Dialogues.h"
 #include "common/Erreurs.h"
@@ -221,7 +222,8 @@ QString verifierRepertoireDonnees(const QString& cheminBase)
         return QStringLiteral("Le répertoire des données est introuvable :\n%1\n\n"
                               "Vérifiez le chemin inscrit dans CheminBase.cfg, ou l'accès au serveur.")
             .arg(QDir::toNativeSeparators(cheminBase));
-    if (!QFileInfo(cheminDans(cheminBase, kBase)).isFile())
+    // The practice's store is the file, or the server database Serveur.cfg names.
+    if (!QFileInfo(cheminDans(cheminBase, kBase)).isFile() && !QFileInfo(cheminDans(cheminBase, kFichierServeur)).isFile())
         return QStringLiteral("Aucune base de données (%1) n'a été trouvée dans le répertoire des données :\n%2\n\n"
                               "Vérifiez le chemin inscrit dans CheminBase.cfg.")
             .arg(kBase, QDir::toNativeSeparators(cheminBase));

@@ -363,6 +363,55 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
     return true;
 }
 
+QString connexionDuRepertoire(const QString& cheminBase, QString* erreur)
+{
+    erreur->clear();
+    const QString fichier = cheminDans(cheminBase, kFichierServeur);
+    if (!QFileInfo::exists(fichier))
+        return {};
+    const auto lignes = lireLignes(fichier);
+    if (!lignes) {
+        *erreur = QStringLiteral("Le fichier %1 n'a pas pu être lu : vérifiez l'accès au répertoire des données.")
+                      .arg(QDir::toNativeSeparators(fichier));
+        return {};
+    }
+    QString connexion;
+    for (const QString& l : *lignes)
+        if (connexion.isEmpty())
+            connexion = l.trimmed();
+    char* raison = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connexion.toUtf8().constData(), &raison);
+    const QString detail = raison ? QString::fromUtf8(raison).trimmed() : QString();
+    PQfreemem(raison);
+    const bool lisible = options != nullptr;
+    bool motDePasse = false;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            motDePasse = true;
+    PQconninfoFree(options);
+    if (connexion.isEmpty() || !lisible)
+        *erreur = QStringLiteral("Le fichier %1 ne contient pas une connexion au serveur de la forme « host=… "
+                                 "dbname=… user=… »%2. Corrigez-le, ou retirez-le pour travailler sur Quarvel.mdb.")
+                      .arg(QDir::toNativeSeparators(fichier),
+                           detail.isEmpty() ? QString() : QStringLiteral(" (détail : %1)").arg(detail));
+    else if (motDePasse)
+        *erreur = QStringLiteral("Le fichier %1 contient un mot de passe, lisible par tous ceux qui ont accès au "
+                                 "répertoire des données. Retirez-le du fichier, et mettez-le dans le fichier "
+                                 ".pgpass de chaque poste (ou laissez le serveur reconnaître les postes).")
+                      .arg(QDir::toNativeSeparators(fichier));
+    return erreur->isEmpty() ? connexion : QString();
+}
+
+std::unique_ptr<Store> ouvrirBaseDuRepertoire(const QString& cheminBase, QString* erreur)
+{
+    const QString connexion = connexionDuRepertoire(cheminBase, erreur);
+    if (!erreur->isEmpty())
+        return nullptr;
+    if (!connexion.isEmpty())
+        return Store::ouvrirServeur(connexion, erreur);
+    return Store::ouvrir(cheminDans(cheminBase, kBase), erreur);
+}
+
 bool creerSurServeur(const QString& connexion, QString* erreur)
 {
     QTemporaryDir scratch;

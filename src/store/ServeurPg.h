@@ -4,12 +4,25 @@
 // ignoring letter case but not accents (an ICU collation, "fr-u-ks-level2", not
 // deterministic), every value a bound parameter or a line of COPY data.
 #include <QString>
+#include <memory>
 
 namespace calvora {
 
 // The connection string of a server store (host=… dbname=… user=…; the password comes
 // from ~/.pgpass or the server's own authentication, never from this file).
 inline const QString kFichierServeur = QStringLiteral("Serveur.cfg");
+
+class Store;
+
+// The connection string that Serveur.cfg in the data directory holds: empty when the
+// practice keeps its store in Quarvel.mdb (no such file). *erreur, a French sentence,
+// when the file is there but cannot be used: unreadable, empty, or holding a password
+// (a secret kept in the clear in a shared folder).
+QString connexionDuRepertoire(const QString& cheminBase, QString* erreur);
+
+// The practice's store of a data directory: the server database Serveur.cfg names, else
+// Quarvel.mdb. Null with *erreur, a French sentence.
+std::unique_ptr<Store> ouvrirBaseDuRepertoire(const QString& cheminBase, QString* erreur);
 
 // Copies every row of the store file source (SQLite, or a Jet file of an older program)
 // into the server database named by connexion, which must hold no table of Calvora yet:

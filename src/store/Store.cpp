@@ -387,7 +387,7 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
     PQsetClientEncoding(c, "UTF8");
     // The server's notices ("already exists, skipping") are not for the user.
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-    const QString nom = QStringLiteral("la base %1 du serveur %2")
+    const QString nom = QStringLiteral("base %1 sur le serveur %2")
                             .arg(QString::fromUtf8(PQdb(c)),
                                  QString::fromUtf8(PQhost(c)).startsWith(QLatin1Char('/'))
                                      ? QStringLiteral("local")

@@ -90,7 +90,9 @@ void FrmFendrel::reparerEtCompacter()
     switch (r.etat) {
     case ResultatReparation::Etat::Terminee:
         afficher(QStringLiteral("Terminé"));
-        if (r.indexReconstruits)
+        if (r.surServeur)
+            information(r.message, kTitreFendrel);
+        else if (r.indexReconstruits)
             information(QStringLiteral("Les index de la base étaient endommagés : ils ont été reconstruits, et la "
                                        "base a été compactée."),
                         kTitreFendrel);

@@ -1,0 +1,132 @@
+// The main program of a practice whose store is on a PostgreSQL server (Serveur.cfg in
+// the data directory), driven as a person would, on a throwaway server.
+#include "GrappePg.h"
+#include "ui/Fixture.h"
+
+#include "agenda/Calendrier.h"
+#include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
+#include "store/ServeurPg.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace calvora::test {
+
+class BaseServeur : public FenetreTest {
+protected:
+    void SetUp() override
+    {
+        FenetreTest::SetUp();
+        if (!essai::GrappePg::instance())
+            GTEST_SKIP() << "pas de serveur PostgreSQL sur cette machine (paquet postgresql)";
+        connexion_ = essai::GrappePg::instance()->nouvelleBase();
+        QString erreur;
+        ASSERT_TRUE(creerSurServeur(connexion_, &erreur)) << erreur.toStdString();
+        s_ = Store::ouvrirServeur(connexion_, &erreur);
+        ASSERT_TRUE(s_) << erreur.toStdString();
+        // DUPONT and MARTIN; ALPHA allowed once a year; no store file in the folder.
+        installer({"Dupont", "Martin"});
+        ASSERT_TRUE(QFile::remove(chemin(kBase)));
+        ASSERT_TRUE(ecrireLignes(chemin(kFichierServeur), {connexion_}));
+        ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 9  9  9  9  9  9  9 "}));
+        for (const char* l : {"ALPHA", "BETA"}) {
+            s_->ajouterLabo(l);
+            s_->ajouterPassages({{l, "DUPONT"}, {l, "MARTIN"}});
+            s_->fixerPassage(s_->passage(l, "DUPONT")->num, "1");
+        }
+        s_->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2012", ""});
+    }
+    void jour(int j) { emit controle<QTableWidget>("FG")->cellClicked(j - 1, 1); }
+    QString connexion_;
+    std::unique_ptr<Store> s_;
+};
+
+// Nothing of a store file is installed or looked for; the caption names the server; a
+// booking goes to the server under the allowance read there.
+TEST_F(BaseServeur, LaPratiqueTravailleSurLeServeur)
+{
+    ASSERT_TRUE(demarrer()) << script_.textes().join("|").toStdString();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_FALSE(QFile::exists(chemin(kBase)));
+    EXPECT_TRUE(f_->windowTitle().startsWith(QStringLiteral("    Gestion de la visite médicale  –  base essai_")));
+    EXPECT_TRUE(f_->windowTitle().endsWith(QStringLiteral(" sur le serveur local"))) << f_->windowTitle().toStdString();
+
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    controle<QPushButton>("CmdRV")->click();
+    jour(5);
+    controle<QPushButton>("CmdEnr")->click();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    ASSERT_EQ(s_->visitesJour("dupont", "05", "03", "2014").size(), 1u);
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 4)->text(), QStringLiteral("1    labo(s)"));
+    // The allowance of one visit a year is spent, as the server counts it.
+    script_.reponses = {Reponse::Non};
+    jour(6);
+    controle<QPushButton>("CmdEnr")->click();
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.messages[0].texte,
+              QStringLiteral("Les 1 visites accordées à ALPHA pour l'année 2014 ont été atteintes."));
+    EXPECT_EQ(s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 1);
+}
+
+// The commands that concern the store file say plainly what they do on a server; the
+// purge works there.
+TEST_F(BaseServeur, MaintenanceSurLeServeur)
+{
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    controle<QAction>("mnuSauvegarder")->trigger();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("La base de données est sur un serveur (base essai_")));
+    EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral(
+        "Calvora n'en fait pas de copie. Ses sauvegardes se font sur le serveur (pg_dump), par la personne qui s'en "
+        "occupe.")));
+    EXPECT_FALSE(QDir(chemin(kDossierSauvegardes)).exists());
+
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("2012")};
+    script_.reponses = {Reponse::Oui};
+    controle<QAction>("mnuPurger")->trigger();
+    ASSERT_EQ(script_.messages.size(), 3u) << script_.textes().join("|").toStdString();
+    EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("n'en fait pas de copie avant la purge")));
+    EXPECT_EQ(script_.messages[2].texte, QStringLiteral("Il est conseillé de réparer et compacter la base de données."));
+    EXPECT_EQ(s_->compter("Visite"), 0);
+
+    script_.oublier();
+    controle<QAction>("mnuServeur")->trigger();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("elle y est déjà")));
+}
+
+// A Serveur.cfg that cannot be used stops the start with what to do, and never falls
+// back to a store file.
+TEST_F(BaseServeur, ServeurCfgInutilisable)
+{
+    const struct {
+        QString contenu;
+        const char* attendu;
+    } cas[] = {
+        {connexion_ + QStringLiteral(" password=secret"), "contient un mot de passe"},
+        {QString(), "ne contient pas une connexion au serveur"},
+        {QStringLiteral("host='sans fin"), "ne contient pas une connexion au serveur"},
+        {QStringLiteral("host=/nulle-part dbname=x"), "Le serveur de base de données n'a pas pu être joint"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.contenu.toStdString());
+        ASSERT_TRUE(ecrireLignes(chemin(kFichierServeur), {c.contenu}));
+        script_.oublier();
+        EXPECT_FALSE(demarrer());
+        ASSERT_FALSE(script_.messages.empty());
+        EXPECT_TRUE(script_.dernier().texte.contains(QString::fromUtf8(c.attendu)))
+            << script_.dernier().texte.toStdString();
+        EXPECT_FALSE(QFile::exists(chemin(kBase)));
+        arreter();
+    }
+}
+
+} // namespace calvora::test
