@@ -363,13 +363,11 @@ void MaintenanceUi::copierVersServeur()
     if (baseSurServeur(QStringLiteral("elle y est déjà. Pour revenir à un fichier, utilisez Mirade "
                                       "--depuis-serveur, puis retirez Serveur.cfg du répertoire des données.")))
         return;
-    // The connection string a practice keeps for its server, when it has one.
-    const QString connu = lireLignesSiPresent(f_.fichierDonnees(kFichierServeur)).value_or(QStringList()).value(0);
     const auto connexion = dialogues().saisir(
         {QStringLiteral("Copie de toute la base vers une base vide d'un serveur PostgreSQL.\n\n"
                         "Connexion au serveur (host=… dbname=… user=…) ; le mot de passe vient du fichier .pgpass "
                         "ou du serveur, jamais d'ici :"),
-         QStringLiteral("Copier vers un serveur"), connu});
+         QStringLiteral("Copier vers un serveur"), QString()});
     if (!connexion || connexion->trimmed().isEmpty())
         return;
     f_.ecrireFicheLabo();
@@ -378,10 +376,23 @@ void MaintenanceUi::copierVersServeur()
         const CurseurAttente attente;
         return calvora::copierVersServeur(f_.fichierDonnees(kBase), connexion->trimmed(), &rapport, &erreur);
     }();
-    if (ok)
-        information(rapport);
-    else
+    if (!ok) {
         critique(erreur);
+        return;
+    }
+    information(rapport);
+    // The practice moves to the server when Serveur.cfg names it in the data directory.
+    if (!question(QStringLiteral("Faire travailler Calvora sur ce serveur, sur tous les postes ?\n\n"
+                                 "Le fichier Serveur.cfg sera écrit dans le répertoire des données, et Calvora "
+                                 "redémarré. Redémarrez aussi Calvora sur les autres postes ; ce qu'ils auraient "
+                                 "enregistré depuis la copie resterait dans Quarvel.mdb."),
+                  Reponse::Non))
+        return;
+    if (!ecrireLignes(f_.fichierDonnees(kFichierServeur), {connexion->trimmed()}, &erreur)) {
+        critique(QStringLiteral("Le fichier Serveur.cfg n'a pas pu être écrit :\n") + erreur);
+        return;
+    }
+    redemarrer();
 }
 
 void MaintenanceUi::restaurer()

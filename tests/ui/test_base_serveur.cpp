@@ -130,3 +130,40 @@ TEST_F(BaseServeur, ServeurCfgInutilisable)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// A practice on its file moves to a server from the menu: the copy, then Serveur.cfg
+// written on request and the program restarted, which then works on the server.
+TEST_F(FenetreTest, UnePratiqueVaSurLeServeurDepuisLeMenu)
+{
+    if (!essai::GrappePg::instance())
+        GTEST_SKIP() << "pas de serveur PostgreSQL sur cette machine (paquet postgresql)";
+    installer({"Dupont"});
+    {
+        auto s = base(kBase);
+        s->ajouterLabo("THÉRABEL");
+        s->ajouterVisite({0, "DUPONT", "THÉRABEL", "05", "03", "2014", ""});
+    }
+    ASSERT_TRUE(demarrer());
+    const QString connexion = essai::GrappePg::instance()->nouvelleBase();
+    script_.saisiesAFaire = {connexion};
+    script_.reponses = {Reponse::Oui};
+    controle<QAction>("mnuServeur")->trigger();
+    ASSERT_EQ(script_.messages.size(), 2u) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Copie vers le serveur terminée :\nLabo : 1 ligne(s)\n"
+                                                        "Passage : 0 ligne(s)\nVisite : 1 ligne(s)\nProduit : 0 ligne(s)"));
+    EXPECT_TRUE(script_.messages[1].texte.startsWith(QStringLiteral("Faire travailler Calvora sur ce serveur")));
+    EXPECT_EQ(script_.programmes.size(), 1);
+    EXPECT_EQ(lireLignes(chemin(kFichierServeur)).value_or(QStringList()), QStringList{connexion});
+
+    arreter();
+    script_.oublier();
+    ASSERT_TRUE(demarrer());
+    EXPECT_TRUE(f_->windowTitle().endsWith(QStringLiteral(" sur le serveur local")));
+    choisirMedecin("DUPONT");
+    choisirLabo("THÉRABEL");
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"05/03/2014  (libre)"});
+}
+
+} // namespace calvora::test

@@ -296,16 +296,16 @@ TEST_F(Maintenance, ExportDesRendezVousDuMedecin)
 
 namespace calvora::test {
 
-// Copying to a server that cannot be reached: the connection string the practice keeps
-// is proposed, and one French sentence says what failed; nothing else happens.
+// Copying to a server that cannot be reached: one French sentence says what failed;
+// nothing else happens, and the practice stays on its file.
 TEST_F(Maintenance, CopieVersUnServeurInjoignable)
 {
     preparer();
-    ASSERT_TRUE(ecrireLignes(chemin("Serveur.cfg"), {"host=/dossier/absent dbname=cabinet"}));
     ASSERT_TRUE(demarrer());
     script_.saisiesAFaire = {QStringLiteral("host=/dossier/absent dbname=cabinet")};
     controle<QAction>("mnuServeur")->trigger();
-    EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("host=/dossier/absent dbname=cabinet"));
+    EXPECT_EQ(script_.derniereSaisie().defaut, QString());
+    EXPECT_FALSE(QFile::exists(chemin("Serveur.cfg")));
     ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_TRUE(script_.dernier().texte.startsWith(
