@@ -22,6 +22,7 @@
 #include "products/BoiteSimple.h"
 #include "products/Produits.h"
 #include "store/RepertoireDonnees.h"
+#include "store/ServeurPg.h"
 #include "store/Store.h"
 
 #include <QAction>
@@ -38,6 +39,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <libpq-fe.h>
+#include <map>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -329,6 +332,12 @@ private:
 
 // The repaint of the whole window when nothing changed: every interaction pays it.
 double g_peinture = 0;
+// The engine measured, and the medians of each, by interaction, for the comparison.
+const char* g_moteur = "fichier SQLite";
+std::map<std::string, std::map<std::string, double>> g_medianes;
+std::vector<std::string> g_interactions;
+// A server's maintenance database (--serveur): the practice is also measured there.
+QString g_serveur;
 
 void afficherLigne(const char* nom, const Mesure& m)
 {
@@ -337,6 +346,9 @@ void afficherLigne(const char* nom, const Mesure& m)
     const double plancher = mediane(m.plancher);
     const QString ratio = plancher > 0.005 ? QString::number(med / plancher, 'f', 1) : QStringLiteral("—");
     const QString ratioPeint = QString::number(med / (plancher + g_peinture), 'f', 1);
+    if (std::find(g_interactions.begin(), g_interactions.end(), nom) == g_interactions.end())
+        g_interactions.push_back(nom);
+    g_medianes[g_moteur][nom] = med;
     std::printf("%-44s %9.2f %9.2f %9.2f %7s %7s %9ld\n", nom, med, pire, plancher, qPrintable(ratio),
                 qPrintable(ratioPeint), memoireCreteKo() / 1024);
     std::fflush(stdout);
@@ -357,14 +369,13 @@ int mesurerDemarrage(const QString& programme)
     return 0;
 }
 
-void mesurer(const QString& racine, int visites)
+// The window on the practice of donnees (its store file, or the server its Serveur.cfg
+// names), through the program directory programme; the floors read the store file base,
+// which holds the same rows.
+void mesurerFenetre(const QString& racine, const QString& donnees, const QString& programme, const QString& base,
+                    int visites)
 {
-    const QString donnees = QDir(racine).filePath(QString::number(visites));
-    generer(donnees, visites);
-    const QString programme = installer(racine, donnees);
-    const QString base = QDir(donnees).filePath(kBase);
-
-    std::printf("\n%d visites (charge : %s)\n", visites,
+    std::printf("\n%d visites, %s (charge : %s)\n", visites, g_moteur,
                 qPrintable(lireLignes(QStringLiteral("/proc/loadavg")).value_or(QStringList{}).value(0).left(14)));
     std::printf("%-44s %9s %9s %9s %7s %7s %9s\n", "interaction", "médiane", "pire", "plancher", "ratio", "+peint",
                 "crête Mo");
@@ -378,9 +389,13 @@ void mesurer(const QString& racine, int visites)
             if (mots.size() == 2) {
                 m.ms.push_back(mots[0].toDouble());
                 m.plancher.push_back(0);
-                if (i == 4)
+                if (i == 4) {
                     std::printf("%-44s %9.2f %9s %9s %7s %7s %9ld\n", "démarrage (médecin, produits)", mediane(m.ms),
                                 "", "", "", "", mots[1].trimmed().toLong());
+                    g_medianes[g_moteur]["démarrage (médecin, produits)"] = mediane(m.ms);
+                    if (g_interactions.empty() || g_interactions.front() != "démarrage (médecin, produits)")
+                        g_interactions.insert(g_interactions.begin(), "démarrage (médecin, produits)");
+                }
             }
         }
     }
@@ -742,6 +757,8 @@ void mesurer(const QString& racine, int visites)
         QDir(autre).removeRecursively();
         afficherLigne("purger une année (fenêtre, copie de sûreté)", m);
     }
+    if (QFile::exists(QDir(donnees).filePath(kFichierServeur)))
+        return;
     {
         Mesure m;
         const QString copie = QDir(racine).filePath(QStringLiteral("purge.mdb"));
@@ -770,6 +787,61 @@ void mesurer(const QString& racine, int visites)
     }
 }
 
+void mesurer(const QString& racine, int visites)
+{
+    const QString donnees = QDir(racine).filePath(QString::number(visites));
+    generer(donnees, visites);
+    const QString base = QDir(donnees).filePath(kBase);
+    g_moteur = "fichier SQLite";
+    g_medianes.clear();
+    mesurerFenetre(racine, donnees, installer(racine, donnees), base, visites);
+    if (g_serveur.isEmpty())
+        return;
+
+    // The same practice on the server: a database of its own, made anew, and a data
+    // directory holding the same text files and a Serveur.cfg.
+    const QString nomBase = QStringLiteral("calvora_bench_%1").arg(visites);
+    {
+        PGconn* c = PQconnectdb(g_serveur.toUtf8().constData());
+        PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(nomBase).toUtf8().constData()));
+        PQclear(PQexec(c, QStringLiteral("CREATE DATABASE %1").arg(nomBase).toUtf8().constData()));
+        PQfinish(c);
+    }
+    const QString connexion = g_serveur + QStringLiteral(" dbname=") + nomBase;
+    QString rapport, erreur;
+    if (!copierVersServeur(base, connexion, &rapport, &erreur)) {
+        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+        return;
+    }
+    {
+        PGconn* c = PQconnectdb(connexion.toUtf8().constData());
+        PQclear(PQexec(c, "ANALYZE"));
+        PQfinish(c);
+    }
+    const QString donneesServeur = donnees + QStringLiteral("-serveur");
+    QDir(donneesServeur).removeRecursively();
+    QDir().mkpath(donneesServeur);
+    for (const QString& n : QDir(donnees).entryList(QDir::Files))
+        if (!n.endsWith(QLatin1String(".mdb")))
+            QFile::copy(QDir(donnees).filePath(n), QDir(donneesServeur).filePath(n));
+    ecrireLignes(QDir(donneesServeur).filePath(kFichierServeur), {connexion});
+    g_moteur = "serveur PostgreSQL";
+    mesurerFenetre(racine, donneesServeur, installer(QDir(racine).filePath(QStringLiteral("serveur")), donneesServeur),
+                   base, visites);
+
+    std::printf("\n%d visites : serveur / fichier (médianes, ms)\n", visites);
+    std::printf("%-44s %9s %9s %7s\n", "interaction", "fichier", "serveur", "rapport");
+    for (const std::string& nom : g_interactions) {
+        const auto f = g_medianes["fichier SQLite"].find(nom);
+        const auto sv = g_medianes["serveur PostgreSQL"].find(nom);
+        if (f == g_medianes["fichier SQLite"].end() || sv == g_medianes["serveur PostgreSQL"].end())
+            continue;
+        std::printf("%-44s %9.2f %9.2f %7.1f\n", nom.c_str(), f->second, sv->second,
+                    f->second > 0 ? sv->second / f->second : 0.0);
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -778,7 +850,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     DialoguesMuets muets;
     installerDialogues(&muets);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    // --serveur "host=… user=…": the practice measured on that server too (a database
+    // calvora_bench_<size> is made anew there).
+    if (const auto i = args.indexOf(QStringLiteral("--serveur")); i >= 0 && i + 1 < args.size()) {
+        g_serveur = args[i + 1];
+        args.remove(i, 2);
+    }
     if (args.size() == 2 && args[0] == QLatin1String("--demarrage"))
         return mesurerDemarrage(args[1]);
     std::vector<int> tailles;

@@ -75,10 +75,12 @@ QStringList objetsDuServeur()
                        "PARALLEL SAFE AS $$ SELECT coalesce(substring(t COLLATE \"C\" from "
                        "'^[[:space:]]*([-+]?[0-9]{1,18})')::bigint, 0) $$"),
         // The programs' fr_contient(): the text holds the pattern, letter case folded,
-        // wildcards as plain characters.
+        // wildcards as plain characters (escaped for ILIKE, which folds the pattern once
+        // rather than once per row).
         QStringLiteral("CREATE OR REPLACE FUNCTION calvora_contient(t text, m text) RETURNS boolean LANGUAGE sql "
-                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT t IS NOT NULL AND strpos(lower(t COLLATE \"und-x-icu\"), "
-                       "lower(m COLLATE \"und-x-icu\")) > 0 $$"),
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(t COLLATE \"und-x-icu\" ILIKE ('%' || "
+                       "replace(replace(replace(m COLLATE \"C\", '\\', '\\\\'), '%', '\\%'), '_', '\\_') || '%') "
+                       "COLLATE \"und-x-icu\", false) $$"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Labo_Labo\" ON \"Labo\" (\"Labo\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Labo_Nom\" ON \"Labo\" (\"Nom\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_An_Mois\" ON \"Visite\" "
