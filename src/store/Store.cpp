@@ -396,6 +396,9 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
     // A write waits for another workstation's lock as long as on a store file, then fails.
     s->executer(QStringLiteral("SET lock_timeout = %1").arg(g_attenteMaximale).toUtf8().constData());
     s->executer("SET application_name = 'Calvora'");
+    // Each statement is planned with its values: the search pattern is then folded once,
+    // not once per row, and a name's lookup uses the index its value allows.
+    s->executer("SET plan_cache_mode = force_custom_plan");
     const QStringList t = s->tables();
     for (const char* requise : {"Labo", "Visite", "Passage", "Produit"})
         if (!t.contains(QLatin1String(requise)))
