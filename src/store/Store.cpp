@@ -151,18 +151,29 @@ void enregistrerFonctions(sqlite3* db)
 
 // ---------------------------------------------------------------- statements
 
+namespace {
+bool estUneLecture(const char* sql)
+{
+    return QByteArray(sql).trimmed().left(6).toUpper() == "SELECT";
+}
+} // namespace
+
 class Store::Requete {
 public:
     Requete(Store& s, const char* sql) : store_(s)
     {
-        lecture_ = QByteArray(sql).trimmed().left(6).toUpper() == "SELECT";
         if (s.pg_) {
-            sql_ = traduirePourServeur(sql);
+            // Each statement text is rewritten once per connection, not at each use.
+            auto t = s.traductions_.constFind(sql);
+            if (t == s.traductions_.constEnd())
+                t = s.traductions_.insert(sql, traduirePourServeur(sql));
+            sql_ = *t;
+            lecture_ = estUneLecture(sql);
             return;
         }
         if (sqlite3_prepare_v2(s.db_, sql, -1, &st_, nullptr) != SQLITE_OK) {
             s.erreur_ = QString::fromUtf8(sqlite3_errmsg(s.db_));
-            if (lecture_)
+            if (estUneLecture(sql))
                 ++s.echecs_;
             st_ = nullptr;
             echec_ = true;
@@ -334,9 +345,9 @@ private:
     sqlite3_stmt* st_ = nullptr;
     int index_ = 0;
     bool echec_ = false;
+    // On a server: whether the statement reads; the statement, its values (a null one is
+    // SQL NULL) and their types, the result and the row reached.
     bool lecture_ = false;
-    // On a server: the statement, its values (a null one is SQL NULL) and their types,
-    // the result and the row reached.
     QByteArray sql_;
     std::vector<QByteArray> valeurs_;
     std::vector<Oid> types_;

@@ -221,6 +221,8 @@ private:
     QString description_;
     // The server's prepared statements of this connection, by their text.
     QHash<QByteArray, QByteArray> preparees_;
+    // The store's statements as rewritten for the server, by their text.
+    QHash<QByteArray, QByteArray> traductions_;
     // What the last write did: rows changed, number of the row added.
     qint64 changements_ = 0;
     qint64 dernierNum_ = 0;
