@@ -2,6 +2,7 @@
 // cluster of its own (initdb in a scratch folder, a Unix socket only), stopped at the end.
 #include "GrappePg.h"
 #include "common/FichierTexte.h"
+#include "store/DialectePg.h"
 #include "store/Reparation.h"
 #include "store/ServeurPg.h"
 #include "store/Store.h"
@@ -109,6 +110,9 @@ TEST_F(Serveur, UnCabinetVaAuServeurEtEnRevient)
         EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"Num\"").arg(t.table)),
                   lignesFichier(source, t.table, t.colonnes))
             << t.table;
+    // Vacuumed once copied: the product search reads its index alone from the first use.
+    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT relallvisible > 0 FROM pg_class WHERE relname = 'Produit'")),
+              QStringList{"t"});
     // "É" equals "é", "é" differs from "e".
     EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT \"Num\" FROM \"Labo\" WHERE \"Labo\" = 'thérabel'")),
               QStringList{"1"});
@@ -229,4 +233,48 @@ TEST_F(Serveur, ReparationParLeServeur)
     auto s = Store::ouvrirServeur(connexion(), &erreur);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("thérabel"), QStringLiteral("dupont")).size(), 1u);
+}
+
+// A database moved by an earlier version gets this version's functions at its next
+// opening, and a workstation whose user may not replace them still opens it with those in
+// place.
+TEST_F(Serveur, UneBaseDUneVersionPrecedenteRecoitLesFonctionsDeCelleCi)
+{
+    QString erreur;
+    ASSERT_TRUE(creerSurServeur(connexion(), &erreur)) << erreur.toStdString();
+    {
+        auto s = Store::ouvrirServeur(connexion(), &erreur);
+        ASSERT_TRUE(s) << erreur.toStdString();
+        s->ajouterProduit({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("Zoé"),
+                           QDate(2014, 3, 5), QStringLiteral("Doliprane\n")});
+    }
+    // What an earlier version left: another search, and no mark.
+    const QString ancienne = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION calvora_contient(t text, m text) RETURNS boolean LANGUAGE sql IMMUTABLE "
+        "AS $$ SELECT false $$");
+    executer(connexion(), ancienne);
+    executer(connexion(), QStringLiteral("COMMENT ON FUNCTION calvora_contient(text, text) IS NULL"));
+    executer(connexion(), QStringLiteral("CREATE ROLE poste_b LOGIN"));
+    executer(connexion(), QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO poste_b"));
+    executer(connexion(), QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO poste_b"));
+
+    // A user who does not own the functions: the database opens, as it is.
+    const QString posteB = connexion() + QStringLiteral(" user=poste_b");
+    {
+        auto s = Store::ouvrirServeur(posteB, &erreur);
+        ASSERT_TRUE(s) << erreur.toStdString();
+        EXPECT_TRUE(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT")).empty());
+    }
+    // Its owner: replaced, marked, and the search is this version's.
+    {
+        auto s = Store::ouvrirServeur(connexion(), &erreur);
+        ASSERT_TRUE(s) << erreur.toStdString();
+        EXPECT_EQ(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT")).size(), 1u);
+    }
+    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT obj_description('calvora_contient(text,text)'::regprocedure, "
+                                                   "'pg_proc')")),
+              QStringList{QString::fromLatin1(kVersionObjets)});
+    auto s = Store::ouvrirServeur(posteB, &erreur);
+    ASSERT_TRUE(s) << erreur.toStdString();
+    EXPECT_EQ(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT")).size(), 1u);
 }

@@ -143,7 +143,7 @@ TEST_P(StoreTest, RechercheDeProduitsContient)
     produit("Aspirine 100%\n", "DUPONT");
     produit("A_B\n", "DUPONT");
     produit("Éfferalgan\n", "MARTIN");
-    EXPECT_EQ(s->chercherProduits("éfferal", "dupont").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("éfferal", "dupont").size(), 1u) << s->derniereErreur().toStdString();
     EXPECT_EQ(s->chercherProduits("LIPRA", "DUPONT").size(), 1u);
     // Plain ASCII rows are searched without folding: letter case still ignored, and an
     // accented pattern is never found in them.
@@ -154,6 +154,27 @@ TEST_P(StoreTest, RechercheDeProduitsContient)
     EXPECT_EQ(s->chercherProduits("_", "DUPONT").size(), 1u);
     EXPECT_EQ(s->chercherProduits("*", "DUPONT").size(), 0u);
     EXPECT_EQ(s->chercherProduits("", "DUPONT").size(), 3u);
+    // Folded the same way in a plain-ASCII row and in one that is not.
+    EXPECT_EQ(s->chercherProduits("ASPIRINE 100%", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("b\nZ", "DUPONT").size(), 0u);
+    EXPECT_EQ(s->chercherProduits("algan\ndoli", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("ÉFFERALGAN\nDOLIPRANE\n", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("Œ", "DUPONT").size(), 0u);
+    // The Kelvin sign folds to a plain k; a list longer than an index entry is searched too.
+    produit("Vitamine \u212A\n", "LEROY");
+    QString longue;
+    for (int i = 0; i < 300; ++i)
+        longue += QStringLiteral("Médicament %1\n").arg(i);
+    produit(longue.toUtf8().constData(), "LEROY");
+    EXPECT_EQ(s->chercherProduits("vitamine k", "LEROY").size(), 1u);
+    // The file's fold also makes a plain s of the long s, which ICU's lower case keeps.
+    produit("Po\u017Fologie\n", "LEROY");
+    EXPECT_EQ(s->chercherProduits("POSOLOGIE", "LEROY").size(), serveur() ? 0u : 1u);
+    // And ICU's lower case makes an i and a combining dot of the dotted capital I.
+    produit("V\u0130TAMINE\n", "MOREL");
+    EXPECT_EQ(s->chercherProduits("vi", "MOREL").size(), serveur() ? 1u : 0u);
+    EXPECT_EQ(s->chercherProduits("MÉDICAMENT 299", "LEROY").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("", "LEROY").size(), 3u);
     EXPECT_EQ(s->produits().front().date, QDate(2014, 3, 5));
 }
 

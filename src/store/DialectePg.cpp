@@ -21,6 +21,37 @@ QString remplacer(QString texte, const char* motif, const char* par)
     return texte.replace(QRegularExpression(QString::fromLatin1(motif)), QString::fromLatin1(par));
 }
 
+// The programs' fr_contient(): the text holds the pattern, letter case folded, wildcards
+// as plain characters. ICU folds a row about ten times slower than its bytes are
+// searched, so it folds only the rows that may hold the pattern. Folded byte by byte
+// (A), a row keeps its ASCII letters where ICU's fold puts them, and ICU makes ASCII of
+// two other characters only: the Kelvin sign (a k) and the dotted capital I (an i and a
+// combining dot, so an i that ends a run of ASCII). Hence:
+// - a plain-ASCII row holds a plain-ASCII folded pattern (P) byte for byte, or does not
+//   hold it;
+// - another row holds the pattern's first and last runs of ASCII (L, Q) wherever ICU
+//   finds the pattern, unless it has one of those two characters and the runs the
+//   letter it makes.
+// Only the rows left go through ICU's ILIKE (wildcards escaped). With the pattern's
+// value known when a statement is planned, P, L and Q are worked out once.
+QString fonctionContient()
+{
+    QString f = QStringLiteral(R"sql(CREATE OR REPLACE FUNCTION calvora_contient(t text, m text) RETURNS boolean
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE
+WHEN t IS NULL OR m IS NULL THEN false
+WHEN octet_length({P}) = length({P}) AND octet_length(t) = length(t) THEN strpos({A}, {P}) > 0
+WHEN (strpos({A}, {L}) = 0 OR ({Q} NOT IN ({L}, '') AND strpos({A}, {Q}) = 0))
+  AND (({L} || ' ' || {Q}) NOT LIKE '%k%' OR strpos(t COLLATE "C", U&'\212A') = 0)
+  AND (({L} NOT LIKE '%i' AND {Q} NOT LIKE '%i') OR strpos(t COLLATE "C", U&'\0130') = 0) THEN false
+ELSE t COLLATE "und-x-icu" ILIKE ('%' || replace(replace(replace(m COLLATE "C", '\', '\\'), '%', '\%'), '_', '\_')
+  || '%') COLLATE "und-x-icu" END $$)sql");
+    f.replace(QLatin1String("{L}"), QLatin1String(R"sql(regexp_replace({P}, '[^\x01-\x7f].*$', ''))sql"));
+    f.replace(QLatin1String("{Q}"), QLatin1String(R"sql(regexp_replace({P}, '^.*[^\x01-\x7f]', ''))sql"));
+    f.replace(QLatin1String("{P}"), QLatin1String(R"sql(lower(m COLLATE "und-x-icu") COLLATE "C")sql"));
+    f.replace(QLatin1String("{A}"), QLatin1String(R"sql(lower(t COLLATE "C"))sql"));
+    return f;
+}
+
 } // namespace
 
 QByteArray traduirePourServeur(const QByteArray& sql)
@@ -74,13 +105,7 @@ QStringList objetsDuServeur()
         QStringLiteral("CREATE OR REPLACE FUNCTION calvora_entier(t text) RETURNS bigint LANGUAGE sql IMMUTABLE "
                        "PARALLEL SAFE AS $$ SELECT coalesce(substring(t COLLATE \"C\" from "
                        "'^[[:space:]]*([-+]?[0-9]{1,18})')::bigint, 0) $$"),
-        // The programs' fr_contient(): the text holds the pattern, letter case folded,
-        // wildcards as plain characters (escaped for ILIKE, which folds the pattern once
-        // rather than once per row).
-        QStringLiteral("CREATE OR REPLACE FUNCTION calvora_contient(t text, m text) RETURNS boolean LANGUAGE sql "
-                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(t COLLATE \"und-x-icu\" ILIKE ('%' || "
-                       "replace(replace(replace(m COLLATE \"C\", '\\', '\\\\'), '%', '\\%'), '_', '\\_') || '%') "
-                       "COLLATE \"und-x-icu\", false) $$"),
+        fonctionContient(),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Labo_Labo\" ON \"Labo\" (\"Labo\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Labo_Nom\" ON \"Labo\" (\"Nom\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_An_Mois\" ON \"Visite\" "
@@ -99,6 +124,16 @@ QStringList objetsDuServeur()
         // Newest first with the undated rows last, as SQLite orders them.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Medecin_Date\" ON \"Produit\" (\"Medecin\", "
                        "\"Date\" NULLS FIRST, \"Num\")"),
+        // The product search reads the doctor's products from its index alone (see
+        // Store::chercherProduits).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Medecin_Recherche\" ON \"Produit\" (\"Medecin\", "
+                       "\"Num\") INCLUDE (\"Produit\") WHERE octet_length(\"Produit\") <= %1")
+            .arg(kProduitIndexe),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Medecin_Long\" ON \"Produit\" (\"Medecin\") "
+                       "WHERE octet_length(\"Produit\") > %1")
+            .arg(kProduitIndexe),
+        // Last: the mark that this version's objects are all in place.
+        QStringLiteral("COMMENT ON FUNCTION calvora_contient(text, text) IS '%1'").arg(QLatin1String(kVersionObjets)),
     };
 }
 

@@ -21,5 +21,11 @@ inline constexpr const char* kCollationServeur = "calvora_nocase";
 // collation, the functions that stand for the programs' own, the indexes of the
 // lookups.
 QStringList objetsDuServeur();
+// The mark the last of those objects leaves on the database: a database that lacks it
+// was made by an earlier version and gets this version's objects at its next opening.
+inline constexpr const char* kVersionObjets = "calvora-objets 2";
+// The longest product list, in bytes, that the server's product search index holds; an
+// index entry cannot pass about 2,700 bytes.
+inline constexpr int kProduitIndexe = 1500;
 
 } // namespace calvora

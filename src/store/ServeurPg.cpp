@@ -358,6 +358,11 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
             return abandon(e);
     if (!executerPg(pg.get(), QStringLiteral("COMMIT"), &e))
         return abandon(e);
+    // The planner's statistics and the map of the pages every transaction sees, at once
+    // rather than at the server's next routine pass: the first searches read the indexes
+    // alone. The rows are in already; a failure here only leaves that to the server.
+    QString sansSuite;
+    executerPg(pg.get(), QStringLiteral("VACUUM (ANALYZE) \"Labo\", \"Visite\", \"Passage\", \"Produit\""), &sansSuite);
     if (rapport)
         *rapport = QStringLiteral("Copie vers le serveur terminée :\n") + rapportDe(comptes);
     return true;

@@ -63,9 +63,34 @@ QString texteDe(sqlite3_value* v)
 // The pattern of fr_contient folded once per statement, not once per row.
 struct Motif {
     QString plie;
-    QByteArray octets; // the folded pattern, when it is plain ASCII
+    QByteArray octets; // the folded pattern in UTF-8
     bool ascii = false;
+    // Its first and last runs of ASCII (the whole pattern when it is plain ASCII).
+    QByteArray tete, queue;
 };
+
+// A row's ASCII letters fold to the letters a folded row holds at the same places, and
+// its other characters to characters that are not ASCII, save for the long s and the
+// Kelvin sign (and the dotted capital I, in other folds): such a row is folded whole.
+bool pliageAscii(const unsigned char* t, int n)
+{
+    for (int i = 0; i + 1 < n; ++i) {
+        if (t[i] < 0xC4)
+            continue;
+        if ((t[i] == 0xC5 && t[i + 1] == 0xBF) || (t[i] == 0xC4 && t[i + 1] == 0xB0) ||
+            (t[i] == 0xE2 && i + 2 < n && t[i + 1] == 0x84 && t[i + 2] == 0xAA))
+            return false;
+    }
+    return true;
+}
+
+// t holds the ASCII bytes m (lower case), the letters of t folded to lower case.
+bool tientAscii(const unsigned char* t, int nt, const QByteArray& m)
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(m.constData());
+    const auto egal = [](unsigned char x, unsigned char y) { return minuscule(x) == y; };
+    return m.isEmpty() || std::search(t, t + nt, d, d + m.size(), egal) != t + nt;
+}
 
 // fr_contient(texte, motif): texte holds motif, letter case folded; the wildcards of
 // LIKE mean nothing here, so a typed "%" or "_" is searched as itself.
@@ -80,8 +105,16 @@ void contient(sqlite3_context* ctx, int, sqlite3_value** args)
         motif = new Motif;
         motif->plie = plier(texteDe(args[1]));
         motif->octets = motif->plie.toUtf8();
-        motif->ascii = asciiSeulement(reinterpret_cast<const unsigned char*>(motif->octets.constData()),
-                                      int(motif->octets.size()));
+        const auto* m = reinterpret_cast<const unsigned char*>(motif->octets.constData());
+        const int n = int(motif->octets.size());
+        motif->ascii = asciiSeulement(m, n);
+        int debut = 0, fin = n;
+        while (debut < n && m[debut] < 0x80)
+            ++debut;
+        while (fin > 0 && m[fin - 1] < 0x80)
+            --fin;
+        motif->tete = motif->octets.left(debut);
+        motif->queue = motif->ascii ? motif->octets : motif->octets.mid(fin);
         sqlite3_set_auxdata(ctx, 1, motif, [](void* m) { delete static_cast<Motif*>(m); });
         // SQLite may drop it at once (a pattern that is not a constant): read it back.
         motif = static_cast<Motif*>(sqlite3_get_auxdata(ctx, 1));
@@ -91,20 +124,20 @@ void contient(sqlite3_context* ctx, int, sqlite3_value** args)
             return;
         }
     }
-    // A plain ASCII row (nearly every product list) is searched byte by byte, without a
-    // folded copy; it cannot hold a pattern whose folded form is not ASCII.
+    // The row is searched byte by byte, without a folded copy: a plain-ASCII pattern is
+    // there or not; any other is looked for in full only in the rows holding its ASCII
+    // ends, and never in a plain-ASCII row.
     const auto* t = sqlite3_value_text(args[0]);
     const int nt = sqlite3_value_bytes(args[0]);
-    if (t && asciiSeulement(t, nt)) {
-        if (!motif->ascii) {
+    if (t && pliageAscii(t, nt)) {
+        if (motif->ascii) {
+            sqlite3_result_int(ctx, tientAscii(t, nt, motif->octets) ? 1 : 0);
+            return;
+        }
+        if (asciiSeulement(t, nt) || !tientAscii(t, nt, motif->tete) || !tientAscii(t, nt, motif->queue)) {
             sqlite3_result_int(ctx, 0);
             return;
         }
-        const auto* m = reinterpret_cast<const unsigned char*>(motif->octets.constData());
-        const auto egal = [](unsigned char x, unsigned char y) { return minuscule(x) == y; };
-        const bool trouve = motif->octets.isEmpty() || std::search(t, t + nt, m, m + motif->octets.size(), egal) != t + nt;
-        sqlite3_result_int(ctx, trouve ? 1 : 0);
-        return;
     }
     sqlite3_result_int(ctx, plier(texteDe(args[0])).contains(motif->plie) ? 1 : 0);
 }
@@ -419,17 +452,22 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
                                    .arg(QString::fromUtf8(PQdb(c)))
                              : s->derniereErreur());
     // The functions and indexes of this version, on a database moved by an earlier one.
+    // Several workstations may start together: the transaction's lock runs them one after
+    // the other. A workstation whose user may not replace them still works with those in
+    // place, which only an earlier version's slower search may be.
     Requete q(*s, "SELECT to_regprocedure('calvora_entier(text)') IS NOT NULL AND "
                   "to_regprocedure('calvora_contient(text,text)') IS NOT NULL AND "
-                  "to_regclass('\"Visite_Medecin_Date\"') IS NOT NULL");
-    if (!q.ligne() || q.texte(0) != QLatin1String("t")) {
+                  "to_regclass('\"Visite_Medecin_Date\"') IS NOT NULL, "
+                  "coalesce(obj_description(to_regprocedure('calvora_contient(text,text)'), 'pg_proc'), '')");
+    const bool enPlace = q.ligne() && q.texte(0) == QLatin1String("t");
+    if (!enPlace || q.texte(1) != QLatin1String(kVersionObjets)) {
         const bool ok = s->transaction([&] {
             for (const QString& o : objetsDuServeur())
                 if (!s->executer(o.toUtf8().constData()))
                     return false;
             return true;
         });
-        if (!ok)
+        if (!ok && !enPlace)
             return echec(QStringLiteral("La base du serveur n'a pas pu être mise au format de cette version : ") +
                          s->derniereErreur());
     }
@@ -1285,9 +1323,21 @@ std::vector<LigneProduit> Store::chercherProduits(const QString& texte, const QS
 {
     // The search runs on the doctor's date index, which holds the products; only the rows
     // found are read.
-    return produitsOu("WHERE Num IN (SELECT Num FROM Produit WHERE MedecinCle = fr_cle(?) AND fr_contient(Produit, ?)) "
-                      "ORDER BY Num",
-                      {medecin, texte});
+    if (!surServeur())
+        return produitsOu("WHERE Num IN (SELECT Num FROM Produit WHERE MedecinCle = fr_cle(?) AND "
+                          "fr_contient(Produit, ?)) ORDER BY Num",
+                          {medecin, texte});
+    // A server's index entry has a size limit: its search index holds the products up to a
+    // length, and the few longer lists have an index of their own. The rows found are then
+    // read by number (a hash join would read the whole table).
+    static const QByteArray serveur =
+        QStringLiteral("WHERE Num = ANY (ARRAY(SELECT Num FROM Produit WHERE MedecinCle = fr_cle(?1) AND "
+                       "octet_length(Produit) <= %1 AND fr_contient(Produit, ?2) UNION ALL SELECT Num FROM Produit "
+                       "WHERE MedecinCle = fr_cle(?1) AND octet_length(Produit) > %1 AND fr_contient(Produit, ?2))) "
+                       "ORDER BY Num")
+            .arg(kProduitIndexe)
+            .toUtf8();
+    return produitsOu(serveur.constData(), {medecin, texte});
 }
 
 std::vector<LigneProduit> Store::produits()
