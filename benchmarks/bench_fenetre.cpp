@@ -356,6 +356,12 @@ std::vector<std::string> g_interactions;
 // A server's maintenance database (--serveur): the practice is also measured there.
 QString g_serveur;
 
+// The first column, as wide in characters whatever its accents (printf counts bytes).
+QByteArray colonne(const char* texte)
+{
+    return QString::fromUtf8(texte).leftJustified(44).toUtf8();
+}
+
 void afficherLigne(const char* nom, const Mesure& m)
 {
     const double med = mediane(m.ms);
@@ -366,8 +372,8 @@ void afficherLigne(const char* nom, const Mesure& m)
     if (std::find(g_interactions.begin(), g_interactions.end(), nom) == g_interactions.end())
         g_interactions.push_back(nom);
     g_medianes[g_moteur][nom] = med;
-    std::printf("%-44s %9.2f %9.2f %9.2f %7s %7s %9ld\n", nom, med, pire, plancher, qPrintable(ratio),
-                qPrintable(ratioPeint), memoireCreteKo() / 1024);
+    std::printf("%s %9.2f %9.2f %9.2f %7s %7s %9ld\n", colonne(nom).constData(), med, pire, plancher,
+                qPrintable(ratio), qPrintable(ratioPeint), memoireCreteKo() / 1024);
     std::fflush(stdout);
 }
 
@@ -394,8 +400,8 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
 {
     std::printf("\n%d visites, %s (charge : %s)\n", visites, g_moteur,
                 qPrintable(lireLignes(QStringLiteral("/proc/loadavg")).value_or(QStringList{}).value(0).left(14)));
-    std::printf("%-44s %9s %9s %9s %7s %7s %9s\n", "interaction", "médiane", "pire", "plancher", "ratio", "+peint",
-                "crête Mo");
+    std::printf("%s %10s %9s %9s %7s %7s %10s\n", colonne("interaction").constData(), "médiane", "pire", "plancher",
+                "ratio", "+peint", "crête Mo");
     {
         Mesure m;
         for (int i = 0; i < 5; ++i) {
@@ -407,8 +413,9 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
                 m.ms.push_back(mots[0].toDouble());
                 m.plancher.push_back(0);
                 if (i == 4) {
-                    std::printf("%-44s %9.2f %9s %9s %7s %7s %9ld\n", "démarrage (médecin, produits)", mediane(m.ms),
-                                "", "", "", "", mots[1].trimmed().toLong());
+                    std::printf("%s %9.2f %9s %9s %7s %7s %9ld\n",
+                                colonne("démarrage (médecin, produits)").constData(), mediane(m.ms), "", "", "", "",
+                                mots[1].trimmed().toLong());
                     g_medianes[g_moteur]["démarrage (médecin, produits)"] = mediane(m.ms);
                     if (g_interactions.empty() || g_interactions.front() != "démarrage (médecin, produits)")
                         g_interactions.insert(g_interactions.begin(), "démarrage (médecin, produits)");
@@ -441,7 +448,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
         for (int i = 0; i < kFois; ++i)
             p.push_back(chrono(peindre));
         g_peinture = mediane(p);
-        std::printf("%-44s %9.2f\n", "repeindre la fenêtre (rien de changé)", g_peinture);
+        std::printf("%s %9.2f\n", colonne("repeindre la fenêtre (rien de changé)").constData(), g_peinture);
     }
 
     // The reads of what a doctor's choice shows: his month, today's visits, the top of
@@ -842,13 +849,13 @@ void mesurer(const QString& racine, int visites)
                    base, visites);
 
     std::printf("\n%d visites : serveur / fichier (médianes, ms)\n", visites);
-    std::printf("%-44s %9s %9s %7s\n", "interaction", "fichier", "serveur", "rapport");
+    std::printf("%s %9s %9s %7s\n", colonne("interaction").constData(), "fichier", "serveur", "rapport");
     for (const std::string& nom : g_interactions) {
         const auto f = g_medianes["fichier SQLite"].find(nom);
         const auto sv = g_medianes["serveur PostgreSQL"].find(nom);
         if (f == g_medianes["fichier SQLite"].end() || sv == g_medianes["serveur PostgreSQL"].end())
             continue;
-        std::printf("%-44s %9.2f %9.2f %7.1f\n", nom.c_str(), f->second, sv->second,
+        std::printf("%s %9.2f %9.2f %7.1f\n", colonne(nom.c_str()).constData(), f->second, sv->second,
                     f->second > 0 ? sv->second / f->second : 0.0);
     }
     std::fflush(stdout);
