@@ -1,6 +1,7 @@
 // A practice moved to a PostgreSQL server and back, on a real server: a throwaway
 // cluster of its own (initdb in a scratch folder, a Unix socket only), stopped at the end.
 #include "GrappePg.h"
+#include "common/Erreurs.h"
 #include "common/FichierTexte.h"
 #include "store/DialectePg.h"
 #include "store/Reparation.h"
@@ -8,6 +9,7 @@
 #include "store/Store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -277,4 +279,45 @@ TEST_F(Serveur, UneBaseDUneVersionPrecedenteRecoitLesFonctionsDeCelleCi)
     auto s = Store::ouvrirServeur(posteB, &erreur);
     ASSERT_TRUE(s) << erreur.toStdString();
     EXPECT_EQ(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT")).size(), 1u);
+}
+
+// Another workstation in the middle of a booking: a booking here waits for it, the wait
+// is signalled after about a second as on a store file, and at the limit the command
+// fails with what to do; once the other is done, it goes through without a wait.
+TEST_F(Serveur, UneAttenteQuiDureEstSignaleeCommeSurUnFichier)
+{
+    QString erreur;
+    ASSERT_TRUE(creerSurServeur(connexion(), &erreur)) << erreur.toStdString();
+    Store::reglerAttenteMaximale(2500);
+    auto s = Store::ouvrirServeur(connexion(), &erreur);
+    Store::reglerAttenteMaximale(10000);
+    ASSERT_TRUE(s) << erreur.toStdString();
+    std::vector<bool> attentes;
+    Store::surAttenteLongue([&](bool a) { attentes.push_back(a); });
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {QStringLiteral("verrouiller"), connexion()});
+    ASSERT_TRUE(poste.waitForStarted());
+    while (!poste.readAllStandardOutput().contains("pret") && poste.state() == QProcess::Running)
+        poste.waitForReadyRead(5000);
+    ASSERT_EQ(poste.state(), QProcess::Running);
+
+    const LigneVisite v{0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("05"),
+                   QStringLiteral("03"), QStringLiteral("2014"), QString()};
+    QElapsedTimer t;
+    t.start();
+    const auto tous = [](int, const QString&) { return true; };
+    EXPECT_EQ(s->reserverVisite(v, tous).etat, Store::Reservation::Etat::Erreur);
+    EXPECT_GE(t.elapsed(), 2000);
+    EXPECT_EQ(attentes, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(expliquerErreur(s->derniereErreur(), connexion()).contains(QStringLiteral("autre poste")))
+        << expliquerErreur(s->derniereErreur(), connexion()).toStdString();
+
+    poste.kill();
+    poste.waitForFinished();
+    attentes.clear();
+    EXPECT_EQ(s->reserverVisite(v, tous).etat, Store::Reservation::Etat::Enregistree)
+        << s->derniereErreur().toStdString();
+    EXPECT_TRUE(attentes.empty());
+    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT")).size(), 1u);
+    Store::surAttenteLongue({});
 }

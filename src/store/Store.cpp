@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <libpq-fe.h>
+#include <cerrno>
+#include <poll.h>
 #include <sqlite3.h>
 
 namespace calvora {
@@ -350,7 +352,9 @@ private:
         std::vector<const char*> pointeurs;
         for (const QByteArray& v : valeurs_)
             pointeurs.push_back(v.isNull() ? nullptr : v.constData());
-        res_ = PQexecPrepared(c, nom.constData(), int(pointeurs.size()), pointeurs.data(), nullptr, nullptr, 0);
+        res_ = PQsendQueryPrepared(c, nom.constData(), int(pointeurs.size()), pointeurs.data(), nullptr, nullptr, 0)
+            ? store_.resultatPg()
+            : nullptr;
         const ExecStatusType etat = PQresultStatus(res_);
         if (etat != PGRES_TUPLES_OK && etat != PGRES_COMMAND_OK) {
             store_.erreur_ = QString::fromUtf8(PQresultErrorMessage(res_)).trimmed();
@@ -560,6 +564,46 @@ int Store::attendreVerrou(void* store, int fois)
     // Short sleeps first (most locks are held for milliseconds), then longer ones.
     QThread::msleep(fois < 10 ? 2 : 20);
     return 1;
+}
+
+PGresult* Store::resultatPg()
+{
+    // A statement waits on the server for a lock another workstation holds (a booking,
+    // a purge) up to lock_timeout: past a second the wait is shown, as the busy handler
+    // does on a store file.
+    const auto attendre = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (PQisBusy(pg_)) {
+            pollfd p{PQsocket(pg_), POLLIN, 0};
+            const int r = ::poll(&p, 1, attenteSignalee_ ? -1 : int(std::max<qint64>(0, 1000 - t.elapsed())));
+            if (r == 0 && !attenteSignalee_) {
+                attenteSignalee_ = true;
+                if (g_signalAttente)
+                    g_signalAttente(true);
+            } else if (r < 0 && errno != EINTR) {
+                return;
+            } else if (r > 0 && !PQconsumeInput(pg_)) {
+                return;
+            }
+        }
+    };
+    // As PQexec: the last result, or the first error (the statements after it are not run).
+    PGresult* garde = nullptr;
+    for (;;) {
+        attendre();
+        PGresult* r = PQgetResult(pg_);
+        if (!r)
+            break;
+        if (garde && PQresultStatus(garde) == PGRES_FATAL_ERROR) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(garde);
+        garde = r;
+    }
+    finAttente();
+    return garde;
 }
 
 void Store::finAttente()
@@ -772,11 +816,11 @@ bool Store::creer(const QString& chemin, QString* erreur)
 bool Store::executer(const char* sql)
 {
     if (pg_) {
-        PGresult* r = PQexec(pg_, sql);
+        PGresult* r = PQsendQuery(pg_, sql) ? resultatPg() : nullptr;
         const ExecStatusType etat = PQresultStatus(r);
         const bool ok = etat == PGRES_COMMAND_OK || etat == PGRES_TUPLES_OK;
         if (!ok)
-            erreur_ = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            erreur_ = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg_)).trimmed();
         PQclear(r);
         return ok;
     }
@@ -795,20 +839,21 @@ bool Store::transaction(const std::function<bool()>& travail)
     // timeout) rather than failing halfway through. On a server, one lock of the
     // practice's, held to the end of the transaction, does the same: every check made
     // in it still holds at the commit.
-    if (!executer(pg_ ? "BEGIN; SELECT pg_advisory_xact_lock(7340120)" : "BEGIN IMMEDIATE"))
-        return false;
-    if (!travail()) {
+    const auto annuler = [&] {
         const QString e = erreur_;
         executer("ROLLBACK");
         erreur_ = e;
         return false;
-    }
-    if (!executer("COMMIT")) {
-        const QString e = erreur_;
-        executer("ROLLBACK");
-        erreur_ = e;
+    };
+    if (!executer(pg_ ? "BEGIN; SELECT pg_advisory_xact_lock(7340120)" : "BEGIN IMMEDIATE")) {
+        // On a server the transaction is open once BEGIN has run, even when the wait for
+        // the lock failed: left so, it would refuse every later statement.
+        if (pg_ && PQtransactionStatus(pg_) != PQTRANS_IDLE)
+            return annuler();
         return false;
     }
+    if (!travail() || !executer("COMMIT"))
+        return annuler();
     return true;
 }
 

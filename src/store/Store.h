@@ -20,6 +20,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
+struct pg_result;
 
 namespace calvora {
 
@@ -234,6 +235,9 @@ private:
     bool attenteSignalee_ = false;
     static int attendreVerrou(void* store, int fois);
     void finAttente();
+    // The result of the command just sent to the server (its last, or its first error);
+    // a wait that lasts is signalled as on a store file.
+    pg_result* resultatPg();
 };
 
 // The reads made during one command, watched: echec() is true when one of them failed.

@@ -6,6 +6,8 @@
 //   calvora_interrompre tenir DATA_DIR             a main program holding the store
 //   calvora_interrompre verrouiller STORE          a workstation holding the store's write
 //                                                  lock, readers shut out, until killed
+//   calvora_interrompre verrouiller CONNINFO       on a server: a booking's transaction
+//                                                  held open, until killed
 // Exit status 0 when the routine succeeded.
 #include "maintenance/CopieDonnees.h"
 #include "store/MiseAJour.h"
@@ -51,6 +53,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         for (;;)
             ::pause();
+    } else if (!std::strcmp(quoi, "verrouiller") && arg(2).contains(QLatin1String("dbname="))) {
+        // On a server: a booking's transaction, held open.
+        auto s = Store::ouvrirServeur(arg(2), &erreur);
+        if (!s)
+            return 1;
+        s->reserverVisite({0, QStringLiteral("POSTE"), QStringLiteral("POSTE"), QStringLiteral("01"),
+                           QStringLiteral("01"), QStringLiteral("2000"), QString()},
+                          [](int, const QString&) {
+                              std::printf("pret\n");
+                              std::fflush(stdout);
+                              for (;;)
+                                  ::pause();
+                              return false;
+                          });
     } else if (!std::strcmp(quoi, "verrouiller")) {
         sqlite3* db = connecter(arg(2), SQLITE_OPEN_READWRITE);
         if (!db || sqlite3_exec(db, "BEGIN EXCLUSIVE; DELETE FROM Labo WHERE 0;", nullptr, nullptr, nullptr) != SQLITE_OK)
