@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <sqlite3.h>
 #include <atomic>
 #include <chrono>
@@ -176,6 +178,53 @@ TEST_P(StoreTest, RechercheDeProduitsContient)
     EXPECT_EQ(s->chercherProduits("MÉDICAMENT 299", "LEROY").size(), 1u);
     EXPECT_EQ(s->chercherProduits("", "LEROY").size(), 3u);
     EXPECT_EQ(s->produits().front().date, QDate(2014, 3, 5));
+}
+
+// The search skips folding the rows that cannot hold the pattern: it must find exactly
+// what folding every row finds (Qt's fold on a file, ICU's ILIKE on a server), whatever
+// the mix of ASCII, accents, ligatures and the letters whose fold is ASCII.
+TEST_P(StoreTest, RechercheDeProduitsCommeLePliageDeChaqueLigne)
+{
+    const QStringList textes = {
+        "Doliprane 1000 mg\n",        "DOLIPRANE comprimé\n", "Éfferalgan\nœstrogel\n", "Vitamine \u212A\n",
+        "V\u0130TAMINE\n",            "Po\u017Fologie\n",     "STRAẞE\n",              "café crème 50%\n",
+        "a_b\\c\n",                  "ÇA\n",                  "\u00C5ngström\n",       "kiwi\n",
+        "ﬁbre\n",                     "x",
+    };
+    const QStringList motifs = {"doli", "DOLIPRANE C", "comprimé", "PRIMÉ", "éfferal", "Œstro", "gan\nœ", "k",
+                                "vitamine k", "vi", "\u0130", "sol", "ſ", "ße", "crème 5", "50%", "_b\\",
+                                "%", "ç", "å", "ÅNG", "kiwi", "fi", "ﬁ", "", "zz", "é"};
+    std::map<qint64, QString> lignes;
+    for (const QString& t : textes) {
+        LigneProduit p;
+        p.medecin = "TABLE";
+        p.labo = "ALPHA";
+        p.delegue = "JEAN";
+        p.date = QDate(2014, 3, 5);
+        p.produit = t;
+        const qint64 n = s->ajouterProduit(p);
+        ASSERT_GT(n, 0);
+        lignes[n] = t;
+    }
+    for (const QString& m : motifs) {
+        std::set<qint64> trouves, attendus;
+        for (const LigneProduit& p : s->chercherProduits(m, "TABLE"))
+            trouves.insert(p.num);
+        if (!serveur()) {
+            for (const auto& [n, t] : lignes)
+                if (plier(t).contains(plier(m)))
+                    attendus.insert(n);
+        } else {
+            QString litteral = m;
+            litteral.replace('\'', "''").replace('\\', "\\\\").replace('%', "\\%").replace('_', "\\_");
+            for (const QString& n : essai::GrappePg::executer(
+                     ou, QStringLiteral("SELECT \"Num\" FROM \"Produit\" WHERE \"Medecin\" = 'TABLE' AND "
+                                        "\"Produit\" COLLATE \"und-x-icu\" ILIKE ('%%1%') COLLATE \"und-x-icu\"")
+                             .arg(litteral)))
+                attendus.insert(n.toLongLong());
+        }
+        EXPECT_EQ(trouves, attendus) << m.toStdString();
+    }
 }
 
 TEST_P(StoreTest, RenommerEtSupprimerUnLaboGardentLesProduits)
