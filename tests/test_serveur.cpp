@@ -321,3 +321,26 @@ TEST_F(Serveur, UneAttenteQuiDureEstSignaleeCommeSurUnFichier)
     EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT")).size(), 1u);
     Store::surAttenteLongue({});
 }
+
+// A server database in a single-byte encoding cannot compare names as the practice does
+// (ICU folds nothing right there): neither the copy nor the start uses it, and both say
+// how to make one that works.
+TEST_F(Serveur, UneBaseQuiNEstPasEnUtf8EstRefusee)
+{
+    executer(connexion(QStringLiteral("postgres")),
+             QStringLiteral("CREATE DATABASE essai_win1252 ENCODING 'WIN1252' LC_COLLATE 'C' LC_CTYPE 'C' "
+                            "TEMPLATE template0"));
+    const QString ailleurs = connexion(QStringLiteral("essai_win1252"));
+    QString rapport, erreur;
+    EXPECT_FALSE(copierVersServeur(magasin(local_), ailleurs, &rapport, &erreur));
+    const QString attendu = QStringLiteral("La base essai_win1252 du serveur est encodée en WIN1252 : Calvora a besoin "
+                                           "d'une base en UTF8");
+    EXPECT_TRUE(erreur.startsWith(attendu)) << erreur.toStdString();
+    EXPECT_TRUE(erreur.contains(QStringLiteral("createdb -E UTF8 -T template0 essai_win1252")));
+    EXPECT_TRUE(executer(ailleurs, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                                  "table_schema = 'public'"))
+                    .isEmpty());
+    erreur.clear();
+    EXPECT_FALSE(Store::ouvrirServeur(ailleurs, &erreur));
+    EXPECT_TRUE(erreur.startsWith(attendu)) << erreur.toStdString();
+}

@@ -96,6 +96,16 @@ QByteArray traduirePourServeur(const QByteArray& sql)
     return sortie.toUtf8();
 }
 
+QString refusEncodage(const QString& base, const QString& encodage)
+{
+    if (encodage.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+        return {};
+    return QStringLiteral("La base %1 du serveur est encodée en %2 : Calvora a besoin d'une base en UTF8 pour "
+                          "comparer les noms sans tenir compte des majuscules. Créez une base en UTF8 sur le serveur "
+                          "(createdb -E UTF8 -T template0 %1) et copiez-y la pratique.")
+        .arg(base, encodage);
+}
+
 QStringList objetsDuServeur()
 {
     return {

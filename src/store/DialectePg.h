@@ -27,5 +27,9 @@ inline constexpr const char* kVersionObjets = "calvora-objets 2";
 // The longest product list, in bytes, that the server's product search index holds; an
 // index entry cannot pass about 2,700 bytes.
 inline constexpr int kProduitIndexe = 1500;
+// Empty when the server database's encoding is UTF-8, which its collation and the
+// product search need (ICU folds nothing right in the single-byte ones); else the
+// sentence saying what to do.
+QString refusEncodage(const QString& base, const QString& encodage);
 
 } // namespace calvora

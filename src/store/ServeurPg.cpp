@@ -260,6 +260,10 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
     ConnexionPg pg = connecterServeur(connexion, &e);
     if (!pg)
         return echec(e);
+    if (const QString refus = refusEncodage(QString::fromUtf8(PQdb(pg.get())),
+                                            QString::fromUtf8(PQparameterStatus(pg.get(), "server_encoding")));
+        !refus.isEmpty())
+        return echec(refus);
     sqlite3* db = connecter(base, SQLITE_OPEN_READONLY, &e);
     if (!db)
         return echec(QStringLiteral("La base à copier n'a pas pu être ouverte : ") + e);

@@ -432,6 +432,12 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
                                     "(détail : %2)")
                          .arg(connexion, detail));
     }
+    if (const QString refus = refusEncodage(QString::fromUtf8(PQdb(c)),
+                                            QString::fromUtf8(PQparameterStatus(c, "server_encoding")));
+        !refus.isEmpty()) {
+        PQfinish(c);
+        return echec(refus);
+    }
     PQsetClientEncoding(c, "UTF8");
     // The server's notices ("already exists, skipping") are not for the user.
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
