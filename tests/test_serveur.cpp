@@ -16,9 +16,12 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace calvora;
@@ -343,4 +346,34 @@ TEST_F(Serveur, UneBaseQuiNEstPasEnUtf8EstRefusee)
     erreur.clear();
     EXPECT_FALSE(Store::ouvrirServeur(ailleurs, &erreur));
     EXPECT_TRUE(erreur.startsWith(attendu)) << erreur.toStdString();
+}
+
+// A server that takes the connection and never answers (a stuck host, or packets a
+// firewall drops): the start gives up within the longest wait and says so, instead of
+// holding the window without a word.
+TEST(ServeurMuet, LeDemarrageNAttendPasSansFin)
+{
+    const int muet = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(muet, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t taille = sizeof adresse;
+    ASSERT_EQ(::bind(muet, reinterpret_cast<sockaddr*>(&adresse), taille), 0);
+    ASSERT_EQ(::listen(muet, 4), 0);
+    ASSERT_EQ(::getsockname(muet, reinterpret_cast<sockaddr*>(&adresse), &taille), 0);
+
+    Store::reglerAttenteMaximale(2000);
+    QElapsedTimer t;
+    t.start();
+    QString erreur;
+    const auto s = Store::ouvrirServeur(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=cabinet user=secretariat").arg(ntohs(adresse.sin_port)), &erreur);
+    const qint64 duree = t.elapsed();
+    Store::reglerAttenteMaximale(10000);
+    ::close(muet);
+    EXPECT_FALSE(s);
+    EXPECT_LT(duree, 30000);
+    EXPECT_TRUE(erreur.startsWith(QStringLiteral("Le serveur de base de données n'a pas pu être joint")))
+        << erreur.toStdString();
 }

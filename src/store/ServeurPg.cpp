@@ -99,7 +99,7 @@ QString erreurPg(PGconn* c)
 
 ConnexionPg connecterServeur(const QString& connexion, QString* erreur)
 {
-    ConnexionPg c(PQconnectdb(connexion.toUtf8().constData()));
+    ConnexionPg c(joindreServeur(connexion));
     if (PQstatus(c.get()) != CONNECTION_OK) {
         *erreur = QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « %1 » : vérifiez le "
                                  "nom du serveur, de la base et de l'utilisateur, et que le serveur est en marche.\n"

@@ -423,7 +423,7 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
             *erreur = quoi;
         return nullptr;
     };
-    PGconn* c = PQconnectdb(connexion.toUtf8().constData());
+    PGconn* c = joindreServeur(connexion);
     if (PQstatus(c) != CONNECTION_OK) {
         const QString detail = QString::fromUtf8(PQerrorMessage(c)).trimmed();
         PQfinish(c);
@@ -482,6 +482,18 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
                          s->derniereErreur());
     }
     return s;
+}
+
+PGconn* joindreServeur(const QString& connexion)
+{
+    // Without a limit, a server whose packets are dropped, or that takes the connection
+    // and never answers, holds the start for minutes without a word. The connection
+    // string comes after the limit and so may set its own.
+    const QByteArray delai = QByteArray::number(std::max(2, g_attenteMaximale / 1000));
+    const QByteArray chaine = connexion.toUtf8();
+    const char* const cles[] = {"connect_timeout", "dbname", nullptr};
+    const char* const valeurs[] = {delai.constData(), chaine.constData(), nullptr};
+    return PQconnectdbParams(cles, valeurs, 1);
 }
 
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)

@@ -84,7 +84,7 @@ public:
     int nombreEchecs() const { return echecs_; }
 
     // While another workstation holds the lock, a statement waits for it up to this
-    // long, then fails.
+    // long, then fails; a server that does not answer is waited for as long.
     static void reglerAttenteMaximale(int millisecondes);
     // Told true when a wait for the lock has lasted about a second (time to show that
     // the program is waiting), false when that wait is over.
@@ -255,6 +255,9 @@ private:
 // journal, NOCASE and fr_contient); null with *erreur on failure. For the few
 // whole-store operations that work on two files at once.
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur = nullptr);
+// A connection to a server (libpq's, to be closed with PQfinish), made within the
+// longest wait unless the connection string sets connect_timeout itself.
+pg_conn* joindreServeur(const QString& connexion);
 // The number a table's last row got (AUTOINCREMENT), deleted rows included; 0 before
 // any. numerotation(db, t, n) makes new rows go on after n, never back.
 qint64 numerotation(sqlite3* db, const QString& table);
