@@ -40,6 +40,15 @@ protected:
         connexion_ = GrappePg::instance()->nouvelleBase();
     }
     QString connexion() const { return connexion_; }
+    // A new, empty store in this test's database, opened.
+    std::unique_ptr<Store> nouveauMagasin()
+    {
+        QString erreur;
+        EXPECT_TRUE(creerSurServeur(connexion(), &erreur)) << erreur.toStdString();
+        auto s = Store::ouvrirServeur(connexion(), &erreur);
+        EXPECT_TRUE(s) << erreur.toStdString();
+        return s;
+    }
     static QString connexion(const QString& base) { return GrappePg::instance()->connexion(base); }
     static QStringList executer(const QString& conninfo, const QString& sql)
     {
@@ -218,10 +227,9 @@ TEST_F(Serveur, MiradeEnLigneDeCommande)
 TEST_F(Serveur, ReparationParLeServeur)
 {
     QString erreur;
-    ASSERT_TRUE(creerSurServeur(connexion(), &erreur)) << erreur.toStdString();
     {
-        auto s = Store::ouvrirServeur(connexion(), &erreur);
-        ASSERT_TRUE(s) << erreur.toStdString();
+        auto s = nouveauMagasin();
+        ASSERT_TRUE(s);
         s->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("05"),
                           QStringLiteral("03"), QStringLiteral("2014"), QString()});
     }
@@ -246,10 +254,9 @@ TEST_F(Serveur, ReparationParLeServeur)
 TEST_F(Serveur, UneBaseDUneVersionPrecedenteRecoitLesFonctionsDeCelleCi)
 {
     QString erreur;
-    ASSERT_TRUE(creerSurServeur(connexion(), &erreur)) << erreur.toStdString();
     {
-        auto s = Store::ouvrirServeur(connexion(), &erreur);
-        ASSERT_TRUE(s) << erreur.toStdString();
+        auto s = nouveauMagasin();
+        ASSERT_TRUE(s);
         s->ajouterProduit({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("Zoé"),
                            QDate(2014, 3, 5), QStringLiteral("Doliprane\n")});
     }

@@ -97,20 +97,9 @@ QString erreurPg(PGconn* c)
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
 }
 
-ConnexionPg connecterServeur(const QString& connexion, QString* erreur)
+ConnexionPg connecterServeur(const QString& connexion, QString* erreur, bool utf8Exigee = false)
 {
-    ConnexionPg c(joindreServeur(connexion));
-    if (PQstatus(c.get()) != CONNECTION_OK) {
-        *erreur = QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « %1 » : vérifiez le "
-                                 "nom du serveur, de la base et de l'utilisateur, et que le serveur est en marche.\n"
-                                 "(%2)")
-                      .arg(connexion, erreurPg(c.get()));
-        return nullptr;
-    }
-    PQsetClientEncoding(c.get(), "UTF8");
-    // The server's notices ("already exists, skipping") are not for the user.
-    PQsetNoticeProcessor(c.get(), [](void*, const char*) {}, nullptr);
-    return c;
+    return ConnexionPg(joindreServeur(connexion, utf8Exigee, erreur));
 }
 
 // A statement with its values bound as text parameters; the caller clears the result.
@@ -257,13 +246,9 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
     const QString base = preparerSource(source, scratch.path(), &e);
     if (base.isEmpty())
         return echec(QStringLiteral("La base à copier n'a pas pu être lue : ") + e);
-    ConnexionPg pg = connecterServeur(connexion, &e);
+    ConnexionPg pg = connecterServeur(connexion, &e, true);
     if (!pg)
         return echec(e);
-    if (const QString refus = refusEncodage(QString::fromUtf8(PQdb(pg.get())),
-                                            QString::fromUtf8(PQparameterStatus(pg.get(), "server_encoding")));
-        !refus.isEmpty())
-        return echec(refus);
     sqlite3* db = connecter(base, SQLITE_OPEN_READONLY, &e);
     if (!db)
         return echec(QStringLiteral("La base à copier n'a pas pu être ouverte : ") + e);

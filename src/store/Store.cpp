@@ -423,24 +423,9 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
             *erreur = quoi;
         return nullptr;
     };
-    PGconn* c = joindreServeur(connexion);
-    if (PQstatus(c) != CONNECTION_OK) {
-        const QString detail = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-        PQfinish(c);
-        return echec(QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « %1 » : vérifiez le "
-                                    "nom du serveur, de la base et de l'utilisateur, et que le serveur est en marche.\n"
-                                    "(détail : %2)")
-                         .arg(connexion, detail));
-    }
-    if (const QString refus = refusEncodage(QString::fromUtf8(PQdb(c)),
-                                            QString::fromUtf8(PQparameterStatus(c, "server_encoding")));
-        !refus.isEmpty()) {
-        PQfinish(c);
-        return echec(refus);
-    }
-    PQsetClientEncoding(c, "UTF8");
-    // The server's notices ("already exists, skipping") are not for the user.
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PGconn* c = joindreServeur(connexion, true, erreur);
+    if (!c)
+        return nullptr;
     const QString nom = QStringLiteral("base %1 sur le serveur %2")
                             .arg(QString::fromUtf8(PQdb(c)),
                                  QString::fromUtf8(PQhost(c)).startsWith(QLatin1Char('/'))
@@ -484,7 +469,7 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
     return s;
 }
 
-PGconn* joindreServeur(const QString& connexion)
+PGconn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erreur)
 {
     // Without a limit, a server whose packets are dropped, or that takes the connection
     // and never answers, holds the start for minutes without a word. The connection
@@ -493,7 +478,25 @@ PGconn* joindreServeur(const QString& connexion)
     const QByteArray chaine = connexion.toUtf8();
     const char* const cles[] = {"connect_timeout", "dbname", nullptr};
     const char* const valeurs[] = {delai.constData(), chaine.constData(), nullptr};
-    return PQconnectdbParams(cles, valeurs, 1);
+    PGconn* c = PQconnectdbParams(cles, valeurs, 1);
+    QString refus;
+    if (PQstatus(c) != CONNECTION_OK)
+        refus = QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « %1 » : vérifiez le nom du "
+                               "serveur, de la base et de l'utilisateur, et que le serveur est en marche.\n"
+                               "(détail : %2)")
+                    .arg(connexion, QString::fromUtf8(PQerrorMessage(c)).trimmed());
+    else if (utf8Exigee)
+        refus = refusEncodage(QString::fromUtf8(PQdb(c)), QString::fromUtf8(PQparameterStatus(c, "server_encoding")));
+    if (!refus.isEmpty()) {
+        PQfinish(c);
+        if (erreur)
+            *erreur = refus;
+        return nullptr;
+    }
+    PQsetClientEncoding(c, "UTF8");
+    // The server's notices ("already exists, skipping") are not for the user.
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    return c;
 }
 
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)

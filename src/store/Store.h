@@ -255,9 +255,11 @@ private:
 // journal, NOCASE and fr_contient); null with *erreur on failure. For the few
 // whole-store operations that work on two files at once.
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur = nullptr);
-// A connection to a server (libpq's, to be closed with PQfinish), made within the
-// longest wait unless the connection string sets connect_timeout itself.
-pg_conn* joindreServeur(const QString& connexion);
+// A connection to a server ready for the programs (UTF-8 client, notices silenced; to be
+// closed with PQfinish), made within the longest wait unless the connection string sets
+// connect_timeout itself. Null with *erreur, saying what to do, when the server cannot
+// be reached, or when utf8Exigee and its database is not in UTF-8.
+pg_conn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erreur);
 // The number a table's last row got (AUTOINCREMENT), deleted rows included; 0 before
 // any. numerotation(db, t, n) makes new rows go on after n, never back.
 qint64 numerotation(sqlite3* db, const QString& table);
