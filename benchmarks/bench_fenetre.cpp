@@ -49,6 +49,8 @@
 #include <functional>
 #include <map>
 
+#include "EcranHorsEcran.h"
+
 using namespace calvora;
 
 namespace {
@@ -353,6 +355,8 @@ double g_peinture = 0;
 const char* g_moteur = "fichier SQLite";
 std::map<std::string, std::map<std::string, double>> g_medianes;
 std::vector<std::string> g_interactions;
+// The screen's size, for the start's own process.
+QString g_ecran;
 // A server's maintenance database (--serveur): the practice is also measured there.
 QString g_serveur;
 
@@ -406,7 +410,8 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
         Mesure m;
         for (int i = 0; i < 5; ++i) {
             QProcess p;
-            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--demarrage"), programme});
+            p.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--demarrage"), programme, QStringLiteral("--ecran"), g_ecran});
             p.waitForFinished(-1);
             const auto mots = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char(' '));
             if (mots.size() == 2) {
@@ -865,7 +870,14 @@ void mesurer(const QString& racine, int visites)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The screen the window is measured on (--ecran WxH, 1280x1024 unless said): its
+    // size decides the window's, and whether the pages scroll.
+    QByteArray ecran = "1280x1024";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--ecran") == 0)
+            ecran = argv[i + 1];
+    choisirEcranHorsEcran(ecran);
+    g_ecran = QString::fromLatin1(ecran);
     QApplication app(argc, argv);
     DialoguesMuets muets;
     installerDialogues(&muets);
@@ -876,6 +888,8 @@ int main(int argc, char** argv)
         g_serveur = args[i + 1];
         args.remove(i, 2);
     }
+    if (const auto i = args.indexOf(QStringLiteral("--ecran")); i >= 0 && i + 1 < args.size())
+        args.remove(i, 2);
     if (args.size() == 2 && args[0] == QLatin1String("--demarrage"))
         return mesurerDemarrage(args[1]);
     std::vector<int> tailles;

@@ -1,5 +1,6 @@
 #include "agenda/PageAgenda.h"
 
+#include "agenda/CellulesGrille.h"
 #include "agenda/FrmHeure.h"
 #include "agenda/ListesRV.h"
 #include "common/Dialogues.h"
@@ -92,6 +93,7 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     FG->setSelectionMode(QAbstractItemView::NoSelection);
     FG->setFocusPolicy(Qt::NoFocus);
     FG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FG->setItemDelegate(new DelegueCellulesMemorisees(FG));
     gauche->addWidget(FG, 1, Qt::AlignHCenter);
     gauche->addStretch(0);
     l->addLayout(gauche, 3);

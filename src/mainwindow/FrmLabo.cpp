@@ -11,6 +11,7 @@
 #include "maintenance/MaintenanceUi.h"
 #include "mainwindow/ColonneListes.h"
 #include "mainwindow/FrmApropos.h"
+#include "mainwindow/Onglets.h"
 #include "products/PageProduits.h"
 
 #include <QAction>
@@ -99,7 +100,7 @@ void FrmLabo::construire()
     colonne_ = new ColonneListes(*this, this);
     corps->addWidget(colonne_);
 
-    TS = nomme(new QTabWidget(this), "TS");
+    TS = nomme(new Onglets(this), "TS");
     agenda_ = new PageAgenda(*this);
     labo_ = new PageLabo(*this);
     produits_ = new PageProduits(*this);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "EcranHorsEcran.h"
+
 namespace {
 // The offscreen platform says, for each window, what it cannot do (raise, grab...);
 // that says nothing about the program.
@@ -20,18 +22,7 @@ void filtrer(QtMsgType type, const QMessageLogContext& contexte, const QString& 
 int main(int argc, char** argv)
 {
     // CALVORA_ECRAN=1024x768 runs the windows on an offscreen screen of that size.
-    const QByteArray ecran = qgetenv("CALVORA_ECRAN");
-    if (const qsizetype x = ecran.indexOf('x'); x > 0) {
-        const QString config = QDir::tempPath() + QStringLiteral("/calvora-ecran-%1.json").arg(QString::fromLatin1(ecran));
-        QFile f(config);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("{\"screens\": [{\"name\": \"Ecran\", \"x\": 0, \"y\": 0, \"width\": " + ecran.left(x) +
-                    ", \"height\": " + ecran.mid(x + 1) + ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    calvora::choisirEcranHorsEcran(qgetenv("CALVORA_ECRAN"));
     qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8() + "/calvora-tests");
     QDir().mkpath(QDir::tempPath() + "/calvora-tests");
     QFile::setPermissions(QDir::tempPath() + "/calvora-tests", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QProcess>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 
@@ -109,6 +110,40 @@ TEST_F(Agenda, AbsencesEtMaximumDansLaGrille)
     choisirMedecin("MARTIN");
     EXPECT_EQ(controle<QTableWidget>("FG")->item(10, 0)->text(), QStringLiteral("mardi"));
     EXPECT_EQ(controle<QTableWidget>("FG")->item(10, 1)->background().color(), kOr);
+}
+
+// The grid draws each look of a cell once and copies it afterwards: what it shows must
+// be, pixel for pixel, what the standard delegate draws, through a change of month and of
+// doctor (cells that changed text, colour or weight).
+TEST_F(Agenda, GrilleDessineeCommeParLeDelegueStandard)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"11/03/2014", "12/03/2014"}));
+    ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 9  1  9  9  9  9  9 "}));
+    visite("ALPHA", "04", "03", "2014");
+    visite("ALPHA", "05", "03", "2014");
+    visite("BETA", "05", "03", "2014");
+    ouvrir();
+    auto* fg = controle<QTableWidget>("FG");
+    const auto comparer = [&](const char* etape) {
+        const QImage memorisee = fg->viewport()->grab().toImage();
+        QAbstractItemDelegate* delegue = fg->itemDelegate();
+        QStyledItemDelegate standard;
+        fg->setItemDelegate(&standard);
+        const QImage attendue = fg->viewport()->grab().toImage();
+        fg->setItemDelegate(delegue);
+        EXPECT_FALSE(attendue.isNull()) << etape;
+        EXPECT_TRUE(memorisee == attendue) << etape;
+    };
+    comparer("mars, DUPONT");
+    emit controle<EtiquetteCliquable>("EtMois_1")->clique(Qt::LeftButton);
+    comparer("février, DUPONT");
+    choisirMedecin("MARTIN");
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    comparer("mars, MARTIN");
+    choisirMedecin("DUPONT");
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    comparer("mars, DUPONT, de nouveau");
 }
 
 TEST_F(Agenda, MoisSansMedecin)

@@ -1,0 +1,66 @@
+#include "agenda/CellulesGrille.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+
+namespace calvora {
+
+namespace {
+// Far more than the looks a calendar ever shows; only a view whose texts never repeat
+// would reach it, and then the pictures are simply drawn again.
+constexpr qsizetype kImagesMax = 4096;
+} // namespace
+
+size_t qHash(const DelegueCellulesMemorisees::Cle& c, size_t graine)
+{
+    return qHashMulti(graine, c.texte, c.police, c.couleur, c.fond, c.styleFond, c.etat, c.alignement, c.taille.width(),
+                      c.taille.height(), c.palette);
+}
+
+void DelegueCellulesMemorisees::paint(QPainter* peintre, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    const auto* vue = qobject_cast<const QAbstractItemView*>(option.widget);
+    // Only what the standard delegate draws from is in the key; a view with icons,
+    // check boxes or a non-plain background is drawn as usual.
+    if (!vue || !o.icon.isNull() || (o.features & QStyleOptionViewItem::HasCheckIndicator) ||
+        (o.backgroundBrush.style() != Qt::NoBrush && o.backgroundBrush.style() != Qt::SolidPattern) ||
+        vue->viewport()->palette().brush(vue->viewport()->backgroundRole()).style() != Qt::SolidPattern) {
+        QStyledItemDelegate::paint(peintre, option, index);
+        return;
+    }
+    const qreal echelle = peintre->device() ? peintre->device()->devicePixelRatio() : 1.0;
+    const Cle cle{o.text,
+                  o.font.key(),
+                  o.palette.color(QPalette::Text).rgba(),
+                  o.backgroundBrush.color().rgba(),
+                  int(o.backgroundBrush.style()),
+                  int(o.state),
+                  int(o.displayAlignment) | int(o.features) << 16 | int(o.textElideMode) << 24,
+                  o.rect.size(),
+                  echelle,
+                  vue->palette().cacheKey(),
+                  vue->style()};
+    auto it = images_.constFind(cle);
+    if (it == images_.cend()) {
+        if (images_.size() >= kImagesMax)
+            images_.clear();
+        // The picture starts as the view's background, as the cell does on screen, so
+        // that its text is smoothed against the same colour.
+        QPixmap image(o.rect.size() * echelle);
+        image.setDevicePixelRatio(echelle);
+        image.fill(vue->viewport()->palette().color(vue->viewport()->backgroundRole()));
+        QStyleOptionViewItem aZero = option;
+        aZero.rect.moveTopLeft(QPoint(0, 0));
+        QPainter p(&image);
+        p.setRenderHints(peintre->renderHints());
+        QStyledItemDelegate::paint(&p, aZero, index);
+        p.end();
+        it = images_.insert(cle, image);
+    }
+    peintre->drawPixmap(option.rect.topLeft(), *it);
+}
+
+} // namespace calvora
