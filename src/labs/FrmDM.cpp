@@ -41,8 +41,8 @@ FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
     // Sorted once and filled at once: one sorted insertion per laboratory costs a
     // practice of thousands of laboratories a visible wait at every search.
     QStringList noms;
-    for (const LigneLabo& r : store_.labos())
-        noms << QStringLiteral("  ") + r.nom.trimmed();
+    for (const QString& nom : store_.nomsDelegues())
+        noms << QStringLiteral("  ") + nom.trimmed();
     LstDM->setUniformItemSizes(true);
     remplir(LstDM, trier(noms));
     // A line chosen with the mouse or the keyboard: the arrows then Return work like a click.

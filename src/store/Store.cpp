@@ -951,6 +951,15 @@ std::vector<LigneLabo> Store::labosParDelegue(const QString& nom)
     return labosOu("WHERE trim(Nom) = trim(?) COLLATE NOCASE ORDER BY Num", {nom});
 }
 
+QStringList Store::nomsDelegues()
+{
+    QStringList r;
+    Requete q(*this, "SELECT Nom FROM Labo ORDER BY Num");
+    while (q.ligne())
+        r << q.texte(0);
+    return r;
+}
+
 qint64 Store::ajouterLabo(const QString& labo)
 {
     qint64 num = -1;

@@ -94,6 +94,9 @@ public:
     std::vector<LigneLabo> labos();
     std::optional<LigneLabo> laboParNom(const QString& labo);
     std::vector<LigneLabo> labosParDelegue(const QString& nom);
+    // The representatives' names, one per laboratory in the order of the laboratories
+    // (a blank name included), without the rest of the cards.
+    QStringList nomsDelegues();
     // New row with Labo = labo and Nom = "Nom_Labo_" + its Num; the Num, or -1.
     qint64 ajouterLabo(const QString& labo);
     bool majChampLabo(qint64 num, ChampLabo champ, const QString& valeur);
