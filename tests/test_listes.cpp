@@ -40,6 +40,50 @@ TEST(Tri, OrdreAlphabetiqueSansCasseNiAccents)
     EXPECT_LT(comparerTexte("  ÆTHER", "  ZOO"), 0);
 }
 
+// Every Latin-1 character sorts where its canonical decomposition puts it (accents
+// dropped, case folded), alone and beside a character outside Latin-1 (Œ, ŉ), whatever
+// way the key is made.
+TEST(Tri, ChaqueLettreLatineSeClasseParSaDecomposition)
+{
+    const auto reference = [](const QString& s) {
+        QString cle;
+        for (const QChar c : s.normalized(QString::NormalizationForm_D)) {
+            if (c.category() == QChar::Mark_NonSpacing)
+                continue;
+            const QChar p = c.toCaseFolded();
+            cle += p == QChar(0x0153) ? QStringLiteral("oe") : p == QChar(0x00E6) ? QStringLiteral("ae") : QString(p);
+        }
+        return cle;
+    };
+    const auto signe = [](int x) { return (x > 0) - (x < 0); };
+    QStringList textes;
+    for (int i = 0x20; i <= 0xFF; ++i)
+        if (i < 0x7F || i >= 0xA0)
+            for (const QString& fin : {QStringLiteral("m"), QStringLiteral("Œ"), QStringLiteral("ŉ")})
+                textes << QStringLiteral("  E") + QChar(i) + fin;
+    int ecarts = 0;
+    for (const QString& a : textes)
+        for (const QString& b : textes) {
+            // Plain ASCII on both sides is compared without case alone, as before.
+            bool ascii = true;
+            for (const QChar c : a + b)
+                ascii = ascii && c.unicode() < 0x80;
+            if (ascii)
+                continue;
+            int attendu = QString::compare(reference(a), reference(b), Qt::CaseSensitive);
+            if (attendu == 0)
+                attendu = QString::compare(a, b, Qt::CaseSensitive);
+            if (signe(comparerTexte(a, b)) != signe(attendu) && ++ecarts <= 5)
+                ADD_FAILURE() << qPrintable(a) << " / " << qPrintable(b);
+        }
+    EXPECT_EQ(ecarts, 0);
+    // And the whole list sorted at once agrees with the pairs.
+    QStringList attendue = textes;
+    std::stable_sort(attendue.begin(), attendue.end(),
+                     [&](const QString& a, const QString& b) { return comparerTexte(a, b) < 0; });
+    EXPECT_EQ(trier(textes), attendue);
+}
+
 TEST(ListesRV, ListeDuJourEtInfobulle)
 {
     const QDate auj(2014, 3, 10);

@@ -39,6 +39,16 @@ TEST(Produits, LignesEtOrdreDeLHistorique)
 TEST(Produits, Catalogue)
 {
     EXPECT_EQ(entreesCatalogue({"Abcdine", "", " zorbex "}), (QStringList{"  ABCDINE", "  ", "   ZORBEX "}));
+    // Every Latin-1 character, and beside letters outside it, in capitals as toUpper()
+    // makes them (ß in two letters, ÿ and µ outside Latin-1).
+    QStringList lignes;
+    for (int i = 1; i <= 0xFF; ++i)
+        for (const QString& fin : {QStringLiteral("é"), QStringLiteral("œ"), QStringLiteral("ǆ")})
+            lignes << QStringLiteral("gél") + QChar(i) + fin;
+    QStringList attendues;
+    for (const QString& l : lignes)
+        attendues << QStringLiteral("  ") + l.toUpper();
+    EXPECT_EQ(entreesCatalogue(lignes), attendues);
     EXPECT_TRUE(memeMedicament("  ABCDINE", "abcdine "));
     EXPECT_FALSE(memeMedicament("  ABCDINE", "abcdine forte"));
     EXPECT_EQ(retirerDuCatalogue({"Zorbex", "abcdine", "Abcdine"}, "  ABCDINE"), QStringList{"Zorbex"});

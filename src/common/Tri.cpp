@@ -1,13 +1,14 @@
 #include "common/Tri.h"
 
 #include <algorithm>
+#include <array>
 
 namespace calvora {
 
 namespace {
 // Letters without accents and case: "É" and "e" weigh the same, so "ÉCLAIR" sorts
 // between "ECHO" and "EDEN" rather than after "Z".
-QString cleDeTri(const QString& s)
+QString cleDeTriLente(const QString& s)
 {
     const QString d = s.normalized(QString::NormalizationForm_D);
     QString cle;
@@ -23,6 +24,33 @@ QString cleDeTri(const QString& s)
             cle += QLatin1String("ae");
         else
             cle += p;
+    }
+    return cle;
+}
+
+// The key of each Latin-1 character, made by the rule above. No Latin-1 character is a
+// combining mark, so the key of a Latin-1 text is the keys of its characters end to end:
+// a catalogue of tens of thousands of accented names is keyed without being normalized.
+const std::array<QString, 256>& clesLatin1()
+{
+    static const std::array<QString, 256> cles = [] {
+        std::array<QString, 256> r;
+        for (int i = 0; i < 256; ++i)
+            r[i] = cleDeTriLente(QString(QChar(i)));
+        return r;
+    }();
+    return cles;
+}
+
+QString cleDeTri(const QString& s)
+{
+    const auto& cles = clesLatin1();
+    QString cle;
+    cle.reserve(s.size());
+    for (const QChar c : s) {
+        if (c.unicode() > 0xFF)
+            return cleDeTriLente(s);
+        cle += cles[c.unicode()];
     }
     return cle;
 }
@@ -60,12 +88,15 @@ QStringList trier(QStringList liste)
     elements.reserve(liste.size());
     for (qsizetype i = 0; i < liste.size(); ++i)
         elements.push_back({simple(liste[i]) ? liste[i].toLower() : cleDeTri(liste[i]), i});
-    std::stable_sort(elements.begin(), elements.end(), [&](const Element& a, const Element& b) {
+    const auto avant = [&](const Element& a, const Element& b) {
         const int r = QString::compare(a.cle, b.cle, Qt::CaseSensitive);
         if (r != 0)
             return r < 0;
         return QString::compare(liste[a.position], liste[b.position], Qt::CaseSensitive) < 0;
-    });
+    };
+    // A catalogue file is mostly kept in order already: one pass finds it so.
+    if (!std::is_sorted(elements.begin(), elements.end(), avant))
+        std::stable_sort(elements.begin(), elements.end(), avant);
     QStringList r;
     r.reserve(liste.size());
     for (const Element& e : elements)

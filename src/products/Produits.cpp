@@ -3,6 +3,8 @@
 #include "agenda/Dates.h"
 #include "common/Tri.h"
 
+#include <array>
+
 namespace calvora {
 
 QString valeurProduits(const QStringList& entrees)
@@ -88,11 +90,59 @@ QStringList LecteurHistoriqueProduits::suivantes(Store& s, int nombre)
     return r;
 }
 
+namespace {
+// The capital of each Latin-1 character when it is one character (ÿ's is outside
+// Latin-1, ß's is two letters: 0 for those that are not one).
+const std::array<char16_t, 256>& majusculesLatin1()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            const QString m = QString(QChar(i)).toUpper();
+            t[i] = m.size() == 1 ? m[0].unicode() : 0;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Writes s in capitals at d, as toUpper() makes them, when every character of s is a
+// Latin-1 letter with a one-letter capital (nearly every medication name); false
+// otherwise. Several times faster than toUpper(), which a catalogue of tens of
+// thousands of lines feels.
+bool majusculesLatin1(QStringView s, QChar* d)
+{
+    const auto& table = majusculesLatin1();
+    for (const QChar c : s) {
+        const char16_t m = c.unicode() <= 0xFF ? table[c.unicode()] : 0;
+        if (m == 0)
+            return false;
+        *d++ = QChar(m);
+    }
+    return true;
+}
+
+QString majuscules(const QString& s)
+{
+    QString r(s.size(), Qt::Uninitialized);
+    return majusculesLatin1(s, r.data()) ? r : s.toUpper();
+}
+
+// "  " then the line in capitals.
+QString entreeCatalogue(const QString& ligne)
+{
+    QString e(ligne.size() + 2, Qt::Uninitialized);
+    e[0] = e[1] = QLatin1Char(' ');
+    return majusculesLatin1(ligne, e.data() + 2) ? e : (QStringLiteral("  ") + ligne).toUpper();
+}
+} // namespace
+
 QStringList entreesCatalogue(const QStringList& lignesFichier)
 {
     QStringList r;
+    r.reserve(lignesFichier.size());
     for (const QString& l : lignesFichier)
-        r << QStringLiteral("  ") + l.toUpper();
+        r << entreeCatalogue(l);
     return r;
 }
 
@@ -106,7 +156,7 @@ QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& 
     const QString cible = medicament.trimmed().toUpper();
     QStringList r;
     for (const QString& l : lignesFichier)
-        if (l.toUpper() != cible)
+        if (majuscules(l) != cible)
             r << l.trimmed();
     return r;
 }
