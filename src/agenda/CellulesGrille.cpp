@@ -33,7 +33,7 @@ void DelegueCellulesMemorisees::paint(QPainter* peintre, const QStyleOptionViewI
     }
     const qreal echelle = peintre->device() ? peintre->device()->devicePixelRatio() : 1.0;
     const Cle cle{o.text,
-                  o.font.key(),
+                  o.font,
                   o.palette.color(QPalette::Text).rgba(),
                   o.backgroundBrush.color().rgba(),
                   int(o.backgroundBrush.style()),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -18,7 +19,7 @@ public:
 
     struct Cle {
         QString texte;
-        QString police;
+        QFont police;
         QRgb couleur = 0;
         QRgb fond = 0;
         int styleFond = 0;
