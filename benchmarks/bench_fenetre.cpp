@@ -355,6 +355,9 @@ double g_peinture = 0;
 const char* g_moteur = "fichier SQLite";
 std::map<std::string, std::map<std::string, double>> g_medianes;
 std::vector<std::string> g_interactions;
+// --peinture naturelle: an interaction is timed with the repaint of what it changed
+// only, not of the whole window.
+bool g_peintureNaturelle = false;
 // The screen's size, for the start's own process.
 QString g_ecran;
 // A server's maintenance database (--serveur): the practice is also measured there.
@@ -402,7 +405,8 @@ int mesurerDemarrage(const QString& programme)
 void mesurerFenetre(const QString& racine, const QString& donnees, const QString& programme, const QString& base,
                     int visites)
 {
-    std::printf("\n%d visites, %s (charge : %s)\n", visites, g_moteur,
+    std::printf("\n%d visites, %s, repeint : %s (charge : %s)\n", visites, g_moteur,
+                g_peintureNaturelle ? "ce qui a changé" : "toute la fenêtre",
                 qPrintable(lireLignes(QStringLiteral("/proc/loadavg")).value_or(QStringList{}).value(0).left(14)));
     std::printf("%s %10s %9s %9s %7s %7s %10s\n", colonne("interaction").constData(), "médiane", "pire", "plancher",
                 "ratio", "+peint", "crête Mo");
@@ -439,7 +443,14 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
     Nue nue(base);
     const auto lstMed = f.findChild<QListWidget*>(QStringLiteral("LstMed"));
     const auto lstLabo = f.findChild<QListWidget*>(QStringLiteral("LstLabo"));
+    // After each interaction: the whole window repainted (the default, an upper bound),
+    // or, with --peinture naturelle, only what the interaction changed, as on a screen.
     const auto peindre = [&] {
+        if (g_peintureNaturelle) {
+            for (int i = 0; i < 4; ++i)
+                QCoreApplication::processEvents();
+            return;
+        }
         f.repaint();
         QCoreApplication::processEvents();
     };
@@ -453,6 +464,15 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
         for (int i = 0; i < kFois; ++i)
             p.push_back(chrono(peindre));
         g_peinture = mediane(p);
+        if (g_peintureNaturelle) {
+            p.clear();
+            for (int i = 0; i < kFois; ++i)
+                p.push_back(chrono([&] {
+                    f.repaint();
+                    QCoreApplication::processEvents();
+                }));
+            g_peinture = mediane(p);
+        }
         std::printf("%s %9.2f\n", colonne("repeindre la fenêtre (rien de changé)").constData(), g_peinture);
     }
 
@@ -890,6 +910,10 @@ int main(int argc, char** argv)
     }
     if (const auto i = args.indexOf(QStringLiteral("--ecran")); i >= 0 && i + 1 < args.size())
         args.remove(i, 2);
+    if (const auto i = args.indexOf(QStringLiteral("--peinture")); i >= 0 && i + 1 < args.size()) {
+        g_peintureNaturelle = args[i + 1] == QLatin1String("naturelle");
+        args.remove(i, 2);
+    }
     if (args.size() == 2 && args[0] == QLatin1String("--demarrage"))
         return mesurerDemarrage(args[1]);
     std::vector<int> tailles;
