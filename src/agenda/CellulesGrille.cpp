@@ -6,9 +6,10 @@
 namespace calvora {
 
 namespace {
-// Far more than the looks a calendar ever shows; only a view whose texts never repeat
-// would reach it, and then the pictures are simply drawn again.
-constexpr qsizetype kImagesMax = 4096;
+// More than the looks the calendar shows over months and doctors (a few hundred); a
+// view whose texts never repeat would reach it, and then the pictures are drawn again.
+// At most a few megabytes of pictures.
+constexpr qsizetype kImagesMax = 1024;
 } // namespace
 
 size_t qHash(const DelegueCellulesMemorisees::Cle& c, size_t graine)
