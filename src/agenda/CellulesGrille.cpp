@@ -26,7 +26,7 @@ void DelegueCellulesMemorisees::paint(QPainter* peintre, const QStyleOptionViewI
     const auto* vue = qobject_cast<const QAbstractItemView*>(option.widget);
     // Only what the standard delegate draws from is in the key; a view with icons,
     // check boxes or a non-plain background is drawn as usual.
-    if (!vue || !o.icon.isNull() || (o.features & QStyleOptionViewItem::HasCheckIndicator) ||
+    if (!vue || o.rect.isEmpty() || !o.icon.isNull() || (o.features & QStyleOptionViewItem::HasCheckIndicator) ||
         (o.backgroundBrush.style() != Qt::NoBrush && o.backgroundBrush.style() != Qt::SolidPattern) ||
         vue->viewport()->palette().brush(vue->viewport()->backgroundRole()).style() != Qt::SolidPattern) {
         QStyledItemDelegate::paint(peintre, option, index);
