@@ -101,6 +101,9 @@ TEST_P(StoreTest, NouveauLaboPorteSonNumeroDansLeNomDuDelegue)
     EXPECT_EQ(l->mdp, QStringLiteral("secret"));
     EXPECT_EQ(l->laboratoire, QStringLiteral("ligne 1\nligne 2"));
     EXPECT_TRUE(l->tel.isNull());
+    // The representatives' names alone, in the laboratories' order, as their cards hold them.
+    ASSERT_TRUE(s->majChampLabo(b, ChampLabo::Nom, " Émile Durand "));
+    EXPECT_EQ(s->nomsDelegues(), (QStringList{QStringLiteral("Nom_Labo_%1").arg(a), QStringLiteral(" Émile Durand ")}));
 }
 
 TEST_P(StoreTest, EgaliteSansCasseAccentsCompris)
