@@ -39,7 +39,8 @@ void DelegueCellulesMemorisees::paint(QPainter* peintre, const QStyleOptionViewI
                   o.backgroundBrush.color().rgba(),
                   int(o.backgroundBrush.style()),
                   int(o.state),
-                  int(o.displayAlignment) | int(o.features) << 16 | int(o.textElideMode) << 24,
+                  int(o.displayAlignment) | int(o.features) << 16 | int(o.textElideMode) << 24 |
+                      int(o.direction) << 28,
                   o.rect.size(),
                   echelle,
                   vue->palette().cacheKey(),
