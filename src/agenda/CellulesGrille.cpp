@@ -24,11 +24,13 @@ void DelegueCellulesMemorisees::paint(QPainter* peintre, const QStyleOptionViewI
     QStyleOptionViewItem o = option;
     initStyleOption(&o, index);
     const auto* vue = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QBrush fondVue =
+        vue ? vue->viewport()->palette().brush(vue->viewport()->backgroundRole()) : QBrush();
     // Only what the standard delegate draws from is in the key; a view with icons,
     // check boxes or a non-plain background is drawn as usual.
     if (!vue || o.rect.isEmpty() || !o.icon.isNull() || (o.features & QStyleOptionViewItem::HasCheckIndicator) ||
         (o.backgroundBrush.style() != Qt::NoBrush && o.backgroundBrush.style() != Qt::SolidPattern) ||
-        vue->viewport()->palette().brush(vue->viewport()->backgroundRole()).style() != Qt::SolidPattern) {
+        fondVue.style() != Qt::SolidPattern) {
         QStyledItemDelegate::paint(peintre, option, index);
         return;
     }
@@ -53,7 +55,7 @@ void DelegueCellulesMemorisees::paint(QPainter* peintre, const QStyleOptionViewI
         // that its text is smoothed against the same colour.
         QPixmap image(o.rect.size() * echelle);
         image.setDevicePixelRatio(echelle);
-        image.fill(vue->viewport()->palette().color(vue->viewport()->backgroundRole()));
+        image.fill(fondVue.color());
         QStyleOptionViewItem aZero = option;
         aZero.rect.moveTopLeft(QPoint(0, 0));
         QPainter p(&image);

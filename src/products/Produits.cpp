@@ -91,10 +91,13 @@ QStringList LecteurHistoriqueProduits::suivantes(Store& s, int nombre)
 }
 
 namespace {
-// The capital of each Latin-1 character when it is one character (ÿ's is outside
-// Latin-1, ß's is two letters: 0 for those that are not one).
-const std::array<char16_t, 256>& majusculesLatin1()
+// s in capitals, as toUpper() makes them. A line whose characters are all Latin-1 with a
+// one-letter capital (nearly every medication name) takes them from a table, several
+// times faster than toUpper(), which a catalogue of tens of thousands of lines feels.
+QString majuscules(const QString& s)
 {
+    // Each Latin-1 character's capital when it is a single character (ÿ's lies outside
+    // Latin-1); 0 when it is not (ß becomes two letters).
     static const std::array<char16_t, 256> table = [] {
         std::array<char16_t, 256> t{};
         for (int i = 0; i < 256; ++i) {
@@ -103,37 +106,15 @@ const std::array<char16_t, 256>& majusculesLatin1()
         }
         return t;
     }();
-    return table;
-}
-
-// Writes s in capitals at d, as toUpper() makes them, when every character of s is a
-// Latin-1 letter with a one-letter capital (nearly every medication name); false
-// otherwise. Several times faster than toUpper(), which a catalogue of tens of
-// thousands of lines feels.
-bool majusculesLatin1(QStringView s, QChar* d)
-{
-    const auto& table = majusculesLatin1();
+    QString r(s.size(), Qt::Uninitialized);
+    QChar* d = r.data();
     for (const QChar c : s) {
         const char16_t m = c.unicode() <= 0xFF ? table[c.unicode()] : 0;
         if (m == 0)
-            return false;
+            return s.toUpper();
         *d++ = QChar(m);
     }
-    return true;
-}
-
-QString majuscules(const QString& s)
-{
-    QString r(s.size(), Qt::Uninitialized);
-    return majusculesLatin1(s, r.data()) ? r : s.toUpper();
-}
-
-// "  " then the line in capitals.
-QString entreeCatalogue(const QString& ligne)
-{
-    QString e(ligne.size() + 2, Qt::Uninitialized);
-    e[0] = e[1] = QLatin1Char(' ');
-    return majusculesLatin1(ligne, e.data() + 2) ? e : (QStringLiteral("  ") + ligne).toUpper();
+    return r;
 }
 } // namespace
 
@@ -142,7 +123,7 @@ QStringList entreesCatalogue(const QStringList& lignesFichier)
     QStringList r;
     r.reserve(lignesFichier.size());
     for (const QString& l : lignesFichier)
-        r << entreeCatalogue(l);
+        r << QStringLiteral("  ") + majuscules(l);
     return r;
 }
 
