@@ -567,7 +567,8 @@ void PageAgenda::voirRV()
     }
     emit apercuOuvert(true);
     mode_ = Mode::Apercu;
-    PctListe->show();
+    // What the panel replaces goes first and the panel is filled before it shows, so
+    // the page is laid out once and the list is drawn once, at its final size.
     CmdRV->hide();
     CmdConnaitre->hide();
     PctRV->hide();
@@ -580,6 +581,7 @@ void PageAgenda::voirRV()
         construireApercuMois(c_.base()->visitesMois(c_.medecinSelectionne(), y, mm), nomMoisCourant(), y);
     remplir(LstListe, apercu.entrees);
     LblListe->setText(apercu.libelle);
+    PctListe->show();
     reconstruireListe_ = false;
 }
 

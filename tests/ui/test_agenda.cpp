@@ -630,6 +630,43 @@ TEST_F(Agenda, ApercuDuMois)
     EXPECT_TRUE(controle<QFrame>("PctRV")->isHidden());
 }
 
+// The overview opened on a shown window draws its list once, and opened again it does
+// not place its panel again: the controls it replaces are hidden before it shows.
+TEST_F(Agenda, ApercuDessineSaListeUneFois)
+{
+    preparer();
+    for (int j = 1; j <= 28; ++j)
+        visite("ALPHA", qPrintable(QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0'))), "03", "2014");
+    ouvrir();
+    f_->show();
+    QCoreApplication::processEvents();
+    struct Compteur : QObject {
+        int peintures = 0, placements = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            peintures += e->type() == QEvent::Paint;
+            placements += e->type() == QEvent::Move || e->type() == QEvent::Resize;
+            return false;
+        }
+    } liste, panneau;
+    controle<QListWidget>("LstListe")->viewport()->installEventFilter(&liste);
+    controle<QFrame>("PctListe")->installEventFilter(&panneau);
+    for (int fois = 0; fois < 2; ++fois) {
+        SCOPED_TRACE(fois);
+        liste.peintures = panneau.placements = 0;
+        controle<QAction>("mnuVoirRV")->trigger();
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(controle<QListWidget>("LstListe")->count(), 29);
+        EXPECT_EQ(liste.peintures, 1);
+        if (fois == 1)
+            EXPECT_EQ(panneau.placements, 0);
+        controle<QAction>("mnuVoirRV")->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(controle<QFrame>("PctListe")->isHidden());
+    }
+}
+
 TEST_F(Agenda, ApercuSansMedecinNiMois)
 {
     preparer();
