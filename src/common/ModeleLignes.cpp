@@ -4,14 +4,20 @@ namespace calvora {
 
 ModeleLignes::ModeleLignes(QObject* parent) : QAbstractListModel(parent) {}
 
-void ModeleLignes::recharger(Source source)
+void ModeleLignes::recharger(Source source, bool deSuite)
 {
-    // Nothing is read yet: the view asks for lines when it lays itself out, so a list on
-    // a page not shown costs nothing.
+    // Unless the view is on screen, nothing is read yet: the view asks for lines when it
+    // lays itself out, so a list on a page not shown costs nothing. The first lines are
+    // read before the reset: a read that fails says so in a message, and the view must
+    // not be drawn from a model in the middle of its reset.
+    bool fini = false;
+    QStringList premieres;
+    if (deSuite && source)
+        premieres = source(kParLot, &fini);
     beginResetModel();
     source_ = std::move(source);
-    fini_ = false;
-    lignes_.clear();
+    fini_ = fini;
+    lignes_ = premieres;
     endResetModel();
 }
 

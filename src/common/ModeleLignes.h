@@ -20,8 +20,10 @@ public:
 
     explicit ModeleLignes(QObject* parent = nullptr);
 
-    // A new list, read when the view asks for its lines (shown, then scrolled to).
-    void recharger(Source source);
+    // A new list, read when the view asks for its lines (shown, then scrolled to). A view
+    // on screen gets its first lines with the new list (deSuite): it is laid out and
+    // drawn once, never empty for a moment.
+    void recharger(Source source, bool deSuite = false);
     // A list read whole already (a filter's few lines).
     void remplacer(const QStringList& lignes);
     void vider();

@@ -190,7 +190,8 @@ void ColonneListes::Charger_RV_Medecin()
         LstRVJour->item(i)->setToolTip(infobulleEntreeJour(LstRVJour->item(i)->text()));
     LstRVJour->blockSignals(false);
     // The past visits, newest first, from the store as the list is scrolled.
-    historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistorique>(medecin, jour)));
+    historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistorique>(medecin, jour)),
+                           LstHist->isVisible());
 }
 
 bool ColonneListes::selectionnerJourPourLabo(const QString& labo)

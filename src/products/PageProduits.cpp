@@ -389,11 +389,13 @@ void PageProduits::Historique_Medecin()
 {
     for (QComboBox* c : {CboPrPr, CboLh, CboDh})
         c->setCurrentIndex(-1);
-    historique_->vider();
-    if (!c_.base())
+    if (!c_.base()) {
+        historique_->vider();
         return;
+    }
     // Newest first, from the store as the list is scrolled.
-    historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistoriqueProduits>(c_.medecinSelectionne())));
+    historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistoriqueProduits>(c_.medecinSelectionne())),
+                           LstHistPr->isVisible());
 }
 
 void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes,

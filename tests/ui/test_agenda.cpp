@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QProcess>
@@ -526,6 +528,59 @@ TEST_F(Agenda, LongHistoriqueLuEnDefilant)
     for (int i = 0; i < vue->model()->rowCount(); ++i)
         lu << vue->model()->index(i, 0).data().toString();
     EXPECT_EQ(lu, attendu);
+}
+
+// On a shown window, a doctor chosen in the list gets his history (the visits' on the
+// left, the products' on their page) drawn once, with its lines: never an empty list
+// for a moment, then the lines.
+TEST_F(Agenda, HistoriquesDessinesUneFoisAvecLeursLignes)
+{
+    preparer(QStringLiteral("10"), QStringLiteral("100,0,1,0"));
+    std::vector<LigneVisite> v;
+    for (int i = 0; i < 300; ++i) {
+        const QDate d = QDate(2014, 3, 9).addDays(-i);
+        v.push_back({0, "DUPONT", "ALPHA", QString::number(d.day()), QString::number(d.month()),
+                     QString::number(d.year()), ""});
+        ASSERT_TRUE(s_->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", d, "ZORBEX\n"}));
+    }
+    ASSERT_TRUE(s_->ajouterVisites(v));
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    for (const auto& [page, nom] : {std::pair{0, "LstHist"}, std::pair{2, "LstHistPr"}}) {
+        SCOPED_TRACE(nom);
+        choisirMedecin("MARTIN");
+        controle<QTabWidget>("TS")->setCurrentIndex(page);
+        auto* vue = controle<QListView>(nom);
+        controle<QScrollArea>("defilement")->ensureWidgetVisible(vue);
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(vue->isVisible());
+        ASSERT_EQ(vue->model()->rowCount(), 0);
+        struct Peintures : QObject {
+            QAbstractItemModel* modele = nullptr;
+            std::vector<int> lignes; // the model's rows at each paint
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    lignes.push_back(modele->rowCount());
+                return false;
+            }
+        } peintures;
+        peintures.modele = vue->model();
+        vue->viewport()->installEventFilter(&peintures);
+        // The keyboard takes the doctors' list from MARTIN up to DUPONT.
+        auto* medecins = controle<ListeChoix>("LstMed");
+        medecins->setFocus();
+        QTest::keyClick(medecins, Qt::Key_Up);
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+        vue->viewport()->removeEventFilter(&peintures);
+        ASSERT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
+        EXPECT_GT(vue->model()->rowCount(), 0);
+        EXPECT_LT(vue->model()->rowCount(), 300);
+        EXPECT_EQ(peintures.lignes, std::vector<int>{vue->model()->rowCount()});
+        EXPECT_TRUE(vue->verticalScrollBar()->isVisible());
+    }
 }
 
 TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
