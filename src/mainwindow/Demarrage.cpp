@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace calvora {
 
@@ -112,7 +113,8 @@ bool FrmLabo::demarrer()
     agenda_->remplirAnnees();
 
     // Today's date on the caption of today's visits.
-    colonne_->afficherDate(aujourdhui());
+    jour_ = aujourdhui();
+    colonne_->afficherDate(jour_);
 
     // The data directory, then what a crash or an older program left in it, before
     // anything reads the store.
@@ -237,14 +239,49 @@ bool FrmLabo::demarrer()
         Choisir_Mois(moisDepart_);
     Lblversion->setText(QStringLiteral("Calvora - gestion de la visite médicale  ") + texteVersion());
     rendreFocus();
+    veilleJour_->start();
     return true;
+}
+
+void FrmLabo::suivreLeJour()
+{
+    const QDate jour = aujourdhui();
+    if (!jour_.isValid() || jour == jour_)
+        return;
+    // Under a dialog, what it was opened on stays as it is: the next look, once it is
+    // closed, brings the new day.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    const QDate veille = jour_;
+    jour_ = jour;
+    moisDepart_ = jour.month() - 1;
+    colonne_->afficherDate(jour);
+    produits_->changerDeJour(veille);
+    if (!store_)
+        return;
+    Lectures lectures(*this);
+    if (jour.year() != veille.year()) {
+        // The years offered start with the new one, as at a start.
+        agenda_->remplirAnnees();
+        if (medecinChoisi()) {
+            Choisir_Mois(moisDepart_);
+            if (agenda_->mode() == PageAgenda::Mode::Apercu)
+                agenda_->medecinChange(moisDepart_);
+        }
+    } else {
+        agenda_->Charger_Calendrier();
+    }
+    colonne_->Charger_RV_Medecin();
 }
 
 bool FrmLabo::event(QEvent* e)
 {
     // The balloons are attached when the window becomes active (once per control).
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
         attacherBulles(*this);
+        // A computer woken from sleep shows the new day as soon as it is used.
+        suivreLeJour();
+    }
     return QWidget::event(e);
 }
 

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,6 +43,10 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     setObjectName(QStringLiteral("FrmLabo"));
     setWindowTitle(QStringLiteral("    Gestion de la visite médicale"));
     construire();
+    veilleJour_ = new QTimer(this);
+    veilleJour_->setObjectName(QStringLiteral("veilleJour"));
+    veilleJour_->setInterval(std::chrono::minutes(1));
+    connect(veilleJour_, &QTimer::timeout, this, &FrmLabo::suivreLeJour);
     medecins_ = std::make_unique<AdministrationMedecins>(*this);
     labos_ = std::make_unique<AdministrationLabos>(*this);
     maintenance_ = std::make_unique<MaintenanceUi>(*this);

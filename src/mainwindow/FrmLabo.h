@@ -10,6 +10,7 @@
 #include "store/Store.h"
 #include "store/Verrou.h"
 
+#include <QDate>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -22,6 +23,7 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace calvora {
@@ -103,6 +105,9 @@ private:
     void medecinAjoute(const QString& nom);
     void medecinSupprime();
     void basculerOptionProduits();
+    // A window left open overnight follows the calendar: today's visits, the history,
+    // today's mark on the grid and the years offered are those of the new day.
+    void suivreLeJour();
     // The month and year the agenda shows (the month sheet prints them).
     std::optional<int> moisAffiche() const;
     QString anneeAffichee() const;
@@ -115,6 +120,9 @@ private:
     std::unique_ptr<VerrouBase> verrou_;
     int ongletCourant_ = 1;
     int moisDepart_ = 0;
+    // The day the window shows as today, and the timer that looks for the next one.
+    QDate jour_;
+    QTimer* veilleJour_ = nullptr;
     double echelleX_ = 1.0;
     double echelleY_ = 1.0;
 

@@ -517,6 +517,12 @@ void PageProduits::revenirAujourdhui()
     DTP->setDate(aujourdhui());
 }
 
+void PageProduits::changerDeJour(const QDate& veille)
+{
+    if (DTP->date() == veille)
+        revenirAujourdhui();
+}
+
 void PageProduits::ajouterLabo(const QString& nom, const QString& delegue)
 {
     insererTrie(CboDs, delegue);

@@ -48,6 +48,9 @@ public slots:
     void afficherVisiteDuJour(const QString& labo);
     // The tab was shown: the date is today's again.
     void revenirAujourdhui();
+    // The day changed under the open window: the visit's date follows when it was the
+    // day before's.
+    void changerDeJour(const QDate& veille);
     // The boxes follow what the administration changed.
     void ajouterLabo(const QString& nom, const QString& delegue);
     void renommerLabo(const QString& ancien, const QString& nouveau);

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -583,6 +585,62 @@ TEST_F(Agenda, HistoriquesDessinesUneFoisAvecLeursLignes)
     }
 }
 
+// A window left open overnight shows the new day: its caption and visits, the history
+// that now holds the day before, today's mark on the grid, the products' date when it
+// was the day before's; the years offered on New Year's Day. Not under a dialog: its
+// window stays as it was until it is closed.
+TEST_F(Agenda, LeJourSuivantSansRedemarrer)
+{
+    preparer(QStringLiteral("10"), QStringLiteral("100,0,1,0"));
+    visite("ALPHA", "10", "03", "2014");
+    visite("BETA", "11", "03", "2014");
+    visite("GAMMA", "02", "01", "2015");
+    ouvrir();
+    f_->show();
+    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veilleJour"));
+    ASSERT_NE(veille, nullptr);
+    ASSERT_TRUE(veille->isActive());
+    // The timer's own event, sooner than the program's minute.
+    const auto attendreUnTour = [&] {
+        veille->start(5);
+        QTest::qWait(40);
+    };
+    const auto jourDuJour = [&] { return controle<QLabel>("LblRVJ")->text(); };
+    EXPECT_EQ(jourDuJour(), QStringLiteral("Rendez-vous du jour : 10/03/2014"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" ALPHA"});
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(9, 0)->background().color(), kFondAujourdhui);
+
+    fixerAujourdhui(QDate(2014, 3, 11));
+    {
+        QDialog dialogue(f_.get());
+        dialogue.setModal(true);
+        dialogue.show();
+        QCoreApplication::processEvents();
+        attendreUnTour();
+        EXPECT_EQ(jourDuJour(), QStringLiteral("Rendez-vous du jour : 10/03/2014"));
+    }
+    attendreUnTour();
+    EXPECT_EQ(jourDuJour(), QStringLiteral("Rendez-vous du jour : 11/03/2014"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" BETA"});
+    EXPECT_EQ(lignes(controle<QListView>("LstHist")).value(0), QStringLiteral("  10/03/2014      ALPHA"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(10, 0)->background().color(), kFondAujourdhui);
+    EXPECT_NE(controle<QTableWidget>("FG")->item(9, 0)->background().color(), kFondAujourdhui);
+    EXPECT_EQ(controle<QDateEdit>("DTP")->date(), QDate(2014, 3, 11));
+    // A date the user chose stays.
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
+
+    fixerAujourdhui(QDate(2015, 1, 2));
+    attendreUnTour();
+    EXPECT_EQ(jourDuJour(), QStringLiteral("Rendez-vous du jour : 02/01/2015"));
+    EXPECT_EQ(controle<QComboBox>("CboAn")->itemText(0), QStringLiteral("2015"));
+    EXPECT_EQ(controle<QComboBox>("CboAn")->currentText(), QStringLiteral("2015"));
+    EXPECT_EQ(controle<QLabel>("LblMois")->text(), QStringLiteral("Janvier"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(1, 0)->background().color(), kFondAujourdhui);
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" GAMMA"});
+    EXPECT_EQ(controle<QDateEdit>("DTP")->date(), QDate(2014, 3, 5));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
 TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
 {
     preparer();
@@ -714,8 +772,9 @@ TEST_F(Agenda, ApercuDessineSaListeUneFois)
             QCoreApplication::processEvents();
         EXPECT_EQ(controle<QListWidget>("LstListe")->count(), 29);
         EXPECT_EQ(liste.peintures, 1);
-        if (fois == 1)
+        if (fois == 1) {
             EXPECT_EQ(panneau.placements, 0);
+        }
         controle<QAction>("mnuVoirRV")->trigger();
         QCoreApplication::processEvents();
         EXPECT_TRUE(controle<QFrame>("PctListe")->isHidden());
