@@ -248,17 +248,15 @@ void FrmLabo::suivreLeJour()
     const QDate jour = aujourdhui();
     if (!jour_.isValid() || jour == jour_)
         return;
-    // Under a dialog, what it was opened on stays as it is: the next look, once it is
-    // closed, brings the new day.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    // Under a dialog, what it was opened on stays as it is, and a store being replaced
+    // by a maintenance command is away: the next look brings the new day.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_)
         return;
     const QDate veille = jour_;
     jour_ = jour;
     moisDepart_ = jour.month() - 1;
     colonne_->afficherDate(jour);
     produits_->changerDeJour(veille);
-    if (!store_)
-        return;
     Lectures lectures(*this);
     if (jour.year() != veille.year()) {
         // The years offered start with the new one, as at a start.
