@@ -107,6 +107,48 @@ QString magasin(const QTemporaryDir& d)
 
 } // namespace
 
+// A connection the server ended while idle (a restart, an idle timeout): a read, and a
+// command that begins with its transaction, each go through on a new connection with
+// the program's settings, and no read is counted as failed.
+TEST_F(Serveur, UneConnexionFermeeParLeServeurEstRefaite)
+{
+    auto s = nouveauMagasin();
+    ASSERT_TRUE(s);
+    s->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("05"), QStringLiteral("03"),
+                      QStringLiteral("2014"), QString()});
+    const auto couper = [&] {
+        ASSERT_EQ(executer(connexion(), QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                                       "WHERE datname = current_database() AND application_name = "
+                                                       "'Calvora'")),
+                  QStringList{"1"});
+        // The server has ended it before the next statement is sent.
+        for (int i = 0; i < 100 && executer(connexion(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                                         "datname = current_database() AND "
+                                                                         "application_name = 'Calvora'")) !=
+                                       QStringList{"0"};
+             ++i)
+            usleep(10000);
+    };
+    const struct {
+        const char* quoi;
+        std::function<void()> faire;
+    } cas[] = {
+        {"une lecture", [&] { EXPECT_EQ(s->compter("Visite"), 1); }},
+        {"une transaction", [&] { EXPECT_EQ(s->purgerAnnee(QStringLiteral("2014")), 1); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const int echecs = s->nombreEchecs();
+        couper();
+        c.faire();
+        EXPECT_EQ(s->nombreEchecs(), echecs);
+        EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                       "current_database() AND application_name = 'Calvora'")),
+                  QStringList{"1"});
+    }
+    EXPECT_EQ(s->compter("Visite"), 0);
+}
+
 // There and back: every row in its place, numbers kept, names compared as the practice
 // compares them on the server, and new rows numbered after the old ones.
 TEST_F(Serveur, UnCabinetVaAuServeurEtEnRevient)

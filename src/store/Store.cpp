@@ -325,13 +325,23 @@ private:
     }
     bool executerPg()
     {
+        store_.retablirConnexion();
+        // A read that meets a connection the server ended while it was idle (a restart
+        // overnight) is made again once on a new one: it changed nothing.
+        if (executerUneFoisPg() || !lecture_ || store_.enTransaction_ || !store_.connexionPerdue())
+            return !echec_;
+        // The failure counted by the first try is not one the user is told of.
+        --store_.echecs_;
+        echec_ = false;
+        PQclear(res_);
+        res_ = nullptr;
+        if (!store_.retablirConnexion())
+            return echouer();
+        return executerUneFoisPg();
+    }
+    bool executerUneFoisPg()
+    {
         PGconn* c = store_.pg_;
-        // A connection the server or the network dropped is made again, outside a
-        // transaction (inside one, what was done is lost with it: the command fails).
-        if (PQstatus(c) == CONNECTION_BAD && PQtransactionStatus(c) != PQTRANS_INTRANS) {
-            PQreset(c);
-            store_.preparees_.clear();
-        }
         // Each statement is prepared once per connection, by its text and the types of
         // its values.
         QByteArray cle = sql_;
@@ -432,12 +442,7 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
                                      ? QStringLiteral("local")
                                      : QString::fromUtf8(PQhost(c)));
     std::unique_ptr<Store> s(new Store(c, nom));
-    // A write waits for another workstation's lock as long as on a store file, then fails.
-    s->executer(QStringLiteral("SET lock_timeout = %1").arg(g_attenteMaximale).toUtf8().constData());
-    s->executer("SET application_name = 'Calvora'");
-    // Each statement is planned with its values: the search pattern is then folded once,
-    // not once per row, and a name's lookup uses the index its value allows.
-    s->executer("SET plan_cache_mode = force_custom_plan");
+    s->parametrerSession();
     const QStringList t = s->tables();
     for (const char* requise : {"Labo", "Visite", "Passage", "Produit"})
         if (!t.contains(QLatin1String(requise)))
@@ -467,6 +472,36 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
                          s->derniereErreur());
     }
     return s;
+}
+
+void Store::parametrerSession()
+{
+    PQsetClientEncoding(pg_, "UTF8");
+    // A write waits for another workstation's lock as long as on a store file, then fails.
+    executer(QStringLiteral("SET lock_timeout = %1").arg(g_attenteMaximale).toUtf8().constData());
+    executer("SET application_name = 'Calvora'");
+    // Each statement is planned with its values: the search pattern is then folded once,
+    // not once per row, and a name's lookup uses the index its value allows.
+    executer("SET plan_cache_mode = force_custom_plan");
+}
+
+bool Store::connexionPerdue() const
+{
+    return pg_ && PQstatus(pg_) == CONNECTION_BAD;
+}
+
+bool Store::retablirConnexion()
+{
+    if (!connexionPerdue())
+        return pg_ != nullptr;
+    if (enTransaction_)
+        return false;
+    PQreset(pg_);
+    preparees_.clear();
+    if (PQstatus(pg_) != CONNECTION_OK)
+        return false;
+    parametrerSession();
+    return true;
 }
 
 PGconn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erreur)
@@ -837,13 +872,23 @@ bool Store::creer(const QString& chemin, QString* erreur)
 bool Store::executer(const char* sql)
 {
     if (pg_) {
-        PGresult* r = PQsendQuery(pg_, sql) ? resultatPg() : nullptr;
-        const ExecStatusType etat = PQresultStatus(r);
-        const bool ok = etat == PGRES_COMMAND_OK || etat == PGRES_TUPLES_OK;
-        if (!ok)
-            erreur_ = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg_)).trimmed();
-        PQclear(r);
-        return ok;
+        const auto envoyer = [&] {
+            PGresult* r = PQsendQuery(pg_, sql) ? resultatPg() : nullptr;
+            const ExecStatusType etat = PQresultStatus(r);
+            const bool ok = etat == PGRES_COMMAND_OK || etat == PGRES_TUPLES_OK;
+            if (!ok)
+                erreur_ = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg_)).trimmed();
+            PQclear(r);
+            return ok;
+        };
+        retablirConnexion();
+        if (envoyer())
+            return true;
+        // A transaction that could not begin on a connection the server ended while it
+        // was idle begins on a new one: nothing was done yet.
+        if (enTransaction_ || !connexionPerdue() || qstrncmp(sql, "BEGIN", 5) != 0 || !retablirConnexion())
+            return false;
+        return envoyer();
     }
     char* msg = nullptr;
     const int r = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
@@ -873,9 +918,12 @@ bool Store::transaction(const std::function<bool()>& travail)
             return annuler();
         return false;
     }
-    if (!travail() || !executer("COMMIT"))
-        return annuler();
-    return true;
+    // Until it ends, a connection lost on the way is not made again: the statements
+    // left would run outside the transaction and its lock.
+    enTransaction_ = true;
+    const bool ok = travail() && executer("COMMIT");
+    enTransaction_ = false;
+    return ok || annuler();
 }
 
 // ---------------------------------------------------------------- Labo

@@ -241,6 +241,13 @@ private:
     // The result of the command just sent to the server (its last, or its first error);
     // a wait that lasts is signalled as on a store file.
     pg_result* resultatPg();
+    // A server connection is made again when the server or the network dropped it, with
+    // this program's session settings, but never inside a transaction: what that did is
+    // lost with it, so its statements fail until it ends. False while it cannot be made.
+    bool retablirConnexion();
+    void parametrerSession();
+    bool connexionPerdue() const;
+    bool enTransaction_ = false;
 };
 
 // The reads made during one command, watched: echec() is true when one of them failed.

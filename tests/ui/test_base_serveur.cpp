@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 namespace calvora::test {
 
@@ -101,6 +102,45 @@ TEST_F(BaseServeur, MaintenanceSurLeServeur)
     controle<QAction>("mnuServeur")->trigger();
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("elle y est déjà")));
+}
+
+// The server restarted overnight (here: the workstation's connection ended by the
+// server): the window's next reads and its next booking work without a word, on a new
+// connection that has the session's settings again.
+TEST_F(BaseServeur, UneConnexionCoupeeParLeServeurEstRefaite)
+{
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    script_.oublier();
+    const auto couper = [&] {
+        const QStringList coupees = essai::GrappePg::executer(
+            connexion_, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                                       "current_database() AND pid <> pg_backend_pid() AND application_name = "
+                                       "'Calvora'"));
+        ASSERT_FALSE(coupees.isEmpty());
+        QTest::qWait(100);
+    };
+    couper();
+    choisirMedecin("MARTIN");
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(controle<QLabel>("LblMed")->text().trimmed(), QStringLiteral("MARTIN"));
+    // The window's new connection has the program's settings (the test's own store was
+    // cut too, and has read nothing since).
+    EXPECT_EQ(essai::GrappePg::executer(connexion_,
+                                        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                       "current_database() AND application_name = 'Calvora'")),
+              QStringList{"1"});
+
+    couper();
+    choisirMedecin("DUPONT");
+    controle<QPushButton>("CmdRV")->click();
+    jour(5);
+    couper();
+    controle<QPushButton>("CmdEnr")->click();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014").size(), 1u);
 }
 
 // A Serveur.cfg that cannot be used stops the start with what to do, and never falls
