@@ -476,13 +476,15 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
 
 void Store::parametrerSession()
 {
+    // Sent as they are: a connection lost here again is not made again from here.
+    const auto regler = [&](const QByteArray& sql) { PQclear(PQexec(pg_, sql.constData())); };
     PQsetClientEncoding(pg_, "UTF8");
     // A write waits for another workstation's lock as long as on a store file, then fails.
-    executer(QStringLiteral("SET lock_timeout = %1").arg(g_attenteMaximale).toUtf8().constData());
-    executer("SET application_name = 'Calvora'");
+    regler("SET lock_timeout = " + QByteArray::number(g_attenteMaximale));
+    regler("SET application_name = 'Calvora'");
     // Each statement is planned with its values: the search pattern is then folded once,
     // not once per row, and a name's lookup uses the index its value allows.
-    executer("SET plan_cache_mode = force_custom_plan");
+    regler("SET plan_cache_mode = force_custom_plan");
 }
 
 bool Store::connexionPerdue() const
