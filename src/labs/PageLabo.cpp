@@ -411,6 +411,27 @@ void PageLabo::Charger_RV_Labo()
         LstRV->item(i)->setData(Qt::UserRole, entrees[std::size_t(i)].num);
 }
 
+void PageLabo::suivreAutresPostes()
+{
+    if (!c_.base() || c_.laboSelectionne().isEmpty() || c_.medecinSelectionne().isEmpty())
+        return;
+    QStringList avant;
+    for (int i = 0; i < LstRV->count(); ++i)
+        avant << LstRV->item(i)->text();
+    QStringList apres;
+    for (const auto& e : entreesListeLabo(c_.base()->visitesLaboMedecin(c_.laboSelectionne(), c_.medecinSelectionne())))
+        apres << e.texte;
+    if (apres == avant)
+        return;
+    const QString choisie = LstRV->currentItem() ? LstRV->currentItem()->text() : QString();
+    const bool signaux = LstRV->blockSignals(true);
+    Charger_RV_Labo();
+    if (!choisie.isEmpty())
+        if (const auto trouvees = LstRV->findItems(choisie, Qt::MatchExactly); !trouvees.isEmpty())
+            LstRV->setCurrentItem(trouvees.first());
+    LstRV->blockSignals(signaux);
+}
+
 void PageLabo::supprimerRV(int ligne)
 {
     const QListWidgetItem* it = LstRV->item(ligne);

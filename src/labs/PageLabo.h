@@ -42,6 +42,9 @@ public slots:
     // Writes the card's edits to its row (only what changed).
     void ecrireFiche();
     void Charger_RV_Labo();
+    // Another workstation changed the visits: the list follows when its lines changed,
+    // its chosen line kept.
+    void suivreAutresPostes();
     // The representative's name box, to type in (a laboratory just added).
     void saisirDelegue();
     // The allowance button, to set it (a laboratory refused on a day click).

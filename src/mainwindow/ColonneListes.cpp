@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -183,15 +184,47 @@ void ColonneListes::Charger_RV_Medecin()
         return;
     const QDate jour = aujourdhui();
     const QString medecin = medecinSelectionne();
-    const QStringList duJour = construireListesMedecin(c_.base()->visitesMedecinDuJour(medecin, jour), jour).jour;
-    LstRVJour->blockSignals(true);
-    remplir(LstRVJour, duJour);
-    for (int i = 0; i < LstRVJour->count(); ++i)
-        LstRVJour->item(i)->setToolTip(infobulleEntreeJour(LstRVJour->item(i)->text()));
-    LstRVJour->blockSignals(false);
+    remplirJour(construireListesMedecin(c_.base()->visitesMedecinDuJour(medecin, jour), jour).jour);
     // The past visits, newest first, from the store as the list is scrolled.
     historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistorique>(medecin, jour)),
                            LstHist->isVisible());
+}
+
+void ColonneListes::remplirJour(const QStringList& lignes)
+{
+    LstRVJour->blockSignals(true);
+    remplir(LstRVJour, lignes);
+    for (int i = 0; i < LstRVJour->count(); ++i)
+        LstRVJour->item(i)->setToolTip(infobulleEntreeJour(LstRVJour->item(i)->text()));
+    LstRVJour->blockSignals(false);
+}
+
+void ColonneListes::suivreAutresPostes()
+{
+    if (!medecinChoisi() || !c_.base())
+        return;
+    const QDate jour = aujourdhui();
+    const QString medecin = medecinSelectionne();
+    const QStringList duJour = construireListesMedecin(c_.base()->visitesMedecinDuJour(medecin, jour), jour).jour;
+    QStringList avant;
+    for (int i = 0; i < LstRVJour->count(); ++i)
+        avant << LstRVJour->item(i)->text();
+    if (duJour != avant) {
+        // The line chosen stays chosen, without choosing it again (which would show
+        // its laboratory's card).
+        const QString choisi =
+            LstRVJour->selectedItems().isEmpty() ? QString() : laboDeEntreeJour(LstRVJour->selectedItems().first()->text());
+        remplirJour(duJour);
+        for (int i = 0; i < LstRVJour->count() && !choisi.isEmpty(); ++i)
+            if (laboDeEntreeJour(LstRVJour->item(i)->text()) == choisi) {
+                LstRVJour->selectionnerSansSignal(i);
+                break;
+            }
+    }
+    // A history being read further down keeps its place.
+    if (LstHist->verticalScrollBar()->value() == 0)
+        historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistorique>(medecin, jour)),
+                               LstHist->isVisible());
 }
 
 bool ColonneListes::selectionnerJourPourLabo(const QString& labo)

@@ -43,6 +43,10 @@ public:
     void selectionnerMedecin(int ligne);
     void selectionnerLabo(int ligne);
 
+    // Another workstation changed the visits: today's list follows, its chosen line
+    // kept; the history is read again only when its top is what is shown.
+    void suivreAutresPostes();
+
 public slots:
     void Charger_RV_Medecin();
     void Recherche_Rapide();
@@ -68,6 +72,7 @@ signals:
     void visiteDuJourChoisie(const QString& labo);
 
 private:
+    void remplirJour(const QStringList& lignes);
     Contexte& c_;
     ListeChoix* LstMed = nullptr;
     ListeChoix* LstLabo = nullptr;

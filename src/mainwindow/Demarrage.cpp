@@ -239,8 +239,25 @@ bool FrmLabo::demarrer()
         Choisir_Mois(moisDepart_);
     Lblversion->setText(QStringLiteral("Calvora - gestion de la visite médicale  ") + texteVersion());
     rendreFocus();
-    veilleJour_->start();
+    // From here on, what other workstations write shows.
+    if (store_)
+        store_->modifieeAilleurs();
+    veille_->start();
     return true;
+}
+
+void FrmLabo::suivreLesAutresPostes()
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_ ||
+        !store_->modifieeAilleurs())
+        return;
+    Lectures lectures(*this);
+    labo_->suivreAutresPostes();
+    if (agenda_->mode() == PageAgenda::Mode::Apercu)
+        agenda_->medecinChange(moisDepart_);
+    else
+        agenda_->Charger_Calendrier();
+    colonne_->suivreAutresPostes();
 }
 
 void FrmLabo::suivreLeJour()
@@ -277,8 +294,10 @@ bool FrmLabo::event(QEvent* e)
     // The balloons are attached when the window becomes active (once per control).
     if (e->type() == QEvent::WindowActivate) {
         attacherBulles(*this);
-        // A computer woken from sleep shows the new day as soon as it is used.
+        // A computer woken from sleep shows the new day as soon as it is used, and a
+        // window come back to shows what other workstations did meanwhile.
         suivreLeJour();
+        suivreLesAutresPostes();
     }
     return QWidget::event(e);
 }

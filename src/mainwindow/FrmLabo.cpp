@@ -43,10 +43,15 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     setObjectName(QStringLiteral("FrmLabo"));
     setWindowTitle(QStringLiteral("    Gestion de la visite médicale"));
     construire();
-    veilleJour_ = new QTimer(this);
-    veilleJour_->setObjectName(QStringLiteral("veilleJour"));
-    veilleJour_->setInterval(std::chrono::minutes(1));
-    connect(veilleJour_, &QTimer::timeout, this, &FrmLabo::suivreLeJour);
+    // A look every few seconds: the date, and the store's count of other workstations'
+    // commits (one page read when nothing changed).
+    veille_ = new QTimer(this);
+    veille_->setObjectName(QStringLiteral("veille"));
+    veille_->setInterval(std::chrono::seconds(10));
+    connect(veille_, &QTimer::timeout, this, [this] {
+        suivreLeJour();
+        suivreLesAutresPostes();
+    });
     medecins_ = std::make_unique<AdministrationMedecins>(*this);
     labos_ = std::make_unique<AdministrationLabos>(*this);
     maintenance_ = std::make_unique<MaintenanceUi>(*this);

@@ -108,6 +108,9 @@ private:
     // A window left open overnight follows the calendar: today's visits, the history,
     // today's mark on the grid and the years offered are those of the new day.
     void suivreLeJour();
+    // Another workstation's bookings and deletions show without a click: the month, the
+    // overview, today's visits, the laboratory's visits and the top of the history.
+    void suivreLesAutresPostes();
     // The month and year the agenda shows (the month sheet prints them).
     std::optional<int> moisAffiche() const;
     QString anneeAffichee() const;
@@ -120,9 +123,10 @@ private:
     std::unique_ptr<VerrouBase> verrou_;
     int ongletCourant_ = 1;
     int moisDepart_ = 0;
-    // The day the window shows as today, and the timer that looks for the next one.
+    // The day the window shows as today, and the timer that looks for the next one and
+    // for other workstations' changes.
     QDate jour_;
-    QTimer* veilleJour_ = nullptr;
+    QTimer* veille_ = nullptr;
     double echelleX_ = 1.0;
     double echelleY_ = 1.0;
 

@@ -1497,6 +1497,22 @@ int Store::purgerAnnee(const QString& an)
     return n;
 }
 
+bool Store::modifieeAilleurs()
+{
+    if (pg_)
+        return false;
+    // The engine's count of the commits other connections made to the file: one page
+    // read, from the cache when nothing changed.
+    sqlite3_stmt* st = nullptr;
+    qint64 version = versionDonnees_;
+    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    const bool change = versionDonnees_ >= 0 && version != versionDonnees_;
+    versionDonnees_ = version;
+    return change;
+}
+
 QString Store::verifierIntegrite()
 {
     // A server checks its own pages (checksums, its write-ahead log); what it can be

@@ -82,6 +82,10 @@ public:
     // and after its reads (see LecturesSurveillees). Failed writes are not counted:
     // their command reports them.
     int nombreEchecs() const { return echecs_; }
+    // Whether another connection (another workstation) wrote to the store since the
+    // last call; the first call only takes note. A server store answers false: its
+    // workstations see each other's changes at their next command.
+    bool modifieeAilleurs();
 
     // While another workstation holds the lock, a statement waits for it up to this
     // long, then fails; a server that does not answer is waited for as long.
@@ -248,6 +252,7 @@ private:
     void parametrerSession();
     bool connexionPerdue() const;
     bool enTransaction_ = false;
+    qint64 versionDonnees_ = -1;
 };
 
 // The reads made during one command, watched: echec() is true when one of them failed.

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDateEdit>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -597,10 +598,10 @@ TEST_F(Agenda, LeJourSuivantSansRedemarrer)
     visite("GAMMA", "02", "01", "2015");
     ouvrir();
     f_->show();
-    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veilleJour"));
+    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veille"));
     ASSERT_NE(veille, nullptr);
     ASSERT_TRUE(veille->isActive());
-    // The timer's own event, sooner than the program's minute.
+    // The timer's own event, sooner than the program's few seconds.
     const auto attendreUnTour = [&] {
         veille->start(5);
         QTest::qWait(40);
@@ -639,6 +640,77 @@ TEST_F(Agenda, LeJourSuivantSansRedemarrer)
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" GAMMA"});
     EXPECT_EQ(controle<QDateEdit>("DTP")->date(), QDate(2014, 3, 5));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+// Another workstation (another process on the same store) books while this window is
+// open: the month, today's visits (the line chosen kept, the card not shown), the
+// laboratory's visits and the top of the history show it at the next look, without a
+// click; not under a dialog.
+TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
+{
+    preparer();
+    for (const char* l : {"L0", "M0"}) {
+        s_->ajouterLabo(l);
+        s_->ajouterPassages({{l, "DUPONT"}});
+        s_->fixerPassage(s_->passage(l, "DUPONT")->num, "10");
+    }
+    visite("ALPHA", "10", "03", "2014");
+    ouvrir("M0");
+    f_->show();
+    choisirLabo("ALPHA");
+    controle<QTabWidget>("TS")->setCurrentIndex(0);
+    ASSERT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" ALPHA"});
+    ASSERT_EQ(controle<ListeChoix>("LstRVJour")->currentRow(), 0);
+    choisirLabo("M0");
+    controle<QTabWidget>("TS")->setCurrentIndex(0);
+    controle<ListeChoix>("LstRVJour")->selectionnerSansSignal(0);
+    EXPECT_EQ(compte(1), QStringLiteral("0    labo(s)"));
+    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veille"));
+    ASSERT_NE(veille, nullptr);
+    const auto attendreUnTour = [&] {
+        veille->start(5);
+        QTest::qWait(40);
+    };
+
+    // The other workstation books L0 on 01/03 and M0 today; the barrier lets it start
+    // at once.
+    const auto autrePoste = [&] {
+        QFile barriere(chemin("barriere"));
+        ASSERT_TRUE(barriere.open(QIODevice::WriteOnly));
+        const int tours[2] = {0, 1000};
+        barriere.write(reinterpret_cast<const char*>(tours), sizeof tours);
+        barriere.close();
+        QProcess poste;
+        poste.start(QStringLiteral(CALVORA_RESERVER),
+                    {chemin(kBase), QStringLiteral("10"), QStringLiteral("1"), chemin("barriere"), QStringLiteral("0")});
+        ASSERT_TRUE(poste.waitForFinished(30000));
+        ASSERT_EQ(QString::fromLatin1(poste.readAllStandardOutput()).trimmed(), QStringLiteral("2 0 0 0"));
+    };
+    {
+        QDialog dialogue(f_.get());
+        dialogue.setModal(true);
+        dialogue.show();
+        autrePoste();
+        attendreUnTour();
+        EXPECT_EQ(compte(1), QStringLiteral("0    labo(s)"));
+    }
+    attendreUnTour();
+    EXPECT_EQ(compte(1), QStringLiteral("1    labo(s)"));
+    EXPECT_EQ(compte(10), QStringLiteral("2    labo(s)"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), (QStringList{" ALPHA", " M0"}));
+    EXPECT_EQ(controle<ListeChoix>("LstRVJour")->currentRow(), 0);
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 0);
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"10/03/2014  (libre)"});
+    EXPECT_EQ(lignes(controle<QListView>("LstHist")).value(0), QStringLiteral("  01/03/2014      L0"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+
+    // This window's own booking is no other workstation's.
+    veille->stop();
+    controle<QPushButton>("CmdRV")->click();
+    jour(20);
+    controle<QPushButton>("CmdEnr")->click();
+    EXPECT_EQ(compte(20), QStringLiteral("1    labo(s)"));
+    EXPECT_FALSE(f_->base()->modifieeAilleurs());
 }
 
 TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
