@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -86,6 +87,36 @@ TEST_P(StoreTest, TablesEtPositionsDesColonnes)
     EXPECT_EQ(s->tables(), (QStringList{"Labo", "Passage", "Produit", "Visite"}));
     EXPECT_EQ(s->compter("Labo"), 0);
     EXPECT_TRUE(s->labos().empty());
+}
+
+// What another workstation wrote to the visits is noticed, once; what this one wrote is
+// not.
+TEST_P(StoreTest, LesEcrituresDUnAutrePosteSontRemarquees)
+{
+    QString erreur;
+    auto autre = serveur() ? Store::ouvrirServeur(ou, &erreur) : Store::ouvrir(ou, &erreur);
+    ASSERT_TRUE(autre) << erreur.toStdString();
+    // The server tells its listeners a moment after the commit.
+    const auto remarquee = [&](int fois = 100) {
+        for (int i = 0; i < fois; ++i) {
+            if (s->modifieeAilleurs())
+                return true;
+            if (!serveur())
+                return false;
+            QThread::msleep(10);
+        }
+        return false;
+    };
+    EXPECT_FALSE(s->modifieeAilleurs()); // the first look takes note
+    const LigneVisite v{0, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("05"),
+                        QStringLiteral("03"), QStringLiteral("2014"), QString()};
+    const qint64 num = autre->ajouterVisite(v);
+    EXPECT_TRUE(remarquee());
+    EXPECT_FALSE(s->modifieeAilleurs());
+    s->ajouterVisite(v);
+    EXPECT_FALSE(remarquee(20));
+    autre->supprimerVisiteNum(num, QStringLiteral("ALPHA"), QStringLiteral("DUPONT"));
+    EXPECT_TRUE(remarquee());
 }
 
 TEST_P(StoreTest, NouveauLaboPorteSonNumeroDansLeNomDuDelegue)

@@ -485,6 +485,8 @@ void Store::parametrerSession()
     // Each statement is planned with its values: the search pattern is then folded once,
     // not once per row, and a name's lookup uses the index its value allows.
     regler("SET plan_cache_mode = force_custom_plan");
+    // Other workstations' changes to the visits (see modifieeAilleurs).
+    regler(QByteArray("LISTEN ") + kCanalVisites);
 }
 
 bool Store::connexionPerdue() const
@@ -1499,8 +1501,19 @@ int Store::purgerAnnee(const QString& an)
 
 bool Store::modifieeAilleurs()
 {
-    if (pg_)
-        return false;
+    if (pg_) {
+        // The server's word that a commit changed the visits, this connection's own
+        // commits left out.
+        PQconsumeInput(pg_);
+        bool autre = false;
+        while (PGnotify* n = PQnotifies(pg_)) {
+            autre = autre || n->be_pid != PQbackendPID(pg_);
+            PQfreemem(n);
+        }
+        const bool change = versionDonnees_ >= 0 && autre;
+        versionDonnees_ = 0;
+        return change;
+    }
     // The engine's count of the commits other connections made to the file: one page
     // read, from the cache when nothing changed.
     sqlite3_stmt* st = nullptr;

@@ -83,8 +83,7 @@ public:
     // their command reports them.
     int nombreEchecs() const { return echecs_; }
     // Whether another connection (another workstation) wrote to the store since the
-    // last call; the first call only takes note. A server store answers false: its
-    // workstations see each other's changes at their next command.
+    // last call (on a server: to the visits); the first call only takes note.
     bool modifieeAilleurs();
 
     // While another workstation holds the lock, a statement waits for it up to this

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
+#include <QProcess>
 #include <QTest>
 
 namespace calvora::test {
@@ -141,6 +143,48 @@ TEST_F(BaseServeur, UneConnexionCoupeeParLeServeurEstRefaite)
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014").size(), 1u);
+}
+
+// Another workstation (another process) books on the server while this window is open:
+// the month and today's visits show it without a click, as on a store file.
+TEST_F(BaseServeur, LesReservationsDUnAutrePosteSAffichent)
+{
+    for (const char* l : {"L0", "M0"}) {
+        s_->ajouterLabo(l);
+        s_->ajouterPassages({{l, "DUPONT"}});
+        s_->fixerPassage(s_->passage(l, "DUPONT")->num, "10");
+    }
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    const auto compte = [&](int j) { return controle<QTableWidget>("FG")->item(j - 1, 4)->text(); };
+    ASSERT_EQ(compte(1), QStringLiteral("0    labo(s)"));
+    // The other workstation books L0 on 01/03 and M0 today; the barrier lets it start
+    // at once.
+    {
+        QFile barriere(chemin("barriere"));
+        ASSERT_TRUE(barriere.open(QIODevice::WriteOnly));
+        const int tours[2] = {0, 1000};
+        barriere.write(reinterpret_cast<const char*>(tours), sizeof tours);
+    }
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_RESERVER),
+                {connexion_, QStringLiteral("10"), QStringLiteral("1"), chemin("barriere"), QStringLiteral("0")});
+    ASSERT_TRUE(poste.waitForFinished(30000));
+    ASSERT_EQ(QString::fromLatin1(poste.readAllStandardOutput()).trimmed(), QStringLiteral("2 0 0 0"));
+    // The timer's own events, sooner than the program's few seconds; the server tells a
+    // moment after the commit.
+    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veille"));
+    ASSERT_NE(veille, nullptr);
+    veille->start(5);
+    for (int i = 0; i < 100 && compte(1) != QStringLiteral("1    labo(s)"); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(compte(1), QStringLiteral("1    labo(s)"));
+    EXPECT_EQ(compte(10), QStringLiteral("1    labo(s)"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" M0"});
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
 }
 
 // A Serveur.cfg that cannot be used stops the start with what to do, and never falls
