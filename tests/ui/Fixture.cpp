@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -165,6 +166,24 @@ void FenetreTest::choisirLabo(const QString& nom)
     const auto trouves = controle<ListeChoix>("LstLabo")->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
     ASSERT_EQ(trouves.size(), 1) << nom.toStdString();
     controle<ListeChoix>("LstLabo")->setCurrentItem(trouves.first());
+}
+
+QString FenetreTest::autrePosteReserve(const QString& base, const QString& jour)
+{
+    // The booking tool starts each round with a second workstation: the barrier says the
+    // other one is far ahead already.
+    QFile barriere(chemin("barriere"));
+    if (!barriere.open(QIODevice::WriteOnly))
+        return QStringLiteral("barrière impossible");
+    const int tours[2] = {0, 1000};
+    barriere.write(reinterpret_cast<const char*>(tours), sizeof tours);
+    barriere.close();
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_RESERVER),
+                {base, jour, QStringLiteral("1"), chemin("barriere"), QStringLiteral("0")});
+    if (!poste.waitForFinished(30000))
+        return QStringLiteral("pas fini");
+    return QString::fromLatin1(poste.readAllStandardOutput()).trimmed();
 }
 
 void FenetreTest::doubleCliquer(QListWidget* liste, const QString& ligne)

@@ -127,6 +127,10 @@ protected:
     // Helpers driving the window as a person would.
     void choisirMedecin(const QString& nom);
     void choisirLabo(const QString& nom);
+    // Another workstation, a process of its own on the store (a file, or a server's
+    // connection string), books DUPONT's visits of L0 on 01/03/2014 and of M0 on the day
+    // given; what it printed: saved, duplicates, refused, failed.
+    QString autrePosteReserve(const QString& base, const QString& jour);
     // A person's double click on a line: a first click, then the second one.
     void doubleCliquer(QListWidget* liste, const QString& ligne);
     QStringList lignes(const QListWidget* l) const;

@@ -672,25 +672,12 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
         QTest::qWait(40);
     };
 
-    // The other workstation books L0 on 01/03 and M0 today; the barrier lets it start
-    // at once.
-    const auto autrePoste = [&] {
-        QFile barriere(chemin("barriere"));
-        ASSERT_TRUE(barriere.open(QIODevice::WriteOnly));
-        const int tours[2] = {0, 1000};
-        barriere.write(reinterpret_cast<const char*>(tours), sizeof tours);
-        barriere.close();
-        QProcess poste;
-        poste.start(QStringLiteral(CALVORA_RESERVER),
-                    {chemin(kBase), QStringLiteral("10"), QStringLiteral("1"), chemin("barriere"), QStringLiteral("0")});
-        ASSERT_TRUE(poste.waitForFinished(30000));
-        ASSERT_EQ(QString::fromLatin1(poste.readAllStandardOutput()).trimmed(), QStringLiteral("2 0 0 0"));
-    };
     {
         QDialog dialogue(f_.get());
         dialogue.setModal(true);
         dialogue.show();
-        autrePoste();
+        // The other workstation books L0 on 01/03 and M0 today.
+        EXPECT_EQ(autrePosteReserve(chemin(kBase), QStringLiteral("10")), QStringLiteral("2 0 0 0"));
         attendreUnTour();
         EXPECT_EQ(compte(1), QStringLiteral("0    labo(s)"));
     }

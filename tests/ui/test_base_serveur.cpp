@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QProcess>
 #include <QTest>
 
 namespace calvora::test {
@@ -161,19 +160,8 @@ TEST_F(BaseServeur, LesReservationsDUnAutrePosteSAffichent)
     emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
     const auto compte = [&](int j) { return controle<QTableWidget>("FG")->item(j - 1, 4)->text(); };
     ASSERT_EQ(compte(1), QStringLiteral("0    labo(s)"));
-    // The other workstation books L0 on 01/03 and M0 today; the barrier lets it start
-    // at once.
-    {
-        QFile barriere(chemin("barriere"));
-        ASSERT_TRUE(barriere.open(QIODevice::WriteOnly));
-        const int tours[2] = {0, 1000};
-        barriere.write(reinterpret_cast<const char*>(tours), sizeof tours);
-    }
-    QProcess poste;
-    poste.start(QStringLiteral(CALVORA_RESERVER),
-                {connexion_, QStringLiteral("10"), QStringLiteral("1"), chemin("barriere"), QStringLiteral("0")});
-    ASSERT_TRUE(poste.waitForFinished(30000));
-    ASSERT_EQ(QString::fromLatin1(poste.readAllStandardOutput()).trimmed(), QStringLiteral("2 0 0 0"));
+    // The other workstation books L0 on 01/03 and M0 today.
+    ASSERT_EQ(autrePosteReserve(connexion_, QStringLiteral("10")), QStringLiteral("2 0 0 0"));
     // The timer's own events, sooner than the program's few seconds; the server tells a
     // moment after the commit.
     auto* veille = f_->findChild<QTimer*>(QStringLiteral("veille"));
