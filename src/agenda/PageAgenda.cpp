@@ -575,14 +575,26 @@ void PageAgenda::voirRV()
     CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
     LblDateRV->clear();
     c_.afficherOnglet(1);
+    remplirApercu();
+    PctListe->show();
+    reconstruireListe_ = false;
+}
+
+void PageAgenda::remplirApercu()
+{
     const QString mm = QStringLiteral("%1").arg(*mois_ + 1, 2, 10, QLatin1Char('0'));
     const QString y = CboAn->currentText();
     const auto apercu =
         construireApercuMois(c_.base()->visitesMois(c_.medecinSelectionne(), y, mm), nomMoisCourant(), y);
     remplir(LstListe, apercu.entrees);
     LblListe->setText(apercu.libelle);
-    PctListe->show();
-    reconstruireListe_ = false;
+}
+
+void PageAgenda::suivreAutresPostes()
+{
+    Charger_Calendrier();
+    if (mode_ == Mode::Apercu && mois_ && c_.medecinChoisi() && c_.base())
+        remplirApercu();
 }
 
 void PageAgenda::quitterListe()

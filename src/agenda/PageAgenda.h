@@ -54,6 +54,9 @@ public slots:
     // Forgets the day chosen for booking.
     void effacerDateRV();
     void voirRV();       // mnuVoirRV
+    // Another workstation changed the visits: the month, or the overview's list, read
+    // again where they are (no other page is brought forward).
+    void suivreAutresPostes();
     void quitterListe(); // CmdListeQuitte
 
 signals:
@@ -66,6 +69,8 @@ signals:
     void apercuOuvert(bool ouvert);
 
 private:
+    // The overview's list and caption for the doctor and month shown.
+    void remplirApercu();
     void cliquerJour(int ligne);
     void basculerModeRV(); // CmdRV
     void enregistrerRV();  // CmdEnr

@@ -253,10 +253,7 @@ void FrmLabo::suivreLesAutresPostes()
         return;
     Lectures lectures(*this);
     labo_->suivreAutresPostes();
-    if (agenda_->mode() == PageAgenda::Mode::Apercu)
-        agenda_->medecinChange(moisDepart_);
-    else
-        agenda_->Charger_Calendrier();
+    agenda_->suivreAutresPostes();
     colonne_->suivreAutresPostes();
 }
 
@@ -281,7 +278,7 @@ void FrmLabo::suivreLeJour()
         if (medecinChoisi()) {
             Choisir_Mois(moisDepart_);
             if (agenda_->mode() == PageAgenda::Mode::Apercu)
-                agenda_->medecinChange(moisDepart_);
+                agenda_->suivreAutresPostes();
         }
     } else {
         agenda_->Charger_Calendrier();

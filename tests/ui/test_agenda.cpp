@@ -691,6 +691,18 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
     EXPECT_EQ(lignes(controle<QListView>("LstHist")).value(0), QStringLiteral("  01/03/2014      L0"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 
+    // The month overview follows too, without bringing its page forward.
+    controle<QAction>("mnuVoirRV")->trigger();
+    controle<QTabWidget>("TS")->setCurrentIndex(1);
+    EXPECT_EQ(autrePosteReserve(chemin(kBase), QStringLiteral("12")), QStringLiteral("1 1 0 0"));
+    attendreUnTour();
+    EXPECT_TRUE(lignes(controle<QListWidget>("LstListe")).contains(QStringLiteral("  12    M0")))
+        << lignes(controle<QListWidget>("LstListe")).join(" | ").toStdString();
+    EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
+    EXPECT_EQ(compte(12), QStringLiteral("1    labo(s)"));
+    controle<QTabWidget>("TS")->setCurrentIndex(0);
+    controle<QAction>("mnuVoirRV")->trigger();
+
     // This window's own booking is no other workstation's.
     veille->stop();
     controle<QPushButton>("CmdRV")->click();
