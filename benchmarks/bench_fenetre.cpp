@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <libpq-fe.h>
 #include <map>
@@ -438,6 +439,11 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
         std::fprintf(stderr, "la fenêtre n'a pas démarré\n");
         return;
     }
+    // The bare reads' own writes (a visit saved and deleted) would look like another
+    // workstation's to the window's periodic look, and its refresh would land inside
+    // whichever interaction is being timed.
+    if (auto* veille = f.findChild<QTimer*>(QStringLiteral("veille")))
+        veille->stop();
     f.show();
     QCoreApplication::processEvents();
     Nue nue(base);
