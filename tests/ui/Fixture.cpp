@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 namespace calvora::test {
 
@@ -166,6 +167,23 @@ void FenetreTest::choisirLabo(const QString& nom)
     const auto trouves = controle<ListeChoix>("LstLabo")->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly);
     ASSERT_EQ(trouves.size(), 1) << nom.toStdString();
     controle<ListeChoix>("LstLabo")->setCurrentItem(trouves.first());
+}
+
+void FenetreTest::laisserVeiller()
+{
+    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veille"));
+    ASSERT_NE(veille, nullptr);
+    ASSERT_TRUE(veille->isActive());
+    int tours = 0;
+    // Connected after the window's own slot: counted once the look is done.
+    const auto compteur = QObject::connect(veille, &QTimer::timeout, [&] { ++tours; });
+    const int normal = veille->interval();
+    veille->start(5);
+    for (int i = 0; i < 400 && tours == 0; ++i)
+        QTest::qWait(5);
+    QObject::disconnect(compteur);
+    veille->start(normal);
+    ASSERT_GT(tours, 0);
 }
 
 QString FenetreTest::autrePosteReserve(const QString& base, const QString& jour)

@@ -127,6 +127,9 @@ protected:
     // Helpers driving the window as a person would.
     void choisirMedecin(const QString& nom);
     void choisirLabo(const QString& nom);
+    // One look of the window's periodic timer (the date, other workstations' changes),
+    // by the timer's own event and sooner than its few seconds; returns once it ran.
+    void laisserVeiller();
     // Another workstation, a process of its own on the store (a file, or a server's
     // connection string), books DUPONT's visits of L0 on 01/03/2014 and of M0 on the day
     // given; what it printed: saved, duplicates, refused, failed.

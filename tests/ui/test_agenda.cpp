@@ -598,14 +598,6 @@ TEST_F(Agenda, LeJourSuivantSansRedemarrer)
     visite("GAMMA", "02", "01", "2015");
     ouvrir();
     f_->show();
-    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veille"));
-    ASSERT_NE(veille, nullptr);
-    ASSERT_TRUE(veille->isActive());
-    // The timer's own event, sooner than the program's few seconds.
-    const auto attendreUnTour = [&] {
-        veille->start(5);
-        QTest::qWait(40);
-    };
     const auto jourDuJour = [&] { return controle<QLabel>("LblRVJ")->text(); };
     EXPECT_EQ(jourDuJour(), QStringLiteral("Rendez-vous du jour : 10/03/2014"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" ALPHA"});
@@ -617,10 +609,10 @@ TEST_F(Agenda, LeJourSuivantSansRedemarrer)
         dialogue.setModal(true);
         dialogue.show();
         QCoreApplication::processEvents();
-        attendreUnTour();
+        laisserVeiller();
         EXPECT_EQ(jourDuJour(), QStringLiteral("Rendez-vous du jour : 10/03/2014"));
     }
-    attendreUnTour();
+    laisserVeiller();
     EXPECT_EQ(jourDuJour(), QStringLiteral("Rendez-vous du jour : 11/03/2014"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" BETA"});
     EXPECT_EQ(lignes(controle<QListView>("LstHist")).value(0), QStringLiteral("  10/03/2014      ALPHA"));
@@ -631,7 +623,7 @@ TEST_F(Agenda, LeJourSuivantSansRedemarrer)
     controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
 
     fixerAujourdhui(QDate(2015, 1, 2));
-    attendreUnTour();
+    laisserVeiller();
     EXPECT_EQ(jourDuJour(), QStringLiteral("Rendez-vous du jour : 02/01/2015"));
     EXPECT_EQ(controle<QComboBox>("CboAn")->itemText(0), QStringLiteral("2015"));
     EXPECT_EQ(controle<QComboBox>("CboAn")->currentText(), QStringLiteral("2015"));
@@ -665,12 +657,6 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
     controle<QTabWidget>("TS")->setCurrentIndex(0);
     controle<ListeChoix>("LstRVJour")->selectionnerSansSignal(0);
     EXPECT_EQ(compte(1), QStringLiteral("0    labo(s)"));
-    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veille"));
-    ASSERT_NE(veille, nullptr);
-    const auto attendreUnTour = [&] {
-        veille->start(5);
-        QTest::qWait(40);
-    };
 
     {
         QDialog dialogue(f_.get());
@@ -678,10 +664,10 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
         dialogue.show();
         // The other workstation books L0 on 01/03 and M0 today.
         EXPECT_EQ(autrePosteReserve(chemin(kBase), QStringLiteral("10")), QStringLiteral("2 0 0 0"));
-        attendreUnTour();
+        laisserVeiller();
         EXPECT_EQ(compte(1), QStringLiteral("0    labo(s)"));
     }
-    attendreUnTour();
+    laisserVeiller();
     EXPECT_EQ(compte(1), QStringLiteral("1    labo(s)"));
     EXPECT_EQ(compte(10), QStringLiteral("2    labo(s)"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), (QStringList{" ALPHA", " M0"}));
@@ -695,7 +681,7 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
     controle<QAction>("mnuVoirRV")->trigger();
     controle<QTabWidget>("TS")->setCurrentIndex(1);
     EXPECT_EQ(autrePosteReserve(chemin(kBase), QStringLiteral("12")), QStringLiteral("1 1 0 0"));
-    attendreUnTour();
+    laisserVeiller();
     EXPECT_TRUE(lignes(controle<QListWidget>("LstListe")).contains(QStringLiteral("  12    M0")))
         << lignes(controle<QListWidget>("LstListe")).join(" | ").toStdString();
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
@@ -704,7 +690,7 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
     controle<QAction>("mnuVoirRV")->trigger();
 
     // This window's own booking is no other workstation's.
-    veille->stop();
+    f_->findChild<QTimer*>(QStringLiteral("veille"))->stop();
     controle<QPushButton>("CmdRV")->click();
     jour(20);
     controle<QPushButton>("CmdEnr")->click();

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QTest>
 
 namespace calvora::test {
@@ -162,13 +161,9 @@ TEST_F(BaseServeur, LesReservationsDUnAutrePosteSAffichent)
     ASSERT_EQ(compte(1), QStringLiteral("0    labo(s)"));
     // The other workstation books L0 on 01/03 and M0 today.
     ASSERT_EQ(autrePosteReserve(connexion_, QStringLiteral("10")), QStringLiteral("2 0 0 0"));
-    // The timer's own events, sooner than the program's few seconds; the server tells a
-    // moment after the commit.
-    auto* veille = f_->findChild<QTimer*>(QStringLiteral("veille"));
-    ASSERT_NE(veille, nullptr);
-    veille->start(5);
+    // The server tells a moment after the commit.
     for (int i = 0; i < 100 && compte(1) != QStringLiteral("1    labo(s)"); ++i)
-        QTest::qWait(10);
+        laisserVeiller();
     EXPECT_EQ(compte(1), QStringLiteral("1    labo(s)"));
     EXPECT_EQ(compte(10), QStringLiteral("1    labo(s)"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")), QStringList{" M0"});
