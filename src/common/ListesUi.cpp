@@ -65,6 +65,15 @@ int ligneDuNom(const QListWidget* liste, const QString& nom)
     return -1;
 }
 
+QStringList lignesDe(const QListWidget* liste)
+{
+    QStringList r;
+    r.reserve(liste->count());
+    for (int i = 0; i < liste->count(); ++i)
+        r << liste->item(i)->text();
+    return r;
+}
+
 QString texteSelectionne(const QListWidget* liste)
 {
     const auto sel = liste->selectedItems();

@@ -29,6 +29,8 @@ void remplir(QListWidget* liste, const QStringList& lignes);
 // The first line naming nom (blanks around ignored, compared as the store compares
 // names: letter case ignored, accents kept), or -1.
 int ligneDuNom(const QListWidget* liste, const QString& nom);
+// Every line's text, in order.
+QStringList lignesDe(const QListWidget* liste);
 // The selected line's text, or the empty text.
 QString texteSelectionne(const QListWidget* liste);
 

@@ -400,9 +400,13 @@ void PageLabo::Charger_RV_Labo()
         LstRV->clear();
         return;
     }
+    afficherRV(entreesListeLabo(c_.base()->visitesLaboMedecin(l, d)));
+}
+
+void PageLabo::afficherRV(const std::vector<EntreeVisite>& entrees)
+{
     // Each line keeps the number of the row it shows: the deletion takes that row,
     // whatever shape its stored date has.
-    const auto entrees = entreesListeLabo(c_.base()->visitesLaboMedecin(l, d));
     QStringList textes;
     for (const auto& e : entrees)
         textes << e.texte;
@@ -415,17 +419,16 @@ void PageLabo::suivreAutresPostes()
 {
     if (!c_.base() || c_.laboSelectionne().isEmpty() || c_.medecinSelectionne().isEmpty())
         return;
-    QStringList avant;
-    for (int i = 0; i < LstRV->count(); ++i)
-        avant << LstRV->item(i)->text();
+    const auto entrees =
+        entreesListeLabo(c_.base()->visitesLaboMedecin(c_.laboSelectionne(), c_.medecinSelectionne()));
     QStringList apres;
-    for (const auto& e : entreesListeLabo(c_.base()->visitesLaboMedecin(c_.laboSelectionne(), c_.medecinSelectionne())))
+    for (const auto& e : entrees)
         apres << e.texte;
-    if (apres == avant)
+    if (apres == lignesDe(LstRV))
         return;
     const QString choisie = LstRV->currentItem() ? LstRV->currentItem()->text() : QString();
     const bool signaux = LstRV->blockSignals(true);
-    Charger_RV_Labo();
+    afficherRV(entrees);
     if (!choisie.isEmpty())
         if (const auto trouvees = LstRV->findItems(choisie, Qt::MatchExactly); !trouvees.isEmpty())
             LstRV->setCurrentItem(trouvees.first());

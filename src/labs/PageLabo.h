@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace calvora {
 
+struct EntreeVisite;
+
 class Contexte;
 class ListeChoix;
 
@@ -67,6 +69,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The laboratory's visits for the doctor, one line each with its row's number.
+    void afficherRV(const std::vector<EntreeVisite>& entrees);
     void afficherFiche(const std::optional<LigneLabo>& l);
     void quitterBoite(QObject* o);
     void changerNomDelegue();

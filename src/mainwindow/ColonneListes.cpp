@@ -105,23 +105,24 @@ bool ColonneListes::laboChoisi() const
 }
 
 namespace {
-QStringList lignesDe(const QListWidget* l)
+// The names a list shows, without the margin its lines have.
+QStringList nomsDe(const QListWidget* l)
 {
     QStringList r;
-    for (int i = 0; i < l->count(); ++i)
-        r << l->item(i)->text().trimmed();
+    for (const QString& ligne : lignesDe(l))
+        r << ligne.trimmed();
     return r;
 }
 } // namespace
 
 QStringList ColonneListes::medecins() const
 {
-    return lignesDe(LstMed);
+    return nomsDe(LstMed);
 }
 
 QStringList ColonneListes::labos() const
 {
-    return lignesDe(LstLabo);
+    return nomsDe(LstLabo);
 }
 
 int ColonneListes::ligneDuLabo(const QString& nom) const
@@ -183,10 +184,19 @@ void ColonneListes::Charger_RV_Medecin()
     if (!medecinChoisi() || !c_.base())
         return;
     const QDate jour = aujourdhui();
-    const QString medecin = medecinSelectionne();
-    remplirJour(construireListesMedecin(c_.base()->visitesMedecinDuJour(medecin, jour), jour).jour);
+    remplirJour(lignesDuJour(jour));
+    relireHistorique(jour);
+}
+
+QStringList ColonneListes::lignesDuJour(const QDate& jour)
+{
+    return construireListesMedecin(c_.base()->visitesMedecinDuJour(medecinSelectionne(), jour), jour).jour;
+}
+
+void ColonneListes::relireHistorique(const QDate& jour)
+{
     // The past visits, newest first, from the store as the list is scrolled.
-    historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistorique>(medecin, jour)),
+    historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistorique>(medecinSelectionne(), jour)),
                            LstHist->isVisible());
 }
 
@@ -204,12 +214,8 @@ void ColonneListes::suivreAutresPostes()
     if (!medecinChoisi() || !c_.base())
         return;
     const QDate jour = aujourdhui();
-    const QString medecin = medecinSelectionne();
-    const QStringList duJour = construireListesMedecin(c_.base()->visitesMedecinDuJour(medecin, jour), jour).jour;
-    QStringList avant;
-    for (int i = 0; i < LstRVJour->count(); ++i)
-        avant << LstRVJour->item(i)->text();
-    if (duJour != avant) {
+    const QStringList duJour = lignesDuJour(jour);
+    if (duJour != lignesDe(LstRVJour)) {
         // The line chosen stays chosen, without choosing it again (which would show
         // its laboratory's card).
         const QString choisi =
@@ -223,8 +229,7 @@ void ColonneListes::suivreAutresPostes()
     }
     // A history being read further down keeps its place.
     if (LstHist->verticalScrollBar()->value() == 0)
-        historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistorique>(medecin, jour)),
-                               LstHist->isVisible());
+        relireHistorique(jour);
 }
 
 bool ColonneListes::selectionnerJourPourLabo(const QString& labo)

@@ -72,7 +72,10 @@ signals:
     void visiteDuJourChoisie(const QString& labo);
 
 private:
+    // Today's visits of the doctor chosen, as its list shows them; the list filled.
+    QStringList lignesDuJour(const QDate& jour);
     void remplirJour(const QStringList& lignes);
+    void relireHistorique(const QDate& jour);
     Contexte& c_;
     ListeChoix* LstMed = nullptr;
     ListeChoix* LstLabo = nullptr;

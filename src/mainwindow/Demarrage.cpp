@@ -246,6 +246,12 @@ bool FrmLabo::demarrer()
     return true;
 }
 
+void FrmLabo::veiller()
+{
+    suivreLeJour();
+    suivreLesAutresPostes();
+}
+
 void FrmLabo::suivreLesAutresPostes()
 {
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_ ||
@@ -293,8 +299,7 @@ bool FrmLabo::event(QEvent* e)
         attacherBulles(*this);
         // A computer woken from sleep shows the new day as soon as it is used, and a
         // window come back to shows what other workstations did meanwhile.
-        suivreLeJour();
-        suivreLesAutresPostes();
+        veiller();
     }
     return QWidget::event(e);
 }

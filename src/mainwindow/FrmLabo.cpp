@@ -48,10 +48,7 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     veille_ = new QTimer(this);
     veille_->setObjectName(QStringLiteral("veille"));
     veille_->setInterval(std::chrono::seconds(10));
-    connect(veille_, &QTimer::timeout, this, [this] {
-        suivreLeJour();
-        suivreLesAutresPostes();
-    });
+    connect(veille_, &QTimer::timeout, this, &FrmLabo::veiller);
     medecins_ = std::make_unique<AdministrationMedecins>(*this);
     labos_ = std::make_unique<AdministrationLabos>(*this);
     maintenance_ = std::make_unique<MaintenanceUi>(*this);

@@ -105,6 +105,8 @@ private:
     void medecinAjoute(const QString& nom);
     void medecinSupprime();
     void basculerOptionProduits();
+    // The periodic look (and the window's activation): the two below.
+    void veiller();
     // A window left open overnight follows the calendar: today's visits, the history,
     // today's mark on the grid and the years offered are those of the new day.
     void suivreLeJour();

@@ -478,7 +478,6 @@ void Store::parametrerSession()
 {
     // Sent as they are: a connection lost here again is not made again from here.
     const auto regler = [&](const QByteArray& sql) { PQclear(PQexec(pg_, sql.constData())); };
-    PQsetClientEncoding(pg_, "UTF8");
     // A write waits for another workstation's lock as long as on a store file, then fails.
     regler("SET lock_timeout = " + QByteArray::number(g_attenteMaximale));
     regler("SET application_name = 'Calvora'");
@@ -515,8 +514,10 @@ PGconn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erreu
     // string comes after the limit and so may set its own.
     const QByteArray delai = QByteArray::number(std::max(2, g_attenteMaximale / 1000));
     const QByteArray chaine = connexion.toUtf8();
-    const char* const cles[] = {"connect_timeout", "dbname", nullptr};
-    const char* const valeurs[] = {delai.constData(), chaine.constData(), nullptr};
+    // A UTF-8 client as a parameter of the connection: a connection made again (PQreset)
+    // keeps it.
+    const char* const cles[] = {"connect_timeout", "client_encoding", "dbname", nullptr};
+    const char* const valeurs[] = {delai.constData(), "UTF8", chaine.constData(), nullptr};
     PGconn* c = PQconnectdbParams(cles, valeurs, 1);
     QString refus;
     if (PQstatus(c) != CONNECTION_OK)
@@ -532,7 +533,6 @@ PGconn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erreu
             *erreur = refus;
         return nullptr;
     }
-    PQsetClientEncoding(c, "UTF8");
     // The server's notices ("already exists, skipping") are not for the user.
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     return c;
