@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <unistd.h>
 
 #include "EcranHorsEcran.h"
 
@@ -75,16 +76,18 @@ QString nomDelegue(int i)
     return QStringLiteral("DELEGUE %1").arg(i + 1, 4, 10, QLatin1Char('0'));
 }
 
-// Every answer yes, every input the first proposal: the benchmark never waits for a box.
+// Every answer yes, every input the first proposal (or reponse when set): the benchmark
+// never waits for a box.
 class DialoguesMuets : public Dialogues {
 public:
+    QString reponse;
     Reponse afficher(const Message& m) override
     {
         if (qEnvironmentVariableIsSet("CALVORA_BENCH_MESSAGES"))
             std::fprintf(stderr, "[%s]\n", qPrintable(m.texte));
         return m.boutons == Boutons::Ok ? Reponse::Ok : Reponse::Oui;
     }
-    std::optional<QString> saisir(const Saisie& s) override { return s.defaut; }
+    std::optional<QString> saisir(const Saisie& s) override { return reponse.isEmpty() ? s.defaut : reponse; }
     QString choisirDossier(const QString&, const QString&) override { return {}; }
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     bool ouvrirAdresse(const QUrl&) override { return true; }
@@ -771,13 +774,22 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
         QCoreApplication::processEvents();
     }
     {
-        // The purge as the user runs it, safety copy included, on a copy of the practice
-        // (the year the input box proposes: two years ago).
+        // The purge as the user runs it, safety copy included, on a copy of the practice:
+        // three years in turn (two, three and four years ago), then the same three with
+        // bare DELETEs on a fresh copy. The copy is on the disk before the clock starts:
+        // its writing back would otherwise fall inside the timed syncs.
         const QString autre = QDir(racine).filePath(QStringLiteral("purge"));
-        QDir(autre).removeRecursively();
-        QDir().mkpath(autre);
-        for (const QString& n : QDir(donnees).entryList(QDir::Files))
-            QFile::copy(QDir(donnees).filePath(n), QDir(autre).filePath(n));
+        auto& muets = static_cast<DialoguesMuets&>(dialogues());
+        const auto copier = [&] {
+            QDir(autre).removeRecursively();
+            QDir().mkpath(autre);
+            for (const QString& n : QDir(donnees).entryList(QDir::Files))
+                QFile::copy(QDir(donnees).filePath(n), QDir(autre).filePath(n));
+            ::sync();
+        };
+        const QStringList annees{QString::number(jour.year() - 2), QString::number(jour.year() - 3),
+                                 QString::number(jour.year() - 4)};
+        copier();
         const QString programmeCopie = installer(QDir(racine).filePath(QStringLiteral("purge-programme")), autre);
         Mesure m;
         {
@@ -785,28 +797,31 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             if (g.demarrer()) {
                 g.show();
                 QCoreApplication::processEvents();
-                m.ms.push_back(chrono([&] {
-                    g.findChild<QAction*>(QStringLiteral("mnuPurger"))->trigger();
-                    g.repaint();
-                    QCoreApplication::processEvents();
-                }));
+                for (const QString& annee : annees) {
+                    muets.reponse = annee;
+                    m.ms.push_back(chrono([&] {
+                        g.findChild<QAction*>(QStringLiteral("mnuPurger"))->trigger();
+                        g.repaint();
+                        QCoreApplication::processEvents();
+                    }));
+                }
+                muets.reponse.clear();
                 g.close();
             }
         }
-        QDir(autre).removeRecursively();
-        QDir().mkpath(autre);
-        for (const QString& n : QDir(donnees).entryList(QDir::Files))
-            QFile::copy(QDir(donnees).filePath(n), QDir(autre).filePath(n));
+        copier();
         {
             sqlite3* db = connecter(QDir(autre).filePath(kBase), SQLITE_OPEN_READWRITE);
-            const QByteArray an = QByteArray::number(jour.year() - 2);
-            m.plancher.push_back(chrono([&] {
-                sqlite3_stmt* st = nullptr;
-                sqlite3_prepare_v2(db, "DELETE FROM Visite WHERE An = ?", -1, &st, nullptr);
-                sqlite3_bind_text(st, 1, an.constData(), int(an.size()), SQLITE_TRANSIENT);
-                sqlite3_step(st);
-                sqlite3_finalize(st);
-            }));
+            for (const QString& annee : annees) {
+                const QByteArray an = annee.toUtf8();
+                m.plancher.push_back(chrono([&] {
+                    sqlite3_stmt* st = nullptr;
+                    sqlite3_prepare_v2(db, "DELETE FROM Visite WHERE An = ?", -1, &st, nullptr);
+                    sqlite3_bind_text(st, 1, an.constData(), int(an.size()), SQLITE_TRANSIENT);
+                    sqlite3_step(st);
+                    sqlite3_finalize(st);
+                }));
+            }
             sqlite3_close(db);
         }
         QDir(autre).removeRecursively();

@@ -475,3 +475,70 @@ TEST(Sauvegardes, CopieCoherentePendantLesEcrituresEtVingtGardees)
     EXPECT_EQ(sauvegardes(d.path()).size(), kSauvegardesGardees);
     EXPECT_EQ(sauvegardes(d.path()).first(), copies.last());
 }
+
+// The purge's safety copy is made under the purge's own write lock: no other
+// workstation can book between the copy and the deletion, so the copy holds every visit
+// the purge removes. A copy that fails leaves every visit in place, and a year without
+// visits makes no copy.
+TEST(Sauvegardes, LaPurgeEtSaCopieSousUnMemeVerrou)
+{
+    QTemporaryDir d;
+    const QString base = d.filePath(kBase);
+    ASSERT_TRUE(Store::creer(base));
+    auto s = Store::ouvrir(base);
+    std::vector<LigneVisite> v;
+    for (int j = 1; j <= 28; ++j)
+        for (const char* an : {"2012", "2014"})
+            v.push_back({0, "DUPONT", QStringLiteral("LABO %1").arg(j), QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0')),
+                         "03", an, ""});
+    ASSERT_TRUE(s->ajouterVisites(v));
+
+    int copies = 0;
+    EXPECT_EQ(s->purgerAnnee("2011", [&] { return ++copies, true; }), 0);
+    EXPECT_EQ(copies, 0);
+
+    int refusAutrePoste = SQLITE_OK;
+    QString copie, erreur;
+    const int n = s->purgerAnnee("2012", [&] {
+        sqlite3* autre = connecter(base, SQLITE_OPEN_READWRITE);
+        sqlite3_busy_timeout(autre, 0);
+        refusAutrePoste = sqlite3_exec(autre, "INSERT INTO Visite (Labo, Medecin, Jour, Mois, An, Heure) "
+                                              "VALUES ('LABO 1', 'DUPONT', '01', '04', '2012', '')",
+                                       nullptr, nullptr, nullptr);
+        sqlite3_close(autre);
+        return faireSauvegarde(d.path(), &copie, &erreur);
+    });
+    ASSERT_EQ(n, 28) << erreur.toStdString() << s->derniereErreur().toStdString();
+    EXPECT_EQ(refusAutrePoste, SQLITE_BUSY);
+    EXPECT_EQ(visites(copie), 56);
+    EXPECT_EQ(visites(base), 28);
+
+    EXPECT_EQ(s->purgerAnnee("2014", [] { return false; }), -1);
+    EXPECT_EQ(visites(base), 28);
+    // The lock is given back: the other workstation books again.
+    EXPECT_GT(s->ajouterVisite({0, "DUPONT", "LABO 1", "02", "04", "2014", ""}), 0);
+}
+
+// A copy holds every commit, also from a store another tool left in write-ahead-log
+// mode, whose last commits are still in its log.
+TEST(Sauvegardes, CopieDUneBaseEnJournalOuEnJournalAnticipe)
+{
+    for (const char* mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir d;
+        const QString base = d.filePath(kBase);
+        ASSERT_TRUE(Store::creer(base));
+        sqlite3* outil = connecter(base, SQLITE_OPEN_READWRITE);
+        ASSERT_EQ(sqlite3_exec(outil,
+                               QByteArray("PRAGMA journal_mode=") + mode +
+                                   "; PRAGMA wal_autocheckpoint=0; INSERT INTO Visite (Labo, Medecin, Jour, Mois, An, "
+                                   "Heure) VALUES ('A', 'DUPONT', '01', '04', '2012', '')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const QString copie = d.filePath("copie.mdb");
+        QString erreur;
+        EXPECT_TRUE(copierEnLigne(base, copie, &erreur)) << erreur.toStdString();
+        sqlite3_close(outil);
+        EXPECT_EQ(visites(copie), 1);
+    }
+}

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <functional>
 #include <optional>
 
 namespace calvora {
@@ -219,19 +220,26 @@ void MaintenanceUi::purgerRendezVous()
         return;
     if (!question(QStringLiteral("Purger l'année ") + *an + QStringLiteral(" ? "), Reponse::Non))
         return;
+    // The safety copy is made by the purge itself, under its lock: it holds every visit
+    // of the year, even one another workstation booked a moment before.
+    QString erreurCopie;
+    std::function<bool()> copie;
     if (f_.store_->surServeur())
         information(QStringLiteral("La base de données est sur un serveur (%1) : Calvora n'en fait pas de copie "
                                    "avant la purge. Ses sauvegardes sont celles du serveur.")
                         .arg(f_.store_->description()));
-    else if (!f_.sauvegarderAvant())
-        return;
+    else
+        copie = [&, cheminBase = f_.cheminBase_] { return faireSauvegarde(cheminBase, nullptr, &erreurCopie); };
     std::optional<CurseurAttente> attente(std::in_place);
-    const int n = f_.store_->purgerAnnee(*an);
+    const int n = f_.store_->purgerAnnee(*an, copie);
     if (n > 0)
         f_.rafraichirVisites();
     attente.reset();
     if (n < 0) {
-        f_.signalerErreurBase();
+        if (!erreurCopie.isEmpty())
+            f_.signalerSauvegardeManquee(erreurCopie);
+        else
+            f_.signalerErreurBase();
         return;
     }
     if (n == 0) {

@@ -350,11 +350,15 @@ bool FrmLabo::sauvegarderAvant()
         const CurseurAttente attente;
         return faireSauvegarde(cheminBase_, nullptr, &erreur);
     }();
-    if (faite)
-        return true;
+    if (!faite)
+        signalerSauvegardeManquee(erreur);
+    return faite;
+}
+
+void FrmLabo::signalerSauvegardeManquee(const QString& erreur)
+{
     critique(erreur + QStringLiteral("\n\nLa commande n'a pas été exécutée : libérez de la place ou vérifiez les "
                                      "droits sur le dossier des données, puis recommencez."));
-    return false;
 }
 
 } // namespace calvora

@@ -68,6 +68,8 @@ public:
     QString fichierDonnees(const QString& nom) const override;
     void signalerErreurBase() override;
     bool sauvegarderAvant() override;
+    // A safety copy that could not be made (erreur, in French): the command was not run.
+    void signalerSauvegardeManquee(const QString& erreur);
     void rendreFocus() override;
     void afficherOnglet(int numero) override; // 1..3
     int ongletCourant() const override { return ongletCourant_; }

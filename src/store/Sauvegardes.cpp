@@ -11,13 +11,92 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace calvora {
+
+namespace {
+
+enum class Octets { Copies, Echec, AutreMoyen };
+
+// The file's bytes as they are under the read lock just taken: while it is held no other
+// connection can write to the file, so the bytes are one moment of the store, and a
+// plain copy of them takes half the time of the engine's page-by-page copy. They are read
+// through the engine's own handle of the file: a second descriptor opened and closed in
+// this process would release the engine's locks on it.
+Octets copierOctets(sqlite3* de, const QString& cible, QString* erreur)
+{
+    const auto valeur = [&](const char* sql) -> std::optional<QByteArray> {
+        sqlite3_stmt* st = nullptr;
+        std::optional<QByteArray> r;
+        if (sqlite3_prepare_v2(de, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            r = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return r;
+    };
+    // A store written ahead in a log keeps its last commits outside the file.
+    if (valeur("PRAGMA journal_mode").value_or("wal") == "wal")
+        return Octets::AutreMoyen;
+    const qint64 taillePage = valeur("PRAGMA page_size").value_or("0").toLongLong();
+    const qint64 pages = valeur("PRAGMA page_count").value_or("0").toLongLong();
+    sqlite3_file* fichier = nullptr;
+    if (taillePage <= 0 || pages <= 0 ||
+        sqlite3_file_control(de, "main", SQLITE_FCNTL_FILE_POINTER, &fichier) != SQLITE_OK || !fichier ||
+        !fichier->pMethods)
+        return Octets::AutreMoyen;
+    QFile vers(cible);
+    if (!vers.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (erreur)
+            *erreur = vers.errorString();
+        return Octets::Echec;
+    }
+    constexpr qint64 kMorceau = 4 << 20;
+    QByteArray morceau(int(std::min(kMorceau, taillePage * pages)), Qt::Uninitialized);
+    for (qint64 position = 0, total = taillePage * pages; position < total;) {
+        const int n = int(std::min<qint64>(morceau.size(), total - position));
+        if (fichier->pMethods->xRead(fichier, morceau.data(), n, position) != SQLITE_OK) {
+            vers.remove();
+            return Octets::AutreMoyen;
+        }
+        if (vers.write(morceau.constData(), n) != n) {
+            if (erreur)
+                *erreur = vers.errorString();
+            vers.remove();
+            return Octets::Echec;
+        }
+        position += n;
+    }
+    if (!vers.flush()) {
+        if (erreur)
+            *erreur = vers.errorString();
+        vers.remove();
+        return Octets::Echec;
+    }
+    return Octets::Copies;
+}
+
+} // namespace
 
 bool copierEnLigne(const QString& source, const QString& cible, QString* erreur)
 {
     sqlite3* de = connecter(source, SQLITE_OPEN_READONLY, erreur);
     if (!de)
         return false;
+    // The read lock, taken by a first read: it also rolls back what a workstation that
+    // stopped in the middle of a commit left in its journal.
+    if (sqlite3_exec(de, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (erreur)
+            *erreur = QString::fromUtf8(sqlite3_errmsg(de));
+        sqlite3_close(de);
+        return false;
+    }
+    const Octets octets = copierOctets(de, cible, erreur);
+    sqlite3_exec(de, "COMMIT", nullptr, nullptr, nullptr);
+    if (octets != Octets::AutreMoyen) {
+        sqlite3_close(de);
+        return octets == Octets::Copies;
+    }
     sqlite3* vers = nullptr;
     bool ok = sqlite3_open_v2(cible.toUtf8().constData(), &vers, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
               SQLITE_OK;

@@ -1,6 +1,6 @@
 #pragma once
 // Safety copies of the store, made before every command that removes or replaces data
-// and on request: consistent copies through SQLite's online backup (another
+// and on request: consistent copies made under the store's read lock (another
 // workstation may be writing), in the folder Sauvegardes of the data directory, named
 // by date and time, the last 20 kept.
 #include <QString>
@@ -13,8 +13,8 @@ inline constexpr int kSauvegardesGardees = 20;
 
 // Copies the store of the data directory; the copy's path in *copie. False (with
 // *erreur in French) when no copy could be made.
-// source copied into cible (a new file) page by page under one read lock: a copy of one
-// moment even while another workstation writes.
+// source copied into cible (a new file) under one read lock: a copy of one moment even
+// while another workstation writes.
 bool copierEnLigne(const QString& source, const QString& cible, QString* erreur = nullptr);
 
 bool faireSauvegarde(const QString& cheminBase, QString* copie = nullptr, QString* erreur = nullptr);

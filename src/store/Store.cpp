@@ -1486,14 +1486,29 @@ QStringList Store::tables()
     return r;
 }
 
-int Store::purgerAnnee(const QString& an)
+int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvant)
 {
     int n = -1;
     transaction([&] {
+        {
+            // Nothing to delete, nothing to copy.
+            Requete q(*this, "SELECT 1 FROM Visite WHERE An = ? LIMIT 1");
+            if (!q.lier(an).ligne()) {
+                if (q.echec())
+                    return false;
+                n = 0;
+                return true;
+            }
+        }
+        // The copy is made here, under the write lock this transaction holds and before
+        // anything is changed: no other workstation can book between the copy and the
+        // deletion, so the copy holds every visit the purge removes.
+        if (copieAvant && !pg_ && !copieAvant())
+            return false;
         Requete q(*this, "DELETE FROM Visite WHERE An = ?");
         if (!q.lier(an).executer())
             return false;
-        n = changements_;
+        n = int(changements_);
         return true;
     });
     return n;

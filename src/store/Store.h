@@ -191,8 +191,11 @@ public:
     // "*" are plain characters).
     std::vector<LigneProduit> chercherProduits(const QString& texte, const QString& medecin);
 
-    // Deletes every visit of the year (An equal to the text as given); how many went.
-    int purgerAnnee(const QString& an);
+    // Deletes every visit of the year (An equal to the text as given); how many went, -1
+    // on failure. On a store file, copieAvant (when given) runs under the purge's write
+    // lock, the store still as it was: the purge goes on only when it returns true. It
+    // is not run when the year has no visit.
+    int purgerAnnee(const QString& an, const std::function<bool()>& copieAvant = {});
 
     // --- Whole store
     QStringList tables();

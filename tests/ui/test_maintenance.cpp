@@ -54,6 +54,26 @@ TEST_F(Maintenance, PurgeDUneAnnee)
     EXPECT_EQ(f_->base()->compter("Produit"), 1);
 }
 
+// A purge whose safety copy cannot be made (here the copies' folder cannot be created)
+// says so and deletes nothing.
+TEST_F(Maintenance, PurgeSansCopieDeSecuriteNEffaceRien)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    QFile bouchon(QDir(dossier_->path()).filePath(kDossierSauvegardes));
+    ASSERT_TRUE(bouchon.open(QIODevice::WriteOnly));
+    bouchon.close();
+    script_.saisiesAFaire = {QStringLiteral("2012")};
+    script_.reponses = {Reponse::Oui};
+    controle<QAction>("mnuPurger")->trigger();
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("La copie de sécurité de la base n'a pas pu être faite")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("La commande n'a pas été exécutée")));
+    EXPECT_EQ(f_->base()->compter("Visite"), 3);
+}
+
 TEST_F(Maintenance, LancementDeLOutilDeReparation)
 {
     preparer();
