@@ -542,3 +542,35 @@ TEST(Sauvegardes, CopieDUneBaseEnJournalOuEnJournalAnticipe)
         EXPECT_EQ(visites(copie), 1);
     }
 }
+
+// A copy is the store's bytes, whatever its page size and length (a length that is no
+// whole number of disk blocks is written through the cache), and on a file system in
+// memory, which may refuse writes past the cache.
+TEST(Sauvegardes, CopieOctetPourOctetQuellesQueSoientLesPagesEtLeDisque)
+{
+    QTemporaryDir surDisque;
+    QTemporaryDir enMemoire(QStringLiteral("/dev/shm/calvora-XXXXXX"));
+    for (const QTemporaryDir* d : {&surDisque, &enMemoire}) {
+        if (!d->isValid())
+            continue;
+        for (int taillePage : {512, 1024, 4096, 65536}) {
+            SCOPED_TRACE(d->path().toStdString() + " " + std::to_string(taillePage));
+            const QString base = d->filePath(QStringLiteral("p%1.mdb").arg(taillePage));
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(base.toUtf8().constData(), &db), SQLITE_OK);
+            const QByteArray sql = "PRAGMA page_size=" + QByteArray::number(taillePage) +
+                                   "; CREATE TABLE t (x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                   "WHERE i < 3000) INSERT INTO t SELECT printf('%0*d', i % 97 + 1, i) FROM n";
+            ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            const QString copie = base + QStringLiteral(".copie");
+            QString erreur;
+            ASSERT_TRUE(copierEnLigne(base, copie, &erreur)) << erreur.toStdString();
+            QFile a(base), b(copie);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            if (taillePage < 4096) // the fixture ends within a disk block
+                ASSERT_NE(a.size() % 4096, 0);
+            EXPECT_TRUE(a.readAll() == b.readAll());
+        }
+    }
+}

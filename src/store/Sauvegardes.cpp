@@ -12,7 +12,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace calvora {
 
@@ -45,33 +51,67 @@ Octets copierOctets(sqlite3* de, const QString& cible, QString* erreur)
         sqlite3_file_control(de, "main", SQLITE_FCNTL_FILE_POINTER, &fichier) != SQLITE_OK || !fichier ||
         !fichier->pMethods)
         return Octets::AutreMoyen;
-    QFile vers(cible);
-    if (!vers.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The copy is written past the system's cache when the file system allows it: it is
+    // not read again, and hundreds of megabytes of it would push the store's own pages
+    // out of the cache. Its sync then has nothing left to write.
+    const QByteArray nomCible = QFile::encodeName(cible);
+    int vers = ::open(nomCible.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_DIRECT, 0666);
+    bool direct = vers >= 0;
+    if (!direct)
+        vers = ::open(nomCible.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const auto echec = [&] {
         if (erreur)
-            *erreur = vers.errorString();
+            *erreur = QString::fromLocal8Bit(std::strerror(errno));
+        if (vers >= 0)
+            ::close(vers);
+        ::unlink(nomCible.constData());
         return Octets::Echec;
+    };
+    if (vers < 0)
+        return echec();
+    // Direct writes want a buffer, a length and a position aligned on the device's
+    // blocks; 4 KiB covers every common one.
+    constexpr qint64 kAlignement = 4096;
+    constexpr qint64 kMorceau = 8 << 20;
+    const qint64 total = taillePage * pages;
+    const std::size_t taille = std::size_t(std::min(kMorceau, (total + kAlignement - 1) / kAlignement * kAlignement));
+    std::unique_ptr<char, decltype(&std::free)> morceau(static_cast<char*>(std::aligned_alloc(kAlignement, taille)),
+                                                         &std::free);
+    if (!morceau) {
+        errno = ENOMEM;
+        return echec();
     }
-    constexpr qint64 kMorceau = 4 << 20;
-    QByteArray morceau(int(std::min(kMorceau, taillePage * pages)), Qt::Uninitialized);
-    for (qint64 position = 0, total = taillePage * pages; position < total;) {
-        const int n = int(std::min<qint64>(morceau.size(), total - position));
-        if (fichier->pMethods->xRead(fichier, morceau.data(), n, position) != SQLITE_OK) {
-            vers.remove();
+    const auto parLeCache = [&] {
+        ::fcntl(vers, F_SETFL, ::fcntl(vers, F_GETFL) & ~O_DIRECT);
+        direct = false;
+    };
+    for (qint64 position = 0; position < total;) {
+        const qint64 n = std::min<qint64>(qint64(taille), total - position);
+        if (fichier->pMethods->xRead(fichier, morceau.get(), int(n), position) != SQLITE_OK) {
+            ::close(vers);
+            ::unlink(nomCible.constData());
             return Octets::AutreMoyen;
         }
-        if (vers.write(morceau.constData(), n) != n) {
-            if (erreur)
-                *erreur = vers.errorString();
-            vers.remove();
-            return Octets::Echec;
+        if (direct && n % kAlignement != 0)
+            parLeCache();
+        for (qint64 fait = 0; fait < n;) {
+            const ssize_t w = ::pwrite(vers, morceau.get() + fait, std::size_t(n - fait), position + fait);
+            if (w < 0 && errno == EINTR)
+                continue;
+            // A file system that takes the flag but not the write: the cache, then.
+            if (w < 0 && errno == EINVAL && direct) {
+                parLeCache();
+                continue;
+            }
+            if (w <= 0)
+                return echec();
+            fait += w;
         }
         position += n;
     }
-    if (!vers.flush()) {
-        if (erreur)
-            *erreur = vers.errorString();
-        vers.remove();
-        return Octets::Echec;
+    if (::close(vers) != 0) {
+        vers = -1;
+        return echec();
     }
     return Octets::Copies;
 }
