@@ -568,8 +568,9 @@ TEST(Sauvegardes, CopieOctetPourOctetQuellesQueSoientLesPagesEtLeDisque)
             ASSERT_TRUE(copierEnLigne(base, copie, &erreur)) << erreur.toStdString();
             QFile a(base), b(copie);
             ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-            if (taillePage < 4096) // the fixture ends within a disk block
+            if (taillePage < 4096) { // the fixture ends within a disk block
                 ASSERT_NE(a.size() % 4096, 0);
+            }
             EXPECT_TRUE(a.readAll() == b.readAll());
         }
     }

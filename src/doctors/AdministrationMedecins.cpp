@@ -48,7 +48,8 @@ void AdministrationMedecins::Ajouter_Medecin()
         return;
     }
     QString erreur;
-    if (!ajouterMedecinFichier(c_.repertoireDonnees(), nom, &erreur)) {
+    if (!modifierEnCommun(
+            c_.base(), [&] { return ajouterMedecinFichier(c_.repertoireDonnees(), nom, &erreur); }, &erreur)) {
         if (!c_.medecinsInscrits().contains(ligneMedecin(nom).trimmed()))
             c_.base()->supprimerMedecin(majuscules);
         critique(QStringLiteral("Le médecin n'a pas pu être inscrit dans Medecin.ini :\n") + erreur);
@@ -84,7 +85,8 @@ void AdministrationMedecins::Supprimer_Medecin()
         return;
     }
     QString erreur;
-    if (!retirerMedecinFichier(c_.repertoireDonnees(), d, &erreur))
+    if (!modifierEnCommun(
+            c_.base(), [&] { return retirerMedecinFichier(c_.repertoireDonnees(), d, &erreur); }, &erreur))
         critique(QStringLiteral("Medecin.ini n'a pas pu être réécrit :\n") + erreur);
     emit medecinSupprime(d);
 }

@@ -214,7 +214,7 @@ void PageProduits::ajouterMedicament()
     }
     // The file first: a name that could not be written must not be listed.
     QString erreur;
-    if (!ajouterLigne(fichierMedicaments(), texte.trimmed(), &erreur)) {
+    if (!ajouterAuCatalogue(c_.base(), fichierMedicaments(), texte.trimmed(), &erreur)) {
         critique(QStringLiteral("Le médicament n'a pas pu être enregistré :\n") + erreur);
         return;
     }
@@ -236,10 +236,10 @@ void PageProduits::retirerMedicament()
     if (!question(QStringLiteral("Supprimer ") + texte + QStringLiteral(" ?"), Reponse::Non))
         return;
     const CurseurAttente attente;
-    const QStringList lues = lireLignes(fichierMedicaments()).value_or(QStringList());
-    const QStringList restent = retirerDuCatalogue(lues, texte);
+    QStringList lues;
     QString erreur;
-    if (!remplacerParTemporaire(fichierMedicaments(), c_.fichierDonnees(kFichierMedicamentsTmp), restent, &erreur)) {
+    if (!retirerDuFichierCatalogue(c_.base(), fichierMedicaments(), c_.fichierDonnees(kFichierMedicamentsTmp), texte,
+                                   &lues, &erreur)) {
         critique(QStringLiteral("Le catalogue des médicaments n'a pas pu être réécrit :\n") + erreur);
         return;
     }

@@ -1,6 +1,7 @@
 #include "products/Produits.h"
 
 #include "agenda/Dates.h"
+#include "common/FichierTexte.h"
 #include "common/Tri.h"
 
 #include <array>
@@ -140,6 +141,24 @@ QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& 
         if (majuscules(l) != cible)
             r << l.trimmed();
     return r;
+}
+
+bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur)
+{
+    return modifierEnCommun(base, [&] { return ajouterLigne(fichier, medicament, erreur); }, erreur);
+}
+
+bool retirerDuFichierCatalogue(Store* base, const QString& fichier, const QString& temporaire,
+                               const QString& medicament, QStringList* lues, QString* erreur)
+{
+    // Read under the lock too: what another workstation added a moment before is kept.
+    return modifierEnCommun(
+        base,
+        [&] {
+            *lues = lireLignes(fichier).value_or(QStringList());
+            return remplacerParTemporaire(fichier, temporaire, retirerDuCatalogue(*lues, medicament), erreur);
+        },
+        erreur);
 }
 
 std::optional<Marge> margeMedicament(const QString& texte)

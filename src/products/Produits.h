@@ -48,6 +48,14 @@ bool memeMedicament(const QString& a, const QString& b);
 // not trimmed) go, the others are kept trimmed.
 QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& medicament);
 
+// The catalogue file fichier changed by this workstation while others may change it too.
+// A medication added at its end:
+bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur);
+// A medication's lines removed (retirerDuCatalogue), the file rewritten through
+// temporaire; the lines as they were read in *lues.
+bool retirerDuFichierCatalogue(Store* base, const QString& fichier, const QString& temporaire,
+                               const QString& medicament, QStringList* lues, QString* erreur);
+
 // The two-space margin of the medication box: the text to show for a text just typed
 // and where the caret goes; nothing when the text stays as it is.
 struct Marge {

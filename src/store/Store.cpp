@@ -930,6 +930,26 @@ bool Store::transaction(const std::function<bool()>& travail)
     return ok || annuler();
 }
 
+bool Store::sousVerrou(const std::function<bool()>& travail)
+{
+    erreur_.clear();
+    return transaction(travail);
+}
+
+bool modifierEnCommun(Store* base, const std::function<bool()>& travail, QString* erreur)
+{
+    if (!base)
+        return travail();
+    if (erreur)
+        erreur->clear();
+    if (base->sousVerrou(travail))
+        return true;
+    // The work's own failure says what failed; otherwise the lock was not had.
+    if (erreur && erreur->isEmpty())
+        *erreur = base->derniereErreur();
+    return false;
+}
+
 // ---------------------------------------------------------------- Labo
 
 namespace {

@@ -134,6 +134,11 @@ public:
     // Whether the laboratory already sees the doctor on the visit's day (the time plays
     // no part).
     bool visiteExiste(const LigneVisite& v);
+    // Runs travail under the write lock every workstation's booking takes. The data
+    // directory's shared text files (the catalogue, the doctors) are read and written
+    // again under it, one workstation at a time, so that no change another made in
+    // between is written over. False when travail fails or the lock could not be had.
+    bool sousVerrou(const std::function<bool()>& travail);
 
     // A booking checked and written under one write lock, so that two workstations
     // saving together cannot both pass a rule that allows one visit.
@@ -281,6 +286,10 @@ pg_conn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erre
 // any. numerotation(db, t, n) makes new rows go on after n, never back.
 qint64 numerotation(sqlite3* db, const QString& table);
 bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n);
+
+// travail (which sets *erreur when it fails) run under base's lock (Store::sousVerrou), or
+// as it is without a store; *erreur also says when the lock could not be had.
+bool modifierEnCommun(Store* base, const std::function<bool()>& travail, QString* erreur);
 
 // Registers NOCASE (and the FRNOCASE of earlier stores) and the case-folding "contains" function on a connection.
 void enregistrerFonctions(sqlite3* db);

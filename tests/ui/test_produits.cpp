@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -303,6 +304,58 @@ TEST_F(Produits, VisiteDuJourDUnLaboratoireDisparu)
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 0);
     EXPECT_EQ(controle<QDateEdit>("DTP")->date(), QDate(2014, 3, 10));
     EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), (QStringList{"  ", "  A", "  B"}));
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// Two workstations change the catalogue at the same moment: this one removes
+// medications while another process adds some. No change of either is lost: every
+// medication added elsewhere stays, and none removed here comes back.
+TEST_F(Produits, DeuxPostesChangentLeCatalogueEnMemeTemps)
+{
+    preparer();
+    // A large catalogue: each change reads and rewrites thousands of lines, so that the
+    // two workstations' changes overlap.
+    QStringList lignes;
+    for (int i = 0; i < 20000; ++i)
+        lignes << QStringLiteral("MEDICAMENT %1").arg(i, 5, 10, QLatin1Char('0'));
+    constexpr int kRetraits = 12;
+    for (int i = 1; i <= kRetraits; ++i)
+        lignes << QStringLiteral("RETIRE %1").arg(i, 2, 10, QLatin1Char('0'));
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), lignes));
+    ASSERT_TRUE(demarrer());
+    auto* boite = controle<BoiteSimple>("CboPr");
+
+    QProcess autre;
+    autre.start(QStringLiteral(CALVORA_CATALOGUE), {dossier_->path(), QStringLiteral("20")});
+    ASSERT_TRUE(autre.waitForStarted());
+    for (int i = 1; i <= kRetraits; ++i) {
+        const auto trouves = boite->liste->findItems(QStringLiteral("  RETIRE %1").arg(i, 2, 10, QLatin1Char('0')),
+                                                     Qt::MatchExactly);
+        ASSERT_EQ(trouves.size(), 1);
+        boite->liste->scrollToItem(trouves.first());
+        QTest::mouseClick(boite->liste->viewport(), Qt::LeftButton, {},
+                          boite->liste->visualItemRect(trouves.first()).center());
+        script_.reponses = {Reponse::Oui};
+        controle<QToolButton>("menu_9")->click();
+        ASSERT_EQ(script_.dernier().texte, QStringLiteral("Supprimer   RETIRE %1 ?").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    ASSERT_TRUE(autre.waitForFinished(60000));
+    EXPECT_EQ(autre.readAllStandardOutput().trimmed(), QByteArray("0")) << autre.readAllStandardError().toStdString();
+
+    const QStringList finales = lireLignes(chemin("Medoc.txt")).value_or(QStringList());
+    QStringList perdues, revenues;
+    for (int i = 1; i <= 20; ++i)
+        if (!finales.contains(QStringLiteral("AUTRE POSTE %1").arg(i, 2, 10, QLatin1Char('0'))))
+            perdues << QString::number(i);
+    for (int i = 1; i <= kRetraits; ++i)
+        if (finales.contains(QStringLiteral("RETIRE %1").arg(i, 2, 10, QLatin1Char('0'))))
+            revenues << QString::number(i);
+    EXPECT_TRUE(perdues.isEmpty()) << "added elsewhere, lost: " << perdues.join(' ').toStdString();
+    EXPECT_TRUE(revenues.isEmpty()) << "removed here, back: " << revenues.join(' ').toStdString();
+    EXPECT_EQ(finales.size(), 20000 + 20);
 }
 
 } // namespace calvora::test
