@@ -114,7 +114,7 @@ void AdministrationMedecins::ouvrirAbsences()
         return;
     }
     FrmDate fenetre(
-        c_.repertoireDonnees(), c_.ligneMedecin(), [this] { emit calendrierAChanger(); }, c_.fenetre());
+        c_.repertoireDonnees(), c_.ligneMedecin(), [this] { emit calendrierAChanger(); }, c_.fenetre(), c_.base());
     fenetre.exec();
 }
 

@@ -7,6 +7,7 @@
 #include "common/Horloge.h"
 #include "doctors/Absences.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Store.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -23,8 +24,8 @@
 namespace calvora {
 
 FrmDate::FrmDate(const QString& cheminBase, const QString& ligneMedecin, std::function<void()> redessiner,
-                 QWidget* parent)
-    : QDialog(parent), cheminBase_(cheminBase), ligne_(ligneMedecin), redessiner_(std::move(redessiner))
+                 QWidget* parent, Store* base)
+    : QDialog(parent), cheminBase_(cheminBase), base_(base), ligne_(ligneMedecin), redessiner_(std::move(redessiner))
 {
     setObjectName(QStringLiteral("FrmDate"));
     setWindowTitle(QStringLiteral("      Dates d'absences de ") + ligneMedecin.trimmed());
@@ -224,14 +225,23 @@ void FrmDate::enregistrer()
     // The days before an already recorded one are kept, as they would be when appended
     // one by one; the file is rewritten whole so that it is never left half-written.
     if (!nouvelles.isEmpty()) {
-        const auto lues = lireLignesSiPresent(fichier());
-        if (!lues) {
+        // Read and written again under the practice's lock: days another workstation
+        // recorded a moment before are kept.
+        bool illisible = false;
+        QString erreur;
+        const bool ecrit = modifierEnCommun(
+            base_,
+            [&] {
+                const auto lues = lireLignesSiPresent(fichier());
+                illisible = !lues;
+                return lues && ecrireLignes(fichier(), *lues + nouvelles, &erreur);
+            },
+            &erreur);
+        if (illisible) {
             signalerLectureImpossible();
             return;
         }
-        QStringList lignes = *lues + nouvelles;
-        QString erreur;
-        if (!ecrireLignes(fichier(), lignes, &erreur)) {
+        if (!ecrit) {
             dialogues().afficher({Icone::Aucune, kTitreProgramme, erreur, Boutons::Ok, Reponse::Ok});
             return;
         }
@@ -278,17 +288,27 @@ void FrmDate::supprimerDate(int ligne)
         return;
     const QString t = it->text().trimmed();
     if (question(QStringLiteral("Supprimer ") + t + QStringLiteral(" ?"), Reponse::Non)) {
-        const auto lues = lireLignesSiPresent(fichier());
-        if (!lues) {
+        bool illisible = false;
+        QString erreur;
+        const bool ecrit = modifierEnCommun(
+            base_,
+            [&] {
+                const auto lues = lireLignesSiPresent(fichier());
+                illisible = !lues;
+                if (!lues)
+                    return false;
+                QStringList gardees;
+                for (const QString& l : *lues)
+                    if (l != t)
+                        gardees << l;
+                return remplacerParTemporaire(fichier(), fichierTemporaire(), gardees, &erreur);
+            },
+            &erreur);
+        if (illisible) {
             signalerLectureImpossible();
             return;
         }
-        QStringList gardees;
-        for (const QString& l : *lues)
-            if (l != t)
-                gardees << l;
-        QString erreur;
-        if (!remplacerParTemporaire(fichier(), fichierTemporaire(), gardees, &erreur)) {
+        if (!ecrit) {
             critique(QStringLiteral("Les absences n'ont pas pu être enregistrées :\n") + erreur);
         } else {
             delete LstDateAbs->takeItem(ligne);

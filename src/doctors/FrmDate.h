@@ -13,13 +13,16 @@ class QWidget;
 
 namespace calvora {
 
+class Store;
+
 class FrmDate : public QDialog {
     Q_OBJECT
 public:
     // ligneMedecin: the doctor's line as the list shows it (names his file).
-    // redessiner: redraws the month calendar after the file changed.
+    // redessiner: redraws the month calendar after the file changed. base: the store
+    // whose lock the file's changes are made under (none: no other workstation).
     FrmDate(const QString& cheminBase, const QString& ligneMedecin, std::function<void()> redessiner,
-            QWidget* parent = nullptr);
+            QWidget* parent = nullptr, Store* base = nullptr);
 
     void Charger_Dates_Absences();
     void cliquerCalendrier(const QDate& jour);
@@ -55,6 +58,7 @@ private:
     QString fichierTemporaire() const;
     void majCompte();
     QString cheminBase_;
+    Store* base_ = nullptr;
     QString ligne_;
     std::function<void()> redessiner_;
     QStackedWidget* panneaux_ = nullptr;

@@ -204,6 +204,16 @@ QString FenetreTest::autrePosteReserve(const QString& base, const QString& jour)
     return QString::fromLatin1(poste.readAllStandardOutput()).trimmed();
 }
 
+std::unique_ptr<QProcess> FenetreTest::autrePosteVerrouille()
+{
+    auto poste = std::make_unique<QProcess>();
+    poste->start(QStringLiteral(CALVORA_INTERROMPRE), {QStringLiteral("verrouiller"), chemin(kBase)});
+    EXPECT_TRUE(poste->waitForStarted());
+    while (!poste->readAllStandardOutput().contains("pret") && poste->state() == QProcess::Running)
+        poste->waitForReadyRead(5000);
+    return poste;
+}
+
 void FenetreTest::doubleCliquer(QListWidget* liste, const QString& ligne)
 {
     const auto trouves = liste->findItems(ligne, Qt::MatchExactly);

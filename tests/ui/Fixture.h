@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -134,6 +135,9 @@ protected:
     // connection string), books DUPONT's visits of L0 on 01/03/2014 and of M0 on the day
     // given; what it printed: saved, duplicates, refused, failed.
     QString autrePosteReserve(const QString& base, const QString& jour);
+    // Another workstation that holds the store's write lock, readers shut out, from the
+    // moment this returns until the process is killed.
+    std::unique_ptr<QProcess> autrePosteVerrouille();
     // A person's double click on a line: a first click, then the second one.
     void doubleCliquer(QListWidget* liste, const QString& ligne);
     QStringList lignes(const QListWidget* l) const;

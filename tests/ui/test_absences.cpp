@@ -240,3 +240,31 @@ TEST_F(Absences, DepuisLeMenuDeLAgenda)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// The absences opened from the main window change their file under the store's lock:
+// while another workstation holds it past the wait, nothing is written and that is said.
+TEST_F(Absences, RienNEstEcritTantQuUnAutrePosteTientLaBase)
+{
+    installer({"Dupont"});
+    auto s = base(kBase);
+    fenetre_ = std::make_unique<FrmDate>(dossier_->path(), QStringLiteral("  DUPONT"), [this] { ++dessins_; },
+                                         nullptr, s.get());
+    periode("05/03/2014", "05/03/2014");
+    ASSERT_EQ(fichierAbsences(), QStringLiteral("05/03/2014\r\n"));
+    Store::reglerAttenteMaximale(300);
+    auto poste = autrePosteVerrouille();
+    periode("07/03/2014", "07/03/2014");
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("occupée par un autre poste")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_EQ(fichierAbsences(), QStringLiteral("05/03/2014\r\n"));
+    poste->kill();
+    poste->waitForFinished();
+    Store::reglerAttenteMaximale(10000);
+    periode("07/03/2014", "07/03/2014");
+    EXPECT_EQ(fichierAbsences(), QStringLiteral("05/03/2014\r\n07/03/2014\r\n"));
+}
+
+} // namespace calvora::test

@@ -889,11 +889,7 @@ TEST_F(Agenda, LectureImpossibleSignaleeEtJamaisPriseADecision)
     Store::reglerAttenteMaximale(1500);
     std::vector<bool> attentes;
     Store::surAttenteLongue([&](bool a) { attentes.push_back(a); });
-    QProcess poste;
-    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"verrouiller", chemin(kBase)});
-    ASSERT_TRUE(poste.waitForStarted());
-    while (!poste.readAllStandardOutput().contains("pret") && poste.state() == QProcess::Running)
-        poste.waitForReadyRead(5000);
+    const auto poste = autrePosteVerrouille();
 
     choisirLabo("ALPHA");
     ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
@@ -911,8 +907,8 @@ TEST_F(Agenda, LectureImpossibleSignaleeEtJamaisPriseADecision)
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")));
     EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
 
-    poste.kill();
-    poste.waitForFinished();
+    poste->kill();
+    poste->waitForFinished();
     Store::reglerAttenteMaximale(10000);
     Store::surAttenteLongue({});
     // The lock gone, the same commands work.

@@ -359,3 +359,31 @@ TEST_F(Produits, DeuxPostesChangentLeCatalogueEnMemeTemps)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// While another workstation holds the store past the wait for its lock, a medication is
+// not added: that is said, and the catalogue stays as it was until the lock is free.
+TEST_F(Produits, CatalogueInchangeTantQuUnAutrePosteTientLaBase)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex"}));
+    ASSERT_TRUE(demarrer());
+    Store::reglerAttenteMaximale(300);
+    auto poste = autrePosteVerrouille();
+    controle<BoiteSimple>("CboPr")->setText(QStringLiteral("Abcdine"));
+    controle<QToolButton>("menu_8")->click();
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(
+        QStringLiteral("Le médicament n'a pas pu être enregistré :\nLa base de données est occupée par un autre poste")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\n"));
+    poste->kill();
+    poste->waitForFinished();
+    Store::reglerAttenteMaximale(10000);
+    controle<QToolButton>("menu_8")->click();
+    EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\nAbcdine\r\n"));
+}
+
+} // namespace calvora::test
