@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace calvora {
@@ -107,6 +108,14 @@ bool remplacer(const QString& chemin, const QByteArray& contenu, QString* erreur
     return true;
 }
 } // namespace
+
+EmpreinteFichier empreinte(const QString& chemin)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(chemin).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 bool synchroniser(const QString& chemin)
 {

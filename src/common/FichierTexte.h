@@ -32,6 +32,17 @@ bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur =
 // Flushes a file, or the entries of a folder, to the disk.
 bool synchroniser(const QString& chemin);
 
+// What tells one version of a file from the next, to learn that another workstation
+// changed it: a file replaced by a rename is another file, one written in place has
+// another time or size. All zero when there is no file.
+struct EmpreinteFichier {
+    quint64 fichier = 0;
+    qint64 taille = 0;
+    qint64 modifie = 0; // nanoseconds
+    bool operator==(const EmpreinteFichier&) const = default;
+};
+EmpreinteFichier empreinte(const QString& chemin);
+
 // Renames de to vers in one step (a file named vers is replaced, never missing for a
 // moment), then flushes vers's folder; false (with *raison, the system's own text)
 // when the rename failed.

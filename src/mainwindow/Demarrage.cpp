@@ -250,6 +250,10 @@ void FrmLabo::veiller()
 {
     suivreLeJour();
     suivreLesAutresPostes();
+    // The catalogue is a file beside the store: another workstation's change is seen
+    // by its own look, a file status read.
+    if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget() && store_)
+        produits_->suivreCatalogue();
 }
 
 void FrmLabo::suivreLesAutresPostes()

@@ -174,6 +174,8 @@ QString PageProduits::fichierMedicaments() const
 
 void PageProduits::Charger_Medicaments()
 {
+    // Taken before the read: a change made in between is read again at the next look.
+    catalogueVu_ = empreinte(fichierMedicaments());
     if (!QFile::exists(fichierMedicaments()))
         return;
     const CurseurAttente attente;
@@ -186,6 +188,33 @@ void PageProduits::Charger_Medicaments()
     CboPrPr->clear();
     CboPrPr->addItems(entrees);
     CboPrPr->setCurrentIndex(-1);
+}
+
+void PageProduits::suivreCatalogue()
+{
+    if (empreinte(fichierMedicaments()) != catalogueVu_)
+        rechargerCatalogue();
+}
+
+void PageProduits::rechargerCatalogue()
+{
+    const QString tape = CboPr->text();
+    const int choisi = CboPr->currentIndex();
+    const QString entreeChoisie = choisi >= 0 ? CboPr->itemText(choisi) : QString();
+    const QString filtre = CboPrPr->currentIndex() >= 0 ? CboPrPr->currentText() : QString();
+    CboPr->clear();
+    {
+        const QSignalBlocker silence(CboPrPr);
+        CboPrPr->clear();
+    }
+    Charger_Medicaments();
+    const auto trouvees = CboPr->liste->findItems(entreeChoisie, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!entreeChoisie.isEmpty() && !trouvees.isEmpty())
+        CboPr->setCurrentIndex(CboPr->liste->row(trouvees.first()));
+    CboPr->setText(tape);
+    // The history's filter stays as it is: no new choice by the user.
+    const QSignalBlocker silence(CboPrPr);
+    CboPrPr->setCurrentIndex(filtre.isEmpty() ? -1 : CboPrPr->findText(filtre, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void PageProduits::appliquerMarge(const QString& texte)
@@ -214,11 +243,24 @@ void PageProduits::ajouterMedicament()
     }
     // The file first: a name that could not be written must not be listed.
     QString erreur;
-    if (!ajouterAuCatalogue(c_.base(), fichierMedicaments(), texte.trimmed(), &erreur)) {
+    bool ailleurs = false;
+    if (!ajouterAuCatalogue(c_.base(), fichierMedicaments(), texte.trimmed(), &erreur, &catalogueVu_, &ailleurs)) {
         critique(QStringLiteral("Le médicament n'a pas pu être enregistré :\n") + erreur);
         return;
     }
     const QString entree = texte.toUpper();
+    if (ailleurs) {
+        // Another workstation changed the file too: the boxes show all of it, the new
+        // medication chosen.
+        CboPr->setCurrentIndex(-1);
+        CboPr->setText(entreesCatalogue({texte.trimmed()}).first());
+        rechargerCatalogue();
+        CboPrPr->setCurrentIndex(-1);
+        const auto trouvees = CboPr->liste->findItems(CboPr->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (!trouvees.isEmpty())
+            CboPr->setCurrentIndex(CboPr->liste->row(trouvees.first()));
+        return;
+    }
     const int pos = CboPr->insererTrie(entree);
     insererTrie(CboPrPr, entree);
     CboPrPr->setCurrentIndex(-1);
@@ -238,8 +280,9 @@ void PageProduits::retirerMedicament()
     const CurseurAttente attente;
     QStringList lues;
     QString erreur;
+    bool ailleurs = false;
     if (!retirerDuFichierCatalogue(c_.base(), fichierMedicaments(), c_.fichierDonnees(kFichierMedicamentsTmp), texte,
-                                   &lues, &erreur)) {
+                                   &lues, &erreur, &catalogueVu_, &ailleurs)) {
         critique(QStringLiteral("Le catalogue des médicaments n'a pas pu être réécrit :\n") + erreur);
         return;
     }
@@ -250,10 +293,8 @@ void PageProduits::retirerMedicament()
     // of tens of thousands of lines is not sorted again for one removal).
     const bool memesEntrees =
         std::all_of(lues.cbegin(), lues.cend(), [](const QString& l) { return l == l.trimmed(); });
-    if (!memesEntrees) {
-        CboPr->clear();
-        CboPrPr->clear();
-        Charger_Medicaments();
+    if (!memesEntrees || ailleurs) {
+        rechargerCatalogue();
         return;
     }
     // Every line removed was the medication in capitals: its entries, side by side in

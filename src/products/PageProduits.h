@@ -33,6 +33,9 @@ public:
 
 public slots:
     void Charger_Medicaments();
+    // Another workstation changed the catalogue file: the boxes show it as it is now,
+    // what the user typed or chose in them kept.
+    void suivreCatalogue();
     // The saved products of the visit of labo (by default the laboratory box's),
     // the chosen doctor and the date picker's day.
     void Charger_Produits_Visite(const QString& labo = QString());
@@ -79,7 +82,11 @@ private:
     void afficherHistorique(const QStringList& lignes);
     void filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes, FormeHistorique forme);
 
+    void rechargerCatalogue();
+
     Contexte& c_;
+    // The catalogue file as the boxes show it.
+    EmpreinteFichier catalogueVu_;
     // The representative box was entered by the user: a choice there is his.
     bool choixDelegue_ = false;
 

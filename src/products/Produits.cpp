@@ -143,22 +143,46 @@ QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& 
     return r;
 }
 
-bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur)
+namespace {
+// The change run under the practice's lock, what the workstation saw of the file
+// compared and brought up to date under it too.
+bool changerCatalogue(Store* base, const QString& fichier, const std::function<bool()>& changer, QString* erreur,
+                      EmpreinteFichier* vue, bool* ailleurs)
 {
-    return modifierEnCommun(base, [&] { return ajouterLigne(fichier, medicament, erreur); }, erreur);
+    return modifierEnCommun(
+        base,
+        [&] {
+            if (ailleurs)
+                *ailleurs = vue && empreinte(fichier) != *vue;
+            if (!changer())
+                return false;
+            if (vue)
+                *vue = empreinte(fichier);
+            return true;
+        },
+        erreur);
+}
+} // namespace
+
+bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur,
+                        EmpreinteFichier* vue, bool* ailleurs)
+{
+    return changerCatalogue(
+        base, fichier, [&] { return ajouterLigne(fichier, medicament, erreur); }, erreur, vue, ailleurs);
 }
 
 bool retirerDuFichierCatalogue(Store* base, const QString& fichier, const QString& temporaire,
-                               const QString& medicament, QStringList* lues, QString* erreur)
+                               const QString& medicament, QStringList* lues, QString* erreur, EmpreinteFichier* vue,
+                               bool* ailleurs)
 {
     // Read under the lock too: what another workstation added a moment before is kept.
-    return modifierEnCommun(
-        base,
+    return changerCatalogue(
+        base, fichier,
         [&] {
             *lues = lireLignes(fichier).value_or(QStringList());
             return remplacerParTemporaire(fichier, temporaire, retirerDuCatalogue(*lues, medicament), erreur);
         },
-        erreur);
+        erreur, vue, ailleurs);
 }
 
 std::optional<Marge> margeMedicament(const QString& texte)

@@ -1,6 +1,7 @@
 #pragma once
 // Texts of the presented products: the stored value, the entry list, the history lines
 // and the medication catalogue. Pure.
+#include "common/FichierTexte.h"
 #include "store/Store.h"
 
 #include <QStringList>
@@ -49,12 +50,16 @@ bool memeMedicament(const QString& a, const QString& b);
 QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& medicament);
 
 // The catalogue file fichier changed by this workstation while others may change it too.
+// vue (when given) is the file as this workstation last read it: *ailleurs says whether
+// another one changed it since, and vue becomes the file as this change left it.
 // A medication added at its end:
-bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur);
+bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur,
+                        EmpreinteFichier* vue = nullptr, bool* ailleurs = nullptr);
 // A medication's lines removed (retirerDuCatalogue), the file rewritten through
 // temporaire; the lines as they were read in *lues.
 bool retirerDuFichierCatalogue(Store* base, const QString& fichier, const QString& temporaire,
-                               const QString& medicament, QStringList* lues, QString* erreur);
+                               const QString& medicament, QStringList* lues, QString* erreur,
+                               EmpreinteFichier* vue = nullptr, bool* ailleurs = nullptr);
 
 // The two-space margin of the medication box: the text to show for a text just typed
 // and where the caret goes; nothing when the text stays as it is.

@@ -387,3 +387,46 @@ TEST_F(Produits, CatalogueInchangeTantQuUnAutrePosteTientLaBase)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// The medications another workstation adds show in this one's boxes at the window's next
+// look, what the user was typing kept; and when this one adds a medication after
+// another changed the file, its boxes show both.
+TEST_F(Produits, LeCatalogueSuitLesAutresPostes)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex", "Abcdine"}));
+    ASSERT_TRUE(demarrer());
+    auto* boite = controle<BoiteSimple>("CboPr");
+    const auto lignesBoite = [&] {
+        QStringList r;
+        for (int i = 0; i < boite->count(); ++i)
+            r << boite->itemText(i);
+        return r;
+    };
+    boite->champ->setFocus();
+    QTest::keyClicks(boite->champ, "Cefa");
+    const QString tape = boite->text();
+
+    QProcess autre;
+    autre.start(QStringLiteral(CALVORA_CATALOGUE), {dossier_->path(), QStringLiteral("2")});
+    ASSERT_TRUE(autre.waitForFinished(30000));
+    ASSERT_EQ(autre.readAllStandardOutput().trimmed(), QByteArray("0"));
+    laisserVeiller();
+    const QStringList attendues{"  ABCDINE", "  AUTRE POSTE 01", "  AUTRE POSTE 02", "  ZORBEX"};
+    EXPECT_EQ(lignesBoite(), attendues);
+    EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), attendues);
+    EXPECT_EQ(boite->text(), tape);
+
+    // Another workstation adds one more; this one adds its own before its next look.
+    ASSERT_TRUE(ajouterLigne(chemin("Medoc.txt"), QStringLiteral("Bactrim")));
+    boite->setText(QStringLiteral("  Céfaline"));
+    controle<QToolButton>("menu_8")->click();
+    const QStringList toutes{"  ABCDINE", "  AUTRE POSTE 01", "  AUTRE POSTE 02", "  BACTRIM", "  CÉFALINE", "  ZORBEX"};
+    EXPECT_EQ(lignesBoite(), toutes);
+    EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), toutes);
+    EXPECT_EQ(boite->text(), QStringLiteral("  CÉFALINE"));
+}
+
+} // namespace calvora::test
