@@ -123,8 +123,8 @@ bool copierEnLigne(const QString& source, const QString& cible, QString* erreur)
     sqlite3* de = connecter(source, SQLITE_OPEN_READONLY, erreur);
     if (!de)
         return false;
-    // The read lock, taken by a first read: it also rolls back what a workstation that
-    // stopped in the middle of a commit left in its journal.
+    // The read lock, taken by a first read. The engine deals there with a journal that a
+    // workstation stopped in the middle of a commit left: no half-written file is copied.
     if (sqlite3_exec(de, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (erreur)
             *erreur = QString::fromUtf8(sqlite3_errmsg(de));
