@@ -295,14 +295,16 @@ void ColonneListes::ajouterLabo(const QString& nom, bool choisir)
         LstLabo->setCurrentRow(pos);
 }
 
-void ColonneListes::retirerLabo(const QString& nom)
+void ColonneListes::retirerLabo(const QString& nom, bool garderChoix)
 {
     const auto trouves = LstLabo->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly | Qt::MatchCaseSensitive);
     // Whichever line goes, the list is left without a choice (as after any removal).
     LstLabo->blockSignals(true);
+    const bool choisie = !trouves.isEmpty() && trouves.first()->isSelected();
     if (!trouves.isEmpty())
         delete LstLabo->takeItem(LstLabo->row(trouves.first()));
-    LstLabo->clearSelection();
+    if (!garderChoix || choisie)
+        LstLabo->clearSelection();
     LstLabo->blockSignals(false);
 }
 

@@ -58,7 +58,9 @@ public slots:
     // The laboratory and doctor lists follow what the administration changed.
     void ajouterLabo(const QString& nom, bool choisir);
     void renommerLabo(const QString& ancien, const QString& nouveau);
-    void retirerLabo(const QString& nom);
+    // The list is left without a choice, unless garderChoix and the line removed was
+    // not the one chosen (another workstation removed it).
+    void retirerLabo(const QString& nom, bool garderChoix = false);
     void oublierLabo();
     void ajouterMedecin(const QString& nom);
     void medecinRetire();

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSet>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -262,9 +263,45 @@ void FrmLabo::suivreLesAutresPostes()
         !store_->modifieeAilleurs())
         return;
     Lectures lectures(*this);
+    // The list first: the visits read next are those of the laboratory still chosen.
+    suivreLesLabos();
     labo_->suivreAutresPostes();
     agenda_->suivreAutresPostes();
     colonne_->suivreAutresPostes();
+}
+
+void FrmLabo::suivreLesLabos()
+{
+    const int echecs = store_->nombreEchecs();
+    const auto labos = store_->labos();
+    // A read that failed is no laboratory removed.
+    if (store_->nombreEchecs() != echecs)
+        return;
+    QSet<QString> enBase;
+    for (const LigneLabo& l : labos)
+        enBase.insert(l.labo.trimmed());
+    const QStringList affiches = colonne_->labos();
+    const QString choisi = laboSelectionne();
+    for (const QString& nom : affiches) {
+        if (enBase.contains(nom))
+            continue;
+        // The chosen one goes as when it is removed here: its card closes, nothing of it
+        // can be written back.
+        if (nom == choisi) {
+            laboSupprime(nom);
+        } else {
+            colonne_->retirerLabo(nom, true);
+            produits_->laboSupprimeAilleurs(nom);
+        }
+    }
+    const QSet<QString> vus(affiches.cbegin(), affiches.cend());
+    for (const LigneLabo& l : labos) {
+        const QString nom = l.labo.trimmed();
+        if (vus.contains(nom))
+            continue;
+        colonne_->ajouterLabo(nom, false);
+        produits_->ajouterLabo(nom, QStringLiteral("  ") + l.nom.trimmed());
+    }
 }
 
 void FrmLabo::suivreLeJour()

@@ -112,8 +112,10 @@ private:
     // A window left open overnight follows the calendar: today's visits, the history,
     // today's mark on the grid and the years offered are those of the new day.
     void suivreLeJour();
+    void suivreLesLabos();
     // Another workstation's bookings and deletions show without a click: the month, the
-    // overview, today's visits, the laboratory's visits and the top of the history.
+    // overview, today's visits, the laboratory's visits and the top of the history; and
+    // the laboratories it added or removed.
     void suivreLesAutresPostes();
     // The month and year the agenda shows (the month sheet prints them).
     std::optional<int> moisAffiche() const;

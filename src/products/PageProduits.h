@@ -59,6 +59,9 @@ public slots:
     void renommerLabo(const QString& ancien, const QString& nouveau);
     void laboSupprime(const QString& nom);
     void renommerDelegue(const QString& ancien, const QString& nouveau);
+    // Another workstation removed the laboratory: its entries go, the boxes' other
+    // choices stay.
+    void laboSupprimeAilleurs(const QString& nom) { retirerLabo(nom); }
 
 private:
     void ajouterMedicament();   // menu button 8

@@ -204,6 +204,15 @@ QString FenetreTest::autrePosteReserve(const QString& base, const QString& jour)
     return QString::fromLatin1(poste.readAllStandardOutput()).trimmed();
 }
 
+QString FenetreTest::autrePosteLabos(const QString& base, const QString& quoi, const QStringList& noms)
+{
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_LABOS), QStringList{base, quoi} + noms);
+    if (!poste.waitForFinished(30000))
+        return QStringLiteral("pas fini");
+    return QString::fromLatin1(poste.readAllStandardOutput()).trimmed();
+}
+
 std::unique_ptr<QProcess> FenetreTest::autrePosteVerrouille()
 {
     auto poste = std::make_unique<QProcess>();

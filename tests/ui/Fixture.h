@@ -138,6 +138,10 @@ protected:
     // Another workstation that holds the store's write lock, readers shut out, from the
     // moment this returns until the process is killed.
     std::unique_ptr<QProcess> autrePosteVerrouille();
+    // Another workstation (a process of its own) that adds ("ajouter") or removes
+    // ("supprimer") laboratories of the store base (a file or a connection string); what
+    // it printed: how many changes failed.
+    QString autrePosteLabos(const QString& base, const QString& quoi, const QStringList& noms);
     // A person's double click on a line: a first click, then the second one.
     void doubleCliquer(QListWidget* liste, const QString& ligne);
     QStringList lignes(const QListWidget* l) const;

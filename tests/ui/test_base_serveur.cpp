@@ -170,6 +170,30 @@ TEST_F(BaseServeur, LesReservationsDUnAutrePosteSAffichent)
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
 }
 
+// A laboratory another workstation adds or removes on the server shows in the list at
+// the window's next look, the laboratory chosen here kept.
+TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
+{
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    choisirMedecin("DUPONT");
+    choisirLabo("BETA");
+    auto* liste = controle<ListeChoix>("LstLabo");
+    // The server tells a moment after the commit.
+    const auto attendre = [&](const QStringList& attendues) {
+        for (int i = 0; i < 100 && lignes(liste) != attendues; ++i)
+            laisserVeiller();
+        EXPECT_EQ(lignes(liste), attendues);
+    };
+    ASSERT_EQ(autrePosteLabos(connexion_, "ajouter", {"GAMMA"}), QStringLiteral("0"));
+    attendre({"  ALPHA", "  BETA", "  GAMMA"});
+    ASSERT_EQ(autrePosteLabos(connexion_, "supprimer", {"ALPHA"}), QStringLiteral("0"));
+    attendre({"  BETA", "  GAMMA"});
+    ASSERT_EQ(liste->selectedItems().size(), 1);
+    EXPECT_EQ(liste->selectedItems().first()->text(), QStringLiteral("  BETA"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+}
+
 // A Serveur.cfg that cannot be used stops the start with what to do, and never falls
 // back to a store file.
 TEST_F(BaseServeur, ServeurCfgInutilisable)

@@ -634,3 +634,37 @@ TEST_F(Laboratoires, ChoixSansMedecinInscrit)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// Laboratories another workstation adds or removes show in the list and the products
+// page's boxes at the window's next look; the laboratory chosen here stays chosen, and
+// when it is the one removed, the choice goes as when it is removed here.
+TEST_F(Laboratoires, LesLaboratoiresDUnAutrePosteSuivent)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA", "DELTA"}, "3");
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    choisirMedecin("DUPONT");
+    choisirLabo("BETA");
+    auto* liste = controle<ListeChoix>("LstLabo");
+    const auto choisi = [&] { return liste->selectedItems().isEmpty() ? QString() : liste->selectedItems().first()->text(); };
+
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "ajouter", {"GAMMA"}), QStringLiteral("0"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {"ALPHA"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(lignes(liste), (QStringList{"  BETA", "  DELTA", "  GAMMA"}));
+    EXPECT_EQ(choisi(), QStringLiteral("  BETA"));
+    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("BETA"));
+    for (const char* boite : {"CboLs", "CboLh"})
+        EXPECT_EQ(entrees(controle<QComboBox>(boite)), (QStringList{"  BETA", "  DELTA", "  GAMMA"})) << boite;
+
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {"BETA"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(lignes(liste), (QStringList{"  DELTA", "  GAMMA"}));
+    EXPECT_EQ(choisi(), QString());
+    EXPECT_NE(controle<QLabel>("LBlLabo")->text(), QStringLiteral("BETA"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+} // namespace calvora::test
