@@ -156,6 +156,31 @@ bool ColonneListes::remplirMedecins()
     return true;
 }
 
+bool ColonneListes::suivreMedecins()
+{
+    // A file gone or unreadable leaves the list as it is.
+    const auto lignes = lireMedecins(c_.repertoireDonnees());
+    if (!lignes)
+        return true;
+    const auto choix = LstMed->selectedItems();
+    const QString choisi = choix.isEmpty() ? QString() : choix.first()->text();
+    const int haut = LstMed->verticalScrollBar()->value();
+    {
+        const QSignalBlocker silence(LstMed);
+        LstMed->clear();
+        for (const QString& l : *lignes)
+            insererTrie(LstMed, calvora::ligneMedecin(l));
+    }
+    LstMed->verticalScrollBar()->setValue(haut);
+    if (choisi.isEmpty())
+        return true;
+    const auto trouves = LstMed->findItems(choisi, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (trouves.isEmpty())
+        return false;
+    LstMed->selectionnerSansSignal(LstMed->row(trouves.first()));
+    return true;
+}
+
 void ColonneListes::remplirLabos(const QStringList& noms)
 {
     // Sorted once and filled at once (a practice may list thousands of laboratories).

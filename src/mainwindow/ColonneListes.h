@@ -46,6 +46,9 @@ public:
     // Another workstation changed the visits: today's list follows, its chosen line
     // kept; the history is read again only when its top is what is shown.
     void suivreAutresPostes();
+    // Another workstation changed Medecin.ini: the list as the file is now, the doctor
+    // chosen kept and nothing announced. False when the chosen doctor is gone.
+    bool suivreMedecins();
 
 public slots:
     void Charger_RV_Medecin();

@@ -7,6 +7,7 @@
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
 #include "doctors/AdministrationMedecins.h"
+#include "doctors/Medecins.h"
 #include "labs/PageLabo.h"
 #include "products/PageProduits.h"
 #include "mainwindow/ColonneListes.h"
@@ -187,6 +188,7 @@ bool FrmLabo::demarrer()
     QCoreApplication::processEvents();
 
     // The doctors first: the store's rows are read for them.
+    medecinsVus_ = empreinte(fichierDonnees(kFichierMedecins));
     if (!colonne_->remplirMedecins())
         information(QStringLiteral("Commencez par inscrire le nom des médecins concernés par ce programme.\n"
                                    "Vous inscrirez ensuite les laboratoires au fur et à mesure."));
@@ -250,6 +252,7 @@ bool FrmLabo::demarrer()
 void FrmLabo::veiller()
 {
     suivreLeJour();
+    suivreLesMedecins();
     suivreLesAutresPostes();
     // The catalogue is a file beside the store: another workstation's change is seen
     // by its own look, a file status read.
@@ -268,6 +271,18 @@ void FrmLabo::suivreLesAutresPostes()
     labo_->suivreAutresPostes();
     agenda_->suivreAutresPostes();
     colonne_->suivreAutresPostes();
+}
+
+void FrmLabo::suivreLesMedecins()
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_)
+        return;
+    const EmpreinteFichier vue = empreinte(fichierDonnees(kFichierMedecins));
+    if (vue == medecinsVus_)
+        return;
+    medecinsVus_ = vue;
+    if (!colonne_->suivreMedecins())
+        medecinSupprime();
 }
 
 void FrmLabo::suivreLesLabos()

@@ -6,6 +6,7 @@
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
 #include "doctors/AdministrationMedecins.h"
+#include "doctors/Medecins.h"
 #include "labs/AdministrationLabos.h"
 #include "labs/PageLabo.h"
 #include "maintenance/MaintenanceUi.h"
@@ -412,10 +413,13 @@ void FrmLabo::laboSupprime(const QString& nom)
 void FrmLabo::medecinAjoute(const QString& nom)
 {
     colonne_->ajouterMedecin(nom);
+    // This workstation's own change is shown already.
+    medecinsVus_ = empreinte(fichierDonnees(kFichierMedecins));
 }
 
 void FrmLabo::medecinSupprime()
 {
+    medecinsVus_ = empreinte(fichierDonnees(kFichierMedecins));
     colonne_->medecinRetire();
     agenda_->medecinRetire();
     labo_->medecinRetire();

@@ -6,6 +6,7 @@
 // administration of doctors and laboratories writes the store and says what changed;
 // connecter() makes every connection between them, in one place.
 #include "common/Contexte.h"
+#include "common/FichierTexte.h"
 #include "store/Preferences.h"
 #include "store/Store.h"
 #include "store/Verrou.h"
@@ -113,6 +114,9 @@ private:
     // today's mark on the grid and the years offered are those of the new day.
     void suivreLeJour();
     void suivreLesLabos();
+    // Medecin.ini changed by another workstation: the doctors' list follows; when the
+    // doctor chosen is gone, as when he is removed here.
+    void suivreLesMedecins();
     // Another workstation's bookings and deletions show without a click: the month, the
     // overview, today's visits, the laboratory's visits and the top of the history; and
     // the laboratories it added or removed.
@@ -133,6 +137,8 @@ private:
     // for other workstations' changes.
     QDate jour_;
     QTimer* veille_ = nullptr;
+    // Medecin.ini as the doctors' list shows it.
+    EmpreinteFichier medecinsVus_;
     double echelleX_ = 1.0;
     double echelleY_ = 1.0;
 

@@ -2,6 +2,7 @@
 
 #include "agenda/Calendrier.h"
 #include "common/ListesUi.h"
+#include "doctors/Medecins.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -298,6 +299,43 @@ TEST_F(Medecins, NombreMaximumDeVisiteursParJour)
     script_.reponses = {Reponse::Non};
     controle<QAction>("mnuMax")->trigger();
     EXPECT_EQ(script_.saisies.size(), 4u);
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// Doctors another workstation adds to or removes from Medecin.ini show in the list at
+// the window's next look, the doctor chosen here kept; when he is the one removed, the
+// window has no doctor chosen, as after a removal here.
+TEST_F(Medecins, LaListeSuitLesAutresPostes)
+{
+    installer({"Dupont", "Martin"});
+    avecLabos({"ALPHA"});
+    {
+        auto s = base(kBase);
+        s->ajouterVisite({0, "MARTIN", "ALPHA", aujourdhui().toString("dd"), aujourdhui().toString("MM"),
+                          aujourdhui().toString("yyyy"), ""});
+    }
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    choisirMedecin("MARTIN");
+    auto* liste = controle<ListeChoix>("LstMed");
+    const auto choisi = [&] { return liste->selectedItems().isEmpty() ? QString() : liste->selectedItems().first()->text(); };
+    ASSERT_EQ(lignes(controle<ListeChoix>("LstRVJour")).size(), 1);
+
+    ASSERT_TRUE(ajouterMedecinFichier(dossier_->path(), "Bernard"));
+    laisserVeiller();
+    EXPECT_EQ(lignes(liste), (QStringList{"  BERNARD", "  DUPONT", "  MARTIN"}));
+    EXPECT_EQ(choisi(), QStringLiteral("  MARTIN"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRVJour")).size(), 1);
+
+    ASSERT_TRUE(retirerMedecinFichier(dossier_->path(), "Martin"));
+    laisserVeiller();
+    EXPECT_EQ(lignes(liste), (QStringList{"  BERNARD", "  DUPONT"}));
+    EXPECT_EQ(choisi(), QString());
+    EXPECT_TRUE(lignes(controle<ListeChoix>("LstRVJour")).isEmpty());
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 }
 
 } // namespace calvora::test
