@@ -310,6 +310,8 @@ void PageAgenda::Charger_Calendrier()
     m.indexMois = *mois_;
     m.an = CboAn->currentText();
     m.aujourdhui = aujourdhui();
+    // Taken before the reads: a change made in between is drawn at the next look.
+    fichiersLus_ = fichiersDuMedecin(ligne);
     if (const auto abs = lireLignes(c_.fichierDonnees(nomFichierAbsences(ligne))))
         m.absences = abs->join(QString());
     plafonds_ = PlafondsJour{};
@@ -595,6 +597,20 @@ void PageAgenda::suivreAutresPostes()
     Charger_Calendrier();
     if (mode_ == Mode::Apercu && mois_ && c_.medecinChoisi() && c_.base())
         remplirApercu();
+}
+
+PageAgenda::FichiersLus PageAgenda::fichiersDuMedecin(const QString& ligne) const
+{
+    return {ligne, empreinte(c_.fichierDonnees(nomFichierAbsences(ligne))),
+            empreinte(c_.fichierDonnees(nomFichierPlafonds(ligne)))};
+}
+
+void PageAgenda::suivreFichiersMedecin()
+{
+    if (!mois_ || !c_.medecinChoisi() || !c_.base())
+        return;
+    if (fichiersDuMedecin(c_.ligneMedecin()) != fichiersLus_)
+        suivreAutresPostes();
 }
 
 void PageAgenda::quitterListe()

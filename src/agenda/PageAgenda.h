@@ -2,6 +2,7 @@
 // The "Agenda" page: the year box, the month selectors and the month grid, the day
 // rules and booking, and the month overview.
 #include "agenda/Calendrier.h"
+#include "common/FichierTexte.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -57,6 +58,9 @@ public slots:
     // Another workstation changed the visits: the month, or the overview's list, read
     // again where they are (no other page is brought forward).
     void suivreAutresPostes();
+    // Another workstation changed the chosen doctor's absences or maximum per weekday:
+    // the month is drawn again.
+    void suivreFichiersMedecin();
     void quitterListe(); // CmdListeQuitte
 
 signals:
@@ -95,6 +99,14 @@ private:
     // The count of visits Verifier_Passages last read.
     int nombreVu_ = 0;
     PlafondsJour plafonds_{};
+    // The doctor's absences and maximum files as the month was drawn from them.
+    struct FichiersLus {
+        QString ligne;
+        EmpreinteFichier absences, plafonds;
+        bool operator==(const FichiersLus&) const = default;
+    };
+    FichiersLus fichiersDuMedecin(const QString& ligne) const;
+    FichiersLus fichiersLus_;
     QStringList joursFeries_;
     // What the grid shows, as last drawn.
     Grille grille_{};

@@ -254,10 +254,13 @@ void FrmLabo::veiller()
     suivreLeJour();
     suivreLesMedecins();
     suivreLesAutresPostes();
-    // The catalogue is a file beside the store: another workstation's change is seen
-    // by its own look, a file status read.
-    if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget() && store_)
+    // The catalogue and the doctor's absences and maximum are files beside the store:
+    // another workstation's change is seen by their own look, a file status read.
+    if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget() && store_) {
         produits_->suivreCatalogue();
+        Lectures lectures(*this);
+        agenda_->suivreFichiersMedecin();
+    }
 }
 
 void FrmLabo::suivreLesAutresPostes()

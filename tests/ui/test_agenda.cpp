@@ -946,3 +946,25 @@ TEST_F(Agenda, VisitesAuxDatesInhabituellesListeesEtSupprimables)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// The chosen doctor's absences changed on another workstation are drawn at the window's
+// next look, and so is their removal.
+TEST_F(Agenda, LesAbsencesDUnAutrePosteSeDessinent)
+{
+    preparer();
+    ouvrir();
+    auto* grille = controle<QTableWidget>("FG");
+    ASSERT_EQ(grille->item(10, 0)->text(), QStringLiteral("mardi"));
+    ASSERT_TRUE(ecrireLignes(chemin("Absences  DUPONT.txt"), {"11/03/2014"}));
+    laisserVeiller();
+    EXPECT_EQ(grille->item(10, 0)->text(), QStringLiteral("Abs - mardi"));
+    EXPECT_EQ(grille->item(10, 0)->background().color(), kNoir);
+    ASSERT_TRUE(QFile::remove(chemin("Absences  DUPONT.txt")));
+    laisserVeiller();
+    EXPECT_EQ(grille->item(10, 0)->text(), QStringLiteral("mardi"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+} // namespace calvora::test
