@@ -27,8 +27,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSet>
 #include <QScreen>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
 
