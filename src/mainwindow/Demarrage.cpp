@@ -274,6 +274,7 @@ void FrmLabo::suivreLesAutresPostes()
     labo_->suivreAutresPostes();
     agenda_->suivreAutresPostes();
     colonne_->suivreAutresPostes();
+    produits_->suivreAutresPostes();
 }
 
 void FrmLabo::suivreLesMedecins()

@@ -118,8 +118,8 @@ private:
     // doctor chosen is gone, as when he is removed here.
     void suivreLesMedecins();
     // Another workstation's bookings and deletions show without a click: the month, the
-    // overview, today's visits, the laboratory's visits and the top of the history; and
-    // the laboratories it added or removed.
+    // overview, today's visits, the laboratory's visits, the top of the history and of
+    // the products history; and the laboratories it added or removed.
     void suivreLesAutresPostes();
     // The month and year the agenda shows (the month sheet prints them).
     std::optional<int> moisAffiche() const;

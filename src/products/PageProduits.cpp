@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -434,9 +435,22 @@ void PageProduits::Historique_Medecin()
         historique_->vider();
         return;
     }
+    relireHistorique();
+}
+
+void PageProduits::relireHistorique()
+{
     // Newest first, from the store as the list is scrolled.
     historique_->recharger(sourceDuMagasin(c_, std::make_shared<LecteurHistoriqueProduits>(c_.medecinSelectionne())),
                            LstHistPr->isVisible());
+}
+
+void PageProduits::suivreAutresPostes()
+{
+    if (!c_.base() || !c_.medecinChoisi() || CmdTH->text() != QLatin1String("Supprimer tout l'historique") ||
+        LstHistPr->verticalScrollBar()->value() != 0)
+        return;
+    relireHistorique();
 }
 
 void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes,

@@ -36,6 +36,10 @@ public slots:
     // Another workstation changed the catalogue file: the boxes show it as it is now,
     // what the user typed or chose in them kept.
     void suivreCatalogue();
+    // Another workstation saved or removed products: the doctor's whole history is read
+    // again when its top is what is shown; a filtered list, or one read further down,
+    // stays as it is.
+    void suivreAutresPostes();
     // The saved products of the visit of labo (by default the laboratory box's),
     // the chosen doctor and the date picker's day.
     void Charger_Produits_Visite(const QString& labo = QString());
@@ -86,6 +90,8 @@ private:
     void filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes, FormeHistorique forme);
 
     void rechargerCatalogue();
+    // The doctor's whole history, read as it is scrolled.
+    void relireHistorique();
 
     Contexte& c_;
     // The catalogue file as the boxes show it.

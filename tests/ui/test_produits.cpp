@@ -430,3 +430,33 @@ TEST_F(Produits, LeCatalogueSuitLesAutresPostes)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// Products another workstation saves show at the top of the doctor's whole history at
+// the window's next look; a filtered history stays as the user filtered it.
+TEST_F(Produits, LHistoriqueSuitLesAutresPostes)
+{
+    preparer();
+    s_->ajouterProduit({0, "DUPONT", "BETA", "Paul", QDate(2014, 1, 2), "ZORBEX\n"});
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Abcdine", "Zorbex"}));
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    auto* historique = controle<QListView>("LstHistPr");
+    ASSERT_EQ(lignes(historique), QStringList{"  02/01/2014  BETA  [Paul]   ZORBEX "});
+    // Another connection to the store: another workstation.
+    laisserVeiller();
+    s_->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(2014, 2, 7), "ABCDINE\n"});
+    laisserVeiller();
+    EXPECT_EQ(lignes(historique),
+              (QStringList{"  07/02/2014  ALPHA  [Jean]   ABCDINE ", "  02/01/2014  BETA  [Paul]   ZORBEX "}));
+
+    controle<QComboBox>("CboPrPr")->setCurrentIndex(controle<QComboBox>("CboPrPr")->findText("  ZORBEX"));
+    const QStringList filtrees = lignes(historique);
+    s_->ajouterProduit({0, "DUPONT", "BETA", "Paul", QDate(2014, 3, 3), "ZORBEX\n"});
+    laisserVeiller();
+    EXPECT_EQ(lignes(historique), filtrees);
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+} // namespace calvora::test
