@@ -413,8 +413,10 @@ void FrmLabo::laboSupprime(const QString& nom)
 void FrmLabo::medecinAjoute(const QString& nom)
 {
     colonne_->ajouterMedecin(nom);
-    // This workstation's own change is shown already.
+    // The file may hold another workstation's change made just before this one: the
+    // list is the file as it is now, the new doctor chosen.
     medecinsVus_ = empreinte(fichierDonnees(kFichierMedecins));
+    colonne_->suivreMedecins();
 }
 
 void FrmLabo::medecinSupprime()

@@ -307,7 +307,8 @@ namespace calvora::test {
 
 // Doctors another workstation adds to or removes from Medecin.ini show in the list at
 // the window's next look, the doctor chosen here kept; when he is the one removed, the
-// window has no doctor chosen, as after a removal here.
+// window has no doctor chosen, as after a removal here. A doctor added here after
+// another workstation's shows with it.
 TEST_F(Medecins, LaListeSuitLesAutresPostes)
 {
     installer({"Dupont", "Martin"});
@@ -336,6 +337,15 @@ TEST_F(Medecins, LaListeSuitLesAutresPostes)
     EXPECT_EQ(choisi(), QString());
     EXPECT_TRUE(lignes(controle<ListeChoix>("LstRVJour")).isEmpty());
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+
+    // Another workstation adds a doctor; this one adds its own before its next look:
+    // both show, its own chosen.
+    ASSERT_TRUE(ajouterMedecinFichier(dossier_->path(), "Claude"));
+    script_.saisiesAFaire = {QStringLiteral("Albert")};
+    controle<QToolButton>("menu_0")->click();
+    EXPECT_EQ(lignes(liste), (QStringList{"  ALBERT", "  BERNARD", "  CLAUDE", "  DUPONT"}));
+    EXPECT_EQ(choisi(), QStringLiteral("  ALBERT"));
+    EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("ALBERT"));
 }
 
 } // namespace calvora::test
