@@ -419,6 +419,8 @@ void PageLabo::suivreAutresPostes()
 {
     if (!c_.base() || c_.laboSelectionne().isEmpty() || c_.medecinSelectionne().isEmpty())
         return;
+    // The allowance another workstation set.
+    lirePassage();
     const auto entrees =
         entreesListeLabo(c_.base()->visitesLaboMedecin(c_.laboSelectionne(), c_.medecinSelectionne()));
     QStringList apres;

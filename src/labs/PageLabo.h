@@ -44,8 +44,8 @@ public slots:
     // Writes the card's edits to its row (only what changed).
     void ecrireFiche();
     void Charger_RV_Labo();
-    // Another workstation changed the visits: the list follows when its lines changed,
-    // its chosen line kept.
+    // Another workstation changed the store: the allowance is read again, and the list
+    // follows when its lines changed, its chosen line kept.
     void suivreAutresPostes();
     // The representative's name box, to type in (a laboratory just added).
     void saisirDelegue();

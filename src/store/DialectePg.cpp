@@ -142,13 +142,17 @@ QStringList objetsDuServeur()
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Medecin_Long\" ON \"Produit\" (\"Medecin\") "
                        "WHERE octet_length(\"Produit\") > %1")
             .arg(kProduitIndexe),
-        // A change to the visits or the laboratories is told to the other workstations
-        // when it is committed (they LISTEN): their windows follow it as on a store file.
+        // A change to the visits, the laboratories or the allowances is told to the other
+        // workstations when it is committed (they LISTEN): their windows follow it as on a
+        // store file.
         QStringLiteral("CREATE OR REPLACE FUNCTION calvora_signaler() RETURNS trigger LANGUAGE plpgsql AS $$ "
                        "BEGIN PERFORM pg_notify('%1', ''); RETURN NULL; END $$")
             .arg(QLatin1String(kCanalVisites)),
         QStringLiteral("DROP TRIGGER IF EXISTS calvora_visites ON \"Visite\""),
         QStringLiteral("CREATE TRIGGER calvora_visites AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION calvora_signaler()"),
+        QStringLiteral("DROP TRIGGER IF EXISTS calvora_passages ON \"Passage\""),
+        QStringLiteral("CREATE TRIGGER calvora_passages AFTER INSERT OR UPDATE OR DELETE ON \"Passage\" FOR EACH "
                        "STATEMENT EXECUTE FUNCTION calvora_signaler()"),
         QStringLiteral("DROP TRIGGER IF EXISTS calvora_labos ON \"Labo\""),
         QStringLiteral("CREATE TRIGGER calvora_labos AFTER INSERT OR UPDATE OR DELETE ON \"Labo\" FOR EACH "

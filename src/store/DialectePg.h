@@ -24,7 +24,8 @@ QStringList objetsDuServeur();
 // The mark the last of those objects leaves on the database: a database that lacks it
 // was made by an earlier version and gets this version's objects at its next opening.
 inline constexpr const char* kVersionObjets = "calvora-objets 4";
-// The channel on which a commit that changed the visits or the laboratories is told.
+// The channel on which a commit that changed the visits, the laboratories or the
+// allowances is told.
 inline constexpr const char* kCanalVisites = "calvora_visites";
 // The longest product list, in bytes, that the server's product search index holds; an
 // index entry cannot pass about 2,700 bytes.

@@ -83,8 +83,8 @@ public:
     // their command reports them.
     int nombreEchecs() const { return echecs_; }
     // Whether another connection (another workstation) wrote to the store since the
-    // last call (on a server: to the visits or the laboratories); the first call only
-    // takes note.
+    // last call (on a server: to the visits, the laboratories or the allowances); the
+    // first call only takes note.
     bool modifieeAilleurs();
 
     // While another workstation holds the lock, a statement waits for it up to this

@@ -171,7 +171,7 @@ TEST_F(BaseServeur, LesReservationsDUnAutrePosteSAffichent)
 }
 
 // A laboratory another workstation adds or removes on the server shows in the list at
-// the window's next look, the laboratory chosen here kept.
+// the window's next look, the laboratory chosen here kept; so does an allowance it sets.
 TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
 {
     ASSERT_TRUE(demarrer());
@@ -191,6 +191,13 @@ TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
     attendre({"  BETA", "  GAMMA"});
     ASSERT_EQ(liste->selectedItems().size(), 1);
     EXPECT_EQ(liste->selectedItems().first()->text(), QStringLiteral("  BETA"));
+    // An allowance set on another connection.
+    auto* passage = controle<QLabel>("LblPass");
+    ASSERT_EQ(passage->text(), QStringLiteral("1"));
+    ASSERT_TRUE(s_->fixerPassage(s_->passage("BETA", "DUPONT")->num, "5"));
+    for (int i = 0; i < 100 && passage->text() != QStringLiteral("5"); ++i)
+        laisserVeiller();
+    EXPECT_EQ(passage->text(), QStringLiteral("5"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
 }
 

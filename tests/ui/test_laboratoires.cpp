@@ -638,8 +638,9 @@ TEST_F(Laboratoires, ChoixSansMedecinInscrit)
 namespace calvora::test {
 
 // Laboratories another workstation adds or removes show in the list and the products
-// page's boxes at the window's next look; the laboratory chosen here stays chosen, and
-// when it is the one removed, the choice goes as when it is removed here.
+// page's boxes at the window's next look, and so does an allowance it sets; the
+// laboratory chosen here stays chosen, and when it is the one removed, the choice goes
+// as when it is removed here.
 TEST_F(Laboratoires, LesLaboratoiresDUnAutrePosteSuivent)
 {
     preparer({"Dupont"}, {"ALPHA", "BETA", "DELTA"}, "3");
@@ -656,6 +657,14 @@ TEST_F(Laboratoires, LesLaboratoiresDUnAutrePosteSuivent)
     EXPECT_EQ(lignes(liste), (QStringList{"  BETA", "  DELTA", "  GAMMA"}));
     EXPECT_EQ(choisi(), QStringLiteral("  BETA"));
     EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("BETA"));
+    // The allowance set on another workstation (another connection to the store).
+    ASSERT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("3"));
+    {
+        auto s = base(kBase);
+        ASSERT_TRUE(s->fixerPassage(s->passage("BETA", "DUPONT")->num, "7"));
+    }
+    laisserVeiller();
+    EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("7"));
     for (const char* boite : {"CboLs", "CboLh"})
         EXPECT_EQ(entrees(controle<QComboBox>(boite)), (QStringList{"  BETA", "  DELTA", "  GAMMA"})) << boite;
 
