@@ -225,23 +225,12 @@ void FrmDate::enregistrer()
     // The days before an already recorded one are kept, as they would be when appended
     // one by one; the file is rewritten whole so that it is never left half-written.
     if (!nouvelles.isEmpty()) {
-        // Read and written again under the practice's lock: days another workstation
-        // recorded a moment before are kept.
-        bool illisible = false;
         QString erreur;
-        const bool ecrit = modifierEnCommun(
-            base_,
-            [&] {
-                const auto lues = lireLignesSiPresent(fichier());
-                illisible = !lues;
-                return lues && ecrireLignes(fichier(), *lues + nouvelles, &erreur);
-            },
-            &erreur);
-        if (illisible) {
-            signalerLectureImpossible();
+        const Changement c = changerFichier(
+            [&](const QStringList& lues, QString* e) { return ecrireLignes(fichier(), lues + nouvelles, e); }, &erreur);
+        if (c == Changement::Illisible)
             return;
-        }
-        if (!ecrit) {
+        if (c == Changement::NonEcrit) {
             dialogues().afficher({Icone::Aucune, kTitreProgramme, erreur, Boutons::Ok, Reponse::Ok});
             return;
         }
@@ -259,6 +248,27 @@ void FrmDate::enregistrer()
     Charger_Dates_Absences();
     MEB3->clear();
     MEB4->clear();
+}
+
+FrmDate::Changement FrmDate::changerFichier(const std::function<bool(const QStringList&, QString*)>& ecrire,
+                                            QString* erreur)
+{
+    // Read and written again under the practice's lock: what another workstation
+    // recorded or removed a moment before is kept.
+    bool illisible = false;
+    const bool ecrit = modifierEnCommun(
+        base_,
+        [&] {
+            const auto lues = lireLignesSiPresent(fichier());
+            illisible = !lues;
+            return lues && ecrire(*lues, erreur);
+        },
+        erreur);
+    if (illisible) {
+        signalerLectureImpossible();
+        return Changement::Illisible;
+    }
+    return ecrit ? Changement::Fait : Changement::NonEcrit;
 }
 
 void FrmDate::quitter()
@@ -288,27 +298,19 @@ void FrmDate::supprimerDate(int ligne)
         return;
     const QString t = it->text().trimmed();
     if (question(QStringLiteral("Supprimer ") + t + QStringLiteral(" ?"), Reponse::Non)) {
-        bool illisible = false;
         QString erreur;
-        const bool ecrit = modifierEnCommun(
-            base_,
-            [&] {
-                const auto lues = lireLignesSiPresent(fichier());
-                illisible = !lues;
-                if (!lues)
-                    return false;
+        const Changement c = changerFichier(
+            [&](const QStringList& lues, QString* e) {
                 QStringList gardees;
-                for (const QString& l : *lues)
+                for (const QString& l : lues)
                     if (l != t)
                         gardees << l;
-                return remplacerParTemporaire(fichier(), fichierTemporaire(), gardees, &erreur);
+                return remplacerParTemporaire(fichier(), fichierTemporaire(), gardees, e);
             },
             &erreur);
-        if (illisible) {
-            signalerLectureImpossible();
+        if (c == Changement::Illisible)
             return;
-        }
-        if (!ecrit) {
+        if (c == Changement::NonEcrit) {
             critique(QStringLiteral("Les absences n'ont pas pu être enregistrées :\n") + erreur);
         } else {
             delete LstDateAbs->takeItem(ligne);

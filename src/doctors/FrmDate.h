@@ -1,6 +1,7 @@
 #pragma once
 // FrmDate: a doctor's absence periods — entered on a calendar, listed, deleted.
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 
 class QCalendarWidget;
@@ -40,6 +41,11 @@ protected:
     void reject() override;
 
 private:
+    // The file changed from its lines as read: ecrire writes them back changed (setting
+    // its error). A file that cannot be read is said at once and not written.
+    enum class Changement { Fait, Illisible, NonEcrit };
+    Changement changerFichier(const std::function<bool(const QStringList&, QString*)>& ecrire, QString* erreur);
+
     // The controls, under the names the tests find them by.
     QPushButton* cmdFoc = nullptr;
     QCalendarWidget* MV = nullptr;

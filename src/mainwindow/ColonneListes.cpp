@@ -147,13 +147,16 @@ void ColonneListes::afficherDate(const QDate& jour)
 
 bool ColonneListes::remplirMedecins()
 {
-    LstMed->clear();
     const auto lignes = lireMedecins(c_.repertoireDonnees());
-    if (!lignes)
-        return false;
-    for (const QString& l : *lignes)
+    remplirMedecins(lignes.value_or(QStringList()));
+    return lignes.has_value();
+}
+
+void ColonneListes::remplirMedecins(const QStringList& lignesFichier)
+{
+    LstMed->clear();
+    for (const QString& l : lignesFichier)
         insererTrie(LstMed, calvora::ligneMedecin(l));
-    return true;
 }
 
 bool ColonneListes::suivreMedecins()
@@ -167,9 +170,7 @@ bool ColonneListes::suivreMedecins()
     const int haut = LstMed->verticalScrollBar()->value();
     {
         const QSignalBlocker silence(LstMed);
-        LstMed->clear();
-        for (const QString& l : *lignes)
-            insererTrie(LstMed, calvora::ligneMedecin(l));
+        remplirMedecins(*lignes);
     }
     LstMed->verticalScrollBar()->setValue(haut);
     if (choisi.isEmpty())

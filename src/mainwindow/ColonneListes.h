@@ -77,6 +77,8 @@ signals:
     void visiteDuJourChoisie(const QString& labo);
 
 private:
+    // The doctors' lines of Medecin.ini, sorted.
+    void remplirMedecins(const QStringList& lignesFichier);
     // Today's visits of the doctor chosen, as its list shows them; the list filled.
     QStringList lignesDuJour(const QDate& jour);
     void remplirJour(const QStringList& lignes);

@@ -251,24 +251,25 @@ bool FrmLabo::demarrer()
 
 void FrmLabo::veiller()
 {
+    // Under a dialog, what it was opened on stays as it is, and a store being replaced
+    // by a maintenance command is away: the next look brings the new day and the other
+    // workstations' changes.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_)
+        return;
+    Lectures lectures(*this);
     suivreLeJour();
     suivreLesMedecins();
     suivreLesAutresPostes();
     // The catalogue and the doctor's absences and maximum are files beside the store:
     // another workstation's change is seen by their own look, a file status read.
-    if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget() && store_) {
-        produits_->suivreCatalogue();
-        Lectures lectures(*this);
-        agenda_->suivreFichiersMedecin();
-    }
+    produits_->suivreCatalogue();
+    agenda_->suivreFichiersMedecin();
 }
 
 void FrmLabo::suivreLesAutresPostes()
 {
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_ ||
-        !store_->modifieeAilleurs())
+    if (!store_->modifieeAilleurs())
         return;
-    Lectures lectures(*this);
     // The list first: the visits read next are those of the laboratory still chosen.
     suivreLesLabos();
     labo_->suivreAutresPostes();
@@ -279,8 +280,6 @@ void FrmLabo::suivreLesAutresPostes()
 
 void FrmLabo::suivreLesMedecins()
 {
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_)
-        return;
     const EmpreinteFichier vue = empreinte(fichierDonnees(kFichierMedecins));
     if (vue == medecinsVus_)
         return;
@@ -328,16 +327,11 @@ void FrmLabo::suivreLeJour()
     const QDate jour = aujourdhui();
     if (!jour_.isValid() || jour == jour_)
         return;
-    // Under a dialog, what it was opened on stays as it is, and a store being replaced
-    // by a maintenance command is away: the next look brings the new day.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_)
-        return;
     const QDate veille = jour_;
     jour_ = jour;
     moisDepart_ = jour.month() - 1;
     colonne_->afficherDate(jour);
     produits_->changerDeJour(veille);
-    Lectures lectures(*this);
     if (jour.year() != veille.year()) {
         // The years offered start with the new one, as at a start.
         agenda_->remplirAnnees();

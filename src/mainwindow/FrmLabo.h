@@ -108,12 +108,12 @@ private:
     void medecinAjoute(const QString& nom);
     void medecinSupprime();
     void basculerOptionProduits();
-    // The periodic look (and the window's activation): the two below.
+    // The periodic look (and the window's activation), skipped under a dialog: the day,
+    // and what other workstations changed (below, and the files the pages show).
     void veiller();
     // A window left open overnight follows the calendar: today's visits, the history,
     // today's mark on the grid and the years offered are those of the new day.
     void suivreLeJour();
-    void suivreLesLabos();
     // Medecin.ini changed by another workstation: the doctors' list follows; when the
     // doctor chosen is gone, as when he is removed here.
     void suivreLesMedecins();
@@ -121,6 +121,7 @@ private:
     // overview, today's visits, the laboratory's visits, the top of the history and of
     // the products history; and the laboratories it added or removed.
     void suivreLesAutresPostes();
+    void suivreLesLabos();
     // The month and year the agenda shows (the month sheet prints them).
     std::optional<int> moisAffiche() const;
     QString anneeAffichee() const;

@@ -3,7 +3,7 @@
 //   calvora_labos STORE ajouter|supprimer NAME...
 // STORE is a store file or a server database's connection string. Prints how many
 // changes failed.
-#include "store/Store.h"
+#include "AutrePoste.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -16,13 +16,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc < 4)
         return 2;
-    QString erreur;
-    const QString ou = QString::fromLocal8Bit(argv[1]);
-    auto s = ou.contains(QLatin1String("dbname=")) ? Store::ouvrirServeur(ou, &erreur) : Store::ouvrir(ou, &erreur);
-    if (!s) {
-        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+    const auto s = ouvrirPoste(argv[1]);
+    if (!s)
         return 2;
-    }
     const bool ajouter = !std::strcmp(argv[2], "ajouter");
     int echecs = 0;
     for (int i = 3; i < argc; ++i) {

@@ -6,7 +6,7 @@
 // and laboratory "M<r>" on day TAG (an allowance of one visit decides), then prints how
 // many bookings were saved, refused as duplicates, refused by the allowance, failed.
 #include "agenda/ListesRV.h"
-#include "store/Store.h"
+#include "AutrePoste.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -31,14 +31,9 @@ int main(int argc, char** argv)
         return 2;
     auto* tours_ = static_cast<std::atomic<int>*>(zone);
     const int moi = std::atoi(argv[5]) ? 1 : 0;
-    QString erreur;
-    // STORE is a store file, or a server database's connection string.
-    const QString ou = QString::fromLocal8Bit(argv[1]);
-    auto s = ou.contains(QLatin1String("dbname=")) ? Store::ouvrirServeur(ou, &erreur) : Store::ouvrir(ou, &erreur);
-    if (!s) {
-        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+    const auto s = ouvrirPoste(argv[1]);
+    if (!s)
         return 2;
-    }
     const QString tag = QString::fromLocal8Bit(argv[2]);
     const int tours = std::atoi(argv[3]);
     int compte[4] = {0, 0, 0, 0};
