@@ -543,6 +543,29 @@ TEST(Sauvegardes, CopieDUneBaseEnJournalOuEnJournalAnticipe)
     }
 }
 
+// A workstation stopped in the middle of a commit leaves part of it in the store file
+// and the rest in its journal. A copy made then holds the store as it was before that
+// commit: not the half-written file, and not a refusal.
+TEST(Sauvegardes, CopieApresUnPosteArreteAuMilieuDUnEnregistrement)
+{
+    QTemporaryDir d;
+    const QString base = d.filePath(kBase);
+    remplir(base, false);
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"stopper", base, "0"});
+    ASSERT_TRUE(poste.waitForFinished(30000));
+    ASSERT_TRUE(QFile::exists(base + "-journal"));
+    // What a plain copy of the file alone would give.
+    ASSERT_TRUE(QFile::copy(base, d.filePath("octets.mdb")));
+    ASSERT_NE(visites(d.filePath("octets.mdb")), kVisites);
+
+    QString copie;
+    QString erreur;
+    ASSERT_TRUE(faireSauvegarde(d.path(), &copie, &erreur)) << erreur.toStdString();
+    EXPECT_EQ(visites(copie), kVisites);
+    EXPECT_EQ(visites(base), kVisites);
+}
+
 // A copy is the store's bytes, whatever its page size and length (a length that is no
 // whole number of disk blocks is written through the cache), and on a file system in
 // memory, which may refuse writes past the cache.

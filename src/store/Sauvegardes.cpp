@@ -120,11 +120,21 @@ Octets copierOctets(sqlite3* de, const QString& cible, QString* erreur)
 
 bool copierEnLigne(const QString& source, const QString& cible, QString* erreur)
 {
-    sqlite3* de = connecter(source, SQLITE_OPEN_READONLY, erreur);
-    if (!de)
+    // Opened for writing, though nothing is written: a workstation stopped in the middle
+    // of a commit leaves its journal beside the store, and only a connection that may
+    // write rolls it back (a read-only one refuses the store). The copy then holds the
+    // store as it was before that commit, never the half-written file. Opened as it is,
+    // without the program's usual settings, so that a store left in write-ahead-log mode
+    // by another tool still open on it is not switched back, a wait of its own.
+    sqlite3* de = nullptr;
+    if (sqlite3_open_v2(source.toUtf8().constData(), &de, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (erreur)
+            *erreur = de ? QString::fromUtf8(sqlite3_errmsg(de)) : QStringLiteral("mémoire insuffisante");
+        sqlite3_close(de);
         return false;
-    // The read lock, taken by a first read. The engine deals there with a journal that a
-    // workstation stopped in the middle of a commit left: no half-written file is copied.
+    }
+    sqlite3_busy_timeout(de, 10000);
+    // The read lock, taken by a first read; the journal is dealt with there.
     if (sqlite3_exec(de, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (erreur)
             *erreur = QString::fromUtf8(sqlite3_errmsg(de));

@@ -8,6 +8,11 @@
 //                                                  lock, readers shut out, until killed
 //   calvora_interrompre verrouiller CONNINFO       on a server: a booking's transaction
 //                                                  held open, until killed
+//   calvora_interrompre stopper STORE MS           a workstation stopped in the middle of
+//                                                  a commit that deletes every visit: part
+//                                                  of it already in the store file, the
+//                                                  rest of the file in its journal; it
+//                                                  holds the store MS ms, then ends there
 // Exit status 0 when the routine succeeded.
 #include "maintenance/CopieDonnees.h"
 #include "store/MiseAJour.h"
@@ -20,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -67,6 +73,17 @@ int main(int argc, char** argv)
                                   ::pause();
                               return false;
                           });
+    } else if (!std::strcmp(quoi, "stopper") && argc == 4) {
+        // A cache of a few pages: the delete spills its changed pages into the file
+        // before any commit.
+        sqlite3* db = connecter(arg(2), SQLITE_OPEN_READWRITE);
+        if (!db || sqlite3_exec(db, "PRAGMA cache_size=10; PRAGMA cache_spill=10; BEGIN; DELETE FROM Visite;", nullptr,
+                                nullptr, nullptr) != SQLITE_OK)
+            return 1;
+        std::printf("pret\n");
+        std::fflush(stdout);
+        ::usleep(useconds_t(std::atoi(argv[3])) * 1000);
+        ::_exit(0);
     } else if (!std::strcmp(quoi, "verrouiller")) {
         sqlite3* db = connecter(arg(2), SQLITE_OPEN_READWRITE);
         if (!db || sqlite3_exec(db, "BEGIN EXCLUSIVE; DELETE FROM Labo WHERE 0;", nullptr, nullptr, nullptr) != SQLITE_OK)
