@@ -1,6 +1,9 @@
 #include "maintenance/CopieDonnees.h"
 
+#include "common/Erreurs.h"
 #include "common/FichierTexte.h"
+#include "store/LecteurJet.h"
+#include "store/Sauvegardes.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +39,37 @@ bool copierFichier(const QString& source, const QString& cible, QString* erreur)
     // a failed copy leaves it as it was.
     const QString aCote = cible + QStringLiteral(".copie");
     QFile::remove(aCote);
+    const auto mettreEnPlace = [&] {
+        // A replaced file keeps its permissions (a store shared by a group stays writable).
+        if (QFileInfo::exists(cible))
+            QFile::setPermissions(aCote, QFile::permissions(cible));
+        QString r;
+        if (!renommerDurablement(aCote, cible, &r)) {
+            QFile::remove(aCote);
+            return echec(QStringLiteral("il ne peut pas être mis en place") + detail(r));
+        }
+        return true;
+    };
+    // A store may be written by another workstation during the copy, or hold half of a
+    // commit that a stopped workstation left with its journal: its bytes are taken
+    // under its read lock, through the engine, as for a safety copy.
+    if (formatBase(source) == FormatBase::Sqlite) {
+        QFile essai(aCote);
+        if (!essai.open(QIODevice::WriteOnly))
+            return echec(QStringLiteral("il ne peut pas être créé dans le dossier de destination") +
+                         detail(essai.errorString()));
+        essai.close();
+        QString e;
+        if (!copierEnLigne(source, aCote, &e)) {
+            QFile::remove(aCote);
+            return echec(QStringLiteral("la base n'a pas pu être copiée. ") + expliquerErreur(e, source));
+        }
+        if (!synchroniser(aCote)) {
+            QFile::remove(aCote);
+            return echec(QStringLiteral("l'écriture a échoué, le disque de destination est peut-être plein"));
+        }
+        return mettreEnPlace();
+    }
     QFile src(source);
     if (!src.open(QIODevice::ReadOnly))
         return echec(QStringLiteral("le fichier ne peut pas être lu") + detail(src.errorString()));
@@ -56,15 +90,7 @@ bool copierFichier(const QString& source, const QString& cible, QString* erreur)
         return echec(QStringLiteral("l'écriture a échoué, le disque de destination est peut-être plein") +
                      detail(raison));
     }
-    // A replaced file keeps its permissions (a store shared by a group stays writable).
-    if (QFileInfo::exists(cible))
-        QFile::setPermissions(aCote, QFile::permissions(cible));
-    QString r;
-    if (!renommerDurablement(aCote, cible, &r)) {
-        QFile::remove(aCote);
-        return echec(QStringLiteral("il ne peut pas être mis en place") + detail(r));
-    }
-    return true;
+    return mettreEnPlace();
 }
 
 QString rapportDeCopie(const QStringList& copies, const QStringList& gardes, const QStringList& echecs,

@@ -99,8 +99,14 @@ void MaintenanceUi::copierDonnees()
     f_.ecrireFicheLabo();
     const bool serveur = f_.store_ && f_.store_->surServeur();
     const QString baseEnService = f_.store_ ? f_.store_->chemin() : f_.fichierDonnees(kBase);
+    // Working on the destination's store already (an earlier copy): this program's own
+    // hold on it goes too, or the copy would be refused by this very program.
+    const bool surLaDestination =
+        !serveur && QFileInfo(QFileInfo(baseEnService).absolutePath()).canonicalFilePath() == QFileInfo(d).canonicalFilePath();
     if (!serveur)
         f_.store_.reset();
+    if (surLaDestination)
+        f_.verrou_.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(f_.repProgramme_), kFichierPreferences)).absoluteFilePath();
     QStringList copies;
@@ -125,6 +131,15 @@ void MaintenanceUi::copierDonnees()
                 // This workstation's own preferences stay with it.
                 continue;
             }
+            // The destination's store is replaced only when no Calvora works on it: one
+            // that did would go on writing into the replaced file, and all it wrote
+            // from then on would be lost. It is held for the copy's length.
+            std::unique_ptr<VerrouBase> seul;
+            if (n == kBase && VerrouBase::prendre(d, VerrouBase::Mode::Exclusif, &seul) == VerrouBase::Resultat::Occupe) {
+                echecs << n + QStringLiteral(" : la base de ce dossier est en service sur un autre poste (fermez-y "
+                                             "Calvora, puis recommencez)");
+                continue;
+            }
             QString erreur;
             if (copierFichier(source, cible, &erreur)) {
                 copies << n;
@@ -141,15 +156,25 @@ void MaintenanceUi::copierDonnees()
         base = f_.store_->description() +
                QStringLiteral(" (une base sur un serveur n'est pas copiée avec les fichiers : elle reste en service)");
     } else if (baseCopiee) {
+        // The program holds the copied store as every workstation holds the store it
+        // works on, so that a repair or a restore on another workstation waits for it.
+        std::unique_ptr<VerrouBase> verrou;
         QString erreur;
-        auto copie = Store::ouvrir(cheminDans(d, kBase), &erreur);
-        if (copie && copie->verifierIntegrite().isEmpty())
+        if (VerrouBase::prendre(d, VerrouBase::Mode::Partage, &verrou) == VerrouBase::Resultat::Occupe) {
+            echecs << kBase + QStringLiteral(" : la copie est en cours de réparation sur un autre poste ; le programme "
+                                             "reste sur sa base");
+        } else if (auto copie = Store::ouvrir(cheminDans(d, kBase), &erreur); copie && copie->verifierIntegrite().isEmpty()) {
             f_.store_ = std::move(copie);
-        else
+            f_.verrou_ = std::move(verrou);
+        } else {
             echecs << kBase + QStringLiteral(" : la copie ne se lit pas comme une base saine");
+        }
     }
-    if (!f_.store_)
+    if (!f_.store_) {
+        if (surLaDestination)
+            VerrouBase::prendre(d, VerrouBase::Mode::Partage, &f_.verrou_);
         f_.store_ = Store::ouvrir(baseEnService);
+    }
     if (f_.store_ && !serveur)
         base = f_.store_->chemin();
     QApplication::restoreOverrideCursor();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTableWidget>
 
 namespace calvora::test {
@@ -110,13 +111,25 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
                              "  Passages  DUPONT.txt\n  Medecin.ini\n\nBase de données en service : ") +
                   chemin("partage/Calvora/Quarvel.mdb"));
     QDir d(chemin("partage/Calvora"));
-    // Vs.ini, this workstation's, and CheminBase.cfg stay behind.
-    EXPECT_EQ(d.entryList(QDir::Files), (QStringList{"Medecin.ini", "Medoc.txt", "Passages  DUPONT.txt", "Quarvel.mdb"}));
+    // Vs.ini, this workstation's, and CheminBase.cfg stay behind; the lock file says who
+    // works on the copied store.
+    EXPECT_EQ(d.entryList(QDir::Files), (QStringList{"Medecin.ini", "Medoc.txt", "Passages  DUPONT.txt", "Quarvel.mdb",
+                                                     "Quarvel.mdb.verrou"}));
     // The program now works on the copied store; the data files are still read here.
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin("partage/Calvora/Quarvel.mdb"));
     EXPECT_EQ(f_->repertoireDonnees(), dossier_->path());
     EXPECT_EQ(f_->base()->compter("Visite"), 3);
+    // It holds that store as a started program does: a repair from another workstation
+    // waits instead of replacing the file under it.
+    {
+        QProcess reparation;
+        reparation.start(QStringLiteral(CALVORA_INTERROMPRE), {"compacter", chemin("partage/Calvora")});
+        ASSERT_TRUE(reparation.waitForFinished(30000));
+        EXPECT_EQ(reparation.exitCode(), 1);
+        f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""});
+        EXPECT_EQ(base("partage/Calvora/Quarvel.mdb")->compter("Visite"), 4);
+    }
 
     // Again: each file already there is asked about.
     script_.oublier();
@@ -138,6 +151,67 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
                              "Fichiers gardés tels quels dans la destination :\n  Quarvel.mdb\n"
                              "  Passages  DUPONT.txt\n  Medecin.ini\n\nBase de données en service : ") +
                   chemin("partage/Calvora/Quarvel.mdb"));
+}
+
+// The destination's store is in service on another workstation: replacing it would
+// leave that workstation writing into a file no one reads again. It is kept, the other
+// files are copied, and the program stays on its own store.
+TEST_F(Maintenance, CopieNeRemplacePasUneBaseEnServiceAilleurs)
+{
+    preparer();
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_TRUE(Store::creer(chemin("partage/Quarvel.mdb")));
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", chemin("partage")});
+    ASSERT_TRUE(poste.waitForReadyRead(10000));
+    while (!poste.readAllStandardOutput().contains("pret"))
+        ASSERT_TRUE(poste.waitForReadyRead(10000));
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Non, Reponse::Oui};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+    controle<QAction>("mnuDeplaceBDD")->trigger();
+    poste.kill();
+    poste.waitForFinished();
+    EXPECT_EQ(base("partage/Quarvel.mdb")->compter("Visite"), 0);
+    EXPECT_TRUE(QFile::exists(chemin("partage/Medecin.ini")));
+    ASSERT_TRUE(f_->base());
+    EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
+    EXPECT_EQ(script_.dernier().texte,
+              QStringLiteral("La copie des fichiers est incomplète.\n\nFichiers copiés :\n  Medecin.ini\n\n"
+                             "Fichiers non copiés :\n  Quarvel.mdb : la base de ce dossier est en service sur un autre "
+                             "poste (fermez-y Calvora, puis recommencez)\n\nBase de données en service : ") +
+                  chemin(kBase));
+}
+
+// Another workstation is in the middle of a commit (part of it already written into the
+// store file) when the copy starts, and stops there. The copy waits for the store, and
+// holds it as it was before that commit, never the half-written file.
+TEST_F(Maintenance, CopieDUneBaseQuUnAutrePosteEcrit)
+{
+    installer({"Dupont"});
+    constexpr int kVisites = 20000;
+    {
+        std::vector<LigneVisite> v;
+        for (int i = 0; i < kVisites; ++i)
+            v.push_back({0, "DUPONT", QStringLiteral("LABO %1").arg(i % 300), QStringLiteral("%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                         "03", QString::number(2000 + i % 20), "10H00"});
+        ASSERT_TRUE(base(kBase)->ajouterVisites(v));
+    }
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_TRUE(demarrer());
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"stopper", chemin(kBase), "1500"});
+    while (!poste.readAllStandardOutput().contains("pret"))
+        ASSERT_TRUE(poste.waitForReadyRead(10000));
+    script_.reponses = {Reponse::Oui, Reponse::Non};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+    controle<QAction>("mnuDeplaceBDD")->trigger();
+    ASSERT_TRUE(poste.waitForFinished(30000));
+    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Copie des fichiers terminée !"))) << script_.dernier().texte.toStdString();
+    ASSERT_TRUE(f_->base());
+    EXPECT_EQ(f_->base()->chemin(), chemin("partage/Quarvel.mdb"));
+    EXPECT_EQ(f_->base()->compter("Visite"), kVisites);
+    EXPECT_TRUE(f_->base()->verifierIntegrite().isEmpty());
 }
 
 TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
