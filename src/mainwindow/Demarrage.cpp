@@ -65,6 +65,15 @@ void FrmLabo::dimensionner()
     echelleY_ = double(h) / kHauteurDessin;
 }
 
+namespace {
+// Another workstation starting at the same moment holds the store alone for the few
+// milliseconds of its start's checks: waited for, where a repair or an upgrade is not.
+constexpr int kAttenteVerrou = 3000;
+const QString kEnReparation = QStringLiteral("La base de données est en cours de réparation (Fendrel) ou de mise à "
+                                             "jour, sur ce poste ou sur un autre.\n\nRelancez Calvora quand elle "
+                                             "sera terminée.");
+} // namespace
+
 bool FrmLabo::installerEtMettreAJour()
 {
     QString erreur;
@@ -129,6 +138,10 @@ bool FrmLabo::demarrer()
         critique(erreur);
         return false;
     }
+    // The store is replaced at a start (an upgrade, a Jet store converted) only while
+    // this start holds it alone: another workstation working on it would go on writing
+    // into the replaced file, and all it wrote from then on would be lost.
+    std::unique_ptr<VerrouBase> seul;
     // Only a folder that holds a store (or what an interrupted upgrade left of it) is
     // touched: a wrong path gets its message below and nothing written.
     if (serveur.isEmpty() && QFileInfo(cheminBase_).isDir() && !QDir::isRelativePath(cheminBase_) &&
@@ -136,10 +149,20 @@ bool FrmLabo::demarrer()
         reglerMasqueDeCreation(cheminBase_);
         // A read-only data folder has no lock file: the program still starts, and its
         // writes are refused there anyway.
-        if (VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Partage, &verrou_) == VerrouBase::Resultat::Occupe) {
-            critique(QStringLiteral("La base de données est en cours de réparation (Fendrel), sur ce poste ou sur un "
-                                    "autre.\n\nRelancez Calvora quand la réparation sera terminée."));
-            return false;
+        const auto alors = VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Exclusif, &seul);
+        if (alors != VerrouBase::Resultat::Pris) {
+            if (VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Partage, &verrou_, nullptr, kAttenteVerrou) ==
+                VerrouBase::Resultat::Occupe) {
+                critique(kEnReparation);
+                return false;
+            }
+            if (alors == VerrouBase::Resultat::Occupe && remplacementAuDemarrage(repProgramme_, cheminBase_)) {
+                critique(QStringLiteral("La base de données %1 doit être mise à jour pour cette version de Calvora, "
+                                        "mais Calvora l'a ouverte sur un autre poste.\n\nFermez Calvora sur les autres "
+                                        "postes, puis relancez-le ici : la mise à jour se fera alors.")
+                             .arg(QDir::toNativeSeparators(cheminDans(cheminBase_, kBase))));
+                return false;
+            }
         }
         QString compteRendu;
         if (!reprendreMiseAJour(repProgramme_, cheminBase_, &compteRendu, &erreur)) {
@@ -178,6 +201,15 @@ bool FrmLabo::demarrer()
     }
     if (serveur.isEmpty() && !installerEtMettreAJour())
         return false;
+    // From now on the store is shared like any other workstation's.
+    if (seul) {
+        seul.reset();
+        if (VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Partage, &verrou_, nullptr, kAttenteVerrou) ==
+            VerrouBase::Resultat::Occupe) {
+            critique(kEnReparation);
+            return false;
+        }
+    }
     const QString probleme = verifierRepertoireDonnees(cheminBase_);
     if (!probleme.isEmpty()) {
         critique(probleme);

@@ -276,6 +276,13 @@ bool terminer(const FichiersMiseAJour& f, QString* erreur)
 
 } // namespace
 
+bool remplacementAuDemarrage(const QString& repProgramme, const QString& cheminBase)
+{
+    const FichiersMiseAJour f(repProgramme, cheminBase);
+    return QFileInfo::exists(f.enCours) || QFileInfo::exists(f.nouvelle) || formatBase(f.base) == FormatBase::Jet ||
+           (baseLivreeEnAttente(repProgramme) && QFileInfo::exists(cheminDans(repProgramme, kBase)));
+}
+
 bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, QString* erreur)
 {
     const FichiersMiseAJour f(repProgramme, cheminBase);

@@ -46,6 +46,11 @@ QString nomJetGarde(const QString& cheminBase);
 // Jet file went.
 bool convertirBaseJet(const QString& cheminBase, QString* garde, QString* erreur = nullptr);
 
+// Whether a start in this data directory would replace the store: an upgrade to
+// finish, a Jet store to convert, a shipped store to upgrade it with. The start does
+// it only while no other workstation has the store open.
+bool remplacementAuDemarrage(const QString& repProgramme, const QString& cheminBase);
+
 // What a start finds after an upgrade interrupted by a crash: the step is finished or
 // undone. Returns what was done, in French, or the empty text when there was nothing;
 // false (with *erreur) when the leftovers could not be dealt with.

@@ -84,13 +84,18 @@ QString resoudreRepertoireDonnees(const QString& repProgramme)
     return chemin;
 }
 
+bool baseLivreeEnAttente(const QString& repProgramme)
+{
+    // An installed program (a directory that cannot be written) ships its store for the
+    // first run only, which copies it into the user's data folder.
+    return QFileInfo::exists(cheminDans(repProgramme, kBaseLivree)) && ecrivable(repProgramme);
+}
+
 Installation installerBaseLivree(const QString& repProgramme, QString* erreur)
 {
     const QString livree = cheminDans(repProgramme, kBaseLivree);
     const QString base = cheminDans(repProgramme, kBase);
-    // An installed program (a directory that cannot be written) ships its store for the
-    // first run only, which copies it into the user's data folder.
-    if (!QFileInfo::exists(livree) || !ecrivable(repProgramme))
+    if (!baseLivreeEnAttente(repProgramme))
         return Installation::Rien;
     if (QFileInfo::exists(base))
         return Installation::AMettreAJour;

@@ -49,6 +49,10 @@ enum class Installation {
 // looked for in the program directory, whatever the data directory.
 Installation installerBaseLivree(const QString& repProgramme, QString* erreur = nullptr);
 
+// A shipped store waits in the program directory, to be installed or to upgrade the
+// store (a directory that cannot be written ships its store for the first run only).
+bool baseLivreeEnAttente(const QString& repProgramme);
+
 // A complete new store file takes the place of the one in use, which is kept under the
 // name ancienne (replacing an older one). The store in use is first kept (a hard link,
 // or a copy where the file system has none), then the new file is renamed over it:

@@ -2,6 +2,7 @@
 
 #include "store/RepertoireDonnees.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +13,21 @@
 namespace calvora {
 
 VerrouBase::Resultat VerrouBase::prendre(const QString& cheminBase, Mode mode, std::unique_ptr<VerrouBase>* verrou,
-                                         QString* erreur)
+                                         QString* erreur, int attenteMs)
+{
+    // Polled rather than blocking: a lock held for good (a repair) must end in an answer.
+    for (QElapsedTimer t; ; ) {
+        if (!t.isValid())
+            t.start();
+        const Resultat r = essayer(cheminBase, mode, verrou, erreur);
+        if (r != Resultat::Occupe || t.elapsed() >= attenteMs)
+            return r;
+        ::usleep(20000);
+    }
+}
+
+VerrouBase::Resultat VerrouBase::essayer(const QString& cheminBase, Mode mode, std::unique_ptr<VerrouBase>* verrou,
+                                          QString* erreur)
 {
     const QByteArray chemin = QFile::encodeName(cheminDans(cheminBase, kFichierVerrou));
     // Readable and writable by whoever may use the store: the mode follows the

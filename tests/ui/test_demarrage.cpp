@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <thread>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -525,6 +527,70 @@ TEST_F(Demarrage, AttendLaFinDUneReparation)
     fendrel.reset();
     script_.oublier();
     EXPECT_TRUE(demarrer());
+}
+
+// A new version, or a Jet store, found while another workstation works on the store:
+// replacing the file under it would lose all it writes from then on. The start stops
+// and says why, the store untouched; once Calvora is closed there, the next start does
+// the upgrade.
+TEST_F(Demarrage, RemplacementDeLaBaseAttendLesAutresPostes)
+{
+    for (bool jet : {false, true}) {
+        SCOPED_TRACE(jet ? "base Access" : "nouvelle version");
+        arreter();
+        dossier_ = std::make_unique<QTemporaryDir>();
+        installer({"Dupont"});
+        if (jet) {
+            QFile::remove(chemin(kBase));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), chemin(kBase)));
+            QFile::setPermissions(chemin(kBase), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        } else {
+            base(kBase)->ajouterLabo("ALPHA");
+            livrerBaseVide();
+        }
+        QProcess poste;
+        poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", dossier_->path()});
+        while (!poste.readAllStandardOutput().contains("pret"))
+            ASSERT_TRUE(poste.waitForReadyRead(10000));
+        script_.oublier();
+        EXPECT_FALSE(demarrer());
+        ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+        EXPECT_EQ(script_.messages[0].texte,
+                  QStringLiteral("La base de données %1 doit être mise à jour pour cette version de Calvora, mais "
+                                 "Calvora l'a ouverte sur un autre poste.\n\nFermez Calvora sur les autres postes, "
+                                 "puis relancez-le ici : la mise à jour se fera alors.")
+                      .arg(chemin(kBase)));
+        EXPECT_EQ(formatBase(chemin(kBase)), jet ? FormatBase::Jet : FormatBase::Sqlite);
+        EXPECT_EQ(QFile::exists(chemin(kBaseLivree)), !jet);
+        EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
+        EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel_Access.mdb")));
+        poste.kill();
+        poste.waitForFinished();
+        arreter();
+        script_.oublier();
+        ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(formatBase(chemin(kBase)), FormatBase::Sqlite);
+        EXPECT_FALSE(QFile::exists(chemin(kBaseLivree)));
+        EXPECT_TRUE(QFile::exists(chemin(jet ? "Ancien_Quarvel_Access.mdb" : "Ancien_Quarvel.mdb")));
+    }
+}
+
+// Two workstations started at the same moment: the other one holds the store alone for
+// its start's checks, and this start waits for it instead of failing.
+TEST_F(Demarrage, DeuxPostesDemarrentEnsemble)
+{
+    installer({"Dupont"});
+    std::unique_ptr<VerrouBase> autre;
+    ASSERT_EQ(VerrouBase::prendre(dossier_->path(), VerrouBase::Mode::Exclusif, &autre), VerrouBase::Resultat::Pris);
+    std::thread fin([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        autre.reset();
+    });
+    const bool demarre = demarrer();
+    fin.join();
+    EXPECT_TRUE(demarre) << script_.textes().join(" | ").toStdString();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 }
 
 TEST_F(Demarrage, MiseAJourInterrompueTermineeAuDemarrage)
