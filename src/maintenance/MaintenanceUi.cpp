@@ -23,10 +23,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <functional>
 #include <optional>
 
 namespace calvora {
+
+namespace {
+const QString kOuverteAilleurs = QStringLiteral("La base de données est ouverte par Calvora sur un autre poste : "
+                                                "fermez-le partout ailleurs, puis recommencez.");
+} // namespace
 
 MaintenanceUi::MaintenanceUi(FrmLabo& f) : f_(f)
 {
@@ -391,11 +397,37 @@ void MaintenanceUi::imprimer(int quoi)
     dialogues().apercuAvantImpression(nom.chopped(4), document);
 }
 
+std::unique_ptr<VerrouBase> MaintenanceUi::tenirSeul()
+{
+    f_.verrou_.reset();
+    std::unique_ptr<VerrouBase> seul;
+    if (VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Exclusif, &seul) == VerrouBase::Resultat::Pris)
+        return seul;
+    VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Partage, &f_.verrou_);
+    return nullptr;
+}
+
+void MaintenanceUi::partager(std::unique_ptr<VerrouBase>& seul)
+{
+    seul.reset();
+    VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Partage, &f_.verrou_);
+}
+
 void MaintenanceUi::copierVersServeur()
 {
     if (baseSurServeur(QStringLiteral("elle y est déjà. Pour revenir à un fichier, utilisez Mirade "
                                       "--depuis-serveur, puis retirez Serveur.cfg du répertoire des données.")))
         return;
+    // The copy is the whole practice only while no other workstation writes: what one
+    // booked during or after it would stay behind in the file. The store is held alone
+    // until this workstation restarts on the server, so none starts in between.
+    auto seul = tenirSeul();
+    if (!seul) {
+        critique(kOuverteAilleurs + QStringLiteral("\n\nCe qu'un autre poste enregistrerait pendant ou après la copie "
+                                                   "ne serait pas sur le serveur."));
+        return;
+    }
+    const auto rendre = qScopeGuard([&] { partager(seul); });
     const auto connexion = dialogues().saisir(
         {QStringLiteral("Copie de toute la base vers une base vide d'un serveur PostgreSQL.\n\n"
                         "Connexion au serveur (host=… dbname=… user=…) ; le mot de passe vient du fichier .pgpass "
@@ -417,8 +449,8 @@ void MaintenanceUi::copierVersServeur()
     // The practice moves to the server when Serveur.cfg names it in the data directory.
     if (!question(QStringLiteral("Faire travailler Calvora sur ce serveur, sur tous les postes ?\n\n"
                                  "Le fichier Serveur.cfg sera écrit dans le répertoire des données, et Calvora "
-                                 "redémarré. Redémarrez aussi Calvora sur les autres postes ; ce qu'ils auraient "
-                                 "enregistré depuis la copie resterait dans Quarvel.mdb."),
+                                 "redémarré. Les autres postes travailleront sur le serveur dès leur prochain "
+                                 "démarrage."),
                   Reponse::Non))
         return;
     if (!ecrireLignes(f_.fichierDonnees(kFichierServeur), {connexion->trimmed()}, &erreur)) {
@@ -450,19 +482,16 @@ void MaintenanceUi::restaurer()
     // The store is replaced: no workstation may be using it, this one included.
     f_.ecrireFicheLabo();
     f_.store_.reset();
-    f_.verrou_.reset();
-    std::unique_ptr<VerrouBase> seul;
+    auto seul = tenirSeul();
     QString erreur;
     bool ok = false;
-    if (VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Exclusif, &seul) != VerrouBase::Resultat::Pris) {
-        erreur = QStringLiteral("La base de données est ouverte par Calvora sur un autre poste : fermez-le partout "
-                                "ailleurs, puis recommencez.");
+    if (!seul) {
+        erreur = kOuverteAilleurs;
     } else {
         const CurseurAttente attente;
         ok = restaurerSauvegarde(f_.cheminBase_, choisie, &erreur);
     }
-    seul.reset();
-    VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Partage, &f_.verrou_);
+    partager(seul);
     if (!ok) {
         f_.store_ = Store::ouvrir(f_.fichierDonnees(kBase));
         critique(erreur + QStringLiteral("\n\nLa base de données n'a pas été remplacée."));

@@ -2,6 +2,7 @@
 
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
+#include "store/Verrou.h"
 
 #include <QAction>
 #include <QDir>
@@ -405,6 +406,34 @@ TEST_F(Maintenance, CopieVersUnServeurInjoignable)
     EXPECT_TRUE(script_.dernier().texte.startsWith(
         QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « host=/dossier/absent dbname=cabinet »")))
         << script_.dernier().texte.toStdString();
+}
+
+// Another workstation works on the store: what it booked during or after a copy to a
+// server would stay behind in the file. The copy is refused before anything is asked.
+TEST_F(Maintenance, CopieVersUnServeurAttendLesAutresPostes)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", dossier_->path()});
+    while (!poste.readAllStandardOutput().contains("pret"))
+        ASSERT_TRUE(poste.waitForReadyRead(10000));
+    script_.saisiesAFaire = {QStringLiteral("host=/dossier/absent dbname=cabinet")};
+    controle<QAction>("mnuServeur")->trigger();
+    EXPECT_TRUE(script_.saisies.empty());
+    script_.saisiesAFaire.clear();
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_EQ(script_.dernier().texte,
+              QStringLiteral("La base de données est ouverte par Calvora sur un autre poste : fermez-le partout "
+                             "ailleurs, puis recommencez.\n\nCe qu'un autre poste enregistrerait pendant ou après la "
+                             "copie ne serait pas sur le serveur."));
+    EXPECT_FALSE(QFile::exists(chemin("Serveur.cfg")));
+    poste.kill();
+    poste.waitForFinished();
+    // This workstation still holds its share of the store: a repair waits for it.
+    std::unique_ptr<VerrouBase> reparation;
+    EXPECT_EQ(VerrouBase::prendre(dossier_->path(), VerrouBase::Mode::Exclusif, &reparation), VerrouBase::Resultat::Occupe);
 }
 
 } // namespace calvora::test
