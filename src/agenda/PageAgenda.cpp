@@ -9,6 +9,7 @@
 #include "common/ListesUi.h"
 #include "labs/Telephone.h"
 #include "common/Contexte.h"
+#include "doctors/Medecins.h"
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Store.h"
@@ -517,9 +518,18 @@ void PageAgenda::enregistrerRV()
     // the messages it would have had alone.
     for (;;) {
         const auto r = c_.base()->reserverVisite(
-            v, [&](int n, const QString& p) { return n <= accepte || !messagePassages(n, p, l, date->an); });
+            v, [&](int n, const QString& p) { return n <= accepte || !messagePassages(n, p, l, date->an); },
+            [&] { return c_.base()->laboParNom(l).has_value() && medecinInscrit(c_.repertoireDonnees(), d); });
         if (r.etat == Store::Reservation::Etat::Enregistree)
             break;
+        if (r.etat == Store::Reservation::Etat::Disparu) {
+            information(QStringLiteral("Le laboratoire %1 ou le médecin %2 a été supprimé ou renommé sur un autre "
+                                       "poste : le rendez-vous n'a pas été enregistré.\n\nLes listes vont être mises "
+                                       "à jour ; choisissez de nouveau le laboratoire et le médecin.")
+                            .arg(l, d));
+            emit autresPostesAVoir();
+            return;
+        }
         if (r.etat == Store::Reservation::Etat::Doublon) {
             signalerDoublon();
             return;

@@ -71,6 +71,9 @@ signals:
     void montrerPassages();
     // The overview was opened (true) or left.
     void apercuOuvert(bool ouvert);
+    // Another workstation changed what this page was working on: the window's look at
+    // the other workstations is to be taken now rather than at its next round.
+    void autresPostesAVoir();
 
 private:
     // The overview's list and caption for the doctor and month shown.

@@ -80,14 +80,26 @@ void AdministrationMedecins::Supprimer_Medecin()
         return;
     if (!c_.sauvegarderAvant())
         return;
-    if (!c_.base()->supprimerMedecin(d)) {
-        c_.signalerErreurBase();
+    // His rows and his line of Medecin.ini go under one lock: a booking made meanwhile on
+    // another workstation sees him either still there, or gone from both. A file that
+    // cannot be written leaves his rows too.
+    QString erreur;
+    bool lignes = false;
+    if (!modifierEnCommun(
+            c_.base(),
+            [&] {
+                lignes = c_.base()->supprimerMedecin(d);
+                return lignes && retirerMedecinFichier(c_.repertoireDonnees(), d, &erreur);
+            },
+            &erreur)) {
+        // No lock, or the rows could not be deleted: the store's own message.
+        if (!lignes)
+            c_.signalerErreurBase();
+        else
+            critique(QStringLiteral("Medecin.ini n'a pas pu être réécrit :\n") + erreur +
+                     QStringLiteral("\n\nLe médecin n'a pas été supprimé."));
         return;
     }
-    QString erreur;
-    if (!modifierEnCommun(
-            c_.base(), [&] { return retirerMedecinFichier(c_.repertoireDonnees(), d, &erreur); }, &erreur))
-        critique(QStringLiteral("Medecin.ini n'a pas pu être réécrit :\n") + erreur);
     emit medecinSupprime(d);
 }
 

@@ -1,5 +1,7 @@
 #include "doctors/Medecins.h"
 
+#include <algorithm>
+
 #include "common/FichierTexte.h"
 #include "store/RepertoireDonnees.h"
 
@@ -40,6 +42,16 @@ bool retirerMedecinFichier(const QString& cheminBase, const QString& nom, QStrin
         if (l.trimmed().toUpper() != cible)
             gardees << l;
     return remplacerParTemporaire(chemin, tmp, gardees, erreur);
+}
+
+bool medecinInscrit(const QString& cheminBase, const QString& nom)
+{
+    const auto lignes = lireLignesSiPresent(cheminDans(cheminBase, kFichierMedecins));
+    if (!lignes)
+        return true;
+    const QString cible = nom.trimmed().toUpper();
+    return std::any_of(lignes->cbegin(), lignes->cend(),
+                       [&](const QString& l) { return l.trimmed().toUpper() == cible; });
 }
 
 QString ligneMedecin(const QString& nom)

@@ -16,6 +16,10 @@ bool ajouterMedecinFichier(const QString& cheminBase, const QString& nom, QStrin
 // content is written to TmpLabo.ini first, which then replaces Medecin.ini in one step.
 bool retirerMedecinFichier(const QString& cheminBase, const QString& nom, QString* erreur = nullptr);
 
+// Whether Medecin.ini still lists the doctor (compared as the list shows the lines).
+// A file that cannot be read says nothing against it: true.
+bool medecinInscrit(const QString& cheminBase, const QString& nom);
+
 // How a doctor is shown in the list: two spaces and the name in upper case.
 QString ligneMedecin(const QString& nom);
 

@@ -203,6 +203,7 @@ void FrmLabo::connecter()
     // The agenda page.
     connect(agenda_, &PageAgenda::visitesChangees, this, &FrmLabo::rafraichirVisites);
     connect(agenda_, &PageAgenda::passageARelire, labo_, &PageLabo::lirePassage);
+    connect(agenda_, &PageAgenda::autresPostesAVoir, this, &FrmLabo::veiller);
     connect(agenda_, &PageAgenda::montrerPassages, this, [this] {
         afficherOnglet(2);
         labo_->montrerPassages();

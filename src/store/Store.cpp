@@ -909,6 +909,10 @@ bool Store::transaction(const std::function<bool()>& travail)
     // timeout) rather than failing halfway through. On a server, one lock of the
     // practice's, held to the end of the transaction, does the same: every check made
     // in it still holds at the commit.
+    // Within a transaction already (a change of the store and of a shared file under
+    // one lock), the work is part of it: it commits or rolls back with it.
+    if (enTransaction_)
+        return travail();
     const auto annuler = [&] {
         const QString e = erreur_;
         executer("ROLLBACK");
@@ -1215,13 +1219,25 @@ bool Store::visiteExiste(const LigneVisite& v)
 }
 
 Store::Reservation Store::reserverVisite(const LigneVisite& v,
-                                        const std::function<bool(int, const QString&)>& accepter)
+                                        const std::function<bool(int, const QString&)>& accepter,
+                                        const std::function<bool()>& presents)
 {
     Reservation r;
     erreur_.clear();
     // Each read below leaves erreur_ set when it fails: a failed read is never taken
     // for "no visit" or "no allowance".
     const bool ok = transaction([&] {
+        // A laboratory or a doctor removed or renamed elsewhere since it was chosen
+        // here: a visit saved under its name would belong to no one.
+        if (presents) {
+            const bool la = presents();
+            if (!erreur_.isEmpty())
+                return false;
+            if (!la) {
+                r.etat = Reservation::Etat::Disparu;
+                return false;
+            }
+        }
         if (visiteExiste(v)) {
             r.etat = Reservation::Etat::Doublon;
             return false;
@@ -1241,8 +1257,6 @@ Store::Reservation Store::reserverVisite(const LigneVisite& v,
     });
     if (ok)
         r.etat = Reservation::Etat::Enregistree;
-    else if (r.etat != Reservation::Etat::Doublon && r.etat != Reservation::Etat::Refusee)
-        r.etat = Reservation::Etat::Erreur;
     return r;
 }
 

@@ -144,16 +144,21 @@ public:
     // A booking checked and written under one write lock, so that two workstations
     // saving together cannot both pass a rule that allows one visit.
     struct Reservation {
-        enum class Etat { Enregistree, Doublon, Refusee, Erreur };
+        // Disparu: the laboratory, or the doctor, is gone (removed or renamed on another
+        // workstation since it was chosen here).
+        enum class Etat { Enregistree, Doublon, Refusee, Disparu, Erreur };
         Etat etat = Etat::Erreur;
         // The laboratory's visits with the doctor that year before this one, and their
         // allowance (null when none is set), as read under the lock.
         int nombre = 0;
         QString passage;
     };
-    // Refused when the same laboratory already sees the doctor that day (Doublon) or
-    // when accepter(nombre, passage) says no (Refusee); nothing is written then.
-    Reservation reserverVisite(const LigneVisite& v, const std::function<bool(int, const QString&)>& accepter);
+    // Refused when presents() says the laboratory or the doctor is gone (Disparu), when
+    // the same laboratory already sees the doctor that day (Doublon) or when
+    // accepter(nombre, passage) says no (Refusee); nothing is written then. Both run
+    // under the lock, and may read the store.
+    Reservation reserverVisite(const LigneVisite& v, const std::function<bool(int, const QString&)>& accepter,
+                               const std::function<bool()>& presents = {});
     // Many visits in one transaction (all or none).
     bool ajouterVisites(const std::vector<LigneVisite>& visites);
     // Deletes the first matching visit; false when none matched (or on failure: see

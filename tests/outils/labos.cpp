@@ -1,11 +1,15 @@
-// Another workstation that adds or removes laboratories, for the tests of a window that
-// follows it:
+// Another workstation that adds, removes or renames laboratories, or removes doctors,
+// for the tests of a window that follows it:
 //   calvora_labos STORE ajouter|supprimer NAME...
+//   calvora_labos STORE renommer OLD NEW
+//   calvora_labos STORE supprimer-medecin NAME...   (a store file: Medecin.ini beside it)
 // STORE is a store file or a server database's connection string. Prints how many
 // changes failed.
 #include "AutrePoste.h"
+#include "doctors/Medecins.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 
@@ -19,12 +23,23 @@ int main(int argc, char** argv)
     const auto s = ouvrirPoste(argv[1]);
     if (!s)
         return 2;
-    const bool ajouter = !std::strcmp(argv[2], "ajouter");
+    const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
     int echecs = 0;
-    for (int i = 3; i < argc; ++i) {
-        const QString nom = QString::fromLocal8Bit(argv[i]);
-        if (ajouter ? s->ajouterLabo(nom) < 0 : !s->supprimerLabo(nom))
-            ++echecs;
+    if (!std::strcmp(argv[2], "renommer") && argc == 5) {
+        echecs = s->renommerLabo(arg(3), arg(4)) ? 0 : 1;
+    } else if (!std::strcmp(argv[2], "supprimer-medecin")) {
+        // As the window removes a doctor: his rows and his line of Medecin.ini together.
+        const QString dossier = QFileInfo(arg(1)).absolutePath();
+        for (int i = 3; i < argc; ++i) {
+            QString e;
+            if (!modifierEnCommun(s.get(), [&] { return s->supprimerMedecin(arg(i)) && retirerMedecinFichier(dossier, arg(i), &e); }, &e))
+                ++echecs;
+        }
+    } else {
+        const bool ajouter = !std::strcmp(argv[2], "ajouter");
+        for (int i = 3; i < argc; ++i)
+            if (ajouter ? s->ajouterLabo(arg(i)) < 0 : !s->supprimerLabo(arg(i)))
+                ++echecs;
     }
     std::printf("%d\n", echecs);
     return 0;

@@ -698,6 +698,43 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
     EXPECT_FALSE(f_->base()->modifieeAilleurs());
 }
 
+// The laboratory or the doctor chosen here is removed or renamed on another workstation
+// before this one saves: the visit would belong to no card. Nothing is saved, the user
+// is told, and the lists follow at once.
+TEST_F(Agenda, UnRendezVousPourUnLaboratoireOuUnMedecinPartiAilleurs)
+{
+    const struct {
+        const char* cas;
+        QStringList autrePoste;
+        const char* liste;
+        QString ligneDisparue;
+    } cas[] = {
+        {"laboratoire supprimé", {"supprimer", "ALPHA"}, "LstLabo", "  ALPHA"},
+        {"laboratoire renommé", {"renommer", "ALPHA", "OMÉGA"}, "LstLabo", "  ALPHA"},
+        {"médecin supprimé", {"supprimer-medecin", "DUPONT"}, "LstMed", "  DUPONT"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        arreter();
+        dossier_ = std::make_unique<QTemporaryDir>();
+        preparer();
+        ouvrir();
+        f_->findChild<QTimer*>(QStringLiteral("veille"))->stop();
+        controle<QPushButton>("CmdRV")->click();
+        jour(20);
+        ASSERT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+        ASSERT_EQ(autrePosteLabos(chemin(kBase), c.autrePoste.first(), c.autrePoste.mid(1)), QStringLiteral("0"));
+        controle<QPushButton>("CmdEnr")->click();
+        ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(script_.dernier().texte,
+                  QStringLiteral("Le laboratoire ALPHA ou le médecin DUPONT a été supprimé ou renommé sur un autre "
+                                 "poste : le rendez-vous n'a pas été enregistré.\n\nLes listes vont être mises à "
+                                 "jour ; choisissez de nouveau le laboratoire et le médecin."));
+        EXPECT_EQ(s_->compter("Visite"), 0);
+        EXPECT_FALSE(lignes(controle<ListeChoix>(c.liste)).contains(c.ligneDisparue));
+    }
+}
+
 TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
 {
     preparer();

@@ -197,6 +197,31 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Faites un double click sur le médecin à supprimer."));
 }
 
+// Medecin.ini cannot be written again (a folder where its scratch file goes): the doctor
+// is not half removed, his visits gone while he stays listed. Nothing is removed.
+TEST_F(Medecins, SuppressionQuiNePeutReecrireLeFichierNeSupprimeRien)
+{
+    installer({"Dupont", "Martin"});
+    avecLabos({"ALPHA"});
+    {
+        auto s = base(kBase);
+        s->ajouterPassages({{"ALPHA", "DUPONT"}});
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
+    }
+    QDir(dossier_->path()).mkdir("TmpLabo.ini");
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui};
+    doubleCliquer(controle<ListeChoix>("LstMed"), "  DUPONT");
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Medecin.ini n'a pas pu être réécrit :")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("\n\nLe médecin n'a pas été supprimé.")));
+    EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\nMartin\r\n"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  MARTIN"}));
+    EXPECT_EQ(f_->base()->compter("Visite"), 1);
+    EXPECT_EQ(f_->base()->passages().size(), 1u);
+}
+
 TEST_F(Medecins, MedecinDeLancementChoisiPuisRetrouveAuRedemarrage)
 {
     installer({"Alain", "Claude"});
