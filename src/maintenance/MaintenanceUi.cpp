@@ -260,7 +260,7 @@ void MaintenanceUi::purgerRendezVous()
                                    "avant la purge. Ses sauvegardes sont celles du serveur.")
                         .arg(f_.store_->description()));
     else
-        copie = [&, cheminBase = f_.cheminBase_] { return faireSauvegarde(cheminBase, nullptr, &erreurCopie); };
+        copie = [&, dossier = f_.dossierDeLaBase()] { return faireSauvegarde(dossier, nullptr, &erreurCopie); };
     std::optional<CurseurAttente> attente(std::in_place);
     const int n = f_.store_->purgerAnnee(*an, copie);
     if (n > 0)
@@ -296,7 +296,7 @@ void MaintenanceUi::sauvegarder()
         return;
     QString copie, erreur;
     const CurseurAttente attente;
-    if (!faireSauvegarde(f_.cheminBase_, &copie, &erreur)) {
+    if (!faireSauvegarde(f_.dossierDeLaBase(), &copie, &erreur)) {
         critique(erreur);
         return;
     }

@@ -434,11 +434,16 @@ bool FrmLabo::sauvegarderAvant()
     // A large practice's store takes seconds to copy.
     const bool faite = [&] {
         const CurseurAttente attente;
-        return faireSauvegarde(cheminBase_, nullptr, &erreur);
+        return faireSauvegarde(dossierDeLaBase(), nullptr, &erreur);
     }();
     if (!faite)
         signalerSauvegardeManquee(erreur);
     return faite;
+}
+
+QString FrmLabo::dossierDeLaBase() const
+{
+    return store_ && !store_->surServeur() ? QFileInfo(store_->chemin()).absolutePath() : cheminBase_;
 }
 
 void FrmLabo::signalerSauvegardeManquee(const QString& erreur)

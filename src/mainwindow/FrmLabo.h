@@ -69,6 +69,10 @@ public:
     QString fichierDonnees(const QString& nom) const override;
     void signalerErreurBase() override;
     bool sauvegarderAvant() override;
+    // The folder of the store in use, where its safety copies go: the data directory,
+    // or the folder the data were copied to ("Copier et déplacer"), which the program
+    // works on until it restarts.
+    QString dossierDeLaBase() const;
     // A safety copy that could not be made (erreur, in French): the command was not run.
     void signalerSauvegardeManquee(const QString& erreur);
     void rendreFocus() override;

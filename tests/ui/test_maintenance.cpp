@@ -215,6 +215,27 @@ TEST_F(Maintenance, CopieDUneBaseQuUnAutrePosteEcrit)
     EXPECT_TRUE(f_->base()->verifierIntegrite().isEmpty());
 }
 
+// After the copy the program works on the copied store: a safety copy is of that store,
+// beside it, with what was booked there since.
+TEST_F(Maintenance, LaSauvegardeEstCelleDeLaBaseEnService)
+{
+    preparer();
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Non};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+    controle<QAction>("mnuDeplaceBDD")->trigger();
+    ASSERT_EQ(f_->base()->chemin(), chemin("partage/Quarvel.mdb"));
+    f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""});
+    script_.oublier();
+    controle<QAction>("mnuSauvegarder")->trigger();
+    const QStringList copies = sauvegardes(chemin("partage"));
+    ASSERT_EQ(copies.size(), 1) << script_.textes().join(" | ").toStdString();
+    EXPECT_TRUE(script_.dernier().texte.contains(copies.first())) << script_.dernier().texte.toStdString();
+    EXPECT_EQ(base(QDir(dossier_->path()).relativeFilePath(copies.first()))->compter("Visite"), 4);
+    EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
+}
+
 TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
 {
     // The destination holds an older store and the copy of Quarvel.mdb fails there (its
