@@ -318,10 +318,16 @@ void PageProduits::retirerMedicament()
 void PageProduits::Charger_Produits_Visite(const QString& labo)
 {
     LstPr->clear();
+    lus_.reset();
     if (!c_.base())
         return;
     const QString l = labo.isNull() ? CboLs->currentText().trimmed() : labo;
-    if (const auto p = c_.base()->produitVisite(l, c_.medecinSelectionne(), DTP->date()))
+    const int echecs = c_.base()->nombreEchecs();
+    const auto p = c_.base()->produitVisite(l, c_.medecinSelectionne(), DTP->date());
+    if (c_.base()->nombreEchecs() != echecs)
+        return;
+    lus_ = ProduitsLus{l, c_.medecinSelectionne(), DTP->date(), p};
+    if (p)
         for (const QString& e : entreesProduits(p->produit))
             insererTrie(LstPr, e);
 }
@@ -398,25 +404,51 @@ void PageProduits::enregistrerProduits()
         return;
     }
     const LigneProduit p{0, medecin, labo, delegue, date, valeur};
-    bool ok;
-    if (!ligne) {
-        ok = c_.base()->ajouterProduit(p) >= 0;
-    } else if (valeur.trimmed().isEmpty()) {
-        if (!c_.base()->supprimerProduit(ligne->num)) {
-            c_.signalerErreurBase();
-            return;
+    // Read again and written under the write lock. The list was filled from this very
+    // visit's row: if another workstation saved the visit since, its products are not
+    // written over; the list shows them and the user makes his changes again.
+    const bool memeVisite = lus_ && lus_->labo == labo && lus_->medecin == medecin && lus_->date == date;
+    bool autrePoste = false;
+    bool supprimee = false;
+    std::optional<LigneProduit> enBase, ecrite;
+    const bool ok = c_.base()->sousVerrou([&] {
+        const int echecs = c_.base()->nombreEchecs();
+        enBase = c_.base()->produitVisite(labo, medecin, date);
+        if (c_.base()->nombreEchecs() != echecs)
+            return false;
+        const auto meme = [](const std::optional<LigneProduit>& a, const std::optional<LigneProduit>& b) {
+            return a.has_value() == b.has_value() && (!a || (a->num == b->num && a->produit == b->produit));
+        };
+        if (memeVisite && !meme(lus_->ligne, enBase)) {
+            autrePoste = true;
+            return false;
         }
-        information(QStringLiteral("Suppression des données enregistrées !"));
+        ecrite = p;
+        if (!enBase)
+            return (ecrite->num = c_.base()->ajouterProduit(p)) >= 0;
+        ecrite->num = enBase->num;
+        if (valeur.trimmed().isEmpty()) {
+            ecrite.reset();
+            return supprimee = c_.base()->supprimerProduit(enBase->num);
+        }
+        return c_.base()->majProduit(enBase->num, p);
+    });
+    if (autrePoste) {
+        Charger_Produits_Visite(labo);
+        information(QStringLiteral("Les produits présentés à cette visite ont été enregistrés sur un autre poste "
+                                   "pendant que vous les modifiiez : rien n'a été enregistré ici.\n\nLa liste montre "
+                                   "maintenant ce qui est enregistré ; refaites vos changements, puis enregistrez."));
         c_.rendreFocus();
         return;
-    } else {
-        ok = c_.base()->majProduit(ligne->num, p);
     }
     if (!ok) {
         c_.signalerErreurBase();
         return;
     }
-    information(QStringLiteral("Données enregistrées !"));
+    // The list stays as the user left it; it is now what the store holds.
+    lus_ = ProduitsLus{labo, medecin, date, ecrite};
+    information(supprimee ? QStringLiteral("Suppression des données enregistrées !")
+                          : QStringLiteral("Données enregistrées !"));
     c_.rendreFocus();
 }
 

@@ -98,6 +98,15 @@ private:
     EmpreinteFichier catalogueVu_;
     // The representative box was entered by the user: a choice there is his.
     bool choixDelegue_ = false;
+    // The visit whose products LstPr was filled from, and its row as read then. A save
+    // writes over that visit only while the store still holds that row: another
+    // workstation may have saved the same visit meanwhile.
+    struct ProduitsLus {
+        QString labo, medecin;
+        QDate date;
+        std::optional<LigneProduit> ligne;
+    };
+    std::optional<ProduitsLus> lus_;
 
     QLabel* LblS = nullptr;
     QLabel* LblH = nullptr;

@@ -3,12 +3,15 @@
 //   calvora_labos STORE ajouter|supprimer NAME...
 //   calvora_labos STORE renommer OLD NEW
 //   calvora_labos STORE supprimer-medecin NAME...   (a store file: Medecin.ini beside it)
+//   calvora_labos STORE produits LABO DOCTOR yyyy-MM-dd PRODUCTS
+//                                            a visit's products saved (added or replaced)
 // STORE is a store file or a server database's connection string. Prints how many
 // changes failed.
 #include "AutrePoste.h"
 #include "doctors/Medecins.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +28,15 @@ int main(int argc, char** argv)
         return 2;
     const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
     int echecs = 0;
-    if (!std::strcmp(argv[2], "renommer") && argc == 5) {
+    if (!std::strcmp(argv[2], "produits") && argc == 7) {
+        const QDate date = QDate::fromString(arg(5), Qt::ISODate);
+        const LigneProduit p{0, arg(4), arg(3), QStringLiteral("VM"), date, arg(6)};
+        const bool ok = s->sousVerrou([&] {
+            const auto ligne = s->produitVisite(arg(3), arg(4), date);
+            return ligne ? s->majProduit(ligne->num, p) : s->ajouterProduit(p) >= 0;
+        });
+        echecs = ok ? 0 : 1;
+    } else if (!std::strcmp(argv[2], "renommer") && argc == 5) {
         echecs = s->renommerLabo(arg(3), arg(4)) ? 0 : 1;
     } else if (!std::strcmp(argv[2], "supprimer-medecin")) {
         // As the window removes a doctor: his rows and his line of Medecin.ini together.

@@ -166,6 +166,46 @@ TEST_F(Produits, ProduitsDUneVisite)
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Quel produit faut il retirer !"));
 }
 
+// Another workstation saves the products of the same visit while they are changed here:
+// its products are not written over (nor doubled by a second row). Nothing is saved
+// here, the user is told, and the list shows what the store holds.
+TEST_F(Produits, LesProduitsDUneVisiteEnregistresAilleursNeSontPasEcrases)
+{
+    for (bool dejaEnregistree : {false, true}) {
+        SCOPED_TRACE(dejaEnregistree ? "visite déjà enregistrée" : "nouvelle visite");
+        arreter();
+        dossier_ = std::make_unique<QTemporaryDir>();
+        preparer();
+        if (dejaEnregistree)
+            s_->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(2014, 3, 5), "A\n"});
+        ASSERT_TRUE(demarrer());
+        choisirMedecin("DUPONT");
+        choisirLabo("ALPHA");
+        controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
+        produit("B");
+        ASSERT_EQ(autrePosteLabos(chemin(kBase), "produits", {"ALPHA", "DUPONT", "2014-03-05", "X\nY\n"}),
+                  QStringLiteral("0"));
+        script_.oublier();
+        controle<QPushButton>("CmdEnrPr")->click();
+        ASSERT_EQ(script_.messages.size(), 1u);
+        EXPECT_EQ(script_.dernier().texte,
+                  QStringLiteral("Les produits présentés à cette visite ont été enregistrés sur un autre poste pendant "
+                                 "que vous les modifiiez : rien n'a été enregistré ici.\n\nLa liste montre maintenant "
+                                 "ce qui est enregistré ; refaites vos changements, puis enregistrez."));
+        EXPECT_EQ(s_->compter("Produit"), 1);
+        EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->produit, QStringLiteral("X\nY\n"));
+        EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), (QStringList{"  ", "  X", "  Y"}));
+        // Changed again from there, the save goes through.
+        produit("B");
+        controle<QPushButton>("CmdEnrPr")->click();
+        EXPECT_EQ(script_.dernier().texte, QStringLiteral("Données enregistrées !"));
+        EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->produit, QStringLiteral("B\nX\nY\n"));
+        controle<QPushButton>("CmdEnrPr")->click();
+        EXPECT_EQ(script_.dernier().texte, QStringLiteral("Données enregistrées !"));
+        EXPECT_EQ(s_->compter("Produit"), 1);
+    }
+}
+
 TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
 {
     preparer();
