@@ -201,14 +201,14 @@ bool FrmLabo::demarrer()
     }
     if (serveur.isEmpty() && !installerEtMettreAJour())
         return false;
-    // From now on the store is shared like any other workstation's.
-    if (seul) {
-        seul.reset();
-        if (VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Partage, &verrou_, nullptr, kAttenteVerrou) ==
+    // From now on the store is shared like any other workstation's. A first start, which
+    // found no store to hold, takes its share of the one it has just installed.
+    seul.reset();
+    if (serveur.isEmpty() && !verrou_ && QFileInfo::exists(cheminDans(cheminBase_, kBase)) &&
+        VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Partage, &verrou_, nullptr, kAttenteVerrou) ==
             VerrouBase::Resultat::Occupe) {
-            critique(kEnReparation);
-            return false;
-        }
+        critique(kEnReparation);
+        return false;
     }
     const QString probleme = verifierRepertoireDonnees(cheminBase_);
     if (!probleme.isEmpty()) {

@@ -55,6 +55,10 @@ TEST_F(Demarrage, PremierLancementSurUneInstallationNeuve)
     EXPECT_TRUE(QFile::exists(chemin(kBase)));
     EXPECT_FALSE(QFile::exists(chemin(kBaseLivree)));
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,0,0,0\r\n"));
+    // It holds the store it installed, as every start does: a repair waits for it.
+    std::unique_ptr<VerrouBase> reparation;
+    EXPECT_EQ(VerrouBase::prendre(dossier_->path(), VerrouBase::Mode::Exclusif, &reparation),
+              VerrouBase::Resultat::Occupe);
 
     // The frame as it starts.
     EXPECT_EQ(f_->windowTitle(), QStringLiteral("    Gestion de la visite médicale"));
