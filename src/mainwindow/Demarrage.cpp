@@ -347,8 +347,10 @@ void FrmLabo::suivreLesLabos()
     const QSet<QString> vus(affiches.cbegin(), affiches.cend());
     for (const LigneLabo& l : labos) {
         const QString nom = l.labo.trimmed();
-        if (vus.contains(nom))
+        if (vus.contains(nom)) {
+            produits_->suivreDelegue(nom, QStringLiteral("  ") + l.nom.trimmed());
             continue;
+        }
         colonne_->ajouterLabo(nom, false);
         produits_->ajouterLabo(nom, QStringLiteral("  ") + l.nom.trimmed());
     }

@@ -552,9 +552,11 @@ void PageProduits::remplirLabos(const std::vector<LigneLabo>& labos)
 {
     // Sorted once and filled at once (a practice may list thousands of laboratories).
     QStringList noms, delegues;
+    delegues_.clear();
     for (const LigneLabo& l : labos) {
         noms << QStringLiteral("  ") + l.labo.trimmed();
         delegues << QStringLiteral("  ") + l.nom.trimmed();
+        delegues_.insert(l.labo.trimmed(), delegues.last());
     }
     noms = trier(noms);
     delegues = trier(delegues);
@@ -612,6 +614,7 @@ void PageProduits::changerDeJour(const QDate& veille)
 
 void PageProduits::ajouterLabo(const QString& nom, const QString& delegue)
 {
+    delegues_.insert(nom, delegue);
     insererTrie(CboDs, delegue);
     insererTrie(CboDh, delegue);
     insererTrie(CboLs, QStringLiteral("  ") + nom);
@@ -620,6 +623,7 @@ void PageProduits::ajouterLabo(const QString& nom, const QString& delegue)
 
 void PageProduits::retirerLabo(const QString& nom)
 {
+    delegues_.remove(nom);
     for (QComboBox* c : {CboLs, CboLh}) {
         const int i = c->findText(QStringLiteral("  ") + nom, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (i >= 0)
@@ -635,13 +639,16 @@ void PageProduits::laboSupprime(const QString& nom)
 
 void PageProduits::renommerLabo(const QString& ancien, const QString& nouveau)
 {
+    const QString delegue = delegues_.value(ancien);
     retirerLabo(ancien);
+    delegues_.insert(nouveau, delegue);
     insererTrie(CboLs, QStringLiteral("  ") + nouveau);
     insererTrie(CboLh, QStringLiteral("  ") + nouveau);
 }
 
 void PageProduits::renommerDelegue(const QString& ancien, const QString& ligne)
 {
+    delegues_.insert(c_.laboSelectionne(), ligne);
     const int k = CboDs->findText(ancien, Qt::MatchExactly | Qt::MatchCaseSensitive);
     // When the old name is not among the boxes' entries, the new one is only added.
     if (k >= 0) {
@@ -653,6 +660,34 @@ void PageProduits::renommerDelegue(const QString& ancien, const QString& ligne)
     choisirLaboProduits();
     insererTrie(CboDh, ligne);
     CboDh->setCurrentIndex(-1);
+}
+
+void PageProduits::suivreDelegue(const QString& labo, const QString& ligne)
+{
+    const auto vu = delegues_.find(labo);
+    if (vu == delegues_.end() || *vu == ligne)
+        return;
+    const QString ancien = *vu;
+    *vu = ligne;
+    // His entry is replaced in both boxes, as when his card is changed here: the visit's
+    // box shows him under his new name when his laboratory is the one chosen there, and
+    // a history filtered by his old name loses its choice. Every other choice stays,
+    // and nothing is reloaded: the visit's products may be being changed.
+    const bool sonLabo = CboLs->currentIndex() >= 0 && CboLs->currentText().trimmed() == labo;
+    for (QComboBox* c : {CboDs, CboDh}) {
+        const QSignalBlocker silence(c);
+        const QString choisi = c->currentIndex() >= 0 ? c->currentText() : QString();
+        const int k = c->findText(ancien, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (k >= 0)
+            retirerEntree(c, k);
+        const int i = insererTrie(c, ligne);
+        if (c == CboDs && sonLabo)
+            c->setCurrentIndex(i);
+        else if (choisi.isNull() || (c == CboDh && choisi == ancien))
+            c->setCurrentIndex(-1);
+        else
+            c->setCurrentIndex(c->findText(choisi, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    }
 }
 
 } // namespace calvora

@@ -3,6 +3,7 @@
 // the chosen doctor's history of presented products with its filters.
 #include "products/Produits.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QCheckBox;
@@ -66,6 +67,10 @@ public slots:
     // Another workstation removed the laboratory: its entries go, the boxes' other
     // choices stay.
     void laboSupprimeAilleurs(const QString& nom) { retirerLabo(nom); }
+    // The laboratory's representative as the store now names it (ligne: two spaces and
+    // the name): renamed on another workstation, his entry in the representative boxes
+    // follows, the boxes' choices kept.
+    void suivreDelegue(const QString& labo, const QString& ligne);
 
 private:
     void ajouterMedicament();   // menu button 8
@@ -107,6 +112,9 @@ private:
         std::optional<LigneProduit> ligne;
     };
     std::optional<ProduitsLus> lus_;
+    // Each laboratory's representative as the boxes show him, to follow a rename made
+    // on another workstation.
+    QHash<QString, QString> delegues_;
 
     QLabel* LblS = nullptr;
     QLabel* LblH = nullptr;

@@ -3,6 +3,7 @@
 //   calvora_labos STORE ajouter|supprimer NAME...
 //   calvora_labos STORE renommer OLD NEW
 //   calvora_labos STORE supprimer-medecin NAME...   (a store file: Medecin.ini beside it)
+//   calvora_labos STORE delegue LABO NAME            the laboratory's representative renamed
 //   calvora_labos STORE produits LABO DOCTOR yyyy-MM-dd PRODUCTS
 //                                            a visit's products saved (added or replaced)
 // STORE is a store file or a server database's connection string. Prints how many
@@ -28,7 +29,10 @@ int main(int argc, char** argv)
         return 2;
     const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
     int echecs = 0;
-    if (!std::strcmp(argv[2], "produits") && argc == 7) {
+    if (!std::strcmp(argv[2], "delegue") && argc == 5) {
+        const auto l = s->laboParNom(arg(3));
+        echecs = l && s->majChampLabo(l->num, ChampLabo::Nom, arg(4)) ? 0 : 1;
+    } else if (!std::strcmp(argv[2], "produits") && argc == 7) {
         const QDate date = QDate::fromString(arg(5), Qt::ISODate);
         const LigneProduit p{0, arg(4), arg(3), QStringLiteral("VM"), date, arg(6)};
         const bool ok = s->sousVerrou([&] {

@@ -206,6 +206,37 @@ TEST_F(Produits, LesProduitsDUneVisiteEnregistresAilleursNeSontPasEcrases)
     }
 }
 
+// A representative renamed on another workstation: the representative boxes follow at
+// the window's next look, as after a change of his card here. The visit being entered
+// is not reloaded, and a history filter on someone else stays.
+TEST_F(Produits, UnDelegueRenommeAilleursSuit)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
+    produit("B");
+    auto* filtre = controle<QComboBox>("CboDh");
+    filtre->setCurrentIndex(filtre->findText("  Paul"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "delegue", {"ALPHA", "Jacques"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(entrees(controle<QComboBox>("CboDs")), (QStringList{"  Jacques", "  Paul"}));
+    EXPECT_EQ(entrees(filtre), (QStringList{"  Jacques", "  Paul"}));
+    EXPECT_EQ(controle<QComboBox>("CboDs")->currentText(), QStringLiteral("  Jacques"));
+    EXPECT_EQ(filtre->currentText(), QStringLiteral("  Paul"));
+    EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), QStringList{"  B"});
+    // The visit is saved under his new name.
+    controle<QPushButton>("CmdEnrPr")->click();
+    EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->delegue, QStringLiteral("Jacques"));
+    // The next change elsewhere does not take the rename twice.
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "ajouter", {"GAMMA"}), QStringLiteral("0"));
+    laisserVeiller();
+    const QString gamma = QStringLiteral("  Nom_Labo_%1").arg(s_->laboParNom("GAMMA")->num);
+    EXPECT_EQ(entrees(controle<QComboBox>("CboDs")), (QStringList{"  Jacques", gamma, "  Paul"}));
+    EXPECT_EQ(entrees(filtre), (QStringList{"  Jacques", gamma, "  Paul"}));
+}
+
 TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
 {
     preparer();
