@@ -10,6 +10,7 @@
 #include "common/ListesUi.h"
 #include "maintenance/CopieDonnees.h"
 #include "mainwindow/FrmLabo.h"
+#include "store/LecteurJet.h"
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
@@ -211,8 +212,14 @@ void MaintenanceUi::changerChemin()
     // choice would otherwise stop every later start.
     {
         QString erreur;
-        const auto essai = ouvrirBaseDuRepertoire(chemin, &erreur);
-        if (!essai) {
+        // An older program's Access store is converted by the next start, as in any data
+        // folder: it only has to read as one.
+        const QString base = cheminDans(chemin, kBase);
+        const bool ouvrable = formatBase(base) == FormatBase::Jet && connexionDuRepertoire(chemin, &erreur).isEmpty() &&
+                                      erreur.isEmpty()
+                                  ? baseAccessLisible(base, &erreur)
+                                  : ouvrirBaseDuRepertoire(chemin, &erreur) != nullptr;
+        if (!ouvrable) {
             critique(QStringLiteral("Le dossier %1 ne contient pas de base Quarvel.mdb que le programme puisse ouvrir "
                                     "(détail : %2).\n\nLe chemin actuel est conservé ; choisissez le fichier "
                                     "Quarvel.mdb d'un dossier où les données ont été copiées.")

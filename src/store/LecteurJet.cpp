@@ -190,6 +190,23 @@ bool LecteurJet::lire(const QString& table, const std::function<void(const QVari
     return true;
 }
 
+bool baseAccessLisible(const QString& chemin, QString* erreur)
+{
+    const auto lecteur = LecteurJet::ouvrir(chemin, erreur);
+    if (!lecteur)
+        return false;
+    const QStringList tables = lecteur->tables();
+    for (const QString& t : {QStringLiteral("Labo"), QStringLiteral("Visite")}) {
+        if (!tables.contains(t, Qt::CaseInsensitive)) {
+            if (erreur)
+                *erreur = QStringLiteral("la base Access %1 n'a pas de table %2 : ce n'est pas une base de rendez-vous")
+                              .arg(QDir::toNativeSeparators(chemin), t);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool convertirJetEnSqlite(const QString& jet, const QString& cheminSqlite, QString* erreur)
 {
     auto lecteur = LecteurJet::ouvrir(jet, erreur);

@@ -39,6 +39,10 @@ private:
     std::unique_ptr<Etat> e_;
 };
 
+// Whether the Jet file reads as an older program's store (its Labo and Visite tables):
+// the start converts such a store. *erreur (French) says why not.
+bool baseAccessLisible(const QString& chemin, QString* erreur = nullptr);
+
 // Writes every user table of a Jet file into a new SQLite file (which must not exist),
 // with the same table and column names and the rows in stored order; dates as
 // yyyy-mm-dd (with Thh:mm:ss when they have a time). For the imports, which then read

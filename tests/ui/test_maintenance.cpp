@@ -1,5 +1,6 @@
 #include "ui/Fixture.h"
 
+#include "store/LecteurJet.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
 #include "store/Verrou.h"
@@ -301,16 +302,46 @@ TEST_F(Maintenance, ChangementDuCheminDeLaBase)
     EXPECT_FALSE(f_->isVisible());
 }
 
+// The folder of an older program, whose Quarvel.mdb is an Access (Jet) file: the path
+// is taken, and the next start converts the store, as it does in any data folder.
+TEST_F(Maintenance, ChangementVersLeDossierDUnAncienProgramme)
+{
+    preparer();
+    QDir(dossier_->path()).mkdir("ancien");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), chemin("ancien/Quarvel.mdb")));
+    QFile::setPermissions(chemin("ancien/Quarvel.mdb"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Oui};
+    script_.fichiersAChoisir = {chemin("ancien/Quarvel.mdb")};
+    controle<QAction>("mnuCheminBDD")->trigger();
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Le programme doit être redémarré.")) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(fichier(kFichierChemin), chemin("ancien") + "\r\n");
+    arreter();
+    script_.oublier();
+    ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("au format Access (Jet)")));
+    EXPECT_EQ(formatBase(chemin("ancien/Quarvel.mdb")), FormatBase::Sqlite);
+    EXPECT_GT(f_->base()->compter("Visite"), 0);
+}
+
 TEST_F(Maintenance, ChangementVersUnDossierSansBaseRefuse)
 {
     // Another .mdb, in a folder without a store, or beside a file that is no store:
     // the path is kept and the program goes on.
-    const char* cas[] = {"autre/Ostrel.mdb", "vide/Quarvel.mdb"};
+    // An Access file cut short is no store either, nor an Access file of something else.
+    const char* cas[] = {"autre/Ostrel.mdb", "vide/Quarvel.mdb", "coupee/Quarvel.mdb", "table/Quarvel.mdb"};
     preparer();
-    QDir(dossier_->path()).mkpath("autre");
-    QDir(dossier_->path()).mkpath("vide");
+    for (const char* d : {"autre", "vide", "coupee", "table"})
+        QDir(dossier_->path()).mkpath(d);
     ASSERT_TRUE(Store::creer(chemin("autre/Ostrel.mdb")));
     ASSERT_TRUE(ecrireLignes(chemin("vide/Quarvel.mdb"), {"pas une base"}));
+    {
+        QFile jet(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"));
+        QFile coupee(chemin("coupee/Quarvel.mdb"));
+        ASSERT_TRUE(jet.open(QIODevice::ReadOnly) && coupee.open(QIODevice::WriteOnly));
+        coupee.write(jet.read(2048));
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/testV1997.mdb"), chemin("table/Quarvel.mdb")));
     ASSERT_TRUE(demarrer());
     for (const char* c : cas) {
         script_.oublier();
