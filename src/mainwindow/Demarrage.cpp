@@ -19,6 +19,7 @@
 #include "store/ServeurPg.h"
 
 #include <QAction>
+#include <utility>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -142,6 +143,10 @@ bool FrmLabo::demarrer()
     // this start holds it alone: another workstation working on it would go on writing
     // into the replaced file, and all it wrote from then on would be lost.
     std::unique_ptr<VerrouBase> seul;
+    // What a crash left and this start dealt with, told once the store is shared again
+    // (unless the store is about to be replaced): a message left open must not keep the
+    // other workstations from starting.
+    QStringList aDire;
     // Only a folder that holds a store (or what an interrupted upgrade left of it) is
     // touched: a wrong path gets its message below and nothing written.
     if (serveur.isEmpty() && QFileInfo(cheminBase_).isDir() && !QDir::isRelativePath(cheminBase_) &&
@@ -173,10 +178,15 @@ bool FrmLabo::demarrer()
             return false;
         }
         if (!compteRendu.isEmpty())
-            information(compteRendu);
+            aDire << compteRendu;
         compteRendu = nettoyerRestes(cheminBase_);
         if (!compteRendu.isEmpty())
-            information(compteRendu);
+            aDire << compteRendu;
+        // Read before the replacement's own messages, when one follows.
+        if (seul && remplacementAuDemarrage(repProgramme_, cheminBase_)) {
+            for (const QString& m : std::exchange(aDire, {}))
+                information(m);
+        }
         // The store of an older program, a Jet (Access) file: converted before anything
         // else reads it.
         if (formatBase(cheminDans(cheminBase_, kBase)) == FormatBase::Jet) {
@@ -210,6 +220,8 @@ bool FrmLabo::demarrer()
         critique(kEnReparation);
         return false;
     }
+    for (const QString& m : aDire)
+        information(m);
     const QString probleme = verifierRepertoireDonnees(cheminBase_);
     if (!probleme.isEmpty()) {
         critique(probleme);

@@ -21,6 +21,8 @@ namespace calvora::test {
 Reponse DialoguesScript::afficher(const Message& m)
 {
     messages.push_back(m);
+    if (pendantMessage)
+        pendantMessage(m);
     if (m.boutons == Boutons::Ok)
         return Reponse::Ok;
     if (reponses.empty()) {

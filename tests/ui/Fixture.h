@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ public:
     std::vector<QUrl> adresses;
 
     Reponse afficher(const Message& m) override;
+    // Run while a message is shown, as if its box were open (what the program holds then).
+    std::function<void(const Message&)> pendantMessage;
     std::optional<QString> saisir(const Saisie& s) override;
     // Folder and file choosers answer in order too; an empty answer is a Cancel.
     std::deque<QString> dossiersAChoisir;

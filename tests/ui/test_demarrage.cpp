@@ -507,10 +507,24 @@ TEST_F(Demarrage, RestesDUneInterruptionReconnus)
         QFile f(chemin("Absences.txt.Zz99yy"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    // While the report is open, another workstation can start: this one no longer holds
+    // the store alone.
+    bool autrePosteDemarre = false;
+    script_.pendantMessage = [&](const Message&) {
+        QProcess poste;
+        poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", dossier_->path()});
+        while (poste.state() != QProcess::NotRunning && !poste.readAllStandardOutput().contains("pret"))
+            poste.waitForReadyRead(5000);
+        autrePosteDemarre = poste.state() != QProcess::NotRunning;
+        poste.kill();
+        poste.waitForFinished();
+    };
     ASSERT_TRUE(demarrer());
+    script_.pendantMessage = {};
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Information);
     EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("la base n'a pas été modifiée")));
+    EXPECT_TRUE(autrePosteDemarre);
     EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
     EXPECT_FALSE(QFile::exists(chemin("New.mdb-journal")));
     EXPECT_FALSE(QFile::exists(chemin("Medecin.ini.Ab12Cd")));
