@@ -75,7 +75,7 @@ const QString kEnReparation = QStringLiteral("La base de données est en cours d
                                              "sera terminée.");
 } // namespace
 
-bool FrmLabo::installerEtMettreAJour()
+bool FrmLabo::installerEtMettreAJour(QStringList* aDire)
 {
     QString erreur;
     const Installation installation = installerBaseLivree(repProgramme_, &erreur);
@@ -84,6 +84,9 @@ bool FrmLabo::installerEtMettreAJour()
         return false;
     }
     if (installation == Installation::AMettreAJour && verifierRepertoireDonnees(cheminBase_).isEmpty()) {
+        // What came before is told before the upgrade's own messages.
+        for (const QString& m : std::exchange(*aDire, {}))
+            information(m);
         information(QStringLiteral("Le programme doit mettre à jour votre base de données."));
         information(QStringLiteral(" La base de données mise à jour sera celle que vous avez choisie, si vous avez "
                                    "changé son chemin.\n\nPar défaut, elle est sur votre dsique, dans le répertoire "
@@ -100,7 +103,7 @@ bool FrmLabo::installerEtMettreAJour()
                          .arg(erreur));
             return false;
         }
-        information(QStringLiteral("Mise à jour des bases terminée."));
+        *aDire << QStringLiteral("Mise à jour des bases terminée.");
     }
     return true;
 }
@@ -143,9 +146,9 @@ bool FrmLabo::demarrer()
     // this start holds it alone: another workstation working on it would go on writing
     // into the replaced file, and all it wrote from then on would be lost.
     std::unique_ptr<VerrouBase> seul;
-    // What a crash left and this start dealt with, told once the store is shared again
-    // (unless the store is about to be replaced): a message left open must not keep the
-    // other workstations from starting.
+    // What a crash left and this start dealt with, and the end of a replacement, told
+    // once the store is shared again (what precedes a replacement is told before it): a
+    // message left open must not keep the other workstations from starting.
     QStringList aDire;
     // Only a folder that holds a store (or what an interrupted upgrade left of it) is
     // touched: a wrong path gets its message below and nothing written.
@@ -205,11 +208,11 @@ bool FrmLabo::demarrer()
                              .arg(erreur));
                 return false;
             }
-            information(QStringLiteral("Conversion terminée. La base Access d'origine est gardée sous le nom %1.")
-                            .arg(garde));
+            aDire << QStringLiteral("Conversion terminée. La base Access d'origine est gardée sous le nom %1.")
+                         .arg(garde);
         }
     }
-    if (serveur.isEmpty() && !installerEtMettreAJour())
+    if (serveur.isEmpty() && !installerEtMettreAJour(&aDire))
         return false;
     // From now on the store is shared like any other workstation's. A first start, which
     // found no store to hold, takes its share of the one it has just installed.

@@ -93,8 +93,9 @@ protected:
 
 private:
     // The shipped store put in place, or the practice's brought to this version: the
-    // part of the start that concerns a store file. False when the start stops.
-    bool installerEtMettreAJour();
+    // part of the start that concerns a store file. False when the start stops. What is
+    // to be told once the store is shared again goes to *aDire.
+    bool installerEtMettreAJour(QStringList* aDire);
     // The maintenance commands replace the store, the data directory and the lock.
     friend class MaintenanceUi;
 

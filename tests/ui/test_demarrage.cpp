@@ -392,7 +392,22 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
         s->ajouterProduit({0, "DUPONT", "ALPHA", "Nom_Labo_2", QDate(2014, 3, 5), "X\n"});
     }
     livrerBaseVide();
+    // Once the store is replaced, another workstation can start while the end is told.
+    bool autrePosteDemarre = false;
+    script_.pendantMessage = [&](const Message& m) {
+        if (m.texte != QStringLiteral("Mise à jour des bases terminée."))
+            return;
+        QProcess poste;
+        poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", dossier_->path()});
+        while (poste.state() != QProcess::NotRunning && !poste.readAllStandardOutput().contains("pret"))
+            poste.waitForReadyRead(5000);
+        autrePosteDemarre = poste.state() != QProcess::NotRunning;
+        poste.kill();
+        poste.waitForFinished();
+    };
     ASSERT_TRUE(demarrer());
+    script_.pendantMessage = {};
+    EXPECT_TRUE(autrePosteDemarre);
     ASSERT_EQ(script_.messages.size(), 3u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Le programme doit mettre à jour votre base de données."));
     EXPECT_TRUE(script_.messages[1].texte.startsWith(
