@@ -115,6 +115,10 @@ void MaintenanceUi::copierDonnees()
     if (surLaDestination)
         f_.verrou_.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The copies are made as every file of the destination is: for the practice's group
+    // too when that folder is shared by its group, whatever this folder's rule.
+    reglerMasqueDeCreation(d);
+    const auto masque = qScopeGuard([&] { reglerMasqueDeCreation(f_.cheminBase_); });
     const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(f_.repProgramme_), kFichierPreferences)).absoluteFilePath();
     QStringList copies;
     QStringList gardes;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTableWidget>
+#include <sys/stat.h>
 
 namespace calvora::test {
 
@@ -235,6 +236,32 @@ TEST_F(Maintenance, LaSauvegardeEstCelleDeLaBaseEnService)
     EXPECT_TRUE(script_.dernier().texte.contains(copies.first())) << script_.dernier().texte.toStdString();
     EXPECT_EQ(base(QDir(dossier_->path()).relativeFilePath(copies.first()))->compter("Visite"), 4);
     EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
+}
+
+// The data moved to a folder the practice's accounts share through its group, from a
+// folder of this account alone: the copies are for the group too, as every file made
+// in such a folder, or the other workstations could not open them.
+TEST_F(Maintenance, CopieVersUnDossierPartageParSonGroupe)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex"}));
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_EQ(::chmod(QFile::encodeName(dossier_->path()).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(chemin("partage")).constData(), 02770), 0);
+    ASSERT_TRUE(demarrer());
+    script_.reponses = {Reponse::Oui, Reponse::Non};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+    controle<QAction>("mnuDeplaceBDD")->trigger();
+    ASSERT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Copie des fichiers terminée !")));
+    const auto droits = [&](const QString& nom) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(chemin(nom)).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    for (const char* nom : {"partage/Quarvel.mdb", "partage/Medoc.txt", "partage/Medecin.ini"})
+        EXPECT_EQ(droits(nom), 0660u) << nom;
+    // What is made in this account's own folder afterwards is still its alone.
+    ASSERT_TRUE(ecrireLignes(chemin("Nouveau.txt"), {"x"}));
+    EXPECT_EQ(droits("Nouveau.txt"), 0600u);
 }
 
 TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
