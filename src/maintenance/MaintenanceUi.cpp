@@ -117,8 +117,7 @@ void MaintenanceUi::copierDonnees()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The copies are made as every file of the destination is: for the practice's group
     // too when that folder is shared by its group, whatever this folder's rule.
-    reglerMasqueDeCreation(d);
-    const auto masque = qScopeGuard([&] { reglerMasqueDeCreation(f_.cheminBase_); });
+    const MasqueDuDossier masque(d);
     const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(f_.repProgramme_), kFichierPreferences)).absoluteFilePath();
     QStringList copies;
     QStringList gardes;
@@ -271,7 +270,7 @@ void MaintenanceUi::purgerRendezVous()
                                    "avant la purge. Ses sauvegardes sont celles du serveur.")
                         .arg(f_.store_->description()));
     else
-        copie = [&, dossier = f_.dossierDeLaBase()] { return faireSauvegarde(dossier, nullptr, &erreurCopie); };
+        copie = [&] { return f_.faireSauvegardeDeLaBase(nullptr, &erreurCopie); };
     std::optional<CurseurAttente> attente(std::in_place);
     const int n = f_.store_->purgerAnnee(*an, copie);
     if (n > 0)
@@ -307,7 +306,7 @@ void MaintenanceUi::sauvegarder()
         return;
     QString copie, erreur;
     const CurseurAttente attente;
-    if (!faireSauvegarde(f_.dossierDeLaBase(), &copie, &erreur)) {
+    if (!f_.faireSauvegardeDeLaBase(&copie, &erreur)) {
         critique(erreur);
         return;
     }

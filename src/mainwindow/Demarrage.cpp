@@ -451,7 +451,7 @@ bool FrmLabo::sauvegarderAvant()
     // A large practice's store takes seconds to copy.
     const bool faite = [&] {
         const CurseurAttente attente;
-        return faireSauvegarde(dossierDeLaBase(), nullptr, &erreur);
+        return faireSauvegardeDeLaBase(nullptr, &erreur);
     }();
     if (!faite)
         signalerSauvegardeManquee(erreur);
@@ -461,6 +461,13 @@ bool FrmLabo::sauvegarderAvant()
 QString FrmLabo::dossierDeLaBase() const
 {
     return store_ && !store_->surServeur() ? QFileInfo(store_->chemin()).absolutePath() : cheminBase_;
+}
+
+bool FrmLabo::faireSauvegardeDeLaBase(QString* copie, QString* erreur) const
+{
+    const QString dossier = dossierDeLaBase();
+    const MasqueDuDossier masque(dossier);
+    return faireSauvegarde(dossier, copie, erreur);
 }
 
 void FrmLabo::signalerSauvegardeManquee(const QString& erreur)

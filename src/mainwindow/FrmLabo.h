@@ -73,6 +73,9 @@ public:
     // or the folder the data were copied to ("Copier et déplacer"), which the program
     // works on until it restarts.
     QString dossierDeLaBase() const;
+    // A safety copy of the store in use, in Sauvegardes/ beside it, made as every file
+    // of that folder is.
+    bool faireSauvegardeDeLaBase(QString* copie, QString* erreur) const;
     // A safety copy that could not be made (erreur, in French): the command was not run.
     void signalerSauvegardeManquee(const QString& erreur);
     void rendreFocus() override;

@@ -197,11 +197,25 @@ QString nettoyerRestes(const QString& cheminBase)
     return compteRendu;
 }
 
-void reglerMasqueDeCreation(const QString& cheminBase)
+namespace {
+mode_t masquePour(const QString& dossier)
 {
     struct stat d {};
-    const bool groupe = ::stat(QFile::encodeName(cheminBase).constData(), &d) == 0 && (d.st_mode & S_IWGRP);
-    ::umask(groupe ? 007 : 077);
+    const bool groupe = ::stat(QFile::encodeName(dossier).constData(), &d) == 0 && (d.st_mode & S_IWGRP);
+    return groupe ? 007 : 077;
+}
+} // namespace
+
+void reglerMasqueDeCreation(const QString& cheminBase)
+{
+    ::umask(masquePour(cheminBase));
+}
+
+MasqueDuDossier::MasqueDuDossier(const QString& dossier) : avant_(::umask(masquePour(dossier))) {}
+
+MasqueDuDossier::~MasqueDuDossier()
+{
+    ::umask(mode_t(avant_));
 }
 
 void donnerDroitsDeCreation(const QString& chemin)

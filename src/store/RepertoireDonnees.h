@@ -74,6 +74,19 @@ QString nettoyerRestes(const QString& cheminBase);
 // and by the group too when the data folder is writable by its group (a folder shared
 // by the practice's accounts); never by others.
 void reglerMasqueDeCreation(const QString& cheminBase);
+// The same rule for the files made in another folder while it lives (the data copied
+// to a folder, the safety copies beside the store in use); the process's rule is put
+// back after.
+class MasqueDuDossier {
+public:
+    explicit MasqueDuDossier(const QString& dossier);
+    ~MasqueDuDossier();
+    MasqueDuDossier(const MasqueDuDossier&) = delete;
+    MasqueDuDossier& operator=(const MasqueDuDossier&) = delete;
+
+private:
+    unsigned avant_;
+};
 // Gives a file that came from elsewhere (the shipped store, a file the engine made
 // with its own default mode) the permissions of a file this process creates.
 void donnerDroitsDeCreation(const QString& chemin);

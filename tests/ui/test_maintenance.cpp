@@ -259,6 +259,12 @@ TEST_F(Maintenance, CopieVersUnDossierPartageParSonGroupe)
     };
     for (const char* nom : {"partage/Quarvel.mdb", "partage/Medoc.txt", "partage/Medecin.ini"})
         EXPECT_EQ(droits(nom), 0660u) << nom;
+    // The safety copies of the store now in use go beside it, made the same way.
+    controle<QAction>("mnuSauvegarder")->trigger();
+    const QStringList copies = sauvegardes(chemin("partage"));
+    ASSERT_EQ(copies.size(), 1) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(droits("partage/Sauvegardes"), 0770u);
+    EXPECT_EQ(droits(QDir(dossier_->path()).relativeFilePath(copies.first())), 0660u);
     // What is made in this account's own folder afterwards is still its alone.
     ASSERT_TRUE(ecrireLignes(chemin("Nouveau.txt"), {"x"}));
     EXPECT_EQ(droits("Nouveau.txt"), 0600u);
