@@ -337,10 +337,10 @@ void FrmLabo::suivreLesMedecins()
 
 void FrmLabo::suivreLesLabos()
 {
-    const int echecs = store_->nombreEchecs();
+    const LecturesSurveillees lecture(*store_);
     const auto labos = store_->labos();
     // A read that failed is no laboratory removed.
-    if (store_->nombreEchecs() != echecs)
+    if (lecture.echec())
         return;
     QSet<QString> enBase;
     for (const LigneLabo& l : labos)

@@ -209,13 +209,20 @@ void PageProduits::rechargerCatalogue()
         CboPrPr->clear();
     }
     Charger_Medicaments();
-    const auto trouvees = CboPr->liste->findItems(entreeChoisie, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!entreeChoisie.isEmpty() && !trouvees.isEmpty())
-        CboPr->setCurrentIndex(CboPr->liste->row(trouvees.first()));
+    choisirMedicament(entreeChoisie);
     CboPr->setText(tape);
     // The history's filter stays as it is: no new choice by the user.
     const QSignalBlocker silence(CboPrPr);
     CboPrPr->setCurrentIndex(filtre.isEmpty() ? -1 : CboPrPr->findText(filtre, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void PageProduits::choisirMedicament(const QString& entree)
+{
+    if (entree.isEmpty())
+        return;
+    const auto trouvees = CboPr->liste->findItems(entree, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!trouvees.isEmpty())
+        CboPr->setCurrentIndex(CboPr->liste->row(trouvees.first()));
 }
 
 void PageProduits::appliquerMarge(const QString& texte)
@@ -257,9 +264,7 @@ void PageProduits::ajouterMedicament()
         CboPr->setText(entreesCatalogue({texte.trimmed()}).first());
         rechargerCatalogue();
         CboPrPr->setCurrentIndex(-1);
-        const auto trouvees = CboPr->liste->findItems(CboPr->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (!trouvees.isEmpty())
-            CboPr->setCurrentIndex(CboPr->liste->row(trouvees.first()));
+        choisirMedicament(CboPr->text());
         return;
     }
     const int pos = CboPr->insererTrie(entree);
@@ -322,9 +327,9 @@ void PageProduits::Charger_Produits_Visite(const QString& labo)
     if (!c_.base())
         return;
     const QString l = labo.isNull() ? CboLs->currentText().trimmed() : labo;
-    const int echecs = c_.base()->nombreEchecs();
+    const LecturesSurveillees lecture(*c_.base());
     const auto p = c_.base()->produitVisite(l, c_.medecinSelectionne(), DTP->date());
-    if (c_.base()->nombreEchecs() != echecs)
+    if (lecture.echec())
         return;
     lus_ = ProduitsLus{l, c_.medecinSelectionne(), DTP->date(), p};
     if (p)
@@ -412,9 +417,9 @@ void PageProduits::enregistrerProduits()
     bool supprimee = false;
     std::optional<LigneProduit> enBase, ecrite;
     const bool ok = c_.base()->sousVerrou([&] {
-        const int echecs = c_.base()->nombreEchecs();
+        const LecturesSurveillees lecture(*c_.base());
         enBase = c_.base()->produitVisite(labo, medecin, date);
-        if (c_.base()->nombreEchecs() != echecs)
+        if (lecture.echec())
             return false;
         const auto meme = [](const std::optional<LigneProduit>& a, const std::optional<LigneProduit>& b) {
             return a.has_value() == b.has_value() && (!a || (a->num == b->num && a->produit == b->produit));

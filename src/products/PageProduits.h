@@ -95,6 +95,8 @@ private:
     void filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes, FormeHistorique forme);
 
     void rechargerCatalogue();
+    // The catalogue's entry chosen in the medication box, when it is listed.
+    void choisirMedicament(const QString& entree);
     // The doctor's whole history, read as it is scrolled.
     void relireHistorique();
 

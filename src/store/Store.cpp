@@ -905,14 +905,14 @@ bool Store::executer(const char* sql)
 
 bool Store::transaction(const std::function<bool()>& travail)
 {
-    // IMMEDIATE takes the write lock at once, so a second workstation waits here (busy
-    // timeout) rather than failing halfway through. On a server, one lock of the
-    // practice's, held to the end of the transaction, does the same: every check made
-    // in it still holds at the commit.
     // Within a transaction already (a change of the store and of a shared file under
     // one lock), the work is part of it: it commits or rolls back with it.
     if (enTransaction_)
         return travail();
+    // IMMEDIATE takes the write lock at once, so a second workstation waits here (busy
+    // timeout) rather than failing halfway through. On a server, one lock of the
+    // practice's, held to the end of the transaction, does the same: every check made
+    // in it still holds at the commit.
     const auto annuler = [&] {
         const QString e = erreur_;
         executer("ROLLBACK");

@@ -215,14 +215,37 @@ QString FenetreTest::autrePosteLabos(const QString& base, const QString& quoi, c
     return QString::fromLatin1(poste.readAllStandardOutput()).trimmed();
 }
 
-std::unique_ptr<QProcess> FenetreTest::autrePosteVerrouille()
+namespace {
+// The helper process on a routine that holds something until killed: returned once it
+// said it holds it, or once it ended.
+std::unique_ptr<QProcess> posteQuiTient(const QStringList& args)
 {
     auto poste = std::make_unique<QProcess>();
-    poste->start(QStringLiteral(CALVORA_INTERROMPRE), {QStringLiteral("verrouiller"), chemin(kBase)});
+    poste->start(QStringLiteral(CALVORA_INTERROMPRE), args);
     EXPECT_TRUE(poste->waitForStarted());
     while (!poste->readAllStandardOutput().contains("pret") && poste->state() == QProcess::Running)
         poste->waitForReadyRead(5000);
     return poste;
+}
+} // namespace
+
+std::unique_ptr<QProcess> FenetreTest::autrePosteVerrouille()
+{
+    return posteQuiTient({QStringLiteral("verrouiller"), chemin(kBase)});
+}
+
+std::unique_ptr<QProcess> FenetreTest::autrePosteOuvert(const QString& dossier)
+{
+    return posteQuiTient({QStringLiteral("tenir"), dossier});
+}
+
+bool FenetreTest::autrePostePeutOuvrir(const QString& dossier)
+{
+    const auto poste = autrePosteOuvert(dossier);
+    const bool ouvert = poste->state() == QProcess::Running;
+    poste->kill();
+    poste->waitForFinished();
+    return ouvert;
 }
 
 void FenetreTest::doubleCliquer(QListWidget* liste, const QString& ligne)

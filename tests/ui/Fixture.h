@@ -141,6 +141,11 @@ protected:
     // Another workstation that holds the store's write lock, readers shut out, from the
     // moment this returns until the process is killed.
     std::unique_ptr<QProcess> autrePosteVerrouille();
+    // Another workstation's Calvora on the data folder dossier: it holds its share of the
+    // store while the process runs, and has ended at once when it could not have it.
+    std::unique_ptr<QProcess> autrePosteOuvert(const QString& dossier);
+    // Whether such a workstation can start on dossier now (it is closed again at once).
+    bool autrePostePeutOuvrir(const QString& dossier);
     // Another workstation (a process of its own) that adds ("ajouter") or removes
     // ("supprimer") laboratories of the store base (a file or a connection string); what
     // it printed: how many changes failed.

@@ -395,15 +395,8 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
     // Once the store is replaced, another workstation can start while the end is told.
     bool autrePosteDemarre = false;
     script_.pendantMessage = [&](const Message& m) {
-        if (m.texte != QStringLiteral("Mise à jour des bases terminée."))
-            return;
-        QProcess poste;
-        poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", dossier_->path()});
-        while (poste.state() != QProcess::NotRunning && !poste.readAllStandardOutput().contains("pret"))
-            poste.waitForReadyRead(5000);
-        autrePosteDemarre = poste.state() != QProcess::NotRunning;
-        poste.kill();
-        poste.waitForFinished();
+        if (m.texte == QStringLiteral("Mise à jour des bases terminée."))
+            autrePosteDemarre = autrePostePeutOuvrir(dossier_->path());
     };
     ASSERT_TRUE(demarrer());
     script_.pendantMessage = {};
@@ -525,15 +518,7 @@ TEST_F(Demarrage, RestesDUneInterruptionReconnus)
     // While the report is open, another workstation can start: this one no longer holds
     // the store alone.
     bool autrePosteDemarre = false;
-    script_.pendantMessage = [&](const Message&) {
-        QProcess poste;
-        poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", dossier_->path()});
-        while (poste.state() != QProcess::NotRunning && !poste.readAllStandardOutput().contains("pret"))
-            poste.waitForReadyRead(5000);
-        autrePosteDemarre = poste.state() != QProcess::NotRunning;
-        poste.kill();
-        poste.waitForFinished();
-    };
+    script_.pendantMessage = [&](const Message&) { autrePosteDemarre = autrePostePeutOuvrir(dossier_->path()); };
     ASSERT_TRUE(demarrer());
     script_.pendantMessage = {};
     ASSERT_EQ(script_.messages.size(), 1u);
@@ -581,10 +566,8 @@ TEST_F(Demarrage, RemplacementDeLaBaseAttendLesAutresPostes)
             base(kBase)->ajouterLabo("ALPHA");
             livrerBaseVide();
         }
-        QProcess poste;
-        poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", dossier_->path()});
-        while (!poste.readAllStandardOutput().contains("pret"))
-            ASSERT_TRUE(poste.waitForReadyRead(10000));
+        const auto poste = autrePosteOuvert(dossier_->path());
+        ASSERT_EQ(poste->state(), QProcess::Running);
         script_.oublier();
         EXPECT_FALSE(demarrer());
         ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
@@ -598,8 +581,8 @@ TEST_F(Demarrage, RemplacementDeLaBaseAttendLesAutresPostes)
         EXPECT_EQ(QFile::exists(chemin(kBaseLivree)), !jet);
         EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
         EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel_Access.mdb")));
-        poste.kill();
-        poste.waitForFinished();
+        poste->kill();
+        poste->waitForFinished();
         arreter();
         script_.oublier();
         ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();

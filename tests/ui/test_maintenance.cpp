@@ -25,6 +25,15 @@ protected:
         s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
         s->ajouterProduit({0, "DUPONT", "ALPHA", "X", QDate(2012, 3, 5), "P\n"});
     }
+    // "Copier et déplacer" from the data folder to dossier, without a sub-folder; suite
+    // answers the questions that follow (a file of the destination to replace).
+    void copierVers(const QString& dossier, std::initializer_list<Reponse> suite = {})
+    {
+        script_.reponses = {Reponse::Oui, Reponse::Non};
+        script_.reponses.insert(script_.reponses.end(), suite);
+        script_.dossiersAChoisir = {dossier_->path(), dossier};
+        controle<QAction>("mnuDeplaceBDD")->trigger();
+    }
 };
 
 TEST_F(Maintenance, PurgeDUneAnnee)
@@ -164,17 +173,12 @@ TEST_F(Maintenance, CopieNeRemplacePasUneBaseEnServiceAilleurs)
     preparer();
     QDir(dossier_->path()).mkdir("partage");
     ASSERT_TRUE(Store::creer(chemin("partage/Quarvel.mdb")));
-    QProcess poste;
-    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", chemin("partage")});
-    ASSERT_TRUE(poste.waitForReadyRead(10000));
-    while (!poste.readAllStandardOutput().contains("pret"))
-        ASSERT_TRUE(poste.waitForReadyRead(10000));
+    const auto poste = autrePosteOuvert(chemin("partage"));
+    ASSERT_EQ(poste->state(), QProcess::Running);
     ASSERT_TRUE(demarrer());
-    script_.reponses = {Reponse::Oui, Reponse::Non, Reponse::Oui};
-    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
-    controle<QAction>("mnuDeplaceBDD")->trigger();
-    poste.kill();
-    poste.waitForFinished();
+    copierVers(chemin("partage"), {Reponse::Oui});
+    poste->kill();
+    poste->waitForFinished();
     EXPECT_EQ(base("partage/Quarvel.mdb")->compter("Visite"), 0);
     EXPECT_TRUE(QFile::exists(chemin("partage/Medecin.ini")));
     ASSERT_TRUE(f_->base());
@@ -206,9 +210,7 @@ TEST_F(Maintenance, CopieDUneBaseQuUnAutrePosteEcrit)
     poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"stopper", chemin(kBase), "1500"});
     while (!poste.readAllStandardOutput().contains("pret"))
         ASSERT_TRUE(poste.waitForReadyRead(10000));
-    script_.reponses = {Reponse::Oui, Reponse::Non};
-    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
-    controle<QAction>("mnuDeplaceBDD")->trigger();
+    copierVers(chemin("partage"));
     ASSERT_TRUE(poste.waitForFinished(30000));
     EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Copie des fichiers terminée !"))) << script_.dernier().texte.toStdString();
     ASSERT_TRUE(f_->base());
@@ -224,9 +226,7 @@ TEST_F(Maintenance, LaSauvegardeEstCelleDeLaBaseEnService)
     preparer();
     QDir(dossier_->path()).mkdir("partage");
     ASSERT_TRUE(demarrer());
-    script_.reponses = {Reponse::Oui, Reponse::Non};
-    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
-    controle<QAction>("mnuDeplaceBDD")->trigger();
+    copierVers(chemin("partage"));
     ASSERT_EQ(f_->base()->chemin(), chemin("partage/Quarvel.mdb"));
     f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""});
     script_.oublier();
@@ -249,9 +249,7 @@ TEST_F(Maintenance, CopieVersUnDossierPartageParSonGroupe)
     ASSERT_EQ(::chmod(QFile::encodeName(dossier_->path()).constData(), 0700), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(chemin("partage")).constData(), 02770), 0);
     ASSERT_TRUE(demarrer());
-    script_.reponses = {Reponse::Oui, Reponse::Non};
-    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
-    controle<QAction>("mnuDeplaceBDD")->trigger();
+    copierVers(chemin("partage"));
     ASSERT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Copie des fichiers terminée !")));
     const auto droits = [&](const QString& nom) {
         struct stat st {};
@@ -499,10 +497,8 @@ TEST_F(Maintenance, CopieVersUnServeurAttendLesAutresPostes)
 {
     preparer();
     ASSERT_TRUE(demarrer());
-    QProcess poste;
-    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {"tenir", dossier_->path()});
-    while (!poste.readAllStandardOutput().contains("pret"))
-        ASSERT_TRUE(poste.waitForReadyRead(10000));
+    const auto poste = autrePosteOuvert(dossier_->path());
+    ASSERT_EQ(poste->state(), QProcess::Running);
     script_.saisiesAFaire = {QStringLiteral("host=/dossier/absent dbname=cabinet")};
     controle<QAction>("mnuServeur")->trigger();
     EXPECT_TRUE(script_.saisies.empty());
@@ -514,8 +510,8 @@ TEST_F(Maintenance, CopieVersUnServeurAttendLesAutresPostes)
                              "ailleurs, puis recommencez.\n\nCe qu'un autre poste enregistrerait pendant ou après la "
                              "copie ne serait pas sur le serveur."));
     EXPECT_FALSE(QFile::exists(chemin("Serveur.cfg")));
-    poste.kill();
-    poste.waitForFinished();
+    poste->kill();
+    poste->waitForFinished();
     // This workstation still holds its share of the store: a repair waits for it.
     std::unique_ptr<VerrouBase> reparation;
     EXPECT_EQ(VerrouBase::prendre(dossier_->path(), VerrouBase::Mode::Exclusif, &reparation), VerrouBase::Resultat::Occupe);
