@@ -88,8 +88,7 @@ QString magasin(const QTemporaryDir& d)
     Store::creer(b);
     auto s = Store::ouvrir(b);
     s->ajouterLabo(QStringLiteral("THÉRABEL"));
-    s->ajouterLabo(QStringLiteral("PARTI"));
-    s->supprimerLabo(QStringLiteral("PARTI"));
+    (void)s->supprimerLabo(s->ajouterLabo(QStringLiteral("PARTI")), QStringLiteral("PARTI"));
     const qint64 oeuvre = s->ajouterLabo(QStringLiteral("ŒUVRE €"));
     s->majChampLabo(oeuvre, ChampLabo::Laboratoire, QStringLiteral("Notes :\r\nà revoir\tvite \\ bientôt"));
     s->majChampLabo(oeuvre, ChampLabo::Tel, QString());

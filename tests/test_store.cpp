@@ -263,17 +263,17 @@ TEST_P(StoreTest, RechercheDeProduitsCommeLePliageDeChaqueLigne)
 
 TEST_P(StoreTest, RenommerEtSupprimerUnLaboGardentLesProduits)
 {
-    s->ajouterLabo("ALPHA");
+    const qint64 alpha = s->ajouterLabo("ALPHA");
     s->ajouterPassages({{"ALPHA", "DUPONT"}, {"ALPHA", "MARTIN"}});
     s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
     LigneProduit p{0, "DUPONT", "ALPHA", "Nom_Labo_1", QDate(2014, 3, 5), "X\n"};
     s->ajouterProduit(p);
-    ASSERT_TRUE(s->renommerLabo("alpha", "OMEGA"));
+    ASSERT_TRUE(s->renommerLabo(alpha, "alpha", "OMEGA"));
     EXPECT_TRUE(s->laboParNom("OMEGA"));
     EXPECT_EQ(s->visitesLaboMedecin("OMEGA", "DUPONT").size(), 1u);
     EXPECT_TRUE(s->passage("OMEGA", "MARTIN"));
     EXPECT_EQ(s->produits().front().labo, QStringLiteral("ALPHA"));
-    ASSERT_TRUE(s->supprimerLabo("OMEGA"));
+    ASSERT_TRUE(s->supprimerLabo(alpha, "OMEGA"));
     EXPECT_EQ(s->compter("Labo"), 0);
     EXPECT_EQ(s->compter("Visite"), 0);
     EXPECT_EQ(s->compter("Passage"), 0);

@@ -5,6 +5,7 @@
 // writes. Pages know this interface, never the window or one another.
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +27,9 @@ public:
     virtual QString fichierDonnees(const QString& nom) const = 0;
     // Reports a store write that failed.
     virtual void signalerErreurBase() = 0;
+    // A write made here is done: every view follows it by the path that brings them
+    // another workstation's writes (the rows read again and compared by number).
+    virtual void baseModifiee() = 0;
     // A safety copy of the store before a command that removes or replaces data; false
     // (after saying so) when none could be made, and the command then does nothing.
     virtual bool sauvegarderAvant() = 0;
@@ -44,6 +48,9 @@ public:
     virtual QString ligneMedecin() const = 0;
     virtual bool medecinChoisi() const = 0;
     virtual bool laboChoisi() const = 0;
+    // The row number of the laboratory chosen: what a write to it goes by, its name
+    // being what the user reads and another workstation may change.
+    virtual std::optional<qint64> numLaboSelectionne() const = 0;
     // Every listed doctor and laboratory, in the lists' order, trimmed.
     virtual QStringList medecinsInscrits() const = 0;
     virtual QStringList labosInscrits() const = 0;

@@ -56,6 +56,104 @@ void remplir(QListWidget* liste, const QStringList& lignes)
     liste->addItems(lignes);
 }
 
+namespace {
+// Sorted lines and their numbers, in one order.
+std::pair<QStringList, std::vector<qint64>> trierNumerotees(const QStringList& lignes, const std::vector<qint64>& nums)
+{
+    std::pair<QStringList, std::vector<qint64>> r;
+    r.first.reserve(lignes.size());
+    r.second.reserve(nums.size());
+    for (const qsizetype i : ordreTrie(lignes)) {
+        r.first << lignes[i];
+        r.second.push_back(nums[std::size_t(i)]);
+    }
+    return r;
+}
+} // namespace
+
+void remplirNumerotees(QListWidget* liste, const QStringList& lignes, const std::vector<qint64>& nums)
+{
+    const auto [triees, numeros] = trierNumerotees(lignes, nums);
+    remplir(liste, triees);
+    for (int i = 0; i < liste->count(); ++i)
+        liste->item(i)->setData(Qt::UserRole, numeros[std::size_t(i)]);
+}
+
+void remplirNumerotees(QComboBox* boite, const QStringList& lignes, const std::vector<qint64>& nums)
+{
+    const auto [triees, numeros] = trierNumerotees(lignes, nums);
+    const QSignalBlocker silence(boite);
+    boite->clear();
+    boite->addItems(triees);
+    for (int i = 0; i < boite->count(); ++i)
+        boite->setItemData(i, numeros[std::size_t(i)]);
+    boite->setCurrentIndex(-1);
+}
+
+int ligneDuNum(const QListWidget* liste, qint64 num)
+{
+    for (int i = 0; i < liste->count(); ++i)
+        if (numDe(liste->item(i)) == num)
+            return i;
+    return -1;
+}
+
+int entreeDuNum(const QComboBox* boite, qint64 num)
+{
+    for (int i = 0; i < boite->count(); ++i)
+        if (numDe(boite, i) == num)
+            return i;
+    return -1;
+}
+
+std::optional<qint64> numDe(const QListWidgetItem* ligne)
+{
+    const QVariant v = ligne ? ligne->data(Qt::UserRole) : QVariant();
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<qint64> numDe(const QComboBox* boite, int position)
+{
+    const QVariant v = position >= 0 ? boite->itemData(position) : QVariant();
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+int renommerLigne(QListWidget* liste, int ligne, const QString& texte)
+{
+    const QSignalBlocker silence(liste);
+    const bool choisie = liste->item(ligne)->isSelected();
+    const bool courante = liste->currentRow() == ligne;
+    QListWidgetItem* it = liste->takeItem(ligne);
+    it->setText(texte);
+    const int pos = positionTriee(liste->count(), [&](int i) { return liste->item(i)->text(); }, texte);
+    liste->insertItem(pos, it);
+    if (courante)
+        liste->setCurrentRow(pos, choisie ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
+    else if (choisie)
+        it->setSelected(true);
+    return pos;
+}
+
+int renommerEntree(QComboBox* boite, int position, const QString& texte)
+{
+    const QSignalBlocker silence(boite);
+    // Another entry chosen stays chosen (the box follows its entry as entries move).
+    const int avant = boite->currentIndex();
+    const QVariant num = boite->itemData(position);
+    boite->removeItem(position);
+    const int pos = positionTriee(boite->count(), [&](int i) { return boite->itemText(i); }, texte);
+    boite->insertItem(pos, texte, num);
+    if (avant == position)
+        boite->setCurrentIndex(pos);
+    else if (avant < 0)
+        boite->setCurrentIndex(-1);
+    return pos;
+}
+
 int ligneDuNom(const QListWidget* liste, const QString& nom)
 {
     const QString cle = plier(nom.trimmed());

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QComboBox>
+#include <optional>
+#include <vector>
 
 namespace calvora {
 
@@ -29,6 +31,19 @@ void remplir(QListWidget* liste, const QStringList& lignes);
 // The first line naming nom (blanks around ignored, compared as the store compares
 // names: letter case ignored, accents kept), or -1.
 int ligneDuNom(const QListWidget* liste, const QString& nom);
+// Lines that stand for rows of the store keep the row's number (Qt::UserRole): a
+// line is found by it, whatever its text says by now.
+void remplirNumerotees(QListWidget* liste, const QStringList& lignes, const std::vector<qint64>& nums);
+void remplirNumerotees(QComboBox* boite, const QStringList& lignes, const std::vector<qint64>& nums);
+int ligneDuNum(const QListWidget* liste, qint64 num);
+int entreeDuNum(const QComboBox* boite, qint64 num);
+// The row number of a line or entry, or nothing.
+std::optional<qint64> numDe(const QListWidgetItem* ligne);
+std::optional<qint64> numDe(const QComboBox* boite, int position);
+// Gives a line a new text, moved to its sorted place; a chosen line stays chosen, and
+// nothing is announced. Its new position.
+int renommerLigne(QListWidget* liste, int ligne, const QString& texte);
+int renommerEntree(QComboBox* boite, int position, const QString& texte);
 // Every line's text, in order.
 QStringList lignesDe(const QListWidget* liste);
 // The selected line's text, or the empty text.

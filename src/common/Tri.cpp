@@ -76,7 +76,7 @@ int comparerTexte(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseSensitive);
 }
 
-QStringList trier(QStringList liste)
+std::vector<qsizetype> ordreTrie(const QStringList& liste)
 {
     // Each key is made once, not at every comparison: the doctor's history may hold
     // tens of thousands of visits.
@@ -97,10 +97,19 @@ QStringList trier(QStringList liste)
     // A catalogue file is mostly kept in order already: one pass finds it so.
     if (!std::is_sorted(elements.begin(), elements.end(), avant))
         std::stable_sort(elements.begin(), elements.end(), avant);
+    std::vector<qsizetype> r;
+    r.reserve(elements.size());
+    for (const Element& e : elements)
+        r.push_back(e.position);
+    return r;
+}
+
+QStringList trier(QStringList liste)
+{
     QStringList r;
     r.reserve(liste.size());
-    for (const Element& e : elements)
-        r << liste[e.position];
+    for (const qsizetype i : ordreTrie(liste))
+        r << liste[i];
     return r;
 }
 

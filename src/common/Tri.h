@@ -2,6 +2,7 @@
 // The order of the program's sorted lists: alphabetical, letter case ignored.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace calvora {
 
@@ -26,5 +27,7 @@ int positionTriee(int nombre, TexteA texteA, const QString& t)
 
 // Sorted copy, stable for equals.
 QStringList trier(QStringList liste);
+// The positions of liste's lines in that order.
+std::vector<qsizetype> ordreTrie(const QStringList& liste);
 
 } // namespace calvora

@@ -39,41 +39,97 @@ void AdministrationLabos::Ajouter_Laboratoire()
         paires.emplace_back(nom, m);
     if (!c_.base()->ajouterPassages(paires))
         c_.signalerErreurBase();
-    emit laboAjoute(nom, QStringLiteral("  Nom_Labo_%1").arg(num));
+    c_.baseModifiee();
+    emit laboAjoute(num);
+}
+
+bool AdministrationLabos::signalerRefus(const Ecriture& e, const QString& nom)
+{
+    switch (e.etat()) {
+    case Ecriture::Etat::Faite:
+        return false;
+    case Ecriture::Etat::Disparue:
+        information(messageLaboDisparu(nom));
+        break;
+    case Ecriture::Etat::Renommee:
+        information(QStringLiteral("Le laboratoire %1 a été renommé depuis un autre poste : rien n'a été modifié.\n\n"
+                                   "La liste montre maintenant son nouveau nom ; recommencez si besoin.")
+                        .arg(nom));
+        break;
+    case Ecriture::Etat::NomPris:
+    case Ecriture::Etat::Echec:
+        c_.signalerErreurBase();
+        break;
+    }
+    // What went meanwhile shows now.
+    c_.baseModifiee();
+    return true;
 }
 
 void AdministrationLabos::Renommer_Laboratoire()
 {
-    if (!c_.laboChoisi()) {
+    const auto num = c_.numLaboSelectionne();
+    if (!c_.laboChoisi() || !num) {
         questionOk(QStringLiteral("Quel est le laboratoire à renommer ?"));
         return;
     }
     emit ficheAEcrire();
     const QString o = c_.laboSelectionne();
     const auto reponse = dialogues().saisir({QStringLiteral("Inscrire le nouveau nom"), QStringLiteral("Renommer"), o});
-    const QString r = reponse.value_or(QString()).trimmed().toUpper();
-    if (r.isEmpty())
+    if (!reponse)
         return;
-    if (!c_.base()->renommerLabo(o, r)) {
-        c_.signalerErreurBase();
+    const QString r = reponse->trimmed().toUpper();
+    if (r.isEmpty() || r == o)
+        return;
+    // Two laboratories under one name would be one for good: their visits and
+    // allowances, which know their laboratory by its name, could no longer be told
+    // apart. Names are compared as the store compares them.
+    const auto pris = [&] {
+        const QStringList labos = c_.labosInscrits();
+        return plier(r) != plier(o) &&
+               std::any_of(labos.cbegin(), labos.cend(), [&](const QString& l) { return plier(l) == plier(r); });
+    };
+    if (pris()) {
+        critique(messageNomPris(r));
         return;
     }
-    emit laboRenomme(o, r);
+    if (!c_.sauvegarderAvant())
+        return;
+    const Ecriture e = c_.base()->renommerLabo(*num, o, r);
+    if (e.etat() == Ecriture::Etat::NomPris) {
+        critique(messageNomPris(r));
+        c_.baseModifiee();
+        return;
+    }
+    if (!signalerRefus(e, o))
+        c_.baseModifiee();
 }
 
-void AdministrationLabos::Supprimer_Laboratoire(const QString& n)
+void AdministrationLabos::Supprimer_Laboratoire(qint64 num, const QString& n)
 {
+    emit ficheAEcrire();
     if (!question(QStringLiteral("Supprimer de la liste ") + n +
                       QStringLiteral(", et supprimer tous ses rendez vous ?"),
                   Reponse::Non))
         return;
     if (!c_.sauvegarderAvant())
         return;
-    if (!c_.base()->supprimerLabo(n)) {
-        c_.signalerErreurBase();
-        return;
-    }
-    emit laboSupprime(n);
+    if (!signalerRefus(c_.base()->supprimerLabo(num, n), n))
+        c_.baseModifiee();
+}
+
+QString messageLaboDisparu(const QString& nom)
+{
+    return QStringLiteral("Le laboratoire %1 n'existe plus : il a été supprimé depuis un autre poste.\n\n"
+                          "Rien n'a été enregistré.")
+        .arg(nom);
+}
+
+QString messageNomPris(const QString& nom)
+{
+    return QStringLiteral("Le nom %1 est déjà celui d'un autre laboratoire.\n\nDeux laboratoires ne peuvent pas "
+                          "porter le même nom : choisissez-en un autre.")
+        .arg(nom);
 }
 
 } // namespace calvora

@@ -4,6 +4,7 @@
 #include "common/Contexte.h"
 #include "common/Dialogues.h"
 #include "common/ListesUi.h"
+#include "labs/AdministrationLabos.h"
 #include "labs/Telephone.h"
 
 #include <QAction>
@@ -238,6 +239,7 @@ void PageLabo::ecrireFiche()
     if (!fiche_ || !c_.base())
         return;
     LigneLabo& l = *fiche_;
+    bool ecrit = false;
     for (int i = 0; i < kNombreBoites; ++i) {
         const QString texte = texteBoite(i);
         if (texte == affiche_[i])
@@ -253,12 +255,57 @@ void PageLabo::ecrireFiche()
             // The representative is looked up by name: no surrounding blanks.
             valeur = texte.trimmed();
         }
-        if (!c_.base()->majChampLabo(l.num, kBoitesFiche[i].champ, valeur)) {
-            c_.signalerErreurBase();
+        const Ecriture e = c_.base()->majChampLabo(l.num, kBoitesFiche[i].champ, valeur);
+        if (e.etat() == Ecriture::Etat::Disparue) {
+            const QString nom = l.labo;
+            // Nothing of the card can be written any more: it closes as the list
+            // follows the removal.
+            afficherFiche(std::nullopt);
+            information(QStringLiteral("Le laboratoire %1 n'existe plus : il a été supprimé depuis un autre poste.\n\n"
+                                       "Ce que vous avez inscrit sur sa fiche n'a pas pu être enregistré.")
+                            .arg(nom));
+            c_.baseModifiee();
             return;
+        }
+        if (!e) {
+            c_.signalerErreurBase();
+            break;
         }
         l.*kBoitesFiche[i].colonne = valeur;
         affiche_[i] = texteBoite(i);
+        ecrit = true;
+    }
+    // The lists and the products page follow the card (a representative's new name)
+    // as they follow another workstation's change.
+    if (ecrit)
+        c_.baseModifiee();
+}
+
+bool PageLabo::saisieEnCours(int i) const
+{
+    QWidget* boites[] = {TextVM[0], TextVM[1], TextVM[2], TextVM[3], TextVM[4],
+                         TxtTel[1], TxtTel[2], TxtCommune, Text4,     Text5};
+    return boites[i]->hasFocus() || texteBoite(i) != affiche_[i];
+}
+
+void PageLabo::ficheChangee(const LigneLabo& avant, const LigneLabo& apres)
+{
+    if (!fiche_ || fiche_->num != apres.num)
+        return;
+    for (int i = 0; i < kNombreBoites; ++i) {
+        const auto colonne = kBoitesFiche[i].colonne;
+        if (avant.*colonne == apres.*colonne || (*fiche_).*colonne == apres.*colonne || saisieEnCours(i))
+            continue;
+        (*fiche_).*colonne = apres.*colonne;
+        switch (i) {
+        case 0: case 1: case 2: case 3: case 4: TextVM[std::size_t(i)]->setText(apres.*colonne); break;
+        case 5: TxtTel[1]->setText(apres.*colonne); break;
+        case 6: TxtTel[2]->setText(apres.*colonne); break;
+        case 7: TxtCommune->setPlainText(apres.*colonne); break;
+        case 8: Text4->setPlainText(apres.*colonne); break;
+        default: Text5->setPlainText(apres.*colonne); break;
+        }
+        affiche_[std::size_t(i)] = texteBoite(i);
     }
 }
 
@@ -270,9 +317,7 @@ void PageLabo::requeteFiche()
 
 bool PageLabo::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::FocusIn && o == TextVM[0]) {
-        nomVMAvantSaisie_ = QStringLiteral("  ") + TextVM[0]->text();
-    } else if (e->type() == QEvent::FocusOut) {
+    if (e->type() == QEvent::FocusOut) {
         quitterBoite(o);
     } else if (e->type() == QEvent::MouseButtonPress) {
         const auto* m = static_cast<QMouseEvent*>(e);
@@ -298,20 +343,8 @@ void PageLabo::quitterBoite(QObject* o)
     } else if (o == TextVM[1]) {
         if (TextVM[1]->text() == kPrefixeWeb)
             TextVM[1]->clear();
-    } else if (o == TextVM[0]) {
-        changerNomDelegue();
     }
     ecrireFiche();
-}
-
-void PageLabo::changerNomDelegue()
-{
-    const QString nouveau = TextVM[0]->text().trimmed();
-    if (nomVMAvantSaisie_.isEmpty() || nomVMAvantSaisie_.trimmed() == nouveau)
-        return;
-    const QString ligne = QStringLiteral("  ") + nouveau;
-    emit delegueRenomme(nomVMAvantSaisie_, ligne);
-    nomVMAvantSaisie_ = ligne;
 }
 
 void PageLabo::copierIdentifiant(int index)
@@ -371,21 +404,35 @@ void PageLabo::montrerPassages()
     CmdPassage->setFocus(Qt::OtherFocusReason);
 }
 
-void PageLabo::laboRenomme(const QString& ancien, const QString& nouveau)
+void PageLabo::laboRenomme(qint64 num, const QString&, const QString& nouveau)
 {
-    // The card keeps its row, now under the new name.
-    if (fiche_ && fiche_->labo == ancien) {
-        fiche_->labo = nouveau;
-        LBlLabo->setText(nouveau);
-    }
+    // The card keeps its row, and what is being typed in it, under the new name.
+    if (!fiche_ || fiche_->num != num)
+        return;
+    fiche_->labo = nouveau;
+    LBlLabo->setText(nouveau);
+    LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n") + nouveau);
 }
 
-void PageLabo::laboSupprime(const QString& nom)
+void PageLabo::laboRetire(const LigneLabo& l)
 {
-    // The card's row is gone: nothing of it may be written back.
-    if (fiche_ && fiche_->labo.compare(nom, Qt::CaseInsensitive) == 0)
-        afficherFiche(std::nullopt);
+    if (!fiche_ || fiche_->num != l.num)
+        return;
+    bool saisie = false;
+    for (int i = 0; i < kNombreBoites; ++i)
+        saisie = saisie || texteBoite(i) != affiche_[std::size_t(i)];
+    // The card's row is gone: nothing of it may be written back, nor its allowance
+    // shown.
+    afficherFiche(std::nullopt);
     LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n"));
+    numPassage_ = -1;
+    LblPass->clear();
+    LblPass->hide();
+    LstRV->clear();
+    if (saisie)
+        information(QStringLiteral("Le laboratoire %1 a été supprimé depuis un autre poste : ce que vous aviez "
+                                   "inscrit sur sa fiche n'a pas pu être enregistré.")
+                        .arg(l.labo.trimmed()));
 }
 
 // ---------------------------------------------------------------- visits
@@ -417,8 +464,12 @@ void PageLabo::afficherRV(const std::vector<EntreeVisite>& entrees)
 
 void PageLabo::suivreAutresPostes()
 {
-    if (!c_.base() || c_.laboSelectionne().isEmpty() || c_.medecinSelectionne().isEmpty())
+    if (!c_.base())
         return;
+    if (c_.laboSelectionne().isEmpty() || c_.medecinSelectionne().isEmpty()) {
+        LstRV->clear();
+        return;
+    }
     // The allowance another workstation set.
     lirePassage();
     const auto entrees =
@@ -539,30 +590,27 @@ void PageLabo::Fixer_Passages()
     const QString valeur = *lu;
     LblPass->setText(valeur);
     const QString l = c_.laboSelectionne();
-    const QString d = c_.medecinSelectionne();
-    bool ok;
-    if (numPassage_ >= 0) {
-        ok = c_.base()->fixerPassage(numPassage_, valeur);
-    } else {
-        // The pair's row was removed outside the program: it is made again so that the
-        // value typed is kept rather than lost.
-        ok = c_.base()->ajouterPassages({{l, d}});
-        if (ok) {
-            const auto p = c_.base()->passage(l, d);
-            ok = p && c_.base()->fixerPassage(p->num, valeur);
-        }
-    }
-    if (!ok) {
-        c_.signalerErreurBase();
-    } else if (c_.medecinsInscrits().size() > 1 &&
-               question(QStringLiteral("Accorder aussi %1 visite(s) par an à %2 pour chacun des autres médecins ?")
-                            .arg(valeur, l),
-                        Reponse::Non)) {
-        // A new laboratory starts refused for every doctor: one answer for them all.
-        if (!c_.base()->fixerPassagePourTous(l, c_.medecinsInscrits(), valeur))
+    const auto num = c_.numLaboSelectionne();
+    if (!num)
+        return;
+    // Written to the laboratory's row as it is now, under the lock: under its new name
+    // when another workstation renamed it, nowhere when it removed it.
+    const auto accorder = [&](const QStringList& medecins) {
+        const Ecriture e = c_.base()->accorderPassages(*num, medecins, valeur);
+        if (e.etat() == Ecriture::Etat::Disparue)
+            information(messageLaboDisparu(l));
+        else if (!e)
             c_.signalerErreurBase();
-    }
-    lirePassage();
+        return bool(e);
+    };
+    // A new laboratory starts refused for every doctor: one answer for them all.
+    if (accorder({c_.medecinSelectionne()}) && c_.medecinsInscrits().size() > 1 &&
+        question(QStringLiteral("Accorder aussi %1 visite(s) par an à %2 pour chacun des autres médecins ?")
+                     .arg(valeur, l),
+                 Reponse::Non))
+        accorder(c_.medecinsInscrits());
+    // The label shows the allowance read back, as every view follows a write.
+    c_.baseModifiee();
 }
 
 } // namespace calvora

@@ -51,9 +51,13 @@ public slots:
     void saisirDelegue();
     // The allowance button, to set it (a laboratory refused on a day click).
     void montrerPassages();
-    // The laboratory was renamed or deleted: the card follows.
-    void laboRenomme(const QString& ancien, const QString& nouveau);
-    void laboSupprime(const QString& nom);
+    // The store's laboratory rows changed (here or on another workstation): the card
+    // follows its row by its number. Renamed, it keeps what is being typed and writes
+    // it to that row; removed, it closes; its columns changed, the boxes show them,
+    // except one the user is typing in.
+    void laboRenomme(qint64 num, const QString& ancien, const QString& nouveau);
+    void laboRetire(const calvora::LigneLabo& l);
+    void ficheChangee(const calvora::LigneLabo& avant, const calvora::LigneLabo& apres);
     void Fixer_Passages();
     void Ecrire_Au_Laboratoire();
     void Ouvrir_Site_Laboratoire();
@@ -61,9 +65,6 @@ public slots:
 signals:
     // A visit was deleted from the list.
     void visitesChangees();
-    // The representative's name changed from ancien to nouveau (both as the lists show
-    // them, with their leading blanks).
-    void delegueRenomme(const QString& ancien, const QString& nouveau);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -73,7 +74,8 @@ private:
     void afficherRV(const std::vector<EntreeVisite>& entrees);
     void afficherFiche(const std::optional<LigneLabo>& l);
     void quitterBoite(QObject* o);
-    void changerNomDelegue();
+    // Whether the user is typing in box i: it has the focus, or shows what he typed.
+    bool saisieEnCours(int i) const;
     void copierIdentifiant(int index);
     void supprimerRV(int ligne); // double click on LstRV
     static constexpr int kNombreBoites = 10;
@@ -83,7 +85,6 @@ private:
     std::optional<LigneLabo> fiche_;
     std::array<QString, kNombreBoites> affiche_;
     qint64 numPassage_ = -1;
-    QString nomVMAvantSaisie_;
 
     QLabel* LBlLabo = nullptr;
     std::array<QLineEdit*, 5> TextVM{};

@@ -69,7 +69,8 @@ ColonneListes::ColonneListes(Contexte& c, QWidget* parent) : QWidget(parent), c_
     connect(LstLabo, &ListeChoix::pressee, this, [this](int ligne, Qt::MouseButton) { indexLaboSouris_ = ligne; });
     connect(LstLabo, &QListWidget::itemDoubleClicked, this, [this] {
         if (const QListWidgetItem* it = LstLabo->item(indexLaboSouris_))
-            emit laboASupprimer(it->text().trimmed());
+            if (const auto num = numDe(it))
+                emit laboASupprimer(*num, it->text().trimmed());
     });
     connect(LstRVJour, &ListeChoix::choisie, this, [this](int ligne) {
         if (const QListWidgetItem* it = LstRVJour->item(ligne))
@@ -130,6 +131,17 @@ int ColonneListes::ligneDuLabo(const QString& nom) const
     return ligneDuNom(LstLabo, nom);
 }
 
+std::optional<qint64> ColonneListes::numLaboSelectionne() const
+{
+    const auto choisies = LstLabo->selectedItems();
+    return choisies.isEmpty() ? std::nullopt : numDe(choisies.first());
+}
+
+int ColonneListes::ligneDuLabo(qint64 num) const
+{
+    return ligneDuNum(LstLabo, num);
+}
+
 int ColonneListes::ligneLaboCourante() const
 {
     return LstLabo->currentRow();
@@ -182,13 +194,16 @@ bool ColonneListes::suivreMedecins()
     return true;
 }
 
-void ColonneListes::remplirLabos(const QStringList& noms)
+void ColonneListes::remplirLabos(const std::vector<LigneLabo>& labos)
 {
     // Sorted once and filled at once (a practice may list thousands of laboratories).
     QStringList lignes;
-    for (const QString& n : noms)
-        lignes << QStringLiteral("  ") + n;
-    remplir(LstLabo, trier(lignes));
+    std::vector<qint64> nums;
+    for (const LigneLabo& l : labos) {
+        lignes << QStringLiteral("  ") + l.labo.trimmed();
+        nums.push_back(l.num);
+    }
+    remplirNumerotees(LstLabo, lignes, nums);
     for (int i = 0; i < LstLabo->count(); ++i)
         LstLabo->item(i)->setToolTip(LstLabo->item(i)->text() + QStringLiteral("  "));
 }
@@ -312,32 +327,45 @@ void ColonneListes::Chercher_Par_Delegue()
 
 // ---------------------------------------------------------------- entries
 
-void ColonneListes::ajouterLabo(const QString& nom, bool choisir)
+void ColonneListes::ajouterLabo(const LigneLabo& l)
 {
-    const QString ligne = QStringLiteral("  ") + nom;
+    const QString ligne = QStringLiteral("  ") + l.labo.trimmed();
+    const bool signaux = LstLabo->blockSignals(true);
     const int pos = insererTrie(LstLabo, ligne);
     LstLabo->item(pos)->setToolTip(ligne + QStringLiteral("  "));
-    if (choisir)
-        LstLabo->setCurrentRow(pos);
+    LstLabo->item(pos)->setData(Qt::UserRole, l.num);
+    LstLabo->blockSignals(signaux);
 }
 
-void ColonneListes::retirerLabo(const QString& nom, bool garderChoix)
+void ColonneListes::choisirLabo(qint64 num)
 {
-    const auto trouves = LstLabo->findItems(QStringLiteral("  ") + nom, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    // Whichever line goes, the list is left without a choice (as after any removal).
-    LstLabo->blockSignals(true);
-    const bool choisie = !trouves.isEmpty() && trouves.first()->isSelected();
-    if (!trouves.isEmpty())
-        delete LstLabo->takeItem(LstLabo->row(trouves.first()));
-    if (!garderChoix || choisie)
+    const int ligne = ligneDuNum(LstLabo, num);
+    if (ligne >= 0)
+        LstLabo->setCurrentRow(ligne);
+}
+
+void ColonneListes::renommerLabo(qint64 num, const QString&, const QString& nouveau)
+{
+    const int ligne = ligneDuNum(LstLabo, num);
+    if (ligne < 0)
+        return;
+    const QString texte = QStringLiteral("  ") + nouveau;
+    const int pos = renommerLigne(LstLabo, ligne, texte);
+    LstLabo->item(pos)->setToolTip(texte + QStringLiteral("  "));
+}
+
+void ColonneListes::retirerLabo(const LigneLabo& l)
+{
+    const int ligne = ligneDuNum(LstLabo, l.num);
+    if (ligne < 0)
+        return;
+    // Another line chosen stays chosen; the line chosen going leaves none.
+    const bool signaux = LstLabo->blockSignals(true);
+    const bool choisie = LstLabo->item(ligne)->isSelected();
+    delete LstLabo->takeItem(ligne);
+    if (choisie)
         LstLabo->clearSelection();
-    LstLabo->blockSignals(false);
-}
-
-void ColonneListes::renommerLabo(const QString& ancien, const QString& nouveau)
-{
-    retirerLabo(ancien);
-    ajouterLabo(nouveau, false);
+    LstLabo->blockSignals(signaux);
 }
 
 void ColonneListes::oublierLabo()

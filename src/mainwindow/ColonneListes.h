@@ -2,7 +2,10 @@
 // The column of four captioned lists beside the pages: the doctors (LstMed), the
 // laboratories (LstLabo, with the quick search and the search by representative), the
 // chosen doctor's visits of today (LstRVJour) and his history (LstHist).
+#include "store/Store.h"
+
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QListView;
@@ -29,8 +32,12 @@ public:
     bool laboChoisi() const;
     QStringList medecins() const;
     QStringList labos() const;
+    // The row number of the laboratory chosen.
+    std::optional<qint64> numLaboSelectionne() const;
     // The line of the laboratory named nom (as the store compares names), or -1.
     int ligneDuLabo(const QString& nom) const;
+    // The line of the laboratory of row num, or -1.
+    int ligneDuLabo(qint64 num) const;
     int ligneLaboCourante() const;
     int ligneMedecinCourante() const;
 
@@ -38,7 +45,7 @@ public:
     // file does not exist), the laboratories of the store.
     void afficherDate(const QDate& jour);
     bool remplirMedecins();
-    void remplirLabos(const QStringList& noms);
+    void remplirLabos(const std::vector<LigneLabo>& labos);
     // Selects a line, as a user's click would (the choice is announced).
     void selectionnerMedecin(int ligne);
     void selectionnerLabo(int ligne);
@@ -58,12 +65,13 @@ public slots:
     // laboratories came before it or none was its own: the products of a visit shown
     // are then cleared.
     bool selectionnerJourPourLabo(const QString& labo);
-    // The laboratory and doctor lists follow what the administration changed.
-    void ajouterLabo(const QString& nom, bool choisir);
-    void renommerLabo(const QString& ancien, const QString& nouveau);
-    // The list is left without a choice, unless garderChoix and the line removed was
-    // not the one chosen (another workstation removed it).
-    void retirerLabo(const QString& nom, bool garderChoix = false);
+    // The laboratories' list follows the store's rows, by their number: a line added
+    // is not chosen, a line renamed keeps its choice, a line removed leaves the list
+    // without a choice when it was the one chosen.
+    void ajouterLabo(const calvora::LigneLabo& l);
+    void renommerLabo(qint64 num, const QString& ancien, const QString& nouveau);
+    void retirerLabo(const calvora::LigneLabo& l);
+    void choisirLabo(qint64 num);
     void oublierLabo();
     void ajouterMedecin(const QString& nom);
     void medecinRetire();
@@ -72,7 +80,7 @@ signals:
     void medecinChoisiSignal();
     void laboChoisiSignal();
     void medecinASupprimer();
-    void laboASupprimer(const QString& nom);
+    void laboASupprimer(qint64 num, const QString& nom);
     // An entry of today's visits chosen: its laboratory.
     void visiteDuJourChoisie(const QString& labo);
 

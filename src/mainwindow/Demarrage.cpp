@@ -256,14 +256,14 @@ bool FrmLabo::demarrer()
     if (store_->surServeur())
         setWindowTitle(QStringLiteral("    Gestion de la visite médicale  –  ") + store_->description());
 
-    // Laboratories into the list and the four boxes of the products page.
+    // Laboratories into the list and the four boxes of the products page. A list
+    // that could not be read is said so (a read is never taken for no laboratory); the
+    // next look that reads it brings every row in.
     {
-        const auto labos = store_->labos();
-        QStringList noms;
-        for (const LigneLabo& l : labos)
-            noms << l.labo.trimmed();
-        colonne_->remplirLabos(noms);
-        produits_->remplirLabos(labos);
+        Lectures lectures(*this);
+        suivi_.charger(*store_);
+        colonne_->remplirLabos(suivi_.lignes());
+        produits_->remplirLabos(suivi_.lignes());
     }
 
     // From here nothing stops the start.
@@ -306,23 +306,30 @@ void FrmLabo::veiller()
     Lectures lectures(*this);
     suivreLeJour();
     suivreLesMedecins();
-    suivreLesAutresPostes();
+    if (store_->modifieeAilleurs())
+        suivreLaBase();
     // The catalogue and the doctor's absences and maximum are files beside the store:
     // another workstation's change is seen by their own look, a file status read.
     produits_->suivreCatalogue();
     agenda_->suivreFichiersMedecin();
 }
 
-void FrmLabo::suivreLesAutresPostes()
+void FrmLabo::suivreLaBase()
 {
-    if (!store_->modifieeAilleurs())
+    if (!store_)
         return;
+    Lectures lectures(*this);
     // The list first: the visits read next are those of the laboratory still chosen.
-    suivreLesLabos();
+    suivi_.relire(*store_);
     labo_->suivreAutresPostes();
     agenda_->suivreAutresPostes();
     colonne_->suivreAutresPostes();
     produits_->suivreAutresPostes();
+}
+
+void FrmLabo::baseModifiee()
+{
+    suivreLaBase();
 }
 
 void FrmLabo::suivreLesMedecins()
@@ -333,42 +340,6 @@ void FrmLabo::suivreLesMedecins()
     medecinsVus_ = vue;
     if (!colonne_->suivreMedecins())
         medecinSupprime();
-}
-
-void FrmLabo::suivreLesLabos()
-{
-    const LecturesSurveillees lecture(*store_);
-    const auto labos = store_->labos();
-    // A read that failed is no laboratory removed.
-    if (lecture.echec())
-        return;
-    QSet<QString> enBase;
-    for (const LigneLabo& l : labos)
-        enBase.insert(l.labo.trimmed());
-    const QStringList affiches = colonne_->labos();
-    const QString choisi = laboSelectionne();
-    for (const QString& nom : affiches) {
-        if (enBase.contains(nom))
-            continue;
-        // The chosen one goes as when it is removed here: its card closes, nothing of it
-        // can be written back.
-        if (nom == choisi) {
-            laboSupprime(nom);
-        } else {
-            colonne_->retirerLabo(nom, true);
-            produits_->laboSupprimeAilleurs(nom);
-        }
-    }
-    const QSet<QString> vus(affiches.cbegin(), affiches.cend());
-    for (const LigneLabo& l : labos) {
-        const QString nom = l.labo.trimmed();
-        if (vus.contains(nom)) {
-            produits_->suivreDelegue(nom, QStringLiteral("  ") + l.nom.trimmed());
-            continue;
-        }
-        colonne_->ajouterLabo(nom, false);
-        produits_->ajouterLabo(nom, QStringLiteral("  ") + l.nom.trimmed());
-    }
 }
 
 void FrmLabo::suivreLeJour()

@@ -218,7 +218,17 @@ void FrmLabo::connecter()
 
     // The laboratory card.
     connect(labo_, &PageLabo::visitesChangees, this, &FrmLabo::rafraichirVisites);
-    connect(labo_, &PageLabo::delegueRenomme, produits_, &PageProduits::renommerDelegue);
+
+    // The laboratories' rows, changed here or elsewhere: each view follows its rows by
+    // their number. The list first: the card and the boxes follow the choice it keeps.
+    connect(&suivi_, &SuiviLabos::laboAjoute, colonne_, &ColonneListes::ajouterLabo);
+    connect(&suivi_, &SuiviLabos::laboAjoute, produits_, &PageProduits::ajouterLabo);
+    connect(&suivi_, &SuiviLabos::laboRenomme, colonne_, &ColonneListes::renommerLabo);
+    connect(&suivi_, &SuiviLabos::laboRenomme, produits_, &PageProduits::renommerLabo);
+    connect(&suivi_, &SuiviLabos::laboRenomme, labo_, &PageLabo::laboRenomme);
+    connect(&suivi_, &SuiviLabos::ficheChangee, labo_, &PageLabo::ficheChangee);
+    connect(&suivi_, &SuiviLabos::ficheChangee, produits_, &PageProduits::ficheChangee);
+    connect(&suivi_, &SuiviLabos::laboRetire, this, &FrmLabo::laboRetire);
 
     // The administration of laboratories, and the pages that follow it.
     connect(menu[1], &QToolButton::clicked, labos_.get(), &AdministrationLabos::Ajouter_Laboratoire);
@@ -228,8 +238,6 @@ void FrmLabo::connecter()
     connect(labos_.get(), &AdministrationLabos::ficheAEcrire, labo_, &PageLabo::ecrireFiche);
     connect(labos_.get(), &AdministrationLabos::choixAOublier, colonne_, &ColonneListes::oublierLabo);
     connect(labos_.get(), &AdministrationLabos::laboAjoute, this, &FrmLabo::laboAjoute);
-    connect(labos_.get(), &AdministrationLabos::laboRenomme, this, &FrmLabo::laboRenomme);
-    connect(labos_.get(), &AdministrationLabos::laboSupprime, this, &FrmLabo::laboSupprime);
 
     // The administration of doctors.
     connect(menu[0], &QToolButton::clicked, medecins_.get(), &AdministrationMedecins::Ajouter_Medecin);
@@ -385,30 +393,22 @@ void FrmLabo::Choisir_RV_Jour(const QString& n)
     produits_->Charger_Produits_Visite(n);
 }
 
-void FrmLabo::laboAjoute(const QString& nom, const QString& delegue)
+void FrmLabo::laboAjoute(qint64 num)
 {
-    produits_->ajouterLabo(nom, delegue);
-    colonne_->ajouterLabo(nom, true);
+    colonne_->choisirLabo(num);
     afficherOnglet(2);
     labo_->saisirDelegue();
 }
 
-void FrmLabo::laboRenomme(const QString& ancien, const QString& nouveau)
+void FrmLabo::laboRetire(const LigneLabo& l)
 {
-    colonne_->renommerLabo(ancien, nouveau);
-    produits_->renommerLabo(ancien, nouveau);
-    labo_->laboRenomme(ancien, nouveau);
-    colonne_->Charger_RV_Medecin();
-    labo_->Charger_RV_Labo();
-}
-
-void FrmLabo::laboSupprime(const QString& nom)
-{
-    labo_->laboSupprime(nom);
-    colonne_->retirerLabo(nom);
-    produits_->laboSupprime(nom);
-    agenda_->effacerDateRV();
-    rafraichirVisites();
+    const bool choisi = colonne_->numLaboSelectionne() == l.num;
+    labo_->laboRetire(l);
+    colonne_->retirerLabo(l);
+    produits_->laboRetire(l);
+    // A day chosen for it can no longer be booked.
+    if (choisi)
+        agenda_->effacerDateRV();
 }
 
 void FrmLabo::medecinAjoute(const QString& nom)
@@ -431,9 +431,7 @@ void FrmLabo::medecinSupprime()
 
 void FrmLabo::rafraichirVisites()
 {
-    labo_->Charger_RV_Labo();
-    agenda_->Charger_Calendrier();
-    colonne_->Charger_RV_Medecin();
+    suivreLaBase();
 }
 
 void FrmLabo::Choisir_Mois(int index) { agenda_->Choisir_Mois(index); }
@@ -452,6 +450,7 @@ QString FrmLabo::laboSelectionne() const { return colonne_->laboSelectionne(); }
 QString FrmLabo::ligneMedecin() const { return colonne_->ligneMedecin(); }
 bool FrmLabo::medecinChoisi() const { return colonne_->medecinChoisi(); }
 bool FrmLabo::laboChoisi() const { return colonne_->laboChoisi(); }
+std::optional<qint64> FrmLabo::numLaboSelectionne() const { return colonne_->numLaboSelectionne(); }
 QStringList FrmLabo::medecinsInscrits() const { return colonne_->medecins(); }
 QStringList FrmLabo::labosInscrits() const { return colonne_->labos(); }
 

@@ -7,6 +7,7 @@
 // connecter() makes every connection between them, in one place.
 #include "common/Contexte.h"
 #include "common/FichierTexte.h"
+#include "labs/SuiviLabos.h"
 #include "store/Preferences.h"
 #include "store/Store.h"
 #include "store/Verrou.h"
@@ -68,6 +69,7 @@ public:
     QString repertoireDonnees() const override { return cheminBase_; }
     QString fichierDonnees(const QString& nom) const override;
     void signalerErreurBase() override;
+    void baseModifiee() override;
     bool sauvegarderAvant() override;
     // The folder of the store in use, where its safety copies go: the data directory,
     // or the folder the data were copied to ("Copier et déplacer"), which the program
@@ -87,6 +89,7 @@ public:
     QString ligneMedecin() const override;
     bool medecinChoisi() const override;
     bool laboChoisi() const override;
+    std::optional<qint64> numLaboSelectionne() const override;
     QStringList medecinsInscrits() const override;
     QStringList labosInscrits() const override;
 
@@ -110,9 +113,10 @@ private:
     void dimensionner();
     // The sequences that follow an administration command or a list's choice.
     void Choisir_RV_Jour(const QString& labo);
-    void laboAjoute(const QString& nom, const QString& delegue);
-    void laboRenomme(const QString& ancien, const QString& nouveau);
-    void laboSupprime(const QString& nom);
+    // A laboratory added here, once the lists show it: chosen, its card to fill in.
+    void laboAjoute(qint64 num);
+    // A laboratory row gone, here or elsewhere: the views let it go.
+    void laboRetire(const LigneLabo& l);
     void medecinAjoute(const QString& nom);
     void medecinSupprime();
     void basculerOptionProduits();
@@ -125,11 +129,12 @@ private:
     // Medecin.ini changed by another workstation: the doctors' list follows; when the
     // doctor chosen is gone, as when he is removed here.
     void suivreLesMedecins();
-    // Another workstation's bookings and deletions show without a click: the month, the
-    // overview, today's visits, the laboratory's visits, the top of the history and of
-    // the products history; and the laboratories it added or removed.
-    void suivreLesAutresPostes();
-    void suivreLesLabos();
+    // Every write to the store reaches the views here, made on this workstation (told
+    // by baseModifiee()) or on another (seen by the periodic look): the laboratories'
+    // rows compared by number and their changes told (SuiviLabos), then the month, the
+    // overview, today's visits, the laboratory's visits and allowance, the top of the
+    // history and of the products history read again.
+    void suivreLaBase();
     // The month and year the agenda shows (the month sheet prints them).
     std::optional<int> moisAffiche() const;
     QString anneeAffichee() const;
@@ -138,6 +143,8 @@ private:
     QString cheminBase_;
     Preferences prefs_;
     std::unique_ptr<Store> store_;
+    // The laboratories' rows as the views hold them.
+    SuiviLabos suivi_;
     // Held while the program runs: the repair tool waits for every main program to end.
     std::unique_ptr<VerrouBase> verrou_;
     int ongletCourant_ = 1;

@@ -556,19 +556,17 @@ void PageProduits::cliquerChkL()
 void PageProduits::remplirLabos(const std::vector<LigneLabo>& labos)
 {
     // Sorted once and filled at once (a practice may list thousands of laboratories).
+    // Each entry keeps its laboratory's number, a representative's too: two
+    // laboratories may have representatives of one name.
     QStringList noms, delegues;
-    delegues_.clear();
+    std::vector<qint64> nums;
     for (const LigneLabo& l : labos) {
         noms << QStringLiteral("  ") + l.labo.trimmed();
         delegues << QStringLiteral("  ") + l.nom.trimmed();
-        delegues_.insert(l.labo.trimmed(), delegues.last());
+        nums.push_back(l.num);
     }
-    noms = trier(noms);
-    delegues = trier(delegues);
     for (QComboBox* c : {CboLs, CboLh, CboDs, CboDh})
-        c->addItems(c == CboLs || c == CboLh ? noms : delegues);
-    for (QComboBox* c : {CboLs, CboLh, CboDs, CboDh})
-        c->setCurrentIndex(-1);
+        remplirNumerotees(c, c == CboLs || c == CboLh ? noms : delegues, nums);
 }
 
 void PageProduits::viderProduitsVisite()
@@ -617,81 +615,63 @@ void PageProduits::changerDeJour(const QDate& veille)
         revenirAujourdhui();
 }
 
-void PageProduits::ajouterLabo(const QString& nom, const QString& delegue)
+void PageProduits::ajouterLabo(const LigneLabo& l)
 {
-    delegues_.insert(nom, delegue);
-    insererTrie(CboDs, delegue);
-    insererTrie(CboDh, delegue);
-    insererTrie(CboLs, QStringLiteral("  ") + nom);
-    insererTrie(CboLh, QStringLiteral("  ") + nom);
+    const std::pair<QComboBox*, QString> entrees[] = {{CboDs, QStringLiteral("  ") + l.nom.trimmed()},
+                                                      {CboDh, QStringLiteral("  ") + l.nom.trimmed()},
+                                                      {CboLs, QStringLiteral("  ") + l.labo.trimmed()},
+                                                      {CboLh, QStringLiteral("  ") + l.labo.trimmed()}};
+    for (const auto& [boite, texte] : entrees)
+        boite->setItemData(insererTrie(boite, texte), l.num);
 }
 
-void PageProduits::retirerLabo(const QString& nom)
+void PageProduits::laboRetire(const LigneLabo& l)
 {
-    delegues_.remove(nom);
-    for (QComboBox* c : {CboLs, CboLh}) {
-        const int i = c->findText(QStringLiteral("  ") + nom, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (i >= 0)
+    // The representative's entries stay: his products stay in the history.
+    const bool choisi = numDe(CboLs, CboLs->currentIndex()) == l.num;
+    for (QComboBox* c : {CboLs, CboLh})
+        if (const int i = entreeDuNum(c, l.num); i >= 0)
             retirerEntree(c, i);
+    if (choisi) {
+        const QSignalBlocker silence(CboDs);
+        CboDs->setCurrentIndex(-1);
     }
 }
 
-void PageProduits::laboSupprime(const QString& nom)
+void PageProduits::renommerLabo(qint64 num, const QString& ancien, const QString& nouveau)
 {
-    retirerLabo(nom);
-    CboDs->setCurrentIndex(-1);
-}
-
-void PageProduits::renommerLabo(const QString& ancien, const QString& nouveau)
-{
-    const QString delegue = delegues_.value(ancien);
-    retirerLabo(ancien);
-    delegues_.insert(nouveau, delegue);
-    insererTrie(CboLs, QStringLiteral("  ") + nouveau);
-    insererTrie(CboLh, QStringLiteral("  ") + nouveau);
-}
-
-void PageProduits::renommerDelegue(const QString& ancien, const QString& ligne)
-{
-    delegues_.insert(c_.laboSelectionne(), ligne);
-    const int k = CboDs->findText(ancien, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    // When the old name is not among the boxes' entries, the new one is only added.
-    if (k >= 0) {
-        retirerEntree(CboDs, k);
-        if (k < CboDh->count())
-            retirerEntree(CboDh, k);
+    for (QComboBox* c : {CboLs, CboLh})
+        if (const int i = entreeDuNum(c, num); i >= 0)
+            renommerEntree(c, i, QStringLiteral("  ") + nouveau);
+    // The products being entered are those of the same visit, under the laboratory's
+    // new name. Those saved before stay under the name they were saved with (the
+    // history keeps the names of its day): the visit's next save is a new row.
+    if (lus_ && lus_->labo == ancien) {
+        lus_->labo = nouveau;
+        lus_->ligne.reset();
     }
-    CboDs->setCurrentIndex(insererTrie(CboDs, ligne));
-    choisirLaboProduits();
-    insererTrie(CboDh, ligne);
-    CboDh->setCurrentIndex(-1);
 }
 
-void PageProduits::suivreDelegue(const QString& labo, const QString& ligne)
+void PageProduits::ficheChangee(const LigneLabo& avant, const LigneLabo& apres)
 {
-    const auto vu = delegues_.find(labo);
-    if (vu == delegues_.end() || *vu == ligne)
+    if (avant.nom.trimmed() == apres.nom.trimmed())
         return;
-    const QString ancien = *vu;
-    *vu = ligne;
-    // His entry is replaced in both boxes, as when his card is changed here: the visit's
-    // box shows him under his new name when his laboratory is the one chosen there, and
-    // a history filtered by his old name loses its choice. Every other choice stays,
-    // and nothing is reloaded: the visit's products may be being changed.
-    const bool sonLabo = CboLs->currentIndex() >= 0 && CboLs->currentText().trimmed() == labo;
+    const QString ligne = QStringLiteral("  ") + apres.nom.trimmed();
+    // His entry is replaced in both boxes: the visit's box shows him under his new
+    // name when his laboratory is the one chosen there, and a history filtered by his
+    // old name loses its choice. Every other choice stays, and nothing is reloaded:
+    // the visit's products may be being changed.
+    const bool sonLabo = numDe(CboLs, CboLs->currentIndex()) == apres.num;
     for (QComboBox* c : {CboDs, CboDh}) {
         const QSignalBlocker silence(c);
-        const QString choisi = c->currentIndex() >= 0 ? c->currentText() : QString();
-        const int k = c->findText(ancien, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (k >= 0)
-            retirerEntree(c, k);
-        const int i = insererTrie(c, ligne);
+        const int k = entreeDuNum(c, apres.num);
+        const bool choisi = k >= 0 && c->currentIndex() == k;
+        const int i = k >= 0 ? renommerEntree(c, k, ligne) : insererTrie(c, ligne);
+        c->setItemData(i, apres.num);
         if (c == CboDs && sonLabo)
             c->setCurrentIndex(i);
-        else if (choisi.isNull() || (c == CboDh && choisi == ancien))
+        else if (c == CboDh && choisi)
             c->setCurrentIndex(-1);
-        else
-            c->setCurrentIndex(c->findText(choisi, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
 }
 

@@ -59,18 +59,14 @@ public slots:
     // The day changed under the open window: the visit's date follows when it was the
     // day before's.
     void changerDeJour(const QDate& veille);
-    // The boxes follow what the administration changed.
-    void ajouterLabo(const QString& nom, const QString& delegue);
-    void renommerLabo(const QString& ancien, const QString& nouveau);
-    void laboSupprime(const QString& nom);
-    void renommerDelegue(const QString& ancien, const QString& nouveau);
-    // Another workstation removed the laboratory: its entries go, the boxes' other
-    // choices stay.
-    void laboSupprimeAilleurs(const QString& nom) { retirerLabo(nom); }
-    // The laboratory's representative as the store now names it (ligne: two spaces and
-    // the name): renamed on another workstation, his entry in the representative boxes
-    // follows, the boxes' choices kept.
-    void suivreDelegue(const QString& labo, const QString& ligne);
+    // The boxes follow the store's laboratory rows by their number, here or on another
+    // workstation changed: an entry renamed keeps its choice and the products being
+    // entered for it; an entry removed goes, the boxes' other choices staying; a
+    // representative renamed has his one entry replaced.
+    void ajouterLabo(const calvora::LigneLabo& l);
+    void renommerLabo(qint64 num, const QString& ancien, const QString& nouveau);
+    void laboRetire(const calvora::LigneLabo& l);
+    void ficheChangee(const calvora::LigneLabo& avant, const calvora::LigneLabo& apres);
 
 private:
     void ajouterMedicament();   // menu button 8
@@ -86,7 +82,6 @@ private:
     void basculerHistorique(); // CmdTH
     void cliquerChkL();
     void appliquerChkL();
-    void retirerLabo(const QString& nom);
     bool eventFilter(QObject* o, QEvent* e) override;
     void quandChoisie(QComboBox* boite, void (PageProduits::*action)());
     QString fichierMedicaments() const;
@@ -114,9 +109,6 @@ private:
         std::optional<LigneProduit> ligne;
     };
     std::optional<ProduitsLus> lus_;
-    // Each laboratory's representative as the boxes show him, to follow a rename made
-    // on another workstation.
-    QHash<QString, QString> delegues_;
 
     QLabel* LblS = nullptr;
     QLabel* LblH = nullptr;

@@ -1021,6 +1021,15 @@ std::optional<LigneLabo> Store::laboParNom(const QString& labo)
     return r.front();
 }
 
+std::optional<LigneLabo> Store::laboParNum(qint64 num)
+{
+    Requete q(*this, (QByteArray("SELECT ") + kColonnesLabo + " FROM Labo WHERE Num = ?").constData());
+    q.lier(num);
+    if (q.ligne())
+        return lireLabo(q);
+    return std::nullopt;
+}
+
 std::vector<LigneLabo> Store::labosParDelegue(const QString& nom)
 {
     // Older stores may hold a name with surrounding blanks, which the lists show trimmed.
@@ -1050,35 +1059,76 @@ qint64 Store::ajouterLabo(const QString& labo)
     return ok ? num : -1;
 }
 
-bool Store::majChampLabo(qint64 num, ChampLabo champ, const QString& valeur)
+Ecriture Store::majChampLabo(qint64 num, ChampLabo champ, const QString& valeur)
 {
+    erreur_.clear();
     // The column name comes from the fixed list above, never from input.
     const QByteArray sql = QByteArray("UPDATE Labo SET ") + nomColonne(champ) + " = ? WHERE Num = ?";
     Requete q(*this, sql.constData());
-    return q.lier(valeur).lier(num).executer();
+    if (!q.lier(valeur).lier(num).executer())
+        return Ecriture::Etat::Echec;
+    return changements_ > 0 ? Ecriture::Etat::Faite : Ecriture::Etat::Disparue;
 }
 
-bool Store::renommerLabo(const QString& ancien, const QString& nouveau)
+Ecriture Store::ecrireLabo(qint64 num, const QString& nom, const std::function<bool(const LigneLabo&)>& travail)
 {
-    return transaction([&] {
-        for (const char* sql : {"UPDATE Labo SET Labo = ?1, LaboCle = fr_cle(?1) WHERE LaboCle = fr_cle(?2)",
-                                "UPDATE Visite SET Labo = ?1, LaboCle = fr_cle(?1) WHERE LaboCle = fr_cle(?2)",
+    erreur_.clear();
+    Ecriture::Etat etat = Ecriture::Etat::Echec;
+    transaction([&] {
+        const LecturesSurveillees lecture(*this);
+        const auto l = laboParNum(num);
+        if (lecture.echec())
+            return false;
+        if (!l) {
+            etat = Ecriture::Etat::Disparue;
+            return false;
+        }
+        if (!nom.isNull() && plier(l->labo.trimmed()) != plier(nom.trimmed())) {
+            etat = Ecriture::Etat::Renommee;
+            return false;
+        }
+        if (!travail(*l))
+            return false;
+        etat = Ecriture::Etat::Faite;
+        return true;
+    });
+    return etat;
+}
+
+Ecriture Store::renommerLabo(qint64 num, const QString& ancien, const QString& nouveau)
+{
+    bool pris = false;
+    const Ecriture e = ecrireLabo(num, ancien, [&](const LigneLabo& l) {
+        const LecturesSurveillees lecture(*this);
+        Requete autre(*this, "SELECT Num FROM Labo WHERE LaboCle = fr_cle(?1) AND Num <> ?2 LIMIT 1");
+        autre.lier(nouveau).lier(num);
+        pris = autre.ligne();
+        if (pris || lecture.echec())
+            return false;
+        Requete labo(*this, "UPDATE Labo SET Labo = ?1, LaboCle = fr_cle(?1) WHERE Num = ?2");
+        if (!labo.lier(nouveau).lier(num).executer())
+            return false;
+        // Visits and allowances know their laboratory by its name: they follow it.
+        for (const char* sql : {"UPDATE Visite SET Labo = ?1, LaboCle = fr_cle(?1) WHERE LaboCle = fr_cle(?2)",
                                 "UPDATE Passage SET Labo = ?1, LaboCle = fr_cle(?1) WHERE LaboCle = fr_cle(?2)"}) {
             Requete q(*this, sql);
-            if (!q.lier(nouveau).lier(ancien).executer())
+            if (!q.lier(nouveau).lier(l.labo).executer())
                 return false;
         }
         return true;
     });
+    return pris ? Ecriture::Etat::NomPris : e;
 }
 
-bool Store::supprimerLabo(const QString& labo)
+Ecriture Store::supprimerLabo(qint64 num, const QString& labo)
 {
-    return transaction([&] {
-        for (const char* sql : {"DELETE FROM Labo WHERE LaboCle = fr_cle(?)", "DELETE FROM Visite WHERE LaboCle = fr_cle(?)",
-                                "DELETE FROM Passage WHERE LaboCle = fr_cle(?)"}) {
-            Requete q(*this, sql);
-            if (!q.lier(labo).executer())
+    return ecrireLabo(num, labo, [&](const LigneLabo& l) {
+        Requete q(*this, "DELETE FROM Labo WHERE Num = ?");
+        if (!q.lier(num).executer())
+            return false;
+        for (const char* sql : {"DELETE FROM Visite WHERE LaboCle = fr_cle(?)", "DELETE FROM Passage WHERE LaboCle = fr_cle(?)"}) {
+            Requete r(*this, sql);
+            if (!r.lier(l.labo).executer())
                 return false;
         }
         return true;
@@ -1294,17 +1344,17 @@ bool Store::supprimerVisiteNum(qint64 num, const QString& labo, const QString& m
 
 // ---------------------------------------------------------------- Passage
 
-bool Store::fixerPassagePourTous(const QString& labo, const QStringList& medecins, const QString& valeur)
+Ecriture Store::accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur)
 {
-    return transaction([&] {
+    return ecrireLabo(numLabo, QString(), [&](const LigneLabo& l) {
         for (const QString& m : medecins) {
             Requete maj(*this, "UPDATE Passage SET Passage = ? WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?)");
-            if (!maj.lier(valeur).lier(labo).lier(m).executer())
+            if (!maj.lier(valeur).lier(l.labo).lier(m).executer())
                 return false;
             if (changements_ == 0) {
                 Requete ins(*this, "INSERT INTO Passage (Labo, Medecin, Passage, LaboCle, MedecinCle) "
                                       "VALUES (?1, ?2, ?3, fr_cle(?1), fr_cle(?2))");
-                if (!ins.lier(labo).lier(m).lier(valeur).executer())
+                if (!ins.lier(l.labo).lier(m).lier(valeur).executer())
                     return false;
             }
         }

@@ -46,6 +46,26 @@ struct LignePassage {
     QString passage;
 };
 
+// What a write aimed at a row chosen on this workstation did. The row may have gone
+// since it was chosen (another workstation removed it, or renamed it when its name is
+// what the write goes by): the write is then refused and nothing is written.
+class [[nodiscard]] Ecriture {
+public:
+    enum class Etat {
+        Faite,
+        Disparue,  // the row is no longer in the store
+        Renommee,  // the row holds another name than the one the write was aimed at
+        NomPris,   // the new name is another row's (letter case folded as everywhere)
+        Echec,     // the engine failed: derniereErreur()
+    };
+    Ecriture(Etat e) : etat_(e) {}
+    explicit operator bool() const { return etat_ == Etat::Faite; }
+    Etat etat() const { return etat_; }
+
+private:
+    Etat etat_;
+};
+
 struct LigneProduit {
     qint64 num = 0;
     QString medecin, labo, delegue;
@@ -97,17 +117,25 @@ public:
     // --- Labo
     std::vector<LigneLabo> labos();
     std::optional<LigneLabo> laboParNom(const QString& labo);
+    std::optional<LigneLabo> laboParNum(qint64 num);
     std::vector<LigneLabo> labosParDelegue(const QString& nom);
     // The representatives' names, one per laboratory in the order of the laboratories
     // (a blank name included), without the rest of the cards.
     QStringList nomsDelegues();
     // New row with Labo = labo and Nom = "Nom_Labo_" + its Num; the Num, or -1.
     qint64 ajouterLabo(const QString& labo);
-    bool majChampLabo(qint64 num, ChampLabo champ, const QString& valeur);
-    // Labo column of Labo, Visite and Passage rows named ancien becomes nouveau.
-    bool renommerLabo(const QString& ancien, const QString& nouveau);
-    // Labo, Visite and Passage rows of the laboratory; Produit rows stay.
-    bool supprimerLabo(const QString& labo);
+    // Disparue when the row is gone.
+    Ecriture majChampLabo(qint64 num, ChampLabo champ, const QString& valeur);
+    // The laboratory of row num, named ancien when it was chosen, takes the name
+    // nouveau, and its Visite and Passage rows with it, under the write lock. Refused
+    // when the row is gone or holds another name by now (another workstation removed or
+    // renamed it), and when nouveau is another laboratory's name: two rows under one
+    // name would be one laboratory for good, their visits and allowances mixed.
+    Ecriture renommerLabo(qint64 num, const QString& ancien, const QString& nouveau);
+    // The Labo row num, named labo when it was chosen, and the Visite and Passage rows
+    // of that name; Produit rows stay. Refused as a rename is when the row is gone or
+    // was renamed meanwhile.
+    Ecriture supprimerLabo(qint64 num, const QString& labo);
 
     // --- Visite (all in stored order)
     std::vector<LigneVisite> visitesMedecin(const QString& medecin);
@@ -174,9 +202,11 @@ public:
     bool ajouterPassages(const std::vector<std::pair<QString, QString>>& paires);
     std::optional<LignePassage> passage(const QString& labo, const QString& medecin);
     bool fixerPassage(qint64 num, const QString& valeur);
-    // The same allowance of a laboratory for each of these doctors, rows made where
-    // missing; all or nothing.
-    bool fixerPassagePourTous(const QString& labo, const QStringList& medecins, const QString& valeur);
+    // The allowance of the laboratory of row numLabo, under whatever name it has now,
+    // for each of these doctors, their Passage rows made where missing; all or nothing,
+    // under the write lock. Disparue when that laboratory is gone: no row is made for a
+    // name that no laboratory has.
+    Ecriture accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur);
     std::vector<LignePassage> passages();
 
     // --- Doctors: Visite and Passage rows of the doctor; Produit rows stay.
@@ -231,6 +261,9 @@ private:
     std::vector<LigneVisite> visitesOu(const char* suite, std::initializer_list<QString> valeurs);
     std::vector<LigneProduit> produitsOu(const char* suite, std::initializer_list<QString> valeurs);
     bool executer(const char* sql);
+    // travail run under the write lock on the Labo row num as it is now, when it is
+    // still there and (unless nom is null) still named nom.
+    Ecriture ecrireLabo(qint64 num, const QString& nom, const std::function<bool(const LigneLabo&)>& travail);
     // Brings a store of an earlier version to this version's tables (rewritten in
     // place, rows and numbers kept), indexes and triggers, in one transaction, once.
     bool mettreSchemaAJour();

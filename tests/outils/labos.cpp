@@ -4,6 +4,7 @@
 //   calvora_labos STORE renommer OLD NEW
 //   calvora_labos STORE supprimer-medecin NAME...   (a store file: Medecin.ini beside it)
 //   calvora_labos STORE delegue LABO NAME            the laboratory's representative renamed
+//   calvora_labos STORE tel LABO NUMBER              the laboratory's telephone changed
 //   calvora_labos STORE produits LABO DOCTOR yyyy-MM-dd PRODUCTS
 //                                            a visit's products saved (added or replaced)
 // STORE is a store file or a server database's connection string. Prints how many
@@ -29,9 +30,10 @@ int main(int argc, char** argv)
         return 2;
     const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
     int echecs = 0;
-    if (!std::strcmp(argv[2], "delegue") && argc == 5) {
+    if ((!std::strcmp(argv[2], "delegue") || !std::strcmp(argv[2], "tel")) && argc == 5) {
         const auto l = s->laboParNom(arg(3));
-        echecs = l && s->majChampLabo(l->num, ChampLabo::Nom, arg(4)) ? 0 : 1;
+        const ChampLabo champ = !std::strcmp(argv[2], "tel") ? ChampLabo::Tel : ChampLabo::Nom;
+        echecs = l && s->majChampLabo(l->num, champ, arg(4)) ? 0 : 1;
     } else if (!std::strcmp(argv[2], "produits") && argc == 7) {
         const QDate date = QDate::fromString(arg(5), Qt::ISODate);
         const LigneProduit p{0, arg(4), arg(3), QStringLiteral("VM"), date, arg(6)};
@@ -41,7 +43,8 @@ int main(int argc, char** argv)
         });
         echecs = ok ? 0 : 1;
     } else if (!std::strcmp(argv[2], "renommer") && argc == 5) {
-        echecs = s->renommerLabo(arg(3), arg(4)) ? 0 : 1;
+        const auto l = s->laboParNom(arg(3));
+        echecs = l && s->renommerLabo(l->num, l->labo, arg(4)) ? 0 : 1;
     } else if (!std::strcmp(argv[2], "supprimer-medecin")) {
         // As the window removes a doctor: his rows and his line of Medecin.ini together.
         const QString dossier = QFileInfo(arg(1)).absolutePath();
@@ -53,8 +56,12 @@ int main(int argc, char** argv)
     } else {
         const bool ajouter = !std::strcmp(argv[2], "ajouter");
         for (int i = 3; i < argc; ++i)
-            if (ajouter ? s->ajouterLabo(arg(i)) < 0 : !s->supprimerLabo(arg(i)))
-                ++echecs;
+            if (ajouter) {
+                echecs += s->ajouterLabo(arg(i)) < 0 ? 1 : 0;
+            } else {
+                const auto l = s->laboParNom(arg(i));
+                echecs += l && s->supprimerLabo(l->num, l->labo) ? 0 : 1;
+            }
     }
     std::printf("%d\n", echecs);
     return 0;

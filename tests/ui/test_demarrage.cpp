@@ -384,9 +384,9 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
     installer({"Dupont"});
     {
         auto s = base(kBase);
-        s->ajouterLabo("JETABLE");
+        const qint64 jetable = s->ajouterLabo("JETABLE");
         s->ajouterLabo("ALPHA");
-        s->supprimerLabo("JETABLE");
+        (void)s->supprimerLabo(jetable, "JETABLE");
         s->ajouterPassages({{"ALPHA", "DUPONT"}});
         s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", "10H00"});
         s->ajouterProduit({0, "DUPONT", "ALPHA", "Nom_Labo_2", QDate(2014, 3, 5), "X\n"});

@@ -72,10 +72,11 @@ TEST_F(Fendrel, ReparerEtCompacter)
     installer({"Dupont"});
     {
         auto s = base(kBase);
+        std::vector<qint64> nums;
         for (int i = 0; i < 50; ++i)
-            s->ajouterLabo(QStringLiteral("LABO %1").arg(i));
+            nums.push_back(s->ajouterLabo(QStringLiteral("LABO %1").arg(i)));
         for (int i = 0; i < 45; ++i)
-            s->supprimerLabo(QStringLiteral("LABO %1").arg(i));
+            (void)s->supprimerLabo(nums[std::size_t(i)], QStringLiteral("LABO %1").arg(i));
         // A purged year leaves free pages for the compaction to give back.
         std::vector<LigneVisite> v(3000, LigneVisite{0, "DUPONT", "LABO 49", "01", "03", "2010", "10H00"});
         ASSERT_TRUE(s->ajouterVisites(v));

@@ -1,6 +1,8 @@
 #include "ui/Fixture.h"
 
+#include "labs/AdministrationLabos.h"
 #include "labs/FrmDM.h"
+#include "store/Sauvegardes.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -143,7 +145,7 @@ TEST_F(Laboratoires, NomsAvecGuillemetsEtAccents)
 
 TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
 {
-    preparer({"Dupont"}, {"ALPHA", "BETA"}, "4");
+    preparer({"Dupont"}, {"ALPHA", "BETA", "gamma"}, "4");
     {
         auto s = base(kBase);
         s->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2014", ""});
@@ -157,17 +159,52 @@ TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
 
     choisirMedecin("DUPONT");
     choisirLabo("BETA");
-    script_.saisiesAFaire = {QStringLiteral("alpha")};
+    script_.saisiesAFaire = {QStringLiteral("omega")};
     controle<QAction>("mnurenomlabo")->trigger();
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("BETA"));
     EXPECT_EQ(script_.derniereSaisie().titre, QStringLiteral("Renommer"));
-    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  ALPHA"}));
-    EXPECT_FALSE(f_->laboChoisi());
-    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("ALPHA"));
-    EXPECT_EQ(f_->base()->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
-    EXPECT_EQ(f_->base()->compter("Labo"), 2);
+    // The same row under its new name: still chosen, its card and visits with it.
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  gamma", "  OMEGA"}));
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("OMEGA"));
+    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("OMEGA"));
+    EXPECT_EQ(f_->base()->visitesLaboMedecin("OMEGA", "DUPONT").size(), 1u);
+    EXPECT_EQ(f_->base()->compter("Labo"), 3);
     EXPECT_FALSE(f_->base()->laboParNom("BETA"));
     EXPECT_EQ(f_->base()->produits().front().labo, QStringLiteral("BETA"));
+    // A safety copy was made first, holding the laboratory under its old name.
+    const QStringList copies = sauvegardes(dossier_->path());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(Store::ouvrir(copies.first())->laboParNom("BETA"));
+    verifierParite();
+}
+
+// Two laboratories under one name would be one for good (their visits and allowances
+// know it by its name): a name in use, letter case folded as the store folds it, is
+// refused before anything is copied or written.
+TEST_F(Laboratoires, RenommerSousUnNomPrisEstRefuse)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA", "gamma", "ÉTIENNE"}, "4");
+    {
+        auto s = base(kBase);
+        s->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2014", ""});
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "06", "03", "2014", ""});
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("BETA");
+    for (const char* nom : {"alpha", "Gamma", "étienne"}) {
+        script_.oublier();
+        script_.saisiesAFaire = {QString::fromUtf8(nom)};
+        controle<QAction>("mnurenomlabo")->trigger();
+        EXPECT_EQ(script_.dernier().texte, messageNomPris(QString::fromUtf8(nom).toUpper())) << nom;
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  BETA", "  ÉTIENNE", "  gamma"}));
+        EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
+    }
+    EXPECT_EQ(f_->base()->visitesLaboMedecin("BETA", "DUPONT").size(), 1u);
+    EXPECT_EQ(f_->base()->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
+    EXPECT_EQ(f_->base()->compter("Labo"), 4);
+    EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
     verifierParite();
 }
 

@@ -271,7 +271,7 @@ TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
     controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Une donnée n'est pas renseignée !"));
     // A representative whose laboratory is gone.
-    s_->supprimerLabo("ALPHA");
+    (void)s_->supprimerLabo(s_->laboParNom("ALPHA")->num, "ALPHA");
     controle<QPushButton>("CmdEnrPr")->setFocus();
     cliquerDelegues();
     controle<QComboBox>("CboDs")->setCurrentIndex(controle<QComboBox>("CboDs")->findText("  Jean"));
