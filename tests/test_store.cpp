@@ -687,3 +687,77 @@ TEST_F(StoreFichier, LesClesSuiventLesNoms)
     EXPECT_TRUE(erreur.contains("fr_cle")) << erreur.toStdString();
     EXPECT_EQ(s->visitesLaboMedecin("thérabel", "élise").size(), 1u);
 }
+
+// A write aimed at a laboratory chosen here goes by its row number. Another
+// workstation (another connection) renamed or removed that row meanwhile: a write that
+// goes by the name too (a rename, a removal) is refused, as is any write to a row that
+// is gone, and nothing is written; the card and the allowance follow the row under its
+// new name. A rename to another row's name is refused: the two would merge.
+TEST_P(StoreTest, UneEcritureVisantUneLigneDisparueOuRenommeeAilleurs)
+{
+    using E = Ecriture::Etat;
+    enum class Ailleurs { Renomme, Supprime };
+    struct Cas {
+        const char* ecriture;
+        Ailleurs ailleurs;
+        E attendu;
+    };
+    const Cas cas[] = {
+        {"renommer", Ailleurs::Renomme, E::Renommee}, {"renommer", Ailleurs::Supprime, E::Disparue},
+        {"fiche", Ailleurs::Renomme, E::Faite},       {"fiche", Ailleurs::Supprime, E::Disparue},
+        {"passages", Ailleurs::Renomme, E::Faite},    {"passages", Ailleurs::Supprime, E::Disparue},
+        {"supprimer", Ailleurs::Renomme, E::Renommee}, {"supprimer", Ailleurs::Supprime, E::Disparue},
+    };
+    auto autre = serveur() ? Store::ouvrirServeur(ou) : Store::ouvrir(ou);
+    ASSERT_TRUE(autre);
+    int n = 0;
+    for (const Cas& c : cas) {
+        const QString nom = QStringLiteral("LABO%1").arg(++n);
+        SCOPED_TRACE(std::string(c.ecriture) + " " + nom.toStdString());
+        const qint64 num = s->ajouterLabo(nom);
+        ASSERT_TRUE(s->ajouterPassages({{nom, "DUPONT"}}));
+        ASSERT_GE(s->ajouterVisite({0, "DUPONT", nom, "05", "03", "2014", ""}), 0);
+        const QString ailleurs = nom + QStringLiteral(" BIS");
+        if (c.ailleurs == Ailleurs::Renomme)
+            ASSERT_TRUE(autre->renommerLabo(num, nom, ailleurs));
+        else
+            ASSERT_TRUE(autre->supprimerLabo(num, nom));
+
+        const QString nouveau = nom + QStringLiteral(" NOUVEAU");
+        const Ecriture e = QByteArray(c.ecriture) == "renommer"   ? s->renommerLabo(num, nom, nouveau)
+                           : QByteArray(c.ecriture) == "fiche"    ? s->majChampLabo(num, ChampLabo::Tel, "06")
+                           : QByteArray(c.ecriture) == "passages" ? s->accorderPassages(num, {"DUPONT", "MARTIN"}, "5")
+                                                                  : s->supprimerLabo(num, nom);
+        EXPECT_EQ(e.etat(), c.attendu);
+        EXPECT_TRUE(s->derniereErreur().isEmpty()) << s->derniereErreur().toStdString();
+        // No row of any table under a name no laboratory has.
+        for (const QString& perdu : {nom, nouveau}) {
+            EXPECT_FALSE(s->laboParNom(perdu));
+            EXPECT_FALSE(s->passage(perdu, "DUPONT"));
+            EXPECT_FALSE(s->passage(perdu, "MARTIN"));
+            EXPECT_TRUE(s->visitesLaboMedecin(perdu, "DUPONT").empty());
+        }
+        const auto ligne = s->laboParNum(num);
+        ASSERT_EQ(bool(ligne), c.ailleurs == Ailleurs::Renomme);
+        if (!ligne)
+            continue;
+        EXPECT_EQ(ligne->labo, ailleurs);
+        EXPECT_EQ(ligne->tel, QByteArray(c.ecriture) == "fiche" ? QStringLiteral("06") : QString());
+        EXPECT_EQ(s->visitesLaboMedecin(ailleurs, "DUPONT").size(), 1u);
+        const QString accorde = QByteArray(c.ecriture) == "passages" ? QStringLiteral("5") : QString();
+        EXPECT_EQ(s->passage(ailleurs, "DUPONT")->passage, accorde);
+        EXPECT_EQ(bool(s->passage(ailleurs, "MARTIN")), !accorde.isEmpty());
+    }
+
+    // Another row's name, letter case folded: refused, both rows as they were.
+    const qint64 alpha = s->ajouterLabo("ALPHA");
+    const qint64 beta = s->ajouterLabo("beta");
+    ASSERT_GE(s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""}), 0);
+    EXPECT_EQ(s->renommerLabo(alpha, "ALPHA", "BETA").etat(), E::NomPris);
+    EXPECT_EQ(s->laboParNum(alpha)->labo, QStringLiteral("ALPHA"));
+    EXPECT_EQ(s->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
+    EXPECT_TRUE(s->visitesLaboMedecin("beta", "DUPONT").empty());
+    // A row may take its own name in another case.
+    EXPECT_EQ(s->renommerLabo(beta, "beta", "BETA").etat(), E::Faite);
+    EXPECT_EQ(s->laboParNum(beta)->labo, QStringLiteral("BETA"));
+}

@@ -713,4 +713,71 @@ TEST_F(Laboratoires, LesLaboratoiresDUnAutrePosteSuivent)
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 }
 
+// The card follows its row, by its number, while the user types in it and another
+// workstation (a process of its own) renames the laboratory, changes its card or
+// removes it: what is typed is kept and written to that row, whatever its name now;
+// what changed elsewhere shows at once, except in the box being typed in; a card whose
+// row went says so and writes nothing.
+TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
+{
+    struct Cas {
+        const char* labo;
+        const char* boite;         // where the user types
+        QStringList autrePoste;    // what the other workstation does
+        const char* nomApres;      // the row's name afterwards ("" once removed)
+        const char* telAffiche;    // TxtTel_1 after the look
+        const char* telEnBase;     // the row's Tel at the end
+        const char* notesEnBase;   // the row's Laboratoire at the end
+    };
+    const Cas cas[] = {
+        {"ALPHA", "Text5", {"renommer", "ALPHA", "OMEGA"}, "OMEGA", "", "", "rappeler"},
+        {"BETA", "Text5", {"tel", "BETA", "01 02 03 04 05"}, "BETA", "01 02 03 04 05", "01 02 03 04 05", "rappeler"},
+        {"GAMMA", "TxtTel_1", {"tel", "GAMMA", "01 02 03 04 05"}, "GAMMA", "0611", "06 11", ""},
+        {"DELTA", "Text5", {"supprimer", "DELTA"}, "", "", "", ""},
+    };
+    preparer({"Dupont"}, {"ALPHA", "BETA", "GAMMA", "DELTA"}, "3");
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    choisirMedecin("DUPONT");
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.labo);
+        script_.oublier();
+        choisirLabo(c.labo);
+        const qint64 num = f_->base()->laboParNom(c.labo)->num;
+        auto* boite = controle<QWidget>(c.boite);
+        QTest::mouseClick(boite, Qt::LeftButton);
+        ASSERT_TRUE(boite->hasFocus());
+        QTest::keyClicks(boite, QString::fromUtf8(QByteArray(c.boite) == "Text5" ? "rappeler" : "0611"));
+
+        ASSERT_EQ(autrePosteLabos(chemin(kBase), c.autrePoste.first(), c.autrePoste.mid(1)), QStringLiteral("0"));
+        laisserVeiller();
+        const QString apres = QString::fromUtf8(c.nomApres);
+        EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), apres);
+        EXPECT_EQ(f_->laboSelectionne(), apres);
+        EXPECT_EQ(controle<QLineEdit>("TxtTel_1")->text(), QString::fromUtf8(c.telAffiche));
+        // The user leaves the box for another (a real change of focus).
+        QTest::keyClick(boite, Qt::Key_Tab);
+        EXPECT_FALSE(boite->hasFocus());
+        const auto ligne = f_->base()->laboParNum(num);
+        if (apres.isEmpty()) {
+            EXPECT_FALSE(ligne);
+            EXPECT_EQ(script_.textes(),
+                      QStringList{QStringLiteral("Le laboratoire DELTA a été supprimé depuis un autre poste : ce que "
+                                                 "vous aviez inscrit sur sa fiche n'a pas pu être enregistré.")});
+            EXPECT_TRUE(controle<QLabel>("LblPass")->isHidden());
+            continue;
+        }
+        ASSERT_TRUE(ligne);
+        EXPECT_EQ(ligne->labo, apres);
+        EXPECT_EQ(ligne->tel, QString::fromUtf8(c.telEnBase));
+        EXPECT_EQ(ligne->laboratoire, QString::fromUtf8(c.notesEnBase));
+        EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+    }
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  BETA", "  GAMMA", "  OMEGA"}));
+    EXPECT_EQ(f_->base()->compter("Labo"), 3);
+    verifierParite();
+}
+
 } // namespace calvora::test
