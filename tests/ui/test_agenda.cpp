@@ -837,6 +837,36 @@ TEST_F(Agenda, ApercuDuMois)
     EXPECT_TRUE(controle<QFrame>("PctRV")->isHidden());
 }
 
+// The overview follows what is done here as it follows other workstations: a visit
+// deleted from the card, a laboratory renamed, a laboratory deleted with its visits.
+TEST_F(Agenda, ApercuSuitLesChangementsFaitsIci)
+{
+    preparer();
+    visite("GAMMA", "17", "03", "2014");
+    visite("BETA", "03", "03", "2014");
+    visite("ALPHA", "04", "03", "2014");
+    ouvrir("ALPHA");
+    controle<QAction>("mnuVoirRV")->trigger();
+    const auto apercu = [&] { return lignes(controle<QListWidget>("LstListe")); };
+    ASSERT_EQ(apercu(), (QStringList{"  ", "  03    BETA", "  04    ALPHA", "  17    GAMMA"}));
+
+    script_.reponses = {Reponse::Oui};
+    doubleCliquer(controle<ListeChoix>("LstRV"), "04/03/2014  (libre)");
+    EXPECT_EQ(apercu(), (QStringList{"  ", "  03    BETA", "  17    GAMMA"}));
+    EXPECT_EQ(controle<QLabel>("LblListe")->text(), QStringLiteral("Mars 2014 :  2  Laboratoire(s)"));
+
+    choisirLabo("GAMMA");
+    script_.saisiesAFaire = {QStringLiteral("omega")};
+    controle<QAction>("mnurenomlabo")->trigger();
+    EXPECT_EQ(apercu(), (QStringList{"  ", "  03    BETA", "  17    OMEGA"}));
+
+    script_.reponses = {Reponse::Oui};
+    doubleCliquer(controle<ListeChoix>("LstLabo"), "  BETA");
+    EXPECT_EQ(apercu(), (QStringList{"  ", "  17    OMEGA"}));
+    EXPECT_EQ(controle<QLabel>("LblListe")->text(), QStringLiteral("Mars 2014 :  1  Laboratoire(s)"));
+    EXPECT_EQ(s_->compter("Visite"), 1);
+}
+
 // The overview opened on a shown window draws its list once, and opened again it does
 // not place its panel again: the controls it replaces are hidden before it shows.
 TEST_F(Agenda, ApercuDessineSaListeUneFois)
