@@ -35,6 +35,12 @@ struct LectureImpossible {
     std::function<void(LecturesImpossibles&)> vue = {};
 };
 
+// Failures name the case, not its bytes.
+inline void PrintTo(const LectureImpossible& c, std::ostream* os)
+{
+    *os << c.nom;
+}
+
 class LecturesImpossibles : public FenetreTest, public ::testing::WithParamInterface<LectureImpossible> {
 public:
     using FenetreTest::choisirMedecin;
