@@ -188,6 +188,17 @@ TEST(Calendrier, CouleursMaximumAbsenceAujourdhui)
     EXPECT_EQ(g[11][1].fond, kNoir);
     EXPECT_EQ(g[11][1].couleur, kTexteAujourdhui);
     EXPECT_EQ(g[11][4].couleur, kBlanc);
+    // Visits or caps that could not be read: no count and no day full, rather than
+    // zeros drawn as figures; absences still drawn.
+    for (const bool visites : {false, true}) {
+        MoisAffiche inconnu = m;
+        inconnu.visitesLues = visites;
+        inconnu.plafondsLus = !visites;
+        const Grille x = dessinerMois(inconnu);
+        EXPECT_EQ(x[3][0].fond.isValid(), false) << visites;
+        EXPECT_EQ(x[3][4].texte, visites ? QStringLiteral("1    labo(s)") : QString());
+        EXPECT_EQ(x[10][0].fond, kNoir);
+    }
     // No caps file: every day is full.
     MoisAffiche sans = mois(2, "2014");
     sans.plafonds = {};

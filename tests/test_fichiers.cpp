@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
+#include <variant>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -46,7 +48,7 @@ TEST(FichierTexte, LectureToleranteEtAjout)
 {
     QTemporaryDir d;
     const QString c = d.filePath("m.ini");
-    EXPECT_FALSE(lireLignes(c).has_value());
+    EXPECT_FALSE(lireLignes(c).ok());
     ecrireOctets(c, "UN\nDEUX\r\nTROIS");
     EXPECT_EQ(*lireLignes(c), (QStringList{"UN", "DEUX", "TROIS"}));
     // The last line without its line end keeps its own line.
@@ -169,6 +171,48 @@ TEST(RepertoireDonnees, DiagnosticDuRepertoire)
     EXPECT_TRUE(verifierRepertoireDonnees(d.path()).isEmpty());
 }
 
+// A file that exists but cannot be read is a failure naming it, never no line, whatever
+// stops the reading: a folder in its place (open refused), or a link to a file that
+// opens but whose reading fails. A line is not added to it either: the rewrite would
+// leave that line alone in it.
+TEST(FichierTexte, FichierIllisibleEstUnEchecJamaisUnFichierVide)
+{
+    const struct {
+        const char* cas;
+        std::function<bool(const QString&)> rendreIllisible;
+    } cas[] = {
+        {"dossier", [](const QString& c) { return QDir().mkdir(c); }},
+        {"lecture refusée", [](const QString& c) { return QFile::link(QStringLiteral("/proc/self/mem"), c); }},
+    };
+    for (const auto& x : cas) {
+        SCOPED_TRACE(x.cas);
+        QTemporaryDir d;
+        const QString c = d.filePath("Medoc.txt");
+        ASSERT_TRUE(x.rendreIllisible(c));
+        const QString attendu = QStringLiteral("Le fichier %1 n'a pas pu être lu :\n").arg(QDir::toNativeSeparators(c));
+        for (const auto& lu : {lireLignes(c), lireLignesSiPresent(c)}) {
+            ASSERT_FALSE(lu.ok());
+            EXPECT_TRUE(lu.erreur().startsWith(attendu)) << lu.erreur().toStdString();
+            EXPECT_TRUE(lu.erreur().endsWith(QStringLiteral("\n\nRien n'a été modifié. Vérifiez les droits sur le dossier "
+                                                            "des données, puis recommencez.")))
+                << lu.erreur().toStdString();
+            EXPECT_THROW((void)*lu, std::bad_variant_access);
+        }
+        const QFileInfo avant(c);
+        QString erreur;
+        EXPECT_FALSE(ajouterLigne(c, QStringLiteral("Zorbex"), &erreur));
+        EXPECT_FALSE(erreur.isEmpty());
+        EXPECT_EQ(QFileInfo(c).isDir(), avant.isDir());
+        EXPECT_EQ(QFileInfo(c).symLinkTarget(), avant.symLinkTarget());
+        EXPECT_EQ(QDir(d.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size(), avant.isDir() ? 0 : 1);
+    }
+    // No file at all is no line for the reader of a file that may not exist yet.
+    QTemporaryDir d;
+    const auto absent = lireLignesSiPresent(d.filePath("Medoc.txt"));
+    ASSERT_TRUE(absent.ok());
+    EXPECT_TRUE(absent->isEmpty());
+}
+
 TEST(Medecins, RetraitIgnoreLaCasseEtPasseParLeFichierTemporaire)
 {
     QTemporaryDir d;
@@ -179,7 +223,7 @@ TEST(Medecins, RetraitIgnoreLaCasseEtPasseParLeFichierTemporaire)
     ASSERT_TRUE(retirerMedecinFichier(d.path(), "dupont"));
     EXPECT_EQ(lireOctets(d.filePath("Medecin.ini")), QByteArray("Martin\r\n"));
     EXPECT_FALSE(QFile::exists(d.filePath("TmpLabo.ini")));
-    EXPECT_FALSE(lireMedecins(d.filePath("ailleurs")).has_value());
+    EXPECT_TRUE(lireMedecins(d.filePath("ailleurs"))->isEmpty());
     EXPECT_EQ(ligneMedecin(QStringLiteral("Hélène")), QStringLiteral("  HÉLÈNE"));
 }
 

@@ -15,7 +15,7 @@ Grille dessinerMois(const MoisAffiche& m)
         const QString cle = texteJour(date);
         const auto w = libelleJour(date);
         const auto c = static_cast<std::int16_t>(m.joursVisites.count(w[1]));
-        const bool plein = Maximum_Atteint(m.plafonds, w[0], c);
+        const bool plein = m.visitesLues && m.plafondsLus && Maximum_Atteint(m.plafonds, w[0], c);
         const bool absent = m.absences.contains(cle);
         const bool auj = date == m.aujourdhui;
         LigneGrille& l = g[d - 1];
@@ -60,7 +60,8 @@ Grille dessinerMois(const MoisAffiche& m)
             c4.couleur = kBlanc;
         }
         c4.gras = true;
-        c4.texte = QString::number(c) + QStringLiteral("    labo(s)");
+        if (m.visitesLues)
+            c4.texte = QString::number(c) + QStringLiteral("    labo(s)");
     }
     return g;
 }

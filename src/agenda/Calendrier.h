@@ -35,6 +35,10 @@ struct MoisAffiche {
     QString absences;           // the absence file's lines joined
     PlafondsJour plafonds{};
     QDate aujourdhui;
+    // False when the month's visits, or the caps file, could not be read: the grid then
+    // shows no count, or no day as full, rather than figures made of a failed read.
+    bool visitesLues = true;
+    bool plafondsLus = true;
 };
 
 Grille dessinerMois(const MoisAffiche& m);

@@ -313,17 +313,30 @@ void PageAgenda::Charger_Calendrier()
     m.aujourdhui = aujourdhui();
     // Taken before the reads: a change made in between is drawn at the next look.
     fichiersLus_ = fichiersDuMedecin(ligne);
-    if (const auto abs = lireLignes(c_.fichierDonnees(nomFichierAbsences(ligne))))
+    QStringList echecs;
+    const auto abs = lireLignesSiPresent(c_.fichierDonnees(nomFichierAbsences(ligne)));
+    if (abs.ok())
         m.absences = abs->join(QString());
+    else
+        echecs << abs.erreur();
+    // No caps file is a cap of 0 every day; a file that cannot be read is no cap known.
     plafonds_ = PlafondsJour{};
-    if (const auto cap = lireLignes(c_.fichierDonnees(nomFichierPlafonds(ligne))); cap && !cap->isEmpty())
+    const auto cap = lireLignesSiPresent(c_.fichierDonnees(nomFichierPlafonds(ligne)));
+    if (!cap.ok())
+        echecs << cap.erreur();
+    else if (!cap->isEmpty())
         plafonds_ = lirePlafonds(cap->first());
     m.plafonds = plafonds_;
+    m.plafondsLus = cap.ok();
     joursFeries_ = Jours_Feries(m.an).split(QLatin1Char(';'));
 
-    // One query for the month, counted per day from its result.
+    // One query for the month, counted per day from its result. A failed query is said
+    // by the command's Lectures; the grid shows no count rather than zeros.
     const QString mois = Numero_Mois(nomMoisCourant()).trimmed();
-    for (const auto& [jour, nombre] : c_.base()->compterVisitesParJour(ligne.trimmed(), m.an, mois))
+    const LecturesSurveillees lecture(*c_.base());
+    const auto visites = c_.base()->compterVisitesParJour(ligne.trimmed(), m.an, mois);
+    m.visitesLues = !lecture.echec();
+    for (const auto& [jour, nombre] : visites)
         for (int i = 0; i < nombre; ++i)
             m.joursVisites << jour;
     grille_ = dessinerMois(m);
@@ -343,6 +356,13 @@ void PageAgenda::Charger_Calendrier()
             it->setFont(x.gras ? gras : normal);
         }
     FG->setUpdatesEnabled(true);
+
+    // A file that cannot be read is said once, not again at each look of the window
+    // while it stays so.
+    for (const QString& e : echecs)
+        if (!lecturesSignalees_.contains(e))
+            critique(e);
+    lecturesSignalees_ = echecs;
 }
 
 // ---------------------------------------------------------------- day rules

@@ -102,6 +102,8 @@ private:
     // The count of visits Verifier_Passages last read.
     int nombreVu_ = 0;
     PlafondsJour plafonds_{};
+    // The doctor's files that could not be read when the month was last drawn, as told.
+    QStringList lecturesSignalees_;
     // The doctor's absences and maximum files as the month was drawn from them.
     struct FichiersLus {
         QString ligne;

@@ -64,4 +64,11 @@ QString expliquerErreur(const QString& detail, const QString& fichier)
     return phrase + QStringLiteral(" (détail : %1)").arg(detail);
 }
 
+QString messageLectureImpossible(const QString& fichier, const QString& detail)
+{
+    return QStringLiteral("Le fichier %1 n'a pas pu être lu :\n%2\n\nRien n'a été modifié. Vérifiez les droits sur le "
+                          "dossier des données, puis recommencez.")
+        .arg(QDir::toNativeSeparators(fichier), detail);
+}
+
 } // namespace calvora

@@ -9,4 +9,9 @@ namespace calvora {
 // concerned: a folder that cannot be written is reported as such.
 QString expliquerErreur(const QString& detail, const QString& fichier = QString());
 
+// What the user is told when a data file could not be read: which file, the system's
+// detail, that nothing was changed, and what to do. Every read of a text file that
+// fails is said with this sentence.
+QString messageLectureImpossible(const QString& fichier, const QString& detail);
+
 } // namespace calvora

@@ -21,7 +21,7 @@ QString decoderWindows1252(const QByteArray& octets)
     return dec.decode(octets);
 }
 
-std::optional<QStringList> lireLignesSiPresent(const QString& chemin)
+Lu<QStringList> lireLignesSiPresent(const QString& chemin)
 {
     // A link whose target cannot be read exists too: only a name with nothing behind it
     // is "no file".
@@ -31,14 +31,22 @@ std::optional<QStringList> lireLignesSiPresent(const QString& chemin)
     return lireLignes(chemin);
 }
 
-std::optional<QStringList> lireLignes(const QString& chemin)
+namespace {
+EchecLecture echecLecture(const QFile& f)
+{
+    const QString detail = f.errorString();
+    return {messageLectureImpossible(f.fileName(), detail.isEmpty() ? QStringLiteral("erreur inconnue") : detail)};
+}
+} // namespace
+
+Lu<QStringList> lireLignes(const QString& chemin)
 {
     QFile f(chemin);
     if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return echecLecture(f);
     const QByteArray octets = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
+        return echecLecture(f);
     // One decoder for the whole file: the code page has one byte per character, so CR
     // and LF stay where they were (a decoder per line costs more than the reading).
     const QString texte = decoderWindows1252(octets);
@@ -173,6 +181,13 @@ bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur)
             return false;
         }
         contenu = f.readAll();
+        // A file that opens but cannot be read whole is not an empty one: the line is
+        // not added, lest the rewrite leave that line alone in it.
+        if (f.error() != QFileDevice::NoError) {
+            if (erreur)
+                *erreur = echecLecture(f).message;
+            return false;
+        }
         f.close();
         // A last line left without its line end by another program keeps its own line.
         if (!contenu.isEmpty() && !contenu.endsWith('\n'))

@@ -2,6 +2,8 @@
 // The practice's text files: single-byte Windows-1252, one record a line, CR LF line
 // ends (LF alone is accepted on reading). Every write replaces the file atomically,
 // so a crash or a full disk leaves either the old file or the new one, never half.
+#include "common/Lu.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,12 +12,13 @@ namespace calvora {
 
 QString decoderWindows1252(const QByteArray& octets);
 
-// The file's lines without their line ends; std::nullopt when it cannot be read.
-// A last line without line end counts; an empty file has no line.
-std::optional<QStringList> lireLignes(const QString& chemin);
+// The file's lines without their line ends, or the failure (messageLectureImpossible)
+// when it cannot be read. A last line without line end counts; an empty file has no
+// line.
+Lu<QStringList> lireLignes(const QString& chemin);
 // The same for a file that may not exist yet: no file is no line, while a file that
-// exists but cannot be read is std::nullopt (never to be rewritten as if empty).
-std::optional<QStringList> lireLignesSiPresent(const QString& chemin);
+// exists but cannot be read is a failure (never to be rewritten as if empty).
+Lu<QStringList> lireLignesSiPresent(const QString& chemin);
 
 // Replaces the file with these lines, each followed by CR LF. On failure the previous
 // file is untouched and *erreur (if given) says why.

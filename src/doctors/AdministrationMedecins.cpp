@@ -142,10 +142,16 @@ void AdministrationMedecins::Fixer_Maximum_Jours()
         return;
     const QString ligne = c_.ligneMedecin();
     information(QStringLiteral("Choix pour ") + ligne);
-    // The figures proposed are this doctor's, read from his file (0 without one).
+    // The figures proposed are this doctor's, read from his file (0 without one). A file
+    // that cannot be read stops here: proposing zeros would write them over it.
     const QString fichier = c_.fichierDonnees(nomFichierPlafonds(ligne));
+    const auto l = lireLignesSiPresent(fichier);
+    if (!l.ok()) {
+        critique(l.erreur());
+        return;
+    }
     PlafondsJour plafonds{};
-    if (const auto l = lireLignes(fichier); l && !l->isEmpty())
+    if (!l->isEmpty())
         plafonds = lirePlafonds(l->first());
     static const char* jours[7] = {"Lundi", "Mardi", "Mercredi", "Jeudi", "Vendredi", "Samedi", "Dimanche"};
     for (int i = 0; i < 7; ++i) {

@@ -140,7 +140,7 @@ void FrmDate::Charger_Dates_Absences()
     if (QFile::exists(fichier())) {
         LstDateAbs->clear();
         const auto lignes = lireLignes(fichier());
-        if (lignes)
+        if (lignes.ok())
             LstDateAbs->addItems(lignesAbsences(*lignes));
         else
             signalerLectureImpossible();
@@ -260,8 +260,8 @@ FrmDate::Changement FrmDate::changerFichier(const std::function<bool(const QStri
         base_,
         [&] {
             const auto lues = lireLignesSiPresent(fichier());
-            illisible = !lues;
-            return lues && ecrire(*lues, erreur);
+            illisible = !lues.ok();
+            return lues.ok() && ecrire(*lues, erreur);
         },
         erreur);
     if (illisible) {

@@ -10,12 +10,9 @@
 
 namespace calvora {
 
-std::optional<QStringList> lireMedecins(const QString& cheminBase)
+Lu<QStringList> lireMedecins(const QString& cheminBase)
 {
-    const QString chemin = cheminDans(cheminBase, kFichierMedecins);
-    if (!QFileInfo::exists(chemin))
-        return std::nullopt;
-    return lireLignes(chemin).value_or(QStringList());
+    return lireLignesSiPresent(cheminDans(cheminBase, kFichierMedecins));
 }
 
 bool ajouterMedecinFichier(const QString& cheminBase, const QString& nom, QString* erreur)
@@ -28,7 +25,7 @@ bool retirerMedecinFichier(const QString& cheminBase, const QString& nom, QStrin
     const QString chemin = cheminDans(cheminBase, kFichierMedecins);
     const QString tmp = cheminDans(cheminBase, kFichierMedecinsTmp);
     const auto lignes = lireLignesSiPresent(chemin);
-    if (!lignes) {
+    if (!lignes.ok()) {
         if (erreur)
             *erreur = QStringLiteral("le fichier %1 existe mais ne peut pas être lu ; il n'a pas été modifié")
                           .arg(QDir::toNativeSeparators(chemin));
@@ -47,7 +44,7 @@ bool retirerMedecinFichier(const QString& cheminBase, const QString& nom, QStrin
 bool medecinInscrit(const QString& cheminBase, const QString& nom)
 {
     const auto lignes = lireLignesSiPresent(cheminDans(cheminBase, kFichierMedecins));
-    if (!lignes)
+    if (!lignes.ok())
         return true;
     const QString cible = nom.trimmed().toUpper();
     return std::any_of(lignes->cbegin(), lignes->cend(),

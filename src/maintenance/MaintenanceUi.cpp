@@ -1,5 +1,6 @@
 #include "maintenance/MaintenanceUi.h"
 
+#include "agenda/Calendrier.h"
 #include "agenda/ExportCalendrier.h"
 #include "agenda/Impressions.h"
 #include "common/Application.h"
@@ -382,10 +383,14 @@ void MaintenanceUi::imprimer(int quoi)
         const QString m = f_.medecinSelectionne();
         const int an = f_.anneeAffichee().trimmed().toInt();
         const QString mm = QStringLiteral("%1").arg(*mois + 1, 2, 10, QLatin1Char('0'));
-        const QStringList absences =
-            lireLignesSiPresent(f_.fichierDonnees(QStringLiteral("Absences") + f_.ligneMedecin() + QStringLiteral(".txt")))
-                .value_or(QStringList());
-        document = documentMoisMedecin(m, an, *mois + 1, f_.store_->visitesMois(m, f_.anneeAffichee(), mm), absences);
+        // A month printed without the absences it could not read would show the doctor
+        // present on those days: nothing is printed.
+        const auto absences = lireLignesSiPresent(f_.fichierDonnees(nomFichierAbsences(f_.ligneMedecin())));
+        if (!absences.ok()) {
+            critique(absences.erreur());
+            return;
+        }
+        document = documentMoisMedecin(m, an, *mois + 1, f_.store_->visitesMois(m, f_.anneeAffichee(), mm), *absences);
         nom = QStringLiteral("%1 %2-%3.pdf").arg(m).arg(an).arg(mm);
     } else {
         const auto l = f_.laboChoisi() ? f_.store_->laboParNom(f_.laboSelectionne()) : std::nullopt;

@@ -12,6 +12,7 @@
 #include "store/Store.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -159,9 +160,16 @@ void ColonneListes::afficherDate(const QDate& jour)
 
 bool ColonneListes::remplirMedecins()
 {
+    const bool present = QFileInfo::exists(c_.fichierDonnees(kFichierMedecins));
     const auto lignes = lireMedecins(c_.repertoireDonnees());
-    remplirMedecins(lignes.value_or(QStringList()));
-    return lignes.has_value();
+    if (!lignes.ok()) {
+        // Said, and the list left as it is: emptied, it would pass for a practice
+        // without doctors.
+        critique(lignes.erreur());
+        return true;
+    }
+    remplirMedecins(*lignes);
+    return present;
 }
 
 void ColonneListes::remplirMedecins(const QStringList& lignesFichier)
@@ -174,8 +182,10 @@ void ColonneListes::remplirMedecins(const QStringList& lignesFichier)
 bool ColonneListes::suivreMedecins()
 {
     // A file gone or unreadable leaves the list as it is.
+    if (!QFileInfo::exists(c_.fichierDonnees(kFichierMedecins)))
+        return true;
     const auto lignes = lireMedecins(c_.repertoireDonnees());
-    if (!lignes)
+    if (!lignes.ok())
         return true;
     const auto choix = LstMed->selectedItems();
     const QString choisi = choix.isEmpty() ? QString() : choix.first()->text();

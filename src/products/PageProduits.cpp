@@ -175,20 +175,37 @@ QString PageProduits::fichierMedicaments() const
 
 void PageProduits::Charger_Medicaments()
 {
+    remplirCatalogue();
+}
+
+bool PageProduits::remplirCatalogue()
+{
     // Taken before the read: a change made in between is read again at the next look.
     catalogueVu_ = empreinte(fichierMedicaments());
-    if (!QFile::exists(fichierMedicaments()))
-        return;
-    const CurseurAttente attente;
-    // Sorted once and filled at once: a catalogue of tens of thousands of lines
-    // inserted one by one, each at its place, takes seconds.
-    const QStringList entrees = trier(entreesCatalogue(lireLignes(fichierMedicaments()).value_or(QStringList())));
+    QStringList entrees;
+    if (QFile::exists(fichierMedicaments())) {
+        const CurseurAttente attente;
+        const auto lignes = lireLignes(fichierMedicaments());
+        if (!lignes.ok()) {
+            // The boxes stay as they are, and the failure is said once, not at every
+            // look of the window: emptied, they would pass for an empty catalogue.
+            if (lignes.erreur() != lectureSignalee_)
+                critique(lignes.erreur());
+            lectureSignalee_ = lignes.erreur();
+            return false;
+        }
+        // Sorted once and filled at once: a catalogue of tens of thousands of lines
+        // inserted one by one, each at its place, takes seconds.
+        entrees = trier(entreesCatalogue(*lignes));
+    }
+    lectureSignalee_.clear();
     CboPr->remplir(entrees);
     // Filling the box is no choice of a medication by the user.
     const QSignalBlocker silence(CboPrPr);
     CboPrPr->clear();
     CboPrPr->addItems(entrees);
     CboPrPr->setCurrentIndex(-1);
+    return true;
 }
 
 void PageProduits::suivreCatalogue()
@@ -203,12 +220,8 @@ void PageProduits::rechargerCatalogue()
     const int choisi = CboPr->currentIndex();
     const QString entreeChoisie = choisi >= 0 ? CboPr->itemText(choisi) : QString();
     const QString filtre = CboPrPr->currentIndex() >= 0 ? CboPrPr->currentText() : QString();
-    CboPr->clear();
-    {
-        const QSignalBlocker silence(CboPrPr);
-        CboPrPr->clear();
-    }
-    Charger_Medicaments();
+    if (!remplirCatalogue())
+        return;
     choisirMedicament(entreeChoisie);
     CboPr->setText(tape);
     // The history's filter stays as it is: no new choice by the user.
@@ -286,10 +299,11 @@ void PageProduits::retirerMedicament()
     const CurseurAttente attente;
     QStringList lues;
     QString erreur;
+    bool illisible = false;
     bool ailleurs = false;
     if (!retirerDuFichierCatalogue(c_.base(), fichierMedicaments(), c_.fichierDonnees(kFichierMedicamentsTmp), texte,
-                                   &lues, &erreur, &catalogueVu_, &ailleurs)) {
-        critique(QStringLiteral("Le catalogue des médicaments n'a pas pu être réécrit :\n") + erreur);
+                                   &lues, &erreur, &illisible, &catalogueVu_, &ailleurs)) {
+        critique(illisible ? erreur : QStringLiteral("Le catalogue des médicaments n'a pas pu être réécrit :\n") + erreur);
         return;
     }
     // The removed name must not stay in the box, where "+" would add it back.

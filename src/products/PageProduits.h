@@ -90,6 +90,9 @@ private:
     void filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes, FormeHistorique forme);
 
     void rechargerCatalogue();
+    // The boxes filled from Medoc.txt (empty without it); false when it cannot be read:
+    // the boxes are left as they are and the user told, once for the same failure.
+    bool remplirCatalogue();
     // The catalogue's entry chosen in the medication box, when it is listed.
     void choisirMedicament(const QString& entree);
     // The doctor's whole history, read as it is scrolled.
@@ -98,6 +101,8 @@ private:
     Contexte& c_;
     // The catalogue file as the boxes show it.
     EmpreinteFichier catalogueVu_;
+    // The failure to read the catalogue last told the user; empty once it reads again.
+    QString lectureSignalee_;
     // The representative box was entered by the user: a choice there is his.
     bool choixDelegue_ = false;
     // The visit whose products LstPr was filled from, and its row as read then. A save

@@ -172,14 +172,24 @@ bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medi
 }
 
 bool retirerDuFichierCatalogue(Store* base, const QString& fichier, const QString& temporaire,
-                               const QString& medicament, QStringList* lues, QString* erreur, EmpreinteFichier* vue,
-                               bool* ailleurs)
+                               const QString& medicament, QStringList* lues, QString* erreur, bool* illisible,
+                               EmpreinteFichier* vue, bool* ailleurs)
 {
     // Read under the lock too: what another workstation added a moment before is kept.
+    // A file that cannot be read is left as it is: rewritten from nothing, it would
+    // lose the whole catalogue of every workstation.
     return changerCatalogue(
         base, fichier,
         [&] {
-            *lues = lireLignes(fichier).value_or(QStringList());
+            auto lu = lireLignes(fichier);
+            if (!lu.ok()) {
+                if (erreur)
+                    *erreur = lu.erreur();
+                if (illisible)
+                    *illisible = true;
+                return false;
+            }
+            *lues = std::move(*lu);
             return remplacerParTemporaire(fichier, temporaire, retirerDuCatalogue(*lues, medicament), erreur);
         },
         erreur, vue, ailleurs);

@@ -56,9 +56,10 @@ QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& 
 bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur,
                         EmpreinteFichier* vue = nullptr, bool* ailleurs = nullptr);
 // A medication's lines removed (retirerDuCatalogue), the file rewritten through
-// temporaire; the lines as they were read in *lues.
+// temporaire; the lines as they were read in *lues. A file that cannot be read is not
+// touched: false, *illisible set and *erreur the sentence saying so.
 bool retirerDuFichierCatalogue(Store* base, const QString& fichier, const QString& temporaire,
-                               const QString& medicament, QStringList* lues, QString* erreur,
+                               const QString& medicament, QStringList* lues, QString* erreur, bool* illisible,
                                EmpreinteFichier* vue = nullptr, bool* ailleurs = nullptr);
 
 // The two-space margin of the medication box: the text to show for a text just typed

@@ -36,7 +36,7 @@ void chargerPreferences(const QString& repProgramme, Preferences& p)
         return;
     }
     const auto lignes = lireLignes(chemin);
-    if (lignes && !lignes->isEmpty())
+    if (lignes.ok() && !lignes->isEmpty())
         p.lire(lignes->first());
 }
 

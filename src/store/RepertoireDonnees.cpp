@@ -53,7 +53,7 @@ QString resoudreRepertoireDonnees(const QString& repProgramme)
     const QString cfg = cheminDans(dossierDuPoste(repProgramme), kFichierChemin);
     if (QFileInfo::exists(cfg)) {
         const auto lignes = lireLignes(cfg);
-        if (!lignes || lignes->isEmpty())
+        if (!lignes.ok() || lignes->isEmpty())
             return {};
         return QDir::fromNativeSeparators(lignes->first().trimmed());
     }

@@ -364,7 +364,7 @@ QString connexionDuRepertoire(const QString& cheminBase, QString* erreur)
     if (!QFileInfo::exists(fichier))
         return {};
     const auto lignes = lireLignes(fichier);
-    if (!lignes) {
+    if (!lignes.ok()) {
         *erreur = QStringLiteral("Le fichier %1 n'a pas pu être lu : vérifiez l'accès au répertoire des données.")
                       .arg(QDir::toNativeSeparators(fichier));
         return {};

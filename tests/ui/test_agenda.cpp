@@ -989,6 +989,37 @@ TEST_F(Agenda, LectureImpossibleSignaleeEtJamaisPriseADecision)
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 }
 
+// A month drawn while another workstation holds the store past the wait for its lock:
+// the failed read is said, and the grid shows no count (nor any day full) rather than
+// "0 labo(s)" made of it; the count comes back once the store can be read.
+TEST_F(Agenda, MoisSansCompteQuandLesVisitesNOntPasPuEtreLues)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 9  1  9  9  9  9  9 "}));
+    visite("ALPHA", "04", "03", "2014");
+    ouvrir();
+    ASSERT_EQ(compte(4), QStringLiteral("1    labo(s)"));
+    Store::reglerAttenteMaximale(300);
+    auto poste = autrePosteVerrouille();
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")));
+    for (int j = 1; j <= 31; ++j) {
+        EXPECT_TRUE(compte(j).isEmpty()) << j << " " << compte(j).toStdString();
+        EXPECT_NE(controle<QTableWidget>("FG")->item(j - 1, 1)->background().color(), kOr) << j;
+    }
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(3, 0)->text(), QStringLiteral("mardi"));
+    poste->kill();
+    poste->waitForFinished();
+    Store::reglerAttenteMaximale(10000);
+    script_.oublier();
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    EXPECT_EQ(compte(4), QStringLiteral("1    labo(s)"));
+    EXPECT_EQ(compte(5), QStringLiteral("0    labo(s)"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(3, 1)->background().color(), kOr);
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
 // Rows stored with dates of other shapes are listed readably, and each can be deleted
 // with a double click like any other.
 TEST_F(Agenda, VisitesAuxDatesInhabituellesListeesEtSupprimables)

@@ -253,7 +253,7 @@ TEST_F(FenetreTest, UnePratiqueVaSurLeServeurDepuisLeMenu)
                                                         "Passage : 0 ligne(s)\nVisite : 1 ligne(s)\nProduit : 0 ligne(s)"));
     EXPECT_TRUE(script_.messages[1].texte.startsWith(QStringLiteral("Faire travailler Calvora sur ce serveur")));
     EXPECT_EQ(script_.programmes.size(), 1);
-    EXPECT_EQ(lireLignes(chemin(kFichierServeur)).value_or(QStringList()), QStringList{connexion});
+    EXPECT_EQ(*lireLignes(chemin(kFichierServeur)), QStringList{connexion});
 
     arreter();
     script_.oublier();

@@ -307,7 +307,7 @@ TEST_F(Fendrel, ProgrammeInstalleFichiersChezLUtilisateur)
                   QStringLiteral("Le chemin de la base de données est, par défaut, le dossier %1.")
                       .arg(QDir::toNativeSeparators(donnees)));
         EXPECT_EQ(f.repertoireDonnees(), donnees);
-        EXPECT_EQ(lireLignes(QDir(config).filePath(kFichierChemin)).value_or(QStringList()),
+        EXPECT_EQ(*lireLignes(QDir(config).filePath(kFichierChemin)),
                   QStringList{QDir::toNativeSeparators(donnees)});
         EXPECT_TRUE(QFile::exists(QDir(config).filePath("Vs.ini")));
         f.close();

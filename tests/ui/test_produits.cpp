@@ -416,7 +416,7 @@ TEST_F(Produits, DeuxPostesChangentLeCatalogueEnMemeTemps)
     ASSERT_TRUE(autre.waitForFinished(60000));
     EXPECT_EQ(autre.readAllStandardOutput().trimmed(), QByteArray("0")) << autre.readAllStandardError().toStdString();
 
-    const QStringList finales = lireLignes(chemin("Medoc.txt")).value_or(QStringList());
+    const QStringList finales = *lireLignes(chemin("Medoc.txt"));
     QStringList perdues, revenues;
     for (int i = 1; i <= 20; ++i)
         if (!finales.contains(QStringLiteral("AUTRE POSTE %1").arg(i, 2, 10, QLatin1Char('0'))))

@@ -57,7 +57,7 @@ bool FrmFendrel::charger()
 {
     const QString cfg = cheminDans(dossierDuPoste(repProgramme_), kFichierChemin);
     const auto lignes = lireLignes(cfg);
-    if (!QFileInfo::exists(cfg) || !lignes) {
+    if (!QFileInfo::exists(cfg) || !lignes.ok()) {
         critique(QStringLiteral("Renouveler l'opération quand vous aurez choisi le chemin de la base."), kTitreFendrel);
         return false;
     }
