@@ -237,6 +237,50 @@ TEST_F(Produits, UnDelegueRenommeAilleursSuit)
     EXPECT_EQ(entrees(filtre), (QStringList{"  Jacques", gamma, "  Paul"}));
 }
 
+// A laboratory renamed on another workstation while the products of its visit are
+// being entered: the boxes rename its entries, its representative stays one entry, the
+// products entered stay and are saved for the renamed laboratory. Twice, the second
+// time to a name another laboratory had before it was removed.
+TEST_F(Produits, UnLaboratoireRenommeAilleursGardeLaSaisie)
+{
+    preparer();
+    s_->majChampLabo(s_->ajouterLabo("GAMMA"), ChampLabo::Nom, "Luc");
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
+    produit("B");
+    const struct {
+        QStringList autrePoste;
+        const char* nom;
+        QStringList labos;
+    } etapes[] = {
+        {{"renommer", "ALPHA", "OMEGA"}, "OMEGA", {"  BETA", "  GAMMA", "  OMEGA"}},
+        {{"supprimer", "GAMMA"}, "OMEGA", {"  BETA", "  OMEGA"}},
+        {{"renommer", "OMEGA", "GAMMA"}, "GAMMA", {"  BETA", "  GAMMA"}},
+    };
+    for (const auto& e : etapes) {
+        SCOPED_TRACE(e.autrePoste.join(' ').toStdString());
+        ASSERT_EQ(autrePosteLabos(chemin(kBase), e.autrePoste.first(), e.autrePoste.mid(1)), QStringLiteral("0"));
+        laisserVeiller();
+        for (const char* boite : {"CboLs", "CboLh"})
+            EXPECT_EQ(entrees(controle<QComboBox>(boite)), e.labos) << boite;
+        EXPECT_EQ(controle<QComboBox>("CboLs")->currentText(), QStringLiteral("  ") + QString::fromUtf8(e.nom));
+        EXPECT_EQ(controle<QComboBox>("CboDs")->currentText(), QStringLiteral("  Jean"));
+        EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), QStringList{"  B"});
+    }
+    // Luc's entry stays for the history of his products; Jean's is one entry.
+    for (const char* boite : {"CboDs", "CboDh"})
+        EXPECT_EQ(entrees(controle<QComboBox>(boite)), (QStringList{"  Jean", "  Luc", "  Paul"})) << boite;
+    script_.oublier();
+    controle<QPushButton>("CmdEnrPr")->click();
+    EXPECT_EQ(script_.textes(), QStringList{"Données enregistrées !"});
+    const auto enregistre = s_->produitVisite("GAMMA", "DUPONT", QDate(2014, 3, 5));
+    ASSERT_TRUE(enregistre);
+    EXPECT_EQ(enregistre->delegue, QStringLiteral("Jean"));
+    EXPECT_EQ(enregistre->produit, QStringLiteral("B\n"));
+}
+
 TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
 {
     preparer();
