@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <unistd.h>
@@ -409,9 +410,10 @@ int mesurerDemarrage(const QString& programme)
 void mesurerFenetre(const QString& racine, const QString& donnees, const QString& programme, const QString& base,
                     int visites)
 {
+    const auto charge = lireLignes(QStringLiteral("/proc/loadavg"));
     std::printf("\n%d visites, %s, repeint : %s (charge : %s)\n", visites, g_moteur,
                 g_peintureNaturelle ? "ce qui a changé" : "toute la fenêtre",
-                qPrintable(lireLignes(QStringLiteral("/proc/loadavg")).value_or(QStringList{}).value(0).left(14)));
+                qPrintable(charge.ok() ? charge->value(0).left(14) : QStringLiteral("inconnue")));
     std::printf("%s %10s %9s %9s %7s %7s %10s\n", colonne("interaction").constData(), "médiane", "pire", "plancher",
                 "ratio", "+peint", "crête Mo");
     {
@@ -589,8 +591,14 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             const auto jma = date.split(QLatin1Char('/'));
             const LigneVisite v{0, nomMedecin(0), nomLabo(l), jma.value(0), jma.value(1), jma.value(2), QString()};
             // A visit an interrupted run left on that day is taken away first (not timed).
-            if (f.base()->visiteExiste(v)) {
-                for (const LigneVisite& x : f.base()->visitesJour(v.medecin, v.jour, v.mois, v.an))
+            const auto existe = f.base()->visiteExiste(v);
+            const auto duJour = f.base()->visitesJour(v.medecin, v.jour, v.mois, v.an);
+            if (!existe.ok() || !duJour.ok()) {
+                std::fprintf(stderr, "%s\n", qPrintable(existe.ok() ? duJour.erreur() : existe.erreur()));
+                std::exit(1);
+            }
+            if (*existe) {
+                for (const LigneVisite& x : *duJour)
                     if (x.labo == v.labo)
                         f.base()->supprimerVisiteNum(x.num, x.labo, x.medecin);
                 lstLabo->setCurrentRow(-1);
@@ -750,7 +758,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
                 f.Charger_Medicaments();
                 peindre();
             }));
-            charge.plancher.push_back(chrono([&] { lireLignes(medoc); }));
+            charge.plancher.push_back(chrono([&] { (void)lireLignes(medoc); }));
             boite->setCurrentIndex(1000 + i * 7);
             const int avant = boite->count();
             retrait.ms.push_back(chrono([&] {
@@ -760,7 +768,13 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             if (boite->count() != avant - 1)
                 std::fprintf(stderr, "le médicament n'a pas été retiré\n");
             retrait.plancher.push_back(chrono([&] {
-                ecrireLignes(medoc, retirerDuCatalogue(lireLignes(medoc).value_or(QStringList()), grand[1000 + i * 7]));
+                // The catalogue was written just above: a read that fails here is a broken run.
+                const auto lu = lireLignes(medoc);
+                if (!lu.ok()) {
+                    std::fprintf(stderr, "%s\n", qPrintable(lu.erreur()));
+                    std::exit(1);
+                }
+                ecrireLignes(medoc, retirerDuCatalogue(*lu, grand[1000 + i * 7]));
             }));
         }
         QFile::remove(medoc);
