@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 #include <sqlite3.h>
+#include <libpq-fe.h>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -760,4 +762,169 @@ TEST_P(StoreTest, UneEcritureVisantUneLigneDisparueOuRenommeeAilleurs)
     // A row may take its own name in another case.
     EXPECT_EQ(s->renommerLabo(beta, "beta", "BETA").etat(), E::Faite);
     EXPECT_EQ(s->laboParNum(beta)->value().labo, QStringLiteral("BETA"));
+}
+
+// ---------------------------------------------------------------- failed reads
+
+namespace {
+
+// What one reader gave: read or not, and what the user would be told.
+struct Lecture {
+    bool ok;
+    QString erreur;
+};
+template <class T>
+Lecture lecture(const Lu<T>& r)
+{
+    return {r.ok(), r.erreur()};
+}
+
+// Another workstation holds the store under its exclusive lock: on a file, a write
+// transaction begun; on a server, every table locked. Held until destroyed.
+class AutrePosteQuiTient {
+public:
+    AutrePosteQuiTient(bool serveur, const QString& ou)
+    {
+        if (serveur) {
+            pg_ = PQconnectdb(ou.toUtf8().constData());
+            PQclear(PQexec(pg_, "BEGIN"));
+            PGresult* r = PQexec(pg_, "LOCK TABLE \"Labo\", \"Visite\", \"Passage\", \"Produit\" IN ACCESS EXCLUSIVE MODE");
+            tenu_ = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+        } else {
+            sqlite3_open(ou.toUtf8().constData(), &db_);
+            tenu_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    ~AutrePosteQuiTient()
+    {
+        if (pg_)
+            PQfinish(pg_);
+        if (db_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db_);
+        }
+    }
+    bool tenu() const { return tenu_; }
+
+private:
+    PGconn* pg_ = nullptr;
+    sqlite3* db_ = nullptr;
+    bool tenu_ = false;
+};
+
+// Everything after the file's header replaced with bytes that are no page, and the
+// header's change counter moved on, as a disk that failed under another workstation's
+// write leaves it: a connection already open reads the file again, and finds it so.
+bool endommager(const QString& fichier)
+{
+    QFile f(fichier);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray octets = f.readAll();
+    if (octets.size() < 200)
+        return false;
+    ++octets[27];
+    for (qsizetype i = 100; i < octets.size(); ++i)
+        octets[i] = char(0xA5);
+    f.seek(0);
+    return f.write(octets) == octets.size() && f.flush();
+}
+
+} // namespace
+
+// Every reader of the store, on a store it cannot read: the failure comes back, told in
+// French (what could not be read, the engine's own text as a detail), and counted for
+// the command's Lectures; never an empty list, a missing row or a count of 0 in its
+// place. A store another workstation holds past the wait for its lock, on both engines;
+// a damaged store file.
+TEST_P(StoreTest, UneLectureImpossibleRendSonEchecJamaisUnResultatVide)
+{
+    const LigneVisite v{0, "DUPONT", "ALPHA", "05", "03", "2014", ""};
+    const qint64 alpha = s->ajouterLabo("ALPHA");
+    ASSERT_GT(alpha, 0);
+    ASSERT_TRUE(s->ajouterPassages({{"ALPHA", "DUPONT"}}));
+    ASSERT_GE(s->ajouterVisite(v), 0);
+    ASSERT_GE(s->ajouterProduit({0, "DUPONT", "ALPHA", "VM", QDate(2014, 3, 5), "LIPRA\n"}), 0);
+
+    std::vector<Store::CleDate> cles;
+    QStringList dates;
+    const struct {
+        const char* lecteur;
+        std::function<Lecture(Store&)> lire;
+    } lecteurs[] = {
+        {"labos", [](Store& b) { return lecture(b.labos()); }},
+        {"laboParNom", [](Store& b) { return lecture(b.laboParNom("ALPHA")); }},
+        {"laboParNum", [&](Store& b) { return lecture(b.laboParNum(alpha)); }},
+        {"labosParDelegue", [&](Store& b) { return lecture(b.labosParDelegue(QStringLiteral("Nom_Labo_%1").arg(alpha))); }},
+        {"nomsDelegues", [](Store& b) { return lecture(b.nomsDelegues()); }},
+        {"visitesMedecin", [](Store& b) { return lecture(b.visitesMedecin("DUPONT")); }},
+        {"visitesMois", [](Store& b) { return lecture(b.visitesMois("DUPONT", "2014", "03")); }},
+        {"compterVisitesParJour", [](Store& b) { return lecture(b.compterVisitesParJour("DUPONT", "2014", "03")); }},
+        {"visitesJour", [](Store& b) { return lecture(b.visitesJour("DUPONT", "05", "03", "2014")); }},
+        {"visitesLaboMedecin", [](Store& b) { return lecture(b.visitesLaboMedecin("ALPHA", "DUPONT")); }},
+        {"visitesMedecinDuJour", [](Store& b) { return lecture(b.visitesMedecinDuJour("DUPONT", QDate(2014, 3, 5))); }},
+        {"visitesMedecinAvant",
+         [&](Store& b) { return lecture(b.visitesMedecinAvant("DUPONT", {2015, 1, 1}, 10, &cles)); }},
+        {"compterVisitesLaboMedecinAn",
+         [](Store& b) { return lecture(b.compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014")); }},
+        {"visiteExiste", [&](Store& b) { return lecture(b.visiteExiste(v)); }},
+        {"passage", [](Store& b) { return lecture(b.passage("ALPHA", "DUPONT")); }},
+        {"passages", [](Store& b) { return lecture(b.passages()); }},
+        {"produits", [](Store& b) { return lecture(b.produits()); }},
+        {"produitVisite", [](Store& b) { return lecture(b.produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))); }},
+        {"produitsMedecin", [](Store& b) { return lecture(b.produitsMedecin("DUPONT")); }},
+        {"produitsMedecinAvant", [&](Store& b) { return lecture(b.produitsMedecinAvant("DUPONT", "", 10, &dates)); }},
+        {"produitsDelegue", [](Store& b) { return lecture(b.produitsDelegue("VM", "DUPONT")); }},
+        {"produitsLabo", [](Store& b) { return lecture(b.produitsLabo("ALPHA", "DUPONT")); }},
+        {"chercherProduits", [](Store& b) { return lecture(b.chercherProduits("lipra", "DUPONT")); }},
+        {"tables", [](Store& b) { return lecture(b.tables()); }},
+        {"compter", [](Store& b) { return lecture(b.compter("Visite")); }},
+    };
+
+    struct Situation {
+        const char* nom;
+        // What the sentence says of the failure.
+        const char* cause;
+    };
+    std::vector<Situation> situations{{"tenue par un autre poste", "occupée par un autre poste"}};
+    if (!serveur())
+        situations.push_back({"fichier endommagé", "endommagée"});
+    // Waited for a moment only; the usual wait again whatever the outcome.
+    Store::reglerAttenteMaximale(100);
+    const std::shared_ptr<void> attenteRemise(nullptr, [](void*) { Store::reglerAttenteMaximale(10000); });
+    for (const Situation& situation : situations) {
+        SCOPED_TRACE(situation.nom);
+        // Opened while it can be read, as the program opened it at its start.
+        auto base = serveur() ? Store::ouvrirServeur(ou) : Store::ouvrir(ou);
+        ASSERT_TRUE(base);
+        for (const auto& l : lecteurs)
+            ASSERT_TRUE(l.lire(*base).ok) << l.lecteur;
+        std::unique_ptr<AutrePosteQuiTient> autre;
+        if (QByteArray(situation.nom) == "fichier endommagé") {
+            ASSERT_TRUE(endommager(ou));
+        } else {
+            autre = std::make_unique<AutrePosteQuiTient>(serveur(), ou);
+            ASSERT_TRUE(autre->tenu());
+        }
+        for (const auto& l : lecteurs) {
+            SCOPED_TRACE(l.lecteur);
+            // A server lists its tables without touching them: a lock on them does not
+            // keep it from saying which there are.
+            if (serveur() && QByteArray(l.lecteur) == "tables")
+                continue;
+            const int echecs = base->nombreEchecs();
+            cles = {{2014, 3, 5}};
+            dates = {QStringLiteral("2014-03-05")};
+            const Lecture r = l.lire(*base);
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.erreur.startsWith(QStringLiteral("La base de données n'a pas pu être lue :\n")))
+                << r.erreur.toStdString();
+            EXPECT_TRUE(r.erreur.contains(QString::fromUtf8(situation.cause))) << r.erreur.toStdString();
+            EXPECT_TRUE(r.erreur.contains(QStringLiteral("(détail :"))) << r.erreur.toStdString();
+            EXPECT_GT(base->nombreEchecs(), echecs);
+            EXPECT_TRUE(cles.empty() || QByteArray(l.lecteur) != "visitesMedecinAvant");
+            EXPECT_TRUE(dates.isEmpty() || QByteArray(l.lecteur) != "produitsMedecinAvant");
+        }
+    }
 }
