@@ -409,9 +409,10 @@ int mesurerDemarrage(const QString& programme)
 void mesurerFenetre(const QString& racine, const QString& donnees, const QString& programme, const QString& base,
                     int visites)
 {
+    const auto charge = lireLignes(QStringLiteral("/proc/loadavg"));
     std::printf("\n%d visites, %s, repeint : %s (charge : %s)\n", visites, g_moteur,
                 g_peintureNaturelle ? "ce qui a changé" : "toute la fenêtre",
-                qPrintable(lireLignes(QStringLiteral("/proc/loadavg")).value_or(QStringList{}).value(0).left(14)));
+                qPrintable(charge.ok() ? charge->value(0).left(14) : QStringLiteral("?")));
     std::printf("%s %10s %9s %9s %7s %7s %10s\n", colonne("interaction").constData(), "médiane", "pire", "plancher",
                 "ratio", "+peint", "crête Mo");
     {
@@ -760,7 +761,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             if (boite->count() != avant - 1)
                 std::fprintf(stderr, "le médicament n'a pas été retiré\n");
             retrait.plancher.push_back(chrono([&] {
-                ecrireLignes(medoc, retirerDuCatalogue(lireLignes(medoc).value_or(QStringList()), grand[1000 + i * 7]));
+                ecrireLignes(medoc, retirerDuCatalogue(*lireLignes(medoc), grand[1000 + i * 7]));
             }));
         }
         QFile::remove(medoc);
