@@ -413,7 +413,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
     const auto charge = lireLignes(QStringLiteral("/proc/loadavg"));
     std::printf("\n%d visites, %s, repeint : %s (charge : %s)\n", visites, g_moteur,
                 g_peintureNaturelle ? "ce qui a changé" : "toute la fenêtre",
-                qPrintable(charge.ok() ? charge->value(0).left(14) : QStringLiteral("inconnue")));
+                qPrintable(charge.ok() ? charge->value(0).left(14) : QStringLiteral("?")));
     std::printf("%s %10s %9s %9s %7s %7s %10s\n", colonne("interaction").constData(), "médiane", "pire", "plancher",
                 "ratio", "+peint", "crête Mo");
     {
@@ -758,7 +758,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
                 f.Charger_Medicaments();
                 peindre();
             }));
-            charge.plancher.push_back(chrono([&] { (void)lireLignes(medoc); }));
+            charge.plancher.push_back(chrono([&] { lireLignes(medoc); }));
             boite->setCurrentIndex(1000 + i * 7);
             const int avant = boite->count();
             retrait.ms.push_back(chrono([&] {
@@ -768,13 +768,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             if (boite->count() != avant - 1)
                 std::fprintf(stderr, "le médicament n'a pas été retiré\n");
             retrait.plancher.push_back(chrono([&] {
-                // The catalogue was written just above: a read that fails here is a broken run.
-                const auto lu = lireLignes(medoc);
-                if (!lu.ok()) {
-                    std::fprintf(stderr, "%s\n", qPrintable(lu.erreur()));
-                    std::exit(1);
-                }
-                ecrireLignes(medoc, retirerDuCatalogue(*lu, grand[1000 + i * 7]));
+                ecrireLignes(medoc, retirerDuCatalogue(*lireLignes(medoc), grand[1000 + i * 7]));
             }));
         }
         QFile::remove(medoc);

@@ -314,13 +314,14 @@ void FrmLabo::veiller()
     agenda_->suivreFichiersMedecin();
 }
 
-void FrmLabo::suivreLaBase()
+void FrmLabo::suivreLaBase(bool labos)
 {
     if (!store_)
         return;
     Lectures lectures(*this);
     // The list first: the visits read next are those of the laboratory still chosen.
-    suivi_.relire(*store_);
+    if (labos)
+        suivi_.relire(*store_);
     labo_->suivreAutresPostes();
     agenda_->suivreAutresPostes();
     colonne_->suivreAutresPostes();

@@ -434,7 +434,7 @@ void FrmLabo::medecinSupprime()
 
 void FrmLabo::rafraichirVisites()
 {
-    suivreLaBase();
+    suivreLaBase(false);
 }
 
 void FrmLabo::Choisir_Mois(int index) { agenda_->Choisir_Mois(index); }

@@ -133,8 +133,9 @@ private:
     // by baseModifiee()) or on another (seen by the periodic look): the laboratories'
     // rows compared by number and their changes told (SuiviLabos), then the month, the
     // overview, today's visits, the laboratory's visits and allowance, the top of the
-    // history and of the products history read again.
-    void suivreLaBase();
+    // history and of the products history read again. A write known to have changed
+    // only visits (labos false) leaves the laboratories' rows unread.
+    void suivreLaBase(bool labos = true);
     // The month and year the agenda shows (the month sheet prints them).
     std::optional<int> moisAffiche() const;
     QString anneeAffichee() const;

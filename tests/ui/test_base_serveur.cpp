@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -197,6 +198,22 @@ TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
     ASSERT_TRUE(s_->fixerPassage(s_->passage("BETA", "DUPONT")->value().num, "5"));
     for (int i = 0; i < 100 && passage->text() != QStringLiteral("5"); ++i)
         laisserVeiller();
+    EXPECT_EQ(passage->text(), QStringLiteral("5"));
+    // Renamed on another workstation while its notes are typed here: the same line,
+    // still chosen, and the notes written to its row under the new name.
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    auto* notes = controle<QPlainTextEdit>("Text5");
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(notes->hasFocus());
+    QTest::keyClicks(notes, "rappeler");
+    ASSERT_EQ(autrePosteLabos(connexion_, "renommer", {"BETA", "OMEGA"}), QStringLiteral("0"));
+    attendre({"  GAMMA", "  OMEGA"});
+    EXPECT_EQ(liste->selectedItems().first()->text(), QStringLiteral("  OMEGA"));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("rappeler"));
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_EQ(s_->laboParNom("OMEGA")->value().laboratoire, QStringLiteral("rappeler"));
     EXPECT_EQ(passage->text(), QStringLiteral("5"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
 }

@@ -780,4 +780,95 @@ TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
     verifierParite();
 }
 
+// Another workstation (a process of its own) renames or removes the laboratory chosen
+// here before this window has looked again, then the user sets its allowance, renames
+// it, deletes it or leaves a box of its card. A write that follows the row (allowance,
+// card) goes to it under its new name; one that went by its old name (rename, delete),
+// or to a row that is gone, is told and writes nothing; the list then shows the row as
+// it is.
+TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
+{
+    enum class Commande { Passages, Renommer, Supprimer, Fiche };
+    struct Cas {
+        const char* labo;
+        Commande commande;
+        bool supprimeAilleurs;
+        const char* message; // %1: the laboratory's name; "" for none
+    };
+    const QString disparu = QStringLiteral("Le laboratoire %1 n'existe plus : il a été supprimé depuis un autre poste."
+                                           "\n\nRien n'a été enregistré.");
+    const QString renomme = QStringLiteral("Le laboratoire %1 a été renommé depuis un autre poste : rien n'a été "
+                                           "modifié.\n\nLa liste montre maintenant son nouveau nom ; recommencez si "
+                                           "besoin.");
+    const QString fiche = QStringLiteral("Le laboratoire %1 n'existe plus : il a été supprimé depuis un autre poste."
+                                         "\n\nCe que vous avez inscrit sur sa fiche n'a pas pu être enregistré.");
+    const Cas cas[] = {
+        {"L1", Commande::Passages, false, ""},      {"L2", Commande::Passages, true, "disparu"},
+        {"L3", Commande::Renommer, false, "renomme"}, {"L4", Commande::Renommer, true, "disparu"},
+        {"L5", Commande::Supprimer, false, "renomme"}, {"L6", Commande::Supprimer, true, "disparu"},
+        {"L7", Commande::Fiche, false, ""},         {"L8", Commande::Fiche, true, "fiche"},
+    };
+    preparer({"Dupont"}, {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8"}, "3");
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    choisirMedecin("DUPONT");
+    for (const Cas& c : cas) {
+        const QString l = QString::fromUtf8(c.labo);
+        const QString ailleurs = l + QStringLiteral(" BIS");
+        SCOPED_TRACE(c.labo);
+        choisirLabo(l);
+        const qint64 num = f_->base()->laboParNom(l)->value().num;
+        script_.oublier();
+        if (c.supprimeAilleurs)
+            ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {l}), QStringLiteral("0"));
+        else
+            ASSERT_EQ(autrePosteLabos(chemin(kBase), "renommer", {l, ailleurs}), QStringLiteral("0"));
+
+        switch (c.commande) {
+        case Commande::Passages:
+            script_.saisiesAFaire = {QStringLiteral("5")};
+            QTest::mouseClick(controle<QToolButton>("CmdPassage"), Qt::LeftButton);
+            break;
+        case Commande::Renommer:
+            script_.saisiesAFaire = {QStringLiteral("NOUVEAU")};
+            controle<QAction>("mnurenomlabo")->trigger();
+            break;
+        case Commande::Supprimer:
+            script_.reponses = {Reponse::Oui};
+            doubleCliquer(controle<ListeChoix>("LstLabo"), QStringLiteral("  ") + l);
+            break;
+        case Commande::Fiche: {
+            auto* courriel = controle<QLineEdit>("TextVM_4");
+            QTest::mouseClick(courriel, Qt::LeftButton);
+            QTest::keyClicks(courriel, "vm@labo.fr");
+            QTest::keyClick(courriel, Qt::Key_Tab);
+            break;
+        }
+        }
+        const QString attendu = QByteArray(c.message) == "disparu"   ? disparu.arg(l)
+                                : QByteArray(c.message) == "renomme" ? renomme.arg(l)
+                                : QByteArray(c.message) == "fiche"   ? fiche.arg(l)
+                                                                     : QString();
+        EXPECT_EQ(script_.textes().filter(QStringLiteral("autre poste")).join(" | "), attendu);
+        // Nothing under a name no laboratory has; the row, when it is still there, as
+        // the command left it.
+        EXPECT_FALSE(*f_->base()->passage(l, "DUPONT"));
+        EXPECT_FALSE(*f_->base()->laboParNom(QStringLiteral("NOUVEAU")));
+        EXPECT_FALSE(lignes(controle<ListeChoix>("LstLabo")).contains(QStringLiteral("  ") + l));
+        const auto ligne = *f_->base()->laboParNom(ailleurs);
+        EXPECT_EQ(bool(ligne), !c.supprimeAilleurs);
+        if (!ligne)
+            continue;
+        EXPECT_EQ(ligne->num, num);
+        EXPECT_TRUE(lignes(controle<ListeChoix>("LstLabo")).contains(QStringLiteral("  ") + ailleurs));
+        EXPECT_EQ(f_->base()->passage(ailleurs, "DUPONT")->value().passage,
+                  c.commande == Commande::Passages ? QStringLiteral("5") : QStringLiteral("3"));
+        EXPECT_EQ(ligne->email, c.commande == Commande::Fiche ? QStringLiteral("vm@labo.fr") : QString());
+    }
+    EXPECT_EQ(*f_->base()->compter("Labo"), 4);
+    verifierParite();
+}
+
 } // namespace calvora::test
