@@ -322,6 +322,34 @@ TEST_F(Laboratoires, RechercheParDelegue)
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
 }
 
+// The representatives' names cannot be read (another workstation holds the store past
+// the wait for its lock): the failure is said, and no search window opens on an empty
+// list that would say there is no representative.
+TEST_F(Laboratoires, RechercheParDelegueSansLecturePossible)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    ASSERT_TRUE(demarrer());
+    Store::reglerAttenteMaximale(300);
+    const auto poste = autrePosteVerrouille();
+    bool fenetreOuverte = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget())) {
+            fenetreOuverte = true;
+            dm->reject();
+        }
+    });
+    controle<QToolButton>("CmdRL_VM")->click();
+    QCoreApplication::processEvents();
+    poste->kill();
+    poste->waitForFinished();
+    Store::reglerAttenteMaximale(10000);
+    EXPECT_FALSE(fenetreOuverte);
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")));
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("occupée par un autre poste")));
+}
+
 TEST_F(Laboratoires, NombreDePassagesAnnuels)
 {
     preparer({"Dupont", "Martin"}, {"ALPHA", "BETA"});
