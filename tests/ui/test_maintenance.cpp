@@ -127,10 +127,10 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
     // works on the copied store.
     EXPECT_EQ(d.entryList(QDir::Files), (QStringList{"Medecin.ini", "Medoc.txt", "Passages  DUPONT.txt", "Quarvel.mdb",
                                                      "Quarvel.mdb.verrou"}));
-    // The program now works on the copied store; the data files are still read here.
+    // The program now works on the copied store, and on the data files beside it.
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin("partage/Calvora/Quarvel.mdb"));
-    EXPECT_EQ(f_->repertoireDonnees(), dossier_->path());
+    EXPECT_EQ(f_->repertoireDonnees(), chemin("partage/Calvora"));
     EXPECT_EQ(f_->base()->compter("Visite"), 3);
     // It holds that store as a started program does: a repair from another workstation
     // waits instead of replacing the file under it.
