@@ -304,23 +304,6 @@ TEST_F(Maintenance, ApresLaCopieLesCommandesTravaillentDansLeDossierCopie)
              ASSERT_EQ(copies.size(), 2);
              EXPECT_EQ(Store::ouvrir(copies.first())->compter("Visite"), 5);
          }},
-        {"Copier la base vers un serveur PostgreSQL", true,
-         [&](const QString&) {
-             script_.saisiesAFaire = {essai::GrappePg::instance()->nouvelleBase()};
-             script_.reponses = {Reponse::Oui};
-             controle<QAction>("mnuServeur")->trigger();
-         },
-         [&](const QString& copie) {
-             ASSERT_FALSE(script_.messages.empty());
-             EXPECT_EQ(script_.messages[0].texte,
-                       QStringLiteral("Copie vers le serveur terminée :\nLabo : 0 ligne(s)\nPassage : 0 ligne(s)\n"
-                                      "Visite : 4 ligne(s)\nProduit : 1 ligne(s)"));
-             const auto lues = lireLignes(cheminDans(copie, kFichierServeur));
-             ASSERT_TRUE(lues && lues->size() == 1) << script_.textes().join(" | ").toStdString();
-             EXPECT_EQ(essai::GrappePg::executer(lues->first(), QStringLiteral("SELECT count(*) FROM \"Visite\"")),
-                       QStringList{"4"});
-             EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
-         }},
         {"Médecin", false,
          [&](const QString&) {
              script_.saisiesAFaire = {QStringLiteral("Durand")};
@@ -340,6 +323,35 @@ TEST_F(Maintenance, ApresLaCopieLesCommandesTravaillentDansLeDossierCopie)
              EXPECT_EQ(lireLignes(cheminDans(copie, "Medoc.txt")).value_or(QStringList()),
                        (QStringList{"Zorbex", "Abcdine"}));
              EXPECT_EQ(controle<BoiteSimple>("CboPr")->itemText(0), QStringLiteral("  ABCDINE"));
+         }},
+        {"Imprimer le mois du médecin", false,
+         [&](const QString& copie) {
+             ASSERT_TRUE(ecrireLignes(cheminDans(copie, "Absences  DUPONT.txt"), {"12/03/2014"}));
+             choisirMedecin("DUPONT");
+             emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+             script_.apercus.clear();
+             controle<QAction>("mnuImprimerMois")->trigger();
+         },
+         [&](const QString&) {
+             ASSERT_EQ(script_.apercus.size(), 1u) << script_.textes().join(" | ").toStdString();
+             EXPECT_TRUE(script_.apercus[0].second.contains(QStringLiteral("Absence")));
+         }},
+        {"Copier la base vers un serveur PostgreSQL", true,
+         [&](const QString&) {
+             script_.saisiesAFaire = {essai::GrappePg::instance()->nouvelleBase()};
+             script_.reponses = {Reponse::Oui};
+             controle<QAction>("mnuServeur")->trigger();
+         },
+         [&](const QString& copie) {
+             ASSERT_FALSE(script_.messages.empty());
+             EXPECT_EQ(script_.messages[0].texte,
+                       QStringLiteral("Copie vers le serveur terminée :\nLabo : 0 ligne(s)\nPassage : 0 ligne(s)\n"
+                                      "Visite : 4 ligne(s)\nProduit : 1 ligne(s)"));
+             const auto lues = lireLignes(cheminDans(copie, kFichierServeur));
+             ASSERT_TRUE(lues && lues->size() == 1) << script_.textes().join(" | ").toStdString();
+             EXPECT_EQ(essai::GrappePg::executer(lues->first(), QStringLiteral("SELECT count(*) FROM \"Visite\"")),
+                       QStringList{"4"});
+             EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
          }},
     };
     int n = 0;
