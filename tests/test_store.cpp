@@ -762,6 +762,16 @@ TEST_P(StoreTest, UneEcritureVisantUneLigneDisparueOuRenommeeAilleurs)
     // A row may take its own name in another case.
     EXPECT_EQ(s->renommerLabo(beta, "beta", "BETA").etat(), E::Faite);
     EXPECT_EQ(s->laboParNum(beta)->value().labo, QStringLiteral("BETA"));
+    // An addition is checked under the same lock: another workstation that added the
+    // name meanwhile (another connection) keeps the only row of it.
+    ASSERT_GE(autre->ajouterLabo("ZETA"), 0);
+    bool pris = false;
+    EXPECT_EQ(s->ajouterLabo("zeta", &pris), -1);
+    EXPECT_TRUE(pris);
+    EXPECT_TRUE(s->derniereErreur().isEmpty());
+    EXPECT_GE(s->ajouterLabo("ZÊTA", &pris), 0);
+    EXPECT_FALSE(pris);
+    EXPECT_EQ(*s->compter("Labo"), 8);
 }
 
 // ---------------------------------------------------------------- failed reads

@@ -1,8 +1,9 @@
 #pragma once
-// What the main window lends its pages: the store, looked up at each use (the
-// maintenance commands replace it), the preferences and the data folder, the doctor and
-// the laboratory chosen in the list column, and the reporting of failed store reads and
-// writes. Pages know this interface, never the window or one another.
+// What the main window lends its pages: the store and the data folder, those of the
+// store in use, looked up at each use (the maintenance commands replace or switch them),
+// the preferences, the doctor and the laboratory chosen in the list column, and the
+// reporting of failed store reads and writes. Pages know this interface, never the
+// window or one another.
 #include <QString>
 #include <QStringList>
 #include <optional>

@@ -35,7 +35,13 @@ void AdministrationLabos::Ajouter_Laboratoire()
         critique(QStringLiteral("Nom déjà présent dans la liste !"));
         return;
     }
-    const qint64 num = c_.base()->ajouterLabo(nom);
+    bool pris = false;
+    const qint64 num = c_.base()->ajouterLabo(nom, &pris);
+    if (pris) {
+        critique(QStringLiteral("Nom déjà présent dans la liste !"));
+        c_.baseModifiee();
+        return;
+    }
     if (num < 0) {
         c_.signalerErreurBase();
         return;

@@ -429,7 +429,6 @@ void PageLabo::laboRetire(const LigneLabo& l)
     // shown.
     afficherFiche(std::nullopt);
     LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n"));
-    numPassage_ = -1;
     LblPass->clear();
     LblPass->hide();
     LstRV->clear();
@@ -539,12 +538,10 @@ void PageLabo::lirePassage()
     const auto lu = c_.base()->passage(c_.laboSelectionne(), c_.medecinSelectionne());
     // Unknown is not "0": a failed read must not show the laboratory as refused.
     if (!lu.ok()) {
-        numPassage_ = -1;
         LblPass->setText(QStringLiteral("?"));
         return;
     }
     const std::optional<LignePassage>& p = *lu;
-    numPassage_ = p ? p->num : -1;
     LblPassMed->setText(QStringLiteral("pour ") + c_.medecinSelectionne());
     const QString v = p ? p->passage : QString();
     LblPass->setText(v.isEmpty() ? QStringLiteral("0") : v);

@@ -84,7 +84,6 @@ private:
     Contexte& c_;
     std::optional<LigneLabo> fiche_;
     std::array<QString, kNombreBoites> affiche_;
-    qint64 numPassage_ = -1;
 
     QLabel* LBlLabo = nullptr;
     std::array<QLineEdit*, 5> TextVM{};

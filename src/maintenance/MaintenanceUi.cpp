@@ -10,7 +10,8 @@
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
 #include "maintenance/CopieDonnees.h"
-#include "mainwindow/FrmLabo.h"
+#include "common/Contexte.h"
+#include "store/BaseEnService.h"
 #include "store/LecteurJet.h"
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
@@ -36,19 +37,9 @@ const QString kOuverteAilleurs = QStringLiteral("La base de données est ouverte
                                                 "fermez-le partout ailleurs, puis recommencez.");
 } // namespace
 
-MaintenanceUi::MaintenanceUi(FrmLabo& f) : f_(f)
+MaintenanceUi::MaintenanceUi(BaseEnService& base, Contexte& c, FenetreMaintenance& f, const QString& repProgramme)
+    : base_(base), c_(c), f_(f), repProgramme_(repProgramme)
 {
-    connect(f.mnuDeplaceBDD, &QAction::triggered, this, [this] { copierDonnees(); });
-    connect(f.mnuCheminBDD, &QAction::triggered, this, [this] { changerChemin(); });
-    connect(f.mnuSauvegarder, &QAction::triggered, this, [this] { sauvegarder(); });
-    connect(f.mnuExporter, &QAction::triggered, this, [this] { exporter(); });
-    connect(f.mnuImprimerJour, &QAction::triggered, this, [this] { imprimer(0); });
-    connect(f.mnuImprimerMois, &QAction::triggered, this, [this] { imprimer(1); });
-    connect(f.mnuImprimerFiche, &QAction::triggered, this, [this] { imprimer(2); });
-    connect(f.mnuRestaurer, &QAction::triggered, this, [this] { restaurer(); });
-    connect(f.mnuPurger, &QAction::triggered, this, [this] { purgerRendezVous(); });
-    connect(f.mnuRepare, &QAction::triggered, this, [this] { lancerReparation(); });
-    connect(f.mnuServeur, &QAction::triggered, this, [this] { copierVersServeur(); });
 }
 
 QString MaintenanceUi::Choisir_Repertoire(const QString& titre)
@@ -105,21 +96,21 @@ void MaintenanceUi::copierDonnees()
     // the folder's files are copied, Serveur.cfg with them, so that the new folder names
     // the same server.
     f_.ecrireFicheLabo();
-    const bool serveur = f_.store_ && f_.store_->surServeur();
-    const QString baseEnService = f_.store_ ? f_.store_->chemin() : f_.fichierDonnees(kBase);
+    const bool serveur = base_.surServeur();
+    const QString baseEnService = base_.fichier(kBase);
     // Working on the destination's store already (an earlier copy): this program's own
     // hold on it goes too, or the copy would be refused by this very program.
     const bool surLaDestination =
-        !serveur && QFileInfo(QFileInfo(baseEnService).absolutePath()).canonicalFilePath() == QFileInfo(d).canonicalFilePath();
+        !serveur && QFileInfo(base_.dossier()).canonicalFilePath() == QFileInfo(d).canonicalFilePath();
     if (!serveur)
-        f_.store_.reset();
+        base_.fermer();
     if (surLaDestination)
-        f_.verrou_.reset();
+        base_.rendrePart();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The copies are made as every file of the destination is: for the practice's group
     // too when that folder is shared by its group, whatever this folder's rule.
     const MasqueDuDossier masque(d);
-    const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(f_.repProgramme_), kFichierPreferences)).absoluteFilePath();
+    const QString vsIni = QFileInfo(cheminDans(dossierDuPoste(repProgramme_), kFichierPreferences)).absoluteFilePath();
     QStringList copies;
     QStringList gardes;
     QStringList echecs;
@@ -164,37 +155,36 @@ void MaintenanceUi::copierDonnees()
     // sound store; otherwise it stays on the one it had, whatever the destination holds.
     QString base = baseEnService;
     if (serveur) {
-        base = f_.store_->description() +
+        base = base_.store()->description() +
                QStringLiteral(" (une base sur un serveur n'est pas copiée avec les fichiers : elle reste en service)");
+        // The files now name the same server there: the program works on them.
+        if (copies.contains(kFichierServeur))
+            base_.basculerDossierVers(d);
     } else if (baseCopiee) {
-        // The program holds the copied store as every workstation holds the store it
-        // works on, so that a repair or a restore on another workstation waits for it.
-        std::unique_ptr<VerrouBase> verrou;
-        QString erreur;
-        if (VerrouBase::prendre(d, VerrouBase::Mode::Partage, &verrou) == VerrouBase::Resultat::Occupe) {
+        switch (base_.basculerVers(d)) {
+        case BaseEnService::Bascule::Faite:
+            break;
+        case BaseEnService::Bascule::EnReparation:
             echecs << kBase + QStringLiteral(" : la copie est en cours de réparation sur un autre poste ; le programme "
                                              "reste sur sa base");
-        } else if (auto copie = Store::ouvrir(cheminDans(d, kBase), &erreur); copie && copie->verifierIntegrite().isEmpty()) {
-            f_.store_ = std::move(copie);
-            f_.verrou_ = std::move(verrou);
-        } else {
+            break;
+        case BaseEnService::Bascule::Malsaine:
             echecs << kBase + QStringLiteral(" : la copie ne se lit pas comme une base saine");
+            break;
         }
     }
-    if (!f_.store_) {
-        if (surLaDestination)
-            VerrouBase::prendre(d, VerrouBase::Mode::Partage, &f_.verrou_);
-        f_.store_ = Store::ouvrir(baseEnService);
-    }
-    if (f_.store_ && !serveur)
-        base = f_.store_->chemin();
+    // Still on the store it had: taken back, with the hold let go on it.
+    if (!base_.store())
+        base_.reprendre();
+    if (base_.store() && !serveur)
+        base = base_.store()->chemin();
     QApplication::restoreOverrideCursor();
     information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base)));
 }
 
 void MaintenanceUi::changerChemin()
 {
-    information(QStringLiteral("Le chemin actuel est : ") + QDir::toNativeSeparators(f_.fichierDonnees(kBase)));
+    information(QStringLiteral("Le chemin actuel est : ") + QDir::toNativeSeparators(base_.fichier(kBase)));
     if (!question(QStringLiteral("Changer le chemin de la base de données ?")))
         return;
     information(QStringLiteral("Vous devez avoir, préalablement, copié les fichiers nécessaires au programme dans un "
@@ -203,11 +193,11 @@ void MaintenanceUi::changerChemin()
         return;
     information(QStringLiteral("Indiquez le chemin de votre base de données.\n\nPour cela, sélectionnez le fichier "
                                "'Quarvel.mdb', qui se situe dans le répertoire choisi."));
-    const QString choisi = dialogues().choisirFichier(QStringLiteral("Sélection du fichier Quarvel.mdb"), f_.repProgramme_,
+    const QString choisi = dialogues().choisirFichier(QStringLiteral("Sélection du fichier Quarvel.mdb"), repProgramme_,
                                                       QStringLiteral("*.mdb (*.mdb)"));
     if (choisi.isEmpty()) {
         critique(QStringLiteral("Chemin invalide ; fin de programme !"));
-        f_.close();
+        f_.fermer();
         return;
     }
     information(QStringLiteral("Chemin de la base de données 'Quarvel.mdb' : \n\n") + QDir::toNativeSeparators(choisi));
@@ -232,25 +222,24 @@ void MaintenanceUi::changerChemin()
         }
     }
     // The store left behind keeps a copy of what it held at the change.
-    if (!f_.sauvegarderAvant())
+    if (!c_.sauvegarderAvant())
         return;
     QString erreur;
-    if (!ecrireLignes(cheminDans(dossierDuPoste(f_.repProgramme_), kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
+    if (!ecrireLignes(cheminDans(dossierDuPoste(repProgramme_), kFichierChemin), {QDir::toNativeSeparators(chemin)}, &erreur)) {
         critique(QStringLiteral("Le fichier CheminBase.cfg n'a pas pu être écrit :\n") + erreur);
         return;
     }
-    f_.cheminBase_ = chemin;
     information(QStringLiteral("Le programme doit être redémarré."));
     redemarrer();
 }
 
 void MaintenanceUi::redemarrer()
 {
-    const QString programme = cheminDans(f_.repProgramme_, kProgrammeQuarvel);
+    const QString programme = cheminDans(repProgramme_, kProgrammeQuarvel);
     if (!dialogues().lancerProgramme(programme))
         critique(QStringLiteral("Le programme %1 n'a pas pu être démarré ; relancez-le vous-même.")
                      .arg(QDir::toNativeSeparators(programme)));
-    f_.close();
+    f_.fermer();
 }
 
 void MaintenanceUi::purgerRendezVous()
@@ -266,14 +255,14 @@ void MaintenanceUi::purgerRendezVous()
     // of the year, even one another workstation booked a moment before.
     QString erreurCopie;
     std::function<bool()> copie;
-    if (f_.store_->surServeur())
+    if (base_.surServeur())
         information(QStringLiteral("La base de données est sur un serveur (%1) : Calvora n'en fait pas de copie "
                                    "avant la purge. Ses sauvegardes sont celles du serveur.")
-                        .arg(f_.store_->description()));
+                        .arg(base_.store()->description()));
     else
-        copie = [&] { return f_.faireSauvegardeDeLaBase(nullptr, &erreurCopie); };
+        copie = [&] { return base_.faireSauvegarde(nullptr, &erreurCopie); };
     std::optional<CurseurAttente> attente(std::in_place);
-    const int n = f_.store_->purgerAnnee(*an, copie);
+    const int n = base_.store()->purgerAnnee(*an, copie);
     if (n > 0)
         f_.rafraichirVisites();
     attente.reset();
@@ -281,7 +270,7 @@ void MaintenanceUi::purgerRendezVous()
         if (!erreurCopie.isEmpty())
             f_.signalerSauvegardeManquee(erreurCopie);
         else
-            f_.signalerErreurBase();
+            c_.signalerErreurBase();
         return;
     }
     if (n == 0) {
@@ -293,10 +282,10 @@ void MaintenanceUi::purgerRendezVous()
 
 bool MaintenanceUi::baseSurServeur(const QString& quoi)
 {
-    if (!f_.store_ || !f_.store_->surServeur())
+    if (!base_.surServeur())
         return false;
     information(QStringLiteral("La base de données est sur un serveur (%1) : %2")
-                    .arg(f_.store_->description(), quoi));
+                    .arg(base_.store()->description(), quoi));
     return true;
 }
 
@@ -307,7 +296,7 @@ void MaintenanceUi::sauvegarder()
         return;
     QString copie, erreur;
     const CurseurAttente attente;
-    if (!f_.faireSauvegardeDeLaBase(&copie, &erreur)) {
+    if (!base_.faireSauvegarde(&copie, &erreur)) {
         critique(erreur);
         return;
     }
@@ -320,20 +309,20 @@ void MaintenanceUi::exporter()
 {
     // The doctor chosen, or every doctor of the list when none is.
     const QStringList medecins =
-        f_.medecinChoisi() ? QStringList{f_.medecinSelectionne()} : f_.medecinsInscrits();
+        c_.medecinChoisi() ? QStringList{c_.medecinSelectionne()} : c_.medecinsInscrits();
     if (medecins.isEmpty()) {
         information(QStringLiteral("Aucun médecin n'est inscrit."));
         return;
     }
     const QString dossier = dialogues().choisirDossier(QStringLiteral("Dossier où écrire le fichier d'agenda"),
-                                                       f_.cheminBase_);
+                                                       base_.dossier());
     if (dossier.isEmpty())
         return;
     std::vector<LigneVisite> visites;
     {
-        Lectures lectures(f_);
+        Lectures lectures(c_);
         for (const QString& m : medecins) {
-            const auto v = f_.store_->visitesMedecin(m);
+            const auto v = base_.store()->visitesMedecin(m);
             if (!v.ok())
                 return;
             visites.insert(visites.end(), v->begin(), v->end());
@@ -358,18 +347,18 @@ void MaintenanceUi::imprimer(int quoi)
 {
     const QDate jour = aujourdhui();
     QString document, nom;
-    Lectures lectures(f_);
+    Lectures lectures(c_);
     if (quoi == 0) {
         std::vector<std::pair<QString, std::vector<VisiteImprimee>>> parMedecin;
-        for (const QString& m : f_.medecinsInscrits()) {
+        for (const QString& m : c_.medecinsInscrits()) {
             std::vector<VisiteImprimee> v;
-            const auto visites = f_.store_->visitesJour(m, jour.toString(QStringLiteral("dd")),
+            const auto visites = base_.store()->visitesJour(m, jour.toString(QStringLiteral("dd")),
                                                        jour.toString(QStringLiteral("MM")), jour.toString(QStringLiteral("yyyy")));
             if (!visites.ok())
                 return;
             for (const LigneVisite& x : *visites) {
                 VisiteImprimee vi{x, {}, {}, {}};
-                const auto l = f_.store_->laboParNom(x.labo);
+                const auto l = base_.store()->laboParNom(x.labo);
                 if (!l.ok())
                     return;
                 if (*l)
@@ -382,27 +371,27 @@ void MaintenanceUi::imprimer(int quoi)
         nom = QStringLiteral("Rendez-vous du %1.pdf").arg(jour.toString(QStringLiteral("yyyy-MM-dd")));
     } else if (quoi == 1) {
         const auto mois = f_.moisAffiche();
-        if (!f_.medecinChoisi() || !mois) {
+        if (!c_.medecinChoisi() || !mois) {
             information(QStringLiteral("Sélectionnez un médecin et un mois."));
             return;
         }
-        const QString m = f_.medecinSelectionne();
+        const QString m = c_.medecinSelectionne();
         const int an = f_.anneeAffichee().trimmed().toInt();
         const QString mm = QStringLiteral("%1").arg(*mois + 1, 2, 10, QLatin1Char('0'));
         // A month printed without the absences it could not read would show the doctor
         // present on those days: nothing is printed.
-        const auto absences = lireLignesSiPresent(f_.fichierDonnees(nomFichierAbsences(f_.ligneMedecin())));
+        const auto absences = lireLignesSiPresent(base_.fichier(nomFichierAbsences(c_.ligneMedecin())));
         if (!absences.ok()) {
             critique(absences.erreur());
             return;
         }
-        const auto visites = f_.store_->visitesMois(m, f_.anneeAffichee(), mm);
+        const auto visites = base_.store()->visitesMois(m, f_.anneeAffichee(), mm);
         if (!visites.ok())
             return;
         document = documentMoisMedecin(m, an, *mois + 1, *visites, *absences);
         nom = QStringLiteral("%1 %2-%3.pdf").arg(m).arg(an).arg(mm);
     } else {
-        const auto fiche = f_.laboChoisi() ? f_.store_->laboParNom(f_.laboSelectionne())
+        const auto fiche = c_.laboChoisi() ? base_.store()->laboParNom(c_.laboSelectionne())
                                            : Lu<std::optional<LigneLabo>>(std::nullopt);
         if (!fiche.ok())
             return;
@@ -412,8 +401,8 @@ void MaintenanceUi::imprimer(int quoi)
             return;
         }
         std::vector<LigneVisite> visites;
-        for (const QString& m : f_.medecinsInscrits()) {
-            const auto v = f_.store_->visitesLaboMedecin(l->labo, m);
+        for (const QString& m : c_.medecinsInscrits()) {
+            const auto v = base_.store()->visitesLaboMedecin(l->labo, m);
             if (!v.ok())
                 return;
             visites.insert(visites.end(), v->begin(), v->end());
@@ -427,22 +416,6 @@ void MaintenanceUi::imprimer(int quoi)
     dialogues().apercuAvantImpression(nom.chopped(4), document);
 }
 
-std::unique_ptr<VerrouBase> MaintenanceUi::tenirSeul()
-{
-    f_.verrou_.reset();
-    std::unique_ptr<VerrouBase> seul;
-    if (VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Exclusif, &seul) == VerrouBase::Resultat::Pris)
-        return seul;
-    VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Partage, &f_.verrou_);
-    return nullptr;
-}
-
-void MaintenanceUi::partager(std::unique_ptr<VerrouBase>& seul)
-{
-    seul.reset();
-    VerrouBase::prendre(f_.cheminBase_, VerrouBase::Mode::Partage, &f_.verrou_);
-}
-
 void MaintenanceUi::copierVersServeur()
 {
     if (baseSurServeur(QStringLiteral("elle y est déjà. Pour revenir à un fichier, utilisez Mirade "
@@ -451,13 +424,13 @@ void MaintenanceUi::copierVersServeur()
     // The copy is the whole practice only while no other workstation writes: what one
     // booked during or after it would stay behind in the file. The store is held alone
     // until this workstation restarts on the server, so none starts in between.
-    auto seul = tenirSeul();
+    auto seul = base_.tenirSeul();
     if (!seul) {
         critique(kOuverteAilleurs + QStringLiteral("\n\nCe qu'un autre poste enregistrerait pendant ou après la copie "
                                                    "ne serait pas sur le serveur."));
         return;
     }
-    const auto rendre = qScopeGuard([&] { partager(seul); });
+    const auto rendre = qScopeGuard([&] { base_.partager(seul); });
     const auto connexion = dialogues().saisir(
         {QStringLiteral("Copie de toute la base vers une base vide d'un serveur PostgreSQL.\n\n"
                         "Connexion au serveur (host=… dbname=… user=…) ; le mot de passe vient du fichier .pgpass "
@@ -469,7 +442,7 @@ void MaintenanceUi::copierVersServeur()
     QString rapport, erreur;
     const bool ok = [&] {
         const CurseurAttente attente;
-        return calvora::copierVersServeur(f_.fichierDonnees(kBase), connexion->trimmed(), &rapport, &erreur);
+        return base_.copierVersServeur(connexion->trimmed(), &rapport, &erreur);
     }();
     if (!ok) {
         critique(erreur);
@@ -483,7 +456,7 @@ void MaintenanceUi::copierVersServeur()
                                  "démarrage."),
                   Reponse::Non))
         return;
-    if (!ecrireLignes(f_.fichierDonnees(kFichierServeur), {connexion->trimmed()}, &erreur)) {
+    if (!ecrireLignes(base_.fichier(kFichierServeur), {connexion->trimmed()}, &erreur)) {
         critique(QStringLiteral("Le fichier Serveur.cfg n'a pas pu être écrit :\n") + erreur);
         return;
     }
@@ -495,8 +468,8 @@ void MaintenanceUi::restaurer()
     if (baseSurServeur(QStringLiteral("une sauvegarde se restaure sur le serveur (pg_restore), par la personne qui "
                                       "s'en occupe.")))
         return;
-    const QString dossier = cheminDans(f_.cheminBase_, kDossierSauvegardes);
-    if (sauvegardes(f_.cheminBase_).isEmpty()) {
+    const QString dossier = base_.dossierSauvegardes();
+    if (base_.sauvegardes().isEmpty()) {
         information(QStringLiteral("Aucune sauvegarde n'a encore été faite dans %1.").arg(QDir::toNativeSeparators(dossier)));
         return;
     }
@@ -509,21 +482,15 @@ void MaintenanceUi::restaurer()
                       .arg(QFileInfo(choisie).fileName()),
                   Reponse::Non))
         return;
-    // The store is replaced: no workstation may be using it, this one included.
     f_.ecrireFicheLabo();
-    f_.store_.reset();
-    auto seul = tenirSeul();
     QString erreur;
-    bool ok = false;
-    if (!seul) {
-        erreur = kOuverteAilleurs;
-    } else {
+    const auto fait = [&] {
         const CurseurAttente attente;
-        ok = restaurerSauvegarde(f_.cheminBase_, choisie, &erreur);
-    }
-    partager(seul);
-    if (!ok) {
-        f_.store_ = Store::ouvrir(f_.fichierDonnees(kBase));
+        return base_.restaurer(choisie, &erreur);
+    }();
+    if (fait != BaseEnService::Remplacement::Fait) {
+        if (fait == BaseEnService::Remplacement::OuverteAilleurs)
+            erreur = kOuverteAilleurs;
         critique(erreur + QStringLiteral("\n\nLa base de données n'a pas été remplacée."));
         return;
     }
@@ -534,13 +501,13 @@ void MaintenanceUi::restaurer()
 
 void MaintenanceUi::lancerReparation()
 {
-    const QString programme = cheminDans(f_.repProgramme_, kProgrammeFendrel);
+    const QString programme = cheminDans(repProgramme_, kProgrammeFendrel);
     if (!dialogues().lancerProgramme(programme)) {
         critique(QStringLiteral("Le programme de maintenance %1 n'a pas pu être démarré.")
                      .arg(QDir::toNativeSeparators(programme)));
         return;
     }
-    f_.close();
+    f_.fermer();
 }
 
 } // namespace calvora

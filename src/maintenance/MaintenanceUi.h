@@ -1,22 +1,42 @@
 #pragma once
 // The data maintenance commands of the main window: copying the data files to another
 // folder, pointing this workstation at another store, purging a year of visits and
-// handing the store to the repair tool.
+// handing the store to the repair tool; safety copies, restore, copy to a server,
+// export and printing. They work on the store in use and its folder, which they ask of
+// BaseEnService, and ask of the window only what FenetreMaintenance says.
 #include <QObject>
-#include <memory>
+#include <QString>
+#include <optional>
 
 namespace calvora {
 
-class FrmLabo;
-class VerrouBase;
+class BaseEnService;
+class Contexte;
 
 inline const QString kProgrammeQuarvel = QStringLiteral("Quarvel");
 inline const QString kProgrammeFendrel = QStringLiteral("Fendrel");
 
+// What the maintenance commands ask of the main window, beyond what it lends every page.
+class FenetreMaintenance {
+public:
+    virtual ~FenetreMaintenance() = default;
+    // Writes the laboratory card's pending edits (before the store is let go).
+    virtual void ecrireFicheLabo() = 0;
+    // After visits changed: every list that shows them read again.
+    virtual void rafraichirVisites() = 0;
+    // The month (0 to 11) and the year the agenda shows.
+    virtual std::optional<int> moisAffiche() const = 0;
+    virtual QString anneeAffichee() const = 0;
+    // A safety copy that could not be made (erreur, in French): the command was not run.
+    virtual void signalerSauvegardeManquee(const QString& erreur) = 0;
+    // Closes the window, and with it the program.
+    virtual void fermer() = 0;
+};
+
 class MaintenanceUi : public QObject {
     Q_OBJECT
 public:
-    explicit MaintenanceUi(FrmLabo& f);
+    MaintenanceUi(BaseEnService& base, Contexte& c, FenetreMaintenance& f, const QString& repProgramme);
 
     // The folder chooser: the chosen folder, or the empty text when cancelled.
     QString Choisir_Repertoire(const QString& titre);
@@ -37,12 +57,10 @@ private:
     // On a server store: says that the command is the server's business (quoi) and
     // returns true.
     bool baseSurServeur(const QString& quoi);
-    // The store of the data directory held alone, this program's own share of it let go
-    // first; null, the share taken back, while Calvora works on it elsewhere.
-    std::unique_ptr<VerrouBase> tenirSeul();
-    // Back to a share of the store, as every running program holds.
-    void partager(std::unique_ptr<VerrouBase>& seul);
-    FrmLabo& f_;
+    BaseEnService& base_;
+    Contexte& c_;
+    FenetreMaintenance& f_;
+    QString repProgramme_;
 };
 
 } // namespace calvora

@@ -83,7 +83,8 @@ bool FrmLabo::installerEtMettreAJour(QStringList* aDire)
         critique(QStringLiteral("La base de données livrée n'a pas pu être installée :\n") + erreur);
         return false;
     }
-    if (installation == Installation::AMettreAJour && verifierRepertoireDonnees(cheminBase_).isEmpty()) {
+    const QString& cheminBase = baseEnService_.dossier();
+    if (installation == Installation::AMettreAJour && verifierRepertoireDonnees(cheminBase).isEmpty()) {
         // What came before is told before the upgrade's own messages.
         for (const QString& m : std::exchange(*aDire, {}))
             information(m);
@@ -95,7 +96,7 @@ bool FrmLabo::installerEtMettreAJour(QStringList* aDire)
         // A safety copy first; a store that cannot even be copied cannot be upgraded.
         const bool ok = [&] {
             const CurseurAttente attente;
-            return faireSauvegarde(cheminBase_, nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme_, cheminBase_, &erreur);
+            return baseEnService_.faireSauvegarde(nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme_, cheminBase, &erreur);
         }();
         if (!ok) {
             critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
@@ -133,11 +134,12 @@ bool FrmLabo::demarrer()
 
     // The data directory, then what a crash or an older program left in it, before
     // anything reads the store.
-    cheminBase_ = resoudreRepertoireDonnees(repProgramme_);
+    baseEnService_.commencer(resoudreRepertoireDonnees(repProgramme_));
+    const QString& cheminBase = baseEnService_.dossier();
     QString erreur;
     // A practice whose store is on a database server names it in Serveur.cfg: no store
     // file is then looked for, installed or upgraded in the data directory.
-    const QString serveur = QFileInfo(cheminBase_).isDir() ? connexionDuRepertoire(cheminBase_, &erreur) : QString();
+    const QString serveur = QFileInfo(cheminBase).isDir() ? connexionDuRepertoire(cheminBase, &erreur) : QString();
     if (!erreur.isEmpty()) {
         critique(erreur);
         return false;
@@ -152,28 +154,27 @@ bool FrmLabo::demarrer()
     QStringList aDire;
     // Only a folder that holds a store (or what an interrupted upgrade left of it) is
     // touched: a wrong path gets its message below and nothing written.
-    if (serveur.isEmpty() && QFileInfo(cheminBase_).isDir() && !QDir::isRelativePath(cheminBase_) &&
-        (QFileInfo::exists(cheminDans(cheminBase_, kBase)) || QFileInfo::exists(cheminDans(cheminBase_, kBaseMiseAJour)))) {
-        reglerMasqueDeCreation(cheminBase_);
+    if (serveur.isEmpty() && QFileInfo(cheminBase).isDir() && !QDir::isRelativePath(cheminBase) &&
+        (QFileInfo::exists(cheminDans(cheminBase, kBase)) || QFileInfo::exists(cheminDans(cheminBase, kBaseMiseAJour)))) {
+        reglerMasqueDeCreation(cheminBase);
         // A read-only data folder has no lock file: the program still starts, and its
         // writes are refused there anyway.
-        const auto alors = VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Exclusif, &seul);
+        const auto alors = baseEnService_.prendreSeul(&seul);
         if (alors != VerrouBase::Resultat::Pris) {
-            if (VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Partage, &verrou_, nullptr, kAttenteVerrou) ==
-                VerrouBase::Resultat::Occupe) {
+            if (baseEnService_.prendrePart(kAttenteVerrou) == VerrouBase::Resultat::Occupe) {
                 critique(kEnReparation);
                 return false;
             }
-            if (alors == VerrouBase::Resultat::Occupe && remplacementAuDemarrage(repProgramme_, cheminBase_)) {
+            if (alors == VerrouBase::Resultat::Occupe && remplacementAuDemarrage(repProgramme_, cheminBase)) {
                 critique(QStringLiteral("La base de données %1 doit être mise à jour pour cette version de Calvora, "
                                         "mais Calvora l'a ouverte sur un autre poste.\n\nFermez Calvora sur les autres "
                                         "postes, puis relancez-le ici : la mise à jour se fera alors.")
-                             .arg(QDir::toNativeSeparators(cheminDans(cheminBase_, kBase))));
+                             .arg(QDir::toNativeSeparators(cheminDans(cheminBase, kBase))));
                 return false;
             }
         }
         QString compteRendu;
-        if (!reprendreMiseAJour(repProgramme_, cheminBase_, &compteRendu, &erreur)) {
+        if (!reprendreMiseAJour(repProgramme_, cheminBase, &compteRendu, &erreur)) {
             critique(QStringLiteral("Une mise à jour de la base de données avait été interrompue, et elle n'a pas pu "
                                     "être terminée :\n%1\n\nAucun fichier n'a été supprimé ; faites appel à la "
                                     "personne qui s'occupe de vos sauvegardes.")
@@ -182,25 +183,25 @@ bool FrmLabo::demarrer()
         }
         if (!compteRendu.isEmpty())
             aDire << compteRendu;
-        compteRendu = nettoyerRestes(cheminBase_);
+        compteRendu = nettoyerRestes(cheminBase);
         if (!compteRendu.isEmpty())
             aDire << compteRendu;
         // Read before the replacement's own messages, when one follows.
-        if (seul && remplacementAuDemarrage(repProgramme_, cheminBase_)) {
+        if (seul && remplacementAuDemarrage(repProgramme_, cheminBase)) {
             for (const QString& m : std::exchange(aDire, {}))
                 information(m);
         }
         // The store of an older program, a Jet (Access) file: converted before anything
         // else reads it.
-        if (formatBase(cheminDans(cheminBase_, kBase)) == FormatBase::Jet) {
+        if (formatBase(cheminDans(cheminBase, kBase)) == FormatBase::Jet) {
             information(QStringLiteral("La base de données %1 est au format Access (Jet) d'un ancien programme.\n\n"
                                        "Elle va être convertie au format de Calvora. Le fichier d'origine sera gardé "
                                        "tel quel sous le nom %2, dans le même répertoire.")
-                            .arg(QDir::toNativeSeparators(cheminDans(cheminBase_, kBase)), nomJetGarde(cheminBase_)));
+                            .arg(QDir::toNativeSeparators(cheminDans(cheminBase, kBase)), nomJetGarde(cheminBase)));
             QString garde;
             const bool ok = [&] {
                 const CurseurAttente attente;
-                return convertirBaseJet(cheminBase_, &garde, &erreur);
+                return convertirBaseJet(cheminBase, &garde, &erreur);
             }();
             if (!ok) {
                 critique(QStringLiteral("La conversion de la base Access a échoué :\n%1\n\n"
@@ -217,15 +218,14 @@ bool FrmLabo::demarrer()
     // From now on the store is shared like any other workstation's. A first start, which
     // found no store to hold, takes its share of the one it has just installed.
     seul.reset();
-    if (serveur.isEmpty() && !verrou_ && QFileInfo::exists(cheminDans(cheminBase_, kBase)) &&
-        VerrouBase::prendre(cheminBase_, VerrouBase::Mode::Partage, &verrou_, nullptr, kAttenteVerrou) ==
-            VerrouBase::Resultat::Occupe) {
+    if (serveur.isEmpty() && !baseEnService_.aSaPart() && QFileInfo::exists(cheminDans(cheminBase, kBase)) &&
+        baseEnService_.prendrePart(kAttenteVerrou) == VerrouBase::Resultat::Occupe) {
         critique(kEnReparation);
         return false;
     }
     for (const QString& m : aDire)
         information(m);
-    const QString probleme = verifierRepertoireDonnees(cheminBase_);
+    const QString probleme = verifierRepertoireDonnees(cheminBase);
     if (!probleme.isEmpty()) {
         critique(probleme);
         return false;
@@ -245,23 +245,23 @@ bool FrmLabo::demarrer()
         // A store of an earlier version is brought to this version's layout once, which
         // takes seconds for a large practice.
         const CurseurAttente attente;
-        store_ = serveur.isEmpty() ? Store::ouvrir(fichierDonnees(kBase), &erreur) : Store::ouvrirServeur(serveur, &erreur);
+        baseEnService_.ouvrir(serveur, &erreur);
     }
-    if (!store_) {
+    if (!base()) {
         critique(QStringLiteral("La base de données n'a pas pu être ouverte :\n%1\n%2")
                      .arg(serveur.isEmpty() ? QDir::toNativeSeparators(fichierDonnees(kBase)) : serveur, erreur));
         return false;
     }
     // Which store this workstation works on, when it is not the usual file.
-    if (store_->surServeur())
-        setWindowTitle(QStringLiteral("    Gestion de la visite médicale  –  ") + store_->description());
+    if (base()->surServeur())
+        setWindowTitle(QStringLiteral("    Gestion de la visite médicale  –  ") + base()->description());
 
     // Laboratories into the list and the four boxes of the products page. A list
     // that could not be read is said so (a read is never taken for no laboratory); the
     // next look that reads it brings every row in.
     {
         Lectures lectures(*this);
-        suivi_.charger(*store_);
+        suivi_.charger(*base());
         colonne_->remplirLabos(suivi_.lignes());
         produits_->remplirLabos(suivi_.lignes());
     }
@@ -290,8 +290,8 @@ bool FrmLabo::demarrer()
     Lblversion->setText(QStringLiteral("Calvora - gestion de la visite médicale  ") + texteVersion());
     rendreFocus();
     // From here on, what other workstations write shows.
-    if (store_)
-        store_->modifieeAilleurs();
+    if (base())
+        base()->modifieeAilleurs();
     veille_->start();
     return true;
 }
@@ -301,12 +301,12 @@ void FrmLabo::veiller()
     // Under a dialog, what it was opened on stays as it is, and a store being replaced
     // by a maintenance command is away: the next look brings the new day and the other
     // workstations' changes.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !store_)
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !base())
         return;
     Lectures lectures(*this);
     suivreLeJour();
     suivreLesMedecins();
-    if (store_->modifieeAilleurs())
+    if (base()->modifieeAilleurs())
         suivreLaBase();
     // The catalogue and the doctor's absences and maximum are files beside the store:
     // another workstation's change is seen by their own look, a file status read.
@@ -316,12 +316,12 @@ void FrmLabo::veiller()
 
 void FrmLabo::suivreLaBase(bool labos)
 {
-    if (!store_)
+    if (!base())
         return;
     Lectures lectures(*this);
     // The list first: the visits read next are those of the laboratory still chosen.
     if (labos)
-        suivi_.relire(*store_);
+        suivi_.relire(*base());
     labo_->suivreAutresPostes();
     agenda_->suivreAutresPostes();
     colonne_->suivreAutresPostes();
@@ -383,16 +383,11 @@ void FrmLabo::closeEvent(QCloseEvent* e)
 {
     // The card's pending edits are written before the store is let go.
     ecrireFicheLabo();
-    store_.reset();
+    baseEnService_.fermer();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
             w->close();
     e->accept();
-}
-
-QString FrmLabo::fichierDonnees(const QString& nom) const
-{
-    return cheminDans(cheminBase_, nom);
 }
 
 void FrmLabo::enregistrerPreferences()
@@ -404,42 +399,30 @@ void FrmLabo::enregistrerPreferences()
 
 void FrmLabo::ecrireFicheLabo()
 {
-    if (labo_ && store_)
+    if (labo_ && base())
         labo_->ecrireFiche();
 }
 
 void FrmLabo::signalerErreurBase()
 {
     critique(QStringLiteral("La base de données n'a pas pu être modifiée :\n") +
-             (store_ ? store_->derniereErreur() : QString()));
+             (base() ? base()->derniereErreur() : QString()));
 }
 
 bool FrmLabo::sauvegarderAvant()
 {
     // A server keeps its own backups; there is no file here to copy.
-    if (store_ && store_->surServeur())
+    if (baseEnService_.surServeur())
         return true;
     QString erreur;
     // A large practice's store takes seconds to copy.
     const bool faite = [&] {
         const CurseurAttente attente;
-        return faireSauvegardeDeLaBase(nullptr, &erreur);
+        return baseEnService_.faireSauvegarde(nullptr, &erreur);
     }();
     if (!faite)
         signalerSauvegardeManquee(erreur);
     return faite;
-}
-
-QString FrmLabo::dossierDeLaBase() const
-{
-    return store_ && !store_->surServeur() ? QFileInfo(store_->chemin()).absolutePath() : cheminBase_;
-}
-
-bool FrmLabo::faireSauvegardeDeLaBase(QString* copie, QString* erreur) const
-{
-    const QString dossier = dossierDeLaBase();
-    const MasqueDuDossier masque(dossier);
-    return faireSauvegarde(dossier, copie, erreur);
 }
 
 void FrmLabo::signalerSauvegardeManquee(const QString& erreur)

@@ -52,7 +52,7 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     connect(veille_, &QTimer::timeout, this, &FrmLabo::veiller);
     medecins_ = std::make_unique<AdministrationMedecins>(*this);
     labos_ = std::make_unique<AdministrationLabos>(*this);
-    maintenance_ = std::make_unique<MaintenanceUi>(*this);
+    maintenance_ = std::make_unique<MaintenanceUi>(baseEnService_, *this, *this, repProgramme_);
     connecter();
 }
 
@@ -261,6 +261,20 @@ void FrmLabo::connecter()
         enregistrerPreferences();
     });
     connect(mnuProduits, &QAction::triggered, this, &FrmLabo::basculerOptionProduits);
+
+    // The data maintenance commands.
+    MaintenanceUi* m = maintenance_.get();
+    connect(mnuDeplaceBDD, &QAction::triggered, m, &MaintenanceUi::copierDonnees);
+    connect(mnuCheminBDD, &QAction::triggered, m, &MaintenanceUi::changerChemin);
+    connect(mnuSauvegarder, &QAction::triggered, m, &MaintenanceUi::sauvegarder);
+    connect(mnuExporter, &QAction::triggered, m, &MaintenanceUi::exporter);
+    connect(mnuImprimerJour, &QAction::triggered, m, [m] { m->imprimer(0); });
+    connect(mnuImprimerMois, &QAction::triggered, m, [m] { m->imprimer(1); });
+    connect(mnuImprimerFiche, &QAction::triggered, m, [m] { m->imprimer(2); });
+    connect(mnuRestaurer, &QAction::triggered, m, &MaintenanceUi::restaurer);
+    connect(mnuPurger, &QAction::triggered, m, &MaintenanceUi::purgerRendezVous);
+    connect(mnuRepare, &QAction::triggered, m, &MaintenanceUi::lancerReparation);
+    connect(mnuServeur, &QAction::triggered, m, &MaintenanceUi::copierVersServeur);
 }
 
 void FrmLabo::cliquerMenu(int index)
@@ -383,7 +397,7 @@ void FrmLabo::Choisir_RV_Jour(const QString& n)
 {
     Lectures lectures(*this);
     produits_->afficherVisiteDuJour(n);
-    const auto fiche = store_->laboParNom(n);
+    const auto fiche = base()->laboParNom(n);
     if (!fiche.ok())
         return;
     const int trouve = *fiche ? colonne_->ligneDuLabo((*fiche)->labo) : -1;

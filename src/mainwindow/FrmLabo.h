@@ -8,9 +8,10 @@
 #include "common/Contexte.h"
 #include "common/FichierTexte.h"
 #include "labs/SuiviLabos.h"
+#include "maintenance/MaintenanceUi.h"
+#include "store/BaseEnService.h"
 #include "store/Preferences.h"
 #include "store/Store.h"
-#include "store/Verrou.h"
 
 #include <QDate>
 #include <QWidget>
@@ -33,12 +34,11 @@ namespace calvora {
 class AdministrationLabos;
 class AdministrationMedecins;
 class ColonneListes;
-class MaintenanceUi;
 class PageAgenda;
 class PageLabo;
 class PageProduits;
 
-class FrmLabo : public QWidget, public Contexte {
+class FrmLabo : public QWidget, public Contexte, public FenetreMaintenance {
     Q_OBJECT
 public:
     explicit FrmLabo(const QString& repProgramme, QWidget* parent = nullptr);
@@ -58,28 +58,26 @@ public:
     void Historique_Medecin();
     void Charger_Medicaments();
     // After visits changed: the laboratory's visits, the month grid, the doctor's lists.
-    void rafraichirVisites();
+    void rafraichirVisites() override;
     // Writes the laboratory card's pending edits (before the store is let go).
-    void ecrireFicheLabo();
+    void ecrireFicheLabo() override;
 
     // What the pages are lent.
-    Store* base() const override { return store_.get(); }
+    // The store and the data folder are those of the store in use (baseEnService_).
+    Store* base() const override { return baseEnService_.store(); }
     Preferences& preferences() override { return prefs_; }
     void enregistrerPreferences() override;
-    QString repertoireDonnees() const override { return cheminBase_; }
-    QString fichierDonnees(const QString& nom) const override;
+    QString repertoireDonnees() const override { return baseEnService_.dossier(); }
+    QString fichierDonnees(const QString& nom) const override { return baseEnService_.fichier(nom); }
     void signalerErreurBase() override;
     void baseModifiee() override;
     bool sauvegarderAvant() override;
-    // The folder of the store in use, where its safety copies go: the data directory,
-    // or the folder the data were copied to ("Copier et déplacer"), which the program
-    // works on until it restarts.
-    QString dossierDeLaBase() const;
-    // A safety copy of the store in use, in Sauvegardes/ beside it, made as every file
-    // of that folder is.
-    bool faireSauvegardeDeLaBase(QString* copie, QString* erreur) const;
     // A safety copy that could not be made (erreur, in French): the command was not run.
-    void signalerSauvegardeManquee(const QString& erreur);
+    void signalerSauvegardeManquee(const QString& erreur) override;
+    // What the maintenance commands ask besides.
+    std::optional<int> moisAffiche() const override;
+    QString anneeAffichee() const override;
+    void fermer() override { close(); }
     void rendreFocus() override;
     void afficherOnglet(int numero) override; // 1..3
     int ongletCourant() const override { return ongletCourant_; }
@@ -102,8 +100,6 @@ private:
     // part of the start that concerns a store file. False when the start stops. What is
     // to be told once the store is shared again goes to *aDire.
     bool installerEtMettreAJour(QStringList* aDire);
-    // The maintenance commands replace the store, the data directory and the lock.
-    friend class MaintenanceUi;
 
     void construire();
     void construireMenus();
@@ -136,18 +132,15 @@ private:
     // history and of the products history read again. A write known to have changed
     // only visits (labos false) leaves the laboratories' rows unread.
     void suivreLaBase(bool labos = true);
-    // The month and year the agenda shows (the month sheet prints them).
-    std::optional<int> moisAffiche() const;
-    QString anneeAffichee() const;
 
     QString repProgramme_;
-    QString cheminBase_;
     Preferences prefs_;
-    std::unique_ptr<Store> store_;
+    // The store, its folder and this program's share of it, held while the program runs
+    // (the repair tool waits for every main program to end); the maintenance commands
+    // switch or replace them through it.
+    BaseEnService baseEnService_;
     // The laboratories' rows as the views hold them.
     SuiviLabos suivi_;
-    // Held while the program runs: the repair tool waits for every main program to end.
-    std::unique_ptr<VerrouBase> verrou_;
     int ongletCourant_ = 1;
     int moisDepart_ = 0;
     // The day the window shows as today, and the timer that looks for the next one and

@@ -1074,10 +1074,22 @@ Lu<QStringList> Store::nomsDelegues()
     return lu(avant, std::move(r));
 }
 
-qint64 Store::ajouterLabo(const QString& labo)
+qint64 Store::ajouterLabo(const QString& labo, bool* nomPris)
 {
     qint64 num = -1;
+    if (nomPris)
+        *nomPris = false;
     const bool ok = transaction([&] {
+        {
+            const LecturesSurveillees lecture(*this);
+            Requete deja(*this, "SELECT Num FROM Labo WHERE LaboCle = fr_cle(?) LIMIT 1");
+            deja.lier(labo);
+            const bool pris = deja.ligne();
+            if (pris && nomPris)
+                *nomPris = true;
+            if (pris || lecture.echec())
+                return false;
+        }
         Requete ins(*this, "INSERT INTO Labo (Labo, LaboCle) VALUES (?1, fr_cle(?1))");
         if (!ins.lier(labo).executer())
             return false;

@@ -126,7 +126,10 @@ public:
     // (a blank name included), without the rest of the cards.
     Lu<QStringList> nomsDelegues();
     // New row with Labo = labo and Nom = "Nom_Labo_" + its Num; the Num, or -1.
-    qint64 ajouterLabo(const QString& labo);
+    // Refused (-1, *nomPris set) when another row has that name, letter case folded:
+    // checked under the write lock, so that two workstations adding one name at the
+    // same moment do not make one laboratory twice.
+    qint64 ajouterLabo(const QString& labo, bool* nomPris = nullptr);
     // Disparue when the row is gone.
     Ecriture majChampLabo(qint64 num, ChampLabo champ, const QString& valeur);
     // The laboratory of row num, named ancien when it was chosen, takes the name

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace calvora::test {
 
@@ -216,6 +217,31 @@ TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
     EXPECT_EQ(s_->laboParNom("OMEGA")->value().laboratoire, QStringLiteral("rappeler"));
     EXPECT_EQ(passage->text(), QStringLiteral("5"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+}
+
+// The data files of a practice on a server copied to another folder ("Copier et
+// déplacer"): the store stays in service on the server, and the program works on the
+// copied files, Serveur.cfg among them naming the same server, until it restarts.
+TEST_F(BaseServeur, LaCopieDesFichiersPasseAuDossierCopie)
+{
+    ASSERT_TRUE(demarrer());
+    QDir(dossier_->path()).mkdir("partage");
+    script_.reponses = {Reponse::Oui, Reponse::Non};
+    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+    controle<QAction>("mnuDeplaceBDD")->trigger();
+    EXPECT_TRUE(script_.dernier().texte.endsWith(
+        QStringLiteral("(une base sur un serveur n'est pas copiée avec les fichiers : elle reste en service)")))
+        << script_.dernier().texte.toStdString();
+    ASSERT_TRUE(f_->base());
+    EXPECT_TRUE(f_->base()->surServeur());
+    EXPECT_EQ(f_->repertoireDonnees(), chemin("partage"));
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("Durand")};
+    controle<QToolButton>("menu_0")->click();
+    EXPECT_EQ(*lireLignes(chemin("partage/Medecin.ini")),
+              (QStringList{"Dupont", "Martin", "Durand"}));
+    EXPECT_EQ(*lireLignes(chemin("Medecin.ini")), (QStringList{"Dupont", "Martin"}));
+    EXPECT_EQ(s_->passages()->size(), 6u);
 }
 
 // A Serveur.cfg that cannot be used stops the start with what to do, and never falls

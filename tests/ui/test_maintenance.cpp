@@ -1,12 +1,16 @@
+#include "GrappePg.h"
 #include "ui/Fixture.h"
 
 #include "store/LecteurJet.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
+#include "store/ServeurPg.h"
 #include "store/Verrou.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTableWidget>
@@ -16,9 +20,9 @@ namespace calvora::test {
 
 class Maintenance : public FenetreTest {
 protected:
-    void preparer()
+    void preparer(const QString& vsIni = QStringLiteral("100,0,0,0"))
     {
-        installer({"Dupont", "Martin"});
+        installer({"Dupont", "Martin"}, vsIni);
         auto s = base(kBase);
         s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2012", ""});
         s->ajouterVisite({0, "MARTIN", "BETA", "06", "03", "2012", ""});
@@ -127,10 +131,10 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
     // works on the copied store.
     EXPECT_EQ(d.entryList(QDir::Files), (QStringList{"Medecin.ini", "Medoc.txt", "Passages  DUPONT.txt", "Quarvel.mdb",
                                                      "Quarvel.mdb.verrou"}));
-    // The program now works on the copied store; the data files are still read here.
+    // The program now works on the copied store, and on the data files beside it.
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin("partage/Calvora/Quarvel.mdb"));
-    EXPECT_EQ(f_->repertoireDonnees(), dossier_->path());
+    EXPECT_EQ(f_->repertoireDonnees(), chemin("partage/Calvora"));
     EXPECT_EQ(*f_->base()->compter("Visite"), 3);
     // It holds that store as a started program does: a repair from another workstation
     // waits instead of replacing the file under it.
@@ -236,6 +240,147 @@ TEST_F(Maintenance, LaSauvegardeEstCelleDeLaBaseEnService)
     EXPECT_TRUE(script_.dernier().texte.contains(copies.first())) << script_.dernier().texte.toStdString();
     EXPECT_EQ(*base(QDir(dossier_->path()).relativeFilePath(copies.first()))->compter("Visite"), 4);
     EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
+}
+
+// After "Copier et déplacer" the program works on the copied folder until it restarts:
+// each command that touches the store or its files acts there, on what was booked
+// since the copy, holds that folder's store, and leaves the data directory's files as
+// they were.
+TEST_F(Maintenance, ApresLaCopieLesCommandesTravaillentDansLeDossierCopie)
+{
+    preparer(QStringLiteral("0,0,1,0"));
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex"}));
+    // Every file and folder of the data directory but the copies, with its content.
+    const auto etatDesDonnees = [&] {
+        QStringList etat;
+        QDirIterator it(dossier_->path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString nom = QDir(dossier_->path()).relativeFilePath(it.next());
+            if (nom.startsWith(QStringLiteral("copie")))
+                continue;
+            QFile f(it.filePath());
+            etat << nom + QLatin1Char(' ') +
+                        (it.fileInfo().isDir() || !f.open(QIODevice::ReadOnly)
+                             ? QString()
+                             : QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex()));
+        }
+        etat.sort();
+        return etat;
+    };
+    const struct Cas {
+        const char* commande;
+        // The copy to a server needs one; the other commands are checked without.
+        bool serveur;
+        // The command given on the copied folder, its answers scripted.
+        std::function<void(const QString& copie)> faire;
+        // What it did there.
+        std::function<void(const QString& copie)> verifier;
+    } cas[] = {
+        {"Sauvegarder maintenant", false, [&](const QString&) { controle<QAction>("mnuSauvegarder")->trigger(); },
+         [&](const QString& copie) {
+             const QStringList copies = sauvegardes(copie);
+             ASSERT_EQ(copies.size(), 1) << script_.textes().join(" | ").toStdString();
+             EXPECT_TRUE(script_.dernier().texte.contains(copies.first())) << script_.dernier().texte.toStdString();
+             EXPECT_EQ(*Store::ouvrir(copies.first())->compter("Visite"), 4);
+         }},
+        {"Restaurer une sauvegarde", false,
+         [&](const QString& copie) {
+             // A copy of the four visits, then a fifth booked, then that copy put back.
+             controle<QAction>("mnuSauvegarder")->trigger();
+             f_->base()->ajouterVisite({0, "DUPONT", "DELTA", "08", "03", "2014", ""});
+             script_.oublier();
+             script_.fichiersAChoisir = {sauvegardes(copie).value(0)};
+             script_.reponses = {Reponse::Oui};
+             controle<QAction>("mnuRestaurer")->trigger();
+         },
+         [&](const QString& copie) {
+             EXPECT_EQ(script_.dernier().texte,
+                       QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."))
+                 << script_.textes().join(" | ").toStdString();
+             EXPECT_EQ(*Store::ouvrir(cheminDans(copie, kBase))->compter("Visite"), 4);
+             // The store as it was before the restore is kept beside it.
+             const QStringList copies = sauvegardes(copie);
+             ASSERT_EQ(copies.size(), 2);
+             EXPECT_EQ(*Store::ouvrir(copies.first())->compter("Visite"), 5);
+         }},
+        {"Médecin", false,
+         [&](const QString&) {
+             script_.saisiesAFaire = {QStringLiteral("Durand")};
+             controle<QToolButton>("menu_0")->click();
+         },
+         [&](const QString& copie) {
+             EXPECT_EQ(*lireLignes(cheminDans(copie, "Medecin.ini")),
+                       (QStringList{"Dupont", "Martin", "Durand"}));
+             EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  DURAND", "  MARTIN"}));
+         }},
+        {"Ajouter un médicament", false,
+         [&](const QString&) {
+             controle<BoiteSimple>("CboPr")->setText(QStringLiteral("Abcdine"));
+             controle<QToolButton>("menu_8")->click();
+         },
+         [&](const QString& copie) {
+             EXPECT_EQ(*lireLignes(cheminDans(copie, "Medoc.txt")),
+                       (QStringList{"Zorbex", "Abcdine"}));
+             EXPECT_EQ(controle<BoiteSimple>("CboPr")->itemText(0), QStringLiteral("  ABCDINE"));
+         }},
+        {"Imprimer le mois du médecin", false,
+         [&](const QString& copie) {
+             ASSERT_TRUE(ecrireLignes(cheminDans(copie, "Absences  DUPONT.txt"), {"12/03/2014"}));
+             choisirMedecin("DUPONT");
+             emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+             script_.apercus.clear();
+             controle<QAction>("mnuImprimerMois")->trigger();
+         },
+         [&](const QString&) {
+             ASSERT_EQ(script_.apercus.size(), 1u) << script_.textes().join(" | ").toStdString();
+             EXPECT_TRUE(script_.apercus[0].second.contains(QStringLiteral("Absence")));
+         }},
+        {"Copier la base vers un serveur PostgreSQL", true,
+         [&](const QString&) {
+             script_.saisiesAFaire = {essai::GrappePg::instance()->nouvelleBase()};
+             script_.reponses = {Reponse::Oui};
+             controle<QAction>("mnuServeur")->trigger();
+         },
+         [&](const QString& copie) {
+             ASSERT_FALSE(script_.messages.empty());
+             EXPECT_EQ(script_.messages[0].texte,
+                       QStringLiteral("Copie vers le serveur terminée :\nLabo : 0 ligne(s)\nPassage : 0 ligne(s)\n"
+                                      "Visite : 4 ligne(s)\nProduit : 1 ligne(s)"));
+             const auto lues = lireLignes(cheminDans(copie, kFichierServeur));
+             ASSERT_TRUE(lues.ok() && lues->size() == 1) << script_.textes().join(" | ").toStdString();
+             EXPECT_EQ(essai::GrappePg::executer(lues->first(), QStringLiteral("SELECT count(*) FROM \"Visite\"")),
+                       QStringList{"4"});
+             EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
+         }},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.commande);
+        if (c.serveur && !essai::GrappePg::instance())
+            continue;
+        const QString copie = chemin(QStringLiteral("copie%1").arg(++n));
+        QDir(dossier_->path()).mkdir(copie);
+        arreter();
+        script_.oublier();
+        script_.programmes.clear();
+        ASSERT_TRUE(demarrer());
+        copierVers(copie);
+        ASSERT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Copie des fichiers terminée !")))
+            << script_.dernier().texte.toStdString();
+        // Booked after the copy: in the copied store only.
+        ASSERT_TRUE(f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""}));
+        const QStringList avant = etatDesDonnees();
+        script_.oublier();
+        c.faire(copie);
+        c.verifier(copie);
+        EXPECT_EQ(etatDesDonnees(), avant);
+        EXPECT_EQ(*base()->compter("Visite"), 3);
+        // This program still holds the copied store, and no longer the data directory's.
+        std::unique_ptr<VerrouBase> seul;
+        EXPECT_EQ(VerrouBase::prendre(copie, VerrouBase::Mode::Exclusif, &seul), VerrouBase::Resultat::Occupe);
+        EXPECT_EQ(VerrouBase::prendre(dossier_->path(), VerrouBase::Mode::Exclusif, &seul), VerrouBase::Resultat::Pris);
+    }
 }
 
 // The data moved to a folder the practice's accounts share through its group, from a
