@@ -668,6 +668,14 @@ TEST_F(Laboratoires, ChoixSansMedecinInscrit)
     EXPECT_EQ(script_.messages[0].texte,
               QStringLiteral("Veuillez d'abord inscrire le nom du ou des médecins concernés par ce programme."));
     EXPECT_TRUE(controle<QLabel>("LBlLabo")->text().isEmpty());
+    // The notes' caption, which names it without its card read, follows it elsewhere
+    // renamed, then removed.
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "renommer", {"ALPHA", "OMEGA"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\nOMEGA"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {"OMEGA"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\n"));
 }
 
 } // namespace calvora::test
