@@ -47,6 +47,16 @@ protected:
         QFocusEvent e(QEvent::FocusIn);
         QApplication::sendEvent(w, &e);
     }
+    // Started, shown and active, so that what is typed goes where the focus is; DUPONT
+    // chosen.
+    void ouvrirPourSaisir()
+    {
+        ASSERT_TRUE(demarrer());
+        f_->show();
+        f_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+        choisirMedecin("DUPONT");
+    }
     void verifierParite()
     {
         EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), entrees(controle<QComboBox>("CboLs")));
@@ -744,11 +754,7 @@ TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
         {"DELTA", "Text5", {"supprimer", "DELTA"}, "", "", "", ""},
     };
     preparer({"Dupont"}, {"ALPHA", "BETA", "GAMMA", "DELTA"}, "3");
-    ASSERT_TRUE(demarrer());
-    f_->show();
-    f_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
-    choisirMedecin("DUPONT");
+    ouvrirPourSaisir();
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.labo);
         script_.oublier();
@@ -817,11 +823,7 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
         {"L7", Commande::Fiche, false, ""},         {"L8", Commande::Fiche, true, "fiche"},
     };
     preparer({"Dupont"}, {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8"}, "3");
-    ASSERT_TRUE(demarrer());
-    f_->show();
-    f_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
-    choisirMedecin("DUPONT");
+    ouvrirPourSaisir();
     for (const Cas& c : cas) {
         const QString l = QString::fromUtf8(c.labo);
         const QString ailleurs = l + QStringLiteral(" BIS");
