@@ -171,13 +171,15 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
 }
 
 // The destination's store is in service on another workstation: replacing it would
-// leave that workstation writing into a file no one reads again. It is kept, the other
-// files are copied, and the program stays on its own store.
+// leave that workstation writing into a file no one reads again. It is kept, and so are
+// the files that go with it (that workstation's doctors would no longer match its
+// store); the program stays on its own store.
 TEST_F(Maintenance, CopieNeRemplacePasUneBaseEnServiceAilleurs)
 {
     preparer();
     QDir(dossier_->path()).mkdir("partage");
     ASSERT_TRUE(Store::creer(chemin("partage/Quarvel.mdb")));
+    ASSERT_TRUE(ecrireLignes(chemin("partage/Medecin.ini"), {"Durand"}));
     const auto poste = autrePosteOuvert(chemin("partage"));
     ASSERT_EQ(poste->state(), QProcess::Running);
     ASSERT_TRUE(demarrer());
@@ -185,13 +187,14 @@ TEST_F(Maintenance, CopieNeRemplacePasUneBaseEnServiceAilleurs)
     poste->kill();
     poste->waitForFinished();
     EXPECT_EQ(base("partage/Quarvel.mdb")->compter("Visite"), 0);
-    EXPECT_TRUE(QFile::exists(chemin("partage/Medecin.ini")));
+    EXPECT_EQ(fichier("partage/Medecin.ini"), QStringLiteral("Durand\r\n"));
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
     EXPECT_EQ(script_.dernier().texte,
-              QStringLiteral("La copie des fichiers est incomplète.\n\nFichiers copiés :\n  Medecin.ini\n\n"
+              QStringLiteral("La copie des fichiers est incomplète.\n\nFichiers copiés : aucun\n\n"
                              "Fichiers non copiés :\n  Quarvel.mdb : la base de ce dossier est en service sur un autre "
-                             "poste (fermez-y Calvora, puis recommencez)\n\nBase de données en service : ") +
+                             "poste (fermez-y Calvora, puis recommencez)\n  Medecin.ini : il va avec la base de données, "
+                             "qui n'a pas été copiée\n\nBase de données en service : ") +
                   chemin(kBase));
 }
 
