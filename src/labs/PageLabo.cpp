@@ -408,18 +408,26 @@ void PageLabo::montrerPassages()
     CmdPassage->setFocus(Qt::OtherFocusReason);
 }
 
-void PageLabo::laboRenomme(qint64 num, const QString&, const QString& nouveau)
+void PageLabo::laboRenomme(qint64 num, const QString& ancien, const QString& nouveau)
 {
+    // The notes' caption names the laboratory chosen even when its card is not read
+    // (no doctor yet).
+    const QString legende = QStringLiteral("Notes pour le laboratoire\n");
+    if (LblLaboratoire->text() == legende + ancien)
+        LblLaboratoire->setText(legende + nouveau);
     // The card keeps its row, and what is being typed in it, under the new name.
     if (!fiche_ || fiche_->num != num)
         return;
     fiche_->labo = nouveau;
     LBlLabo->setText(nouveau);
-    LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n") + nouveau);
+    LblLaboratoire->setText(legende + nouveau);
 }
 
 void PageLabo::laboRetire(const LigneLabo& l)
 {
+    const QString legende = QStringLiteral("Notes pour le laboratoire\n");
+    if (LblLaboratoire->text() == legende + l.labo.trimmed())
+        LblLaboratoire->setText(legende);
     if (!fiche_ || fiche_->num != l.num)
         return;
     bool saisie = false;

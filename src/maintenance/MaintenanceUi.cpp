@@ -115,42 +115,57 @@ void MaintenanceUi::copierDonnees()
     QStringList gardes;
     QStringList echecs;
     bool baseCopiee = false;
-    for (const QString& motif : {QStringLiteral("*.mdb"), QStringLiteral("*.txt"), QStringLiteral("*.ini"), kFichierServeur}) {
-        for (const QString& n : fichiersDuMotif(s, motif)) {
-            const QString source = cheminDans(s, n);
-            const QString cible = cheminDans(d, n);
-            if (QFileInfo::exists(cible)) {
-                QApplication::restoreOverrideCursor();
-                const bool remplacer = question(QStringLiteral("le fichier ") + QDir::toNativeSeparators(cible) +
-                                                    QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"),
-                                                Reponse::Non);
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                if (!remplacer) {
-                    gardes << n;
-                    continue;
-                }
-            } else if (QFileInfo(source).absoluteFilePath() == vsIni) {
-                // This workstation's own preferences stay with it.
+    // The store first: the doctors' list, the absences and the caps go with it, and
+    // are not copied over the destination's when it could not be (in service there, a
+    // full disk): that folder's store would no longer match its files.
+    QStringList noms;
+    for (const QString& motif : {QStringLiteral("*.mdb"), QStringLiteral("*.txt"), QStringLiteral("*.ini"), kFichierServeur})
+        noms += fichiersDuMotif(s, motif);
+    if (noms.removeAll(kBase) > 0)
+        noms.prepend(kBase);
+    // The destination's store is replaced only when no Calvora works on it: one that
+    // did would go on writing into the replaced file, and all it wrote from then on
+    // would be lost. It is held until every file is in place.
+    std::unique_ptr<VerrouBase> seul;
+    bool baseRefusee = false;
+    for (const QString& n : noms) {
+        const QString source = cheminDans(s, n);
+        const QString cible = cheminDans(d, n);
+        if (baseRefusee) {
+            if (QFileInfo::exists(cible) || QFileInfo(source).absoluteFilePath() != vsIni)
+                echecs << n + QStringLiteral(" : il va avec la base de données, qui n'a pas été copiée");
+            continue;
+        }
+        if (QFileInfo::exists(cible)) {
+            QApplication::restoreOverrideCursor();
+            const bool remplacer = question(QStringLiteral("le fichier ") + QDir::toNativeSeparators(cible) +
+                                                QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"),
+                                            Reponse::Non);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (!remplacer) {
+                gardes << n;
                 continue;
             }
-            // The destination's store is replaced only when no Calvora works on it: one
-            // that did would go on writing into the replaced file, and all it wrote
-            // from then on would be lost. It is held for the copy's length.
-            std::unique_ptr<VerrouBase> seul;
-            if (n == kBase && VerrouBase::prendre(d, VerrouBase::Mode::Exclusif, &seul) == VerrouBase::Resultat::Occupe) {
-                echecs << n + QStringLiteral(" : la base de ce dossier est en service sur un autre poste (fermez-y "
-                                             "Calvora, puis recommencez)");
-                continue;
-            }
-            QString erreur;
-            if (copierFichier(source, cible, &erreur)) {
-                copies << n;
-                baseCopiee = baseCopiee || n == kBase;
-            } else {
-                echecs << n + QStringLiteral(" : ") + erreur;
-            }
+        } else if (QFileInfo(source).absoluteFilePath() == vsIni) {
+            // This workstation's own preferences stay with it.
+            continue;
+        }
+        if (n == kBase && VerrouBase::prendre(d, VerrouBase::Mode::Exclusif, &seul) == VerrouBase::Resultat::Occupe) {
+            echecs << n + QStringLiteral(" : la base de ce dossier est en service sur un autre poste (fermez-y "
+                                         "Calvora, puis recommencez)");
+            baseRefusee = true;
+            continue;
+        }
+        QString erreur;
+        if (copierFichier(source, cible, &erreur)) {
+            copies << n;
+            baseCopiee = baseCopiee || n == kBase;
+        } else {
+            echecs << n + QStringLiteral(" : ") + erreur;
+            baseRefusee = baseRefusee || n == kBase;
         }
     }
+    seul.reset();
     // The program moves to the copied store only when it was copied and reads as a
     // sound store; otherwise it stays on the one it had, whatever the destination holds.
     QString base = baseEnService;

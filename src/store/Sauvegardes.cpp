@@ -172,7 +172,7 @@ QStringList sauvegardes(const QString& cheminBase)
     return r;
 }
 
-bool faireSauvegarde(const QString& cheminBase, QString* copie, QString* erreur)
+bool faireSauvegarde(const QString& cheminBase, QString* copie, QString* erreur, bool elaguer)
 {
     const QString dossier = cheminDans(cheminBase, kDossierSauvegardes);
     const auto echec = [&](const QString& detail) {
@@ -196,7 +196,7 @@ bool faireSauvegarde(const QString& cheminBase, QString* copie, QString* erreur)
         QFile::remove(aCote);
         return echec(detail);
     }
-    const QStringList toutes = sauvegardes(cheminBase);
+    const QStringList toutes = elaguer ? sauvegardes(cheminBase) : QStringList();
     for (int i = kSauvegardesGardees; i < toutes.size(); ++i)
         QFile::remove(toutes[i]);
     if (copie)
@@ -206,8 +206,9 @@ bool faireSauvegarde(const QString& cheminBase, QString* copie, QString* erreur)
 
 bool restaurerSauvegarde(const QString& cheminBase, const QString& copie, QString* erreur)
 {
-    if (!faireSauvegarde(cheminBase, nullptr, erreur))
-        return false;
+    // The copy chosen is read first, into the folder of the store, and checked there:
+    // a copy that cannot be read, or a file that is not a store of the program, leaves
+    // everything as it was.
     const QString base = cheminDans(cheminBase, kBase);
     const QString aCote = base + QStringLiteral(".restauration");
     QFile::remove(aCote);
@@ -217,6 +218,23 @@ bool restaurerSauvegarde(const QString& cheminBase, const QString& copie, QStrin
         if (erreur)
             *erreur = QStringLiteral("La sauvegarde %1 n'a pas pu être relue. %2")
                           .arg(QDir::toNativeSeparators(copie), expliquerErreur(detail, copie));
+        return false;
+    }
+    {
+        const auto lue = Store::ouvrir(aCote, &detail);
+        const QString defaut = lue ? lue->verifierIntegrite() : detail;
+        if (!defaut.isEmpty()) {
+            QFile::remove(aCote);
+            if (erreur)
+                *erreur = QStringLiteral("Le fichier %1 n'est pas une sauvegarde utilisable de la base de rendez-vous "
+                                         "(%2).\n\nChoisissez une autre sauvegarde.")
+                              .arg(QDir::toNativeSeparators(copie), defaut);
+            return false;
+        }
+    }
+    // The store as it is now joins the copies, none of which goes for it.
+    if (!faireSauvegarde(cheminBase, nullptr, erreur, false)) {
+        QFile::remove(aCote);
         return false;
     }
     // The store as it was is in the copy just made: the restored one simply takes its place.

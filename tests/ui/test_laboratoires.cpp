@@ -47,6 +47,16 @@ protected:
         QFocusEvent e(QEvent::FocusIn);
         QApplication::sendEvent(w, &e);
     }
+    // Started, shown and active, so that what is typed goes where the focus is; DUPONT
+    // chosen.
+    void ouvrirPourSaisir()
+    {
+        ASSERT_TRUE(demarrer());
+        f_->show();
+        f_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+        choisirMedecin("DUPONT");
+    }
     void verifierParite()
     {
         EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), entrees(controle<QComboBox>("CboLs")));
@@ -696,6 +706,14 @@ TEST_F(Laboratoires, ChoixSansMedecinInscrit)
     EXPECT_EQ(script_.messages[0].texte,
               QStringLiteral("Veuillez d'abord inscrire le nom du ou des médecins concernés par ce programme."));
     EXPECT_TRUE(controle<QLabel>("LBlLabo")->text().isEmpty());
+    // The notes' caption, which names it without its card read, follows it elsewhere
+    // renamed, then removed.
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "renommer", {"ALPHA", "OMEGA"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\nOMEGA"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {"OMEGA"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\n"));
 }
 
 } // namespace calvora::test
@@ -764,11 +782,7 @@ TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
         {"DELTA", "Text5", {"supprimer", "DELTA"}, "", "", "", ""},
     };
     preparer({"Dupont"}, {"ALPHA", "BETA", "GAMMA", "DELTA"}, "3");
-    ASSERT_TRUE(demarrer());
-    f_->show();
-    f_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
-    choisirMedecin("DUPONT");
+    ouvrirPourSaisir();
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.labo);
         script_.oublier();
@@ -837,11 +851,7 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
         {"L7", Commande::Fiche, false, ""},         {"L8", Commande::Fiche, true, "fiche"},
     };
     preparer({"Dupont"}, {"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8"}, "3");
-    ASSERT_TRUE(demarrer());
-    f_->show();
-    f_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
-    choisirMedecin("DUPONT");
+    ouvrirPourSaisir();
     for (const Cas& c : cas) {
         const QString l = QString::fromUtf8(c.labo);
         const QString ailleurs = l + QStringLiteral(" BIS");

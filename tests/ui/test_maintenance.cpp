@@ -8,6 +8,7 @@
 #include "store/Verrou.h"
 
 #include <QAction>
+#include <sqlite3.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -170,13 +171,15 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
 }
 
 // The destination's store is in service on another workstation: replacing it would
-// leave that workstation writing into a file no one reads again. It is kept, the other
-// files are copied, and the program stays on its own store.
+// leave that workstation writing into a file no one reads again. It is kept, and so are
+// the files that go with it (that workstation's doctors would no longer match its
+// store); the program stays on its own store.
 TEST_F(Maintenance, CopieNeRemplacePasUneBaseEnServiceAilleurs)
 {
     preparer();
     QDir(dossier_->path()).mkdir("partage");
     ASSERT_TRUE(Store::creer(chemin("partage/Quarvel.mdb")));
+    ASSERT_TRUE(ecrireLignes(chemin("partage/Medecin.ini"), {"Durand"}));
     const auto poste = autrePosteOuvert(chemin("partage"));
     ASSERT_EQ(poste->state(), QProcess::Running);
     ASSERT_TRUE(demarrer());
@@ -184,13 +187,14 @@ TEST_F(Maintenance, CopieNeRemplacePasUneBaseEnServiceAilleurs)
     poste->kill();
     poste->waitForFinished();
     EXPECT_EQ(*base("partage/Quarvel.mdb")->compter("Visite"), 0);
-    EXPECT_TRUE(QFile::exists(chemin("partage/Medecin.ini")));
+    EXPECT_EQ(fichier("partage/Medecin.ini"), QStringLiteral("Durand\r\n"));
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
     EXPECT_EQ(script_.dernier().texte,
-              QStringLiteral("La copie des fichiers est incomplète.\n\nFichiers copiés :\n  Medecin.ini\n\n"
+              QStringLiteral("La copie des fichiers est incomplète.\n\nFichiers copiés : aucun\n\n"
                              "Fichiers non copiés :\n  Quarvel.mdb : la base de ce dossier est en service sur un autre "
-                             "poste (fermez-y Calvora, puis recommencez)\n\nBase de données en service : ") +
+                             "poste (fermez-y Calvora, puis recommencez)\n  Medecin.ini : il va avec la base de données, "
+                             "qui n'a pas été copiée\n\nBase de données en service : ") +
                   chemin(kBase));
 }
 
@@ -587,6 +591,70 @@ TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
     // The purged store was kept too.
     ASSERT_EQ(sauvegardes(dossier_->path()).size(), 2);
     EXPECT_EQ(*Store::ouvrir(sauvegardes(dossier_->path())[0])->compter("Visite"), 0);
+}
+
+// Restoring reads and checks the copy chosen before anything is copied or replaced,
+// and takes no copy away: the oldest of twenty restored stays, with every other one; a
+// file of the folder that is not a store of the program, or one cut short, is refused
+// with the store and the copies as they were.
+TEST_F(Maintenance, RestaurerGardeLesCopiesEtRefuseCeQuiNEstPasUneBase)
+{
+    preparer();
+    const QString dossier = chemin(kDossierSauvegardes);
+    // Twenty copies, the oldest of a store holding one visit more for each later one.
+    for (int i = 0; i < kSauvegardesGardees; ++i) {
+        ASSERT_TRUE(faireSauvegarde(dossier_->path()));
+        base()->ajouterVisite({0, "DUPONT", "GAMMA", "01", "04", "2015", ""});
+    }
+    const QStringList copies = sauvegardes(dossier_->path());
+    ASSERT_EQ(copies.size(), kSauvegardesGardees);
+    const QString pasUneBase = QDir(dossier).filePath(QStringLiteral("Quarvel 2000-01-01 00.00.00.000.mdb"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(pasUneBase.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE Notes (Texte TEXT); INSERT INTO Notes VALUES ('x')", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const QString coupee = QDir(dossier).filePath(QStringLiteral("Quarvel 2000-01-02 00.00.00.000.mdb"));
+    {
+        QFile de(copies.first());
+        ASSERT_TRUE(de.open(QIODevice::ReadOnly));
+        QFile vers(coupee);
+        ASSERT_TRUE(vers.open(QIODevice::WriteOnly));
+        vers.write(de.read(de.size() / 2));
+    }
+    ASSERT_TRUE(demarrer());
+    const auto restaurer = [&](const QString& choisie) {
+        script_.oublier();
+        script_.fichiersAChoisir = {choisie};
+        script_.reponses = {Reponse::Oui};
+        controle<QAction>("mnuRestaurer")->trigger();
+    };
+    for (const QString& refusee : {pasUneBase, coupee}) {
+        SCOPED_TRACE(refusee.toStdString());
+        restaurer(refusee);
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("La base de données n'a pas été remplacée.")))
+            << script_.dernier().texte.toStdString();
+        EXPECT_TRUE(script_.programmes.isEmpty());
+        EXPECT_EQ(*f_->base()->compter("Visite"), 3 + kSauvegardesGardees);
+        EXPECT_EQ(sauvegardes(dossier_->path()).size(), kSauvegardesGardees + 2);
+        EXPECT_FALSE(QFile::exists(chemin(kBase) + QStringLiteral(".restauration")));
+    }
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("n'est pas une sauvegarde utilisable")) ||
+                script_.dernier().texte.contains(QStringLiteral("n'a pas pu être relue")))
+        << script_.dernier().texte.toStdString();
+    ASSERT_TRUE(QFile::remove(pasUneBase) && QFile::remove(coupee));
+
+    restaurer(copies.last());
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
+    EXPECT_EQ(*base()->compter("Visite"), 3);
+    // Every copy is still there, the one restored among them, with the store as it was.
+    const QStringList apres = sauvegardes(dossier_->path());
+    ASSERT_EQ(apres.size(), kSauvegardesGardees + 1);
+    for (const QString& c : copies)
+        EXPECT_TRUE(apres.contains(c)) << c.toStdString();
+    EXPECT_EQ(*Store::ouvrir(apres.first())->compter("Visite"), 3 + kSauvegardesGardees);
 }
 
 // The export from the menu: the doctor chosen, every visit of his in the file, said
