@@ -101,7 +101,10 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
         return r;
     }
     const QStringList defauts = store->verifierIntegrite().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const auto endommagee = [&](const QStringList& lignes) {
+    const auto endommagee = [&](QStringList lignes) {
+        // The engine's header lines ("*** in database main ***") say nothing of the
+        // damage itself.
+        lignes.removeIf([](const QString& l) { return l.startsWith(QLatin1String("***")); });
         r.etat = Etat::Endommagee;
         r.message = QStringLiteral("La base %1 est endommagée au-delà de ce que la réparation peut corriger "
                                    "(%2 défaut(s) relevé(s) par le contrôle de la base).\n\n"
@@ -112,7 +115,11 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
                         .arg(kAncienneBaseFendrel, lignes.value(0));
         return r;
     };
-    if (!std::all_of(defauts.begin(), defauts.end(), defautDIndex))
+    // The check names an index for some of its findings only (a damaged index page is
+    // "page N" of no table in its words): what decides is whether every table reads
+    // whole, since then the rebuild from the tables loses nothing.
+    const bool indexNommes = std::all_of(defauts.begin(), defauts.end(), defautDIndex);
+    if (!indexNommes && !store->tablesLisiblesEntieres())
         return endommagee(defauts);
 
     store.reset();
@@ -128,7 +135,9 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     }
     dire(QStringLiteral("Compacter"));
     QFile::remove(nouvelle);
-    if (!store->compacterVers(nouvelle)) {
+    // Pages the engine cannot place in any table are left behind with the indexes: the
+    // new file is made from the tables' rows.
+    if (!(indexNommes ? store->compacterVers(nouvelle) : store->recopierTablesVers(nouvelle))) {
         r.message = QStringLiteral("La base n'a pas pu être compactée :\n") + store->derniereErreur();
         QFile::remove(nouvelle);
         return r;

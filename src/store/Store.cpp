@@ -1715,6 +1715,37 @@ QString Store::verifierIntegrite()
     return problemes.join(QLatin1Char('\n'));
 }
 
+bool Store::tablesLisiblesEntieres()
+{
+    if (pg_)
+        return true;
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
+                           &st, nullptr) != SQLITE_OK)
+        return false;
+    int r;
+    while ((r = sqlite3_step(st)) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (r != SQLITE_DONE)
+        return false;
+    for (const QString& t : tables) {
+        // The name comes from the store's own schema, quoted as an identifier.
+        const QByteArray sql = "SELECT * FROM \"" + QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")).toUtf8() +
+                               "\" NOT INDEXED";
+        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        while ((r = sqlite3_step(st)) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                sqlite3_column_bytes(st, i);
+        sqlite3_finalize(st);
+        if (r != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
 bool Store::reconstruireIndex()
 {
     if (pg_) {
@@ -1744,6 +1775,58 @@ bool Store::compacterVers(const QString& cible)
     }
     Requete q(*this, "VACUUM INTO ?");
     return q.lier(cible).executer();
+}
+
+bool Store::recopierTablesVers(const QString& cible)
+{
+    if (pg_) {
+        erreur_ = QStringLiteral("une base sur un serveur ne se copie pas dans un fichier de cette façon");
+        return false;
+    }
+    QString e;
+    if (!creer(cible, &e)) {
+        erreur_ = e;
+        return false;
+    }
+    const auto fin = [&](bool ok) {
+        if (!ok) {
+            const QString garde = erreur_;
+            executer("ROLLBACK");
+            erreur_ = garde;
+        }
+        executer("DETACH DATABASE neuve");
+        return ok;
+    };
+    {
+        Requete attacher(*this, "ATTACH DATABASE ? AS neuve");
+        if (!attacher.lier(cible).executer())
+            return false;
+    }
+    if (!executer("BEGIN"))
+        return fin(false);
+    QStringList tables;
+    {
+        Requete q(*this, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        while (q.ligne())
+            tables << q.texte(0);
+        if (q.echec())
+            return fin(false);
+    }
+    for (const QString& t : tables) {
+        // "WHERE 1" keeps the engine from copying the table's indexes as they are: they
+        // are built again from the rows. The name comes from the store's own schema.
+        const QString nom = QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const QByteArray sql = QStringLiteral("INSERT INTO neuve.\"%1\" SELECT * FROM main.\"%1\" NOT INDEXED WHERE 1")
+                                   .arg(nom)
+                                   .toUtf8();
+        if (!executer(sql.constData()))
+            return fin(false);
+    }
+    // The numbering goes on where it was, deleted rows included.
+    if (!executer("DELETE FROM neuve.sqlite_sequence") ||
+        !executer("INSERT INTO neuve.sqlite_sequence SELECT * FROM main.sqlite_sequence"))
+        return fin(false);
+    return fin(executer("COMMIT"));
 }
 
 Lu<qint64> Store::compter(const QString& table)

@@ -251,10 +251,18 @@ public:
     // Rebuilds every index from its table: the repair of a store whose only damage is
     // an index.
     bool reconstruireIndex();
+    // Whether every row of every table reads through the table's own pages, no index
+    // used: then whatever else the check found damaged (an index, free pages) can be
+    // rebuilt from the tables without losing a row. A store file only.
+    bool tablesLisiblesEntieres();
     // On a server store, the server's own clean-up of the tables (VACUUM, statistics).
     bool nettoyerServeur();
     // A compacted copy of the store at cible (which must not exist).
     bool compacterVers(const QString& cible);
+    // A new store at cible (which must not exist) holding every row of every table,
+    // read through the tables alone, its indexes built anew: the compaction of a store
+    // whose indexes cannot be read (the engine's own compaction copies them).
+    bool recopierTablesVers(const QString& cible);
     // The rows of a table; -1 when the store has no such table.
     Lu<qint64> compter(const QString& table);
 

@@ -153,10 +153,14 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
         bool reparee;
     } cas[] = {
         {"un index abîmé est reconstruit", "Visite_Labo_Medecin", "LABO 17", true},
+        // The check's words name no index for a page it cannot read at all.
+        {"la page d'un index illisible est reconstruite", "Visite_An", "", true},
         {"une table abîmée est refusée", "Visite", "", false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cas);
+        // Each case on a store of its own.
+        QFile::remove(chemin(kBase));
         installer();
         QFile::remove(chemin("ancien_Quarvel.mdb"));
         {
@@ -200,6 +204,7 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
             EXPECT_TRUE(m.texte.contains(QStringLiteral("endommagée"))) << m.texte.toStdString();
             EXPECT_TRUE(m.texte.contains(QStringLiteral("copie de sauvegarde")));
             EXPECT_LE(m.texte.count(QLatin1Char('\n')), 8);
+            EXPECT_FALSE(m.texte.contains(QStringLiteral("***"))) << m.texte.toStdString();
             QFile apres(chemin(kBase));
             ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
             EXPECT_TRUE(apres.readAll() == avant) << "the damaged store must be left as it was";
