@@ -71,4 +71,12 @@ QString messageLectureImpossible(const QString& fichier, const QString& detail)
         .arg(QDir::toNativeSeparators(fichier), detail);
 }
 
+QString messageLectureBase(const QString& erreur)
+{
+    return QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
+                          "Ce qui est affiché peut être incomplet, et rien n'a été enregistré. Réessayez "
+                          "dans un instant ; si cela se reproduit, vérifiez l'accès au dossier des données.")
+        .arg(erreur);
+}
+
 } // namespace calvora

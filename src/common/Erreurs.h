@@ -14,4 +14,9 @@ QString expliquerErreur(const QString& detail, const QString& fichier = QString(
 // fails is said with this sentence.
 QString messageLectureImpossible(const QString& fichier, const QString& detail);
 
+// What the user is told when the store could not be read: the failure as
+// expliquerErreur says it, that what is shown may be incomplete and nothing was saved,
+// and what to do. Every failed read of the store is said with this sentence.
+QString messageLectureBase(const QString& erreur);
+
 } // namespace calvora

@@ -39,7 +39,7 @@ protected:
         for (const char* l : {"ALPHA", "BETA"}) {
             s_->ajouterLabo(l);
             s_->ajouterPassages({{l, "DUPONT"}, {l, "MARTIN"}});
-            s_->fixerPassage(s_->passage(l, "DUPONT")->num, "1");
+            s_->fixerPassage(s_->passage(l, "DUPONT")->value().num, "1");
         }
         s_->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2012", ""});
     }
@@ -65,7 +65,7 @@ TEST_F(BaseServeur, LaPratiqueTravailleSurLeServeur)
     jour(5);
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
-    ASSERT_EQ(s_->visitesJour("dupont", "05", "03", "2014").size(), 1u);
+    ASSERT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
     EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 4)->text(), QStringLiteral("1    labo(s)"));
     // The allowance of one visit a year is spent, as the server counts it.
     script_.reponses = {Reponse::Non};
@@ -74,7 +74,7 @@ TEST_F(BaseServeur, LaPratiqueTravailleSurLeServeur)
     ASSERT_EQ(script_.messages.size(), 2u);
     EXPECT_EQ(script_.messages[0].texte,
               QStringLiteral("Les 1 visites accordées à ALPHA pour l'année 2014 ont été atteintes."));
-    EXPECT_EQ(s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 1);
+    EXPECT_EQ(*s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 1);
 }
 
 // The commands that concern the store file say plainly what they do on a server; the
@@ -93,7 +93,7 @@ TEST_F(BaseServeur, MaintenanceSurLeServeur)
 
     // The purge says that no copy is made in its question, while the answer can still
     // be no: then nothing is purged and nothing more is said.
-    const qint64 visites = s_->compter("Visite");
+    const qint64 visites = *s_->compter("Visite");
     ASSERT_GT(visites, 0);
     for (Reponse r : {Reponse::Non, Reponse::Oui}) {
         SCOPED_TRACE(r == Reponse::Oui ? "oui" : "non");
@@ -111,11 +111,11 @@ TEST_F(BaseServeur, MaintenanceSurLeServeur)
         EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
         if (r == Reponse::Non) {
             EXPECT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
-            EXPECT_EQ(s_->compter("Visite"), visites);
+            EXPECT_EQ(*s_->compter("Visite"), visites);
         } else {
             EXPECT_EQ(script_.textes(),
                       (QStringList{question, "Il est conseillé de réparer et compacter la base de données."}));
-            EXPECT_EQ(s_->compter("Visite"), 0);
+            EXPECT_EQ(*s_->compter("Visite"), 0);
         }
     }
 
@@ -161,7 +161,7 @@ TEST_F(BaseServeur, UneConnexionCoupeeParLeServeurEstRefaite)
     couper();
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
-    EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014").size(), 1u);
+    EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
 }
 
 // Another workstation (another process) books on the server while this window is open:
@@ -171,7 +171,7 @@ TEST_F(BaseServeur, LesReservationsDUnAutrePosteSAffichent)
     for (const char* l : {"L0", "M0"}) {
         s_->ajouterLabo(l);
         s_->ajouterPassages({{l, "DUPONT"}});
-        s_->fixerPassage(s_->passage(l, "DUPONT")->num, "10");
+        s_->fixerPassage(s_->passage(l, "DUPONT")->value().num, "10");
     }
     ASSERT_TRUE(demarrer());
     f_->show();
@@ -215,7 +215,7 @@ TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
     // An allowance set on another connection.
     auto* passage = controle<QLabel>("LblPass");
     ASSERT_EQ(passage->text(), QStringLiteral("1"));
-    ASSERT_TRUE(s_->fixerPassage(s_->passage("BETA", "DUPONT")->num, "5"));
+    ASSERT_TRUE(s_->fixerPassage(s_->passage("BETA", "DUPONT")->value().num, "5"));
     for (int i = 0; i < 100 && passage->text() != QStringLiteral("5"); ++i)
         laisserVeiller();
     EXPECT_EQ(passage->text(), QStringLiteral("5"));
@@ -233,7 +233,7 @@ TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
     EXPECT_EQ(liste->selectedItems().first()->text(), QStringLiteral("  OMEGA"));
     EXPECT_EQ(notes->toPlainText(), QStringLiteral("rappeler"));
     QTest::keyClick(notes, Qt::Key_Tab);
-    EXPECT_EQ(s_->laboParNom("OMEGA")->laboratoire, QStringLiteral("rappeler"));
+    EXPECT_EQ(s_->laboParNom("OMEGA")->value().laboratoire, QStringLiteral("rappeler"));
     EXPECT_EQ(passage->text(), QStringLiteral("5"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
 }
@@ -260,7 +260,7 @@ TEST_F(BaseServeur, LaCopieDesFichiersPasseAuDossierCopie)
     EXPECT_EQ(*lireLignes(chemin("partage/Medecin.ini")),
               (QStringList{"Dupont", "Martin", "Durand"}));
     EXPECT_EQ(*lireLignes(chemin("Medecin.ini")), (QStringList{"Dupont", "Martin"}));
-    EXPECT_EQ(s_->passages().size(), 6u);
+    EXPECT_EQ(s_->passages()->size(), 6u);
 }
 
 // A Serveur.cfg that cannot be used stops the start with what to do, and never falls
