@@ -375,7 +375,7 @@ TEST(Fichiers, BaseEcriteDurablement)
         sqlite3_finalize(st);
         return v;
     };
-    EXPECT_EQ(valeur("PRAGMA synchronous"), QStringLiteral("2"));
+    EXPECT_EQ(valeur("PRAGMA synchronous"), QStringLiteral("3")); // EXTRA: the journal's deletion too
     EXPECT_EQ(valeur("PRAGMA journal_mode"), QStringLiteral("delete"));
     sqlite3_close(db);
 }

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
@@ -564,6 +565,96 @@ TEST(Sauvegardes, CopieApresUnPosteArreteAuMilieuDUnEnregistrement)
     ASSERT_TRUE(faireSauvegarde(d.path(), &copie, &erreur)) << erreur.toStdString();
     EXPECT_EQ(visites(copie), kVisites);
     EXPECT_EQ(visites(base), kVisites);
+}
+
+namespace {
+
+// The system's file layer as SQLite sees it, watched: which journals were deleted, and
+// whether the engine asked for the deletion to reach the disk (the folder synced)
+// before it reported the commit, or the rollback, as done.
+struct SuppressionsDeJournaux {
+    static inline sqlite3_vfs* dessous = nullptr;
+    static inline std::vector<std::pair<QString, bool>> faites;
+    sqlite3_vfs temoin{};
+
+    static int supprimer(sqlite3_vfs*, const char* chemin, int dossierSynchronise)
+    {
+        if (QByteArray(chemin).endsWith("-journal"))
+            faites.emplace_back(QFileInfo(QString::fromUtf8(chemin)).fileName(), dossierSynchronise != 0);
+        return dessous->xDelete(dessous, chemin, dossierSynchronise);
+    }
+    SuppressionsDeJournaux()
+    {
+        dessous = sqlite3_vfs_find(nullptr);
+        temoin = *dessous;
+        temoin.zName = "calvora-temoin";
+        temoin.pNext = nullptr;
+        temoin.xDelete = &supprimer;
+        sqlite3_vfs_register(&temoin, 1);
+    }
+    ~SuppressionsDeJournaux()
+    {
+        sqlite3_vfs_unregister(&temoin);
+        sqlite3_vfs_register(dessous, 1);
+    }
+};
+
+} // namespace
+
+// A commit is reported once its journal's deletion is on the disk: a power cut just
+// after a booking was acknowledged must not bring the journal back, which the next
+// opening would roll back, undoing the booking. So with every connection the programs
+// make to a store file: the store's own (booking, repair), the raw ones (import,
+// upgrade) and the safety copy's (writing the copy of a store in write-ahead-log mode).
+TEST(Durabilite, ChaqueConnexionRendDurableLaFinDuJournal)
+{
+    const struct {
+        const char* cas;
+        std::function<void(const QString& dossier, const QString& base)> preparer, faire;
+    } cas[] = {
+        {"enregistrement par le magasin", [](const QString&, const QString& base) { ASSERT_TRUE(Store::creer(base)); },
+         [](const QString&, const QString& base) {
+             auto s = Store::ouvrir(base);
+             ASSERT_TRUE(s);
+             ASSERT_TRUE(s->ajouterVisites({{0, "DUPONT", "ALPHA", "05", "03", "2014", "10H30"}}));
+         }},
+        {"connexion directe (importation, mise à jour)",
+         [](const QString&, const QString& base) { ASSERT_TRUE(Store::creer(base)); },
+         [](const QString&, const QString& base) { ASSERT_TRUE(executerSql(base, "INSERT INTO Labo (Labo) VALUES ('A')")); }},
+        {"copie de sécurité d'une base en journal anticipé",
+         [](const QString&, const QString& base) {
+             ASSERT_TRUE(Store::creer(base));
+             ASSERT_TRUE(executerSql(base, "PRAGMA journal_mode=WAL"));
+         },
+         [](const QString& dossier, const QString&) {
+             QString erreur;
+             ASSERT_TRUE(faireSauvegarde(dossier, nullptr, &erreur)) << erreur.toStdString();
+         }},
+        {"réparation",
+         [](const QString&, const QString& base) {
+             ASSERT_TRUE(Store::creer(base));
+             ASSERT_TRUE(executerSql(base, "INSERT INTO Labo (Labo) VALUES ('A')"));
+         },
+         [](const QString& dossier, const QString&) {
+             const auto r = reparerEtCompacterBase(dossier);
+             ASSERT_EQ(r.etat, ResultatReparation::Etat::Terminee) << r.message.toStdString();
+         }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        QTemporaryDir d;
+        const QString base = d.filePath(kBase);
+        c.preparer(d.path(), base);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        SuppressionsDeJournaux suppressions;
+        SuppressionsDeJournaux::faites.clear();
+        c.faire(d.path(), base);
+        const auto faites = SuppressionsDeJournaux::faites;
+        ASSERT_FALSE(faites.empty());
+        for (const auto& [journal, durable] : faites)
+            EXPECT_TRUE(durable) << journal.toStdString();
+    }
 }
 
 // A copy is the store's bytes, whatever its page size and length (a length that is no

@@ -264,17 +264,20 @@ void MaintenanceUi::purgerRendezVous()
                                         QString::number(aujourdhui().year() - 2)});
     if (!an || an->isEmpty())
         return;
-    if (!question(QStringLiteral("Purger l'année ") + *an + QStringLiteral(" ? "), Reponse::Non))
+    // On a server no copy is made: said in the question itself, while the user can
+    // still say no.
+    const QString sansCopie = base_.surServeur()
+        ? QStringLiteral("La base de données est sur un serveur (%1) : Calvora n'en fait pas de copie avant la "
+                         "purge. Ses sauvegardes sont celles du serveur.\n\n")
+              .arg(base_.store()->description())
+        : QString();
+    if (!question(sansCopie + QStringLiteral("Purger l'année ") + *an + QStringLiteral(" ? "), Reponse::Non))
         return;
     // The safety copy is made by the purge itself, under its lock: it holds every visit
     // of the year, even one another workstation booked a moment before.
     QString erreurCopie;
     std::function<bool()> copie;
-    if (base_.surServeur())
-        information(QStringLiteral("La base de données est sur un serveur (%1) : Calvora n'en fait pas de copie "
-                                   "avant la purge. Ses sauvegardes sont celles du serveur.")
-                        .arg(base_.store()->description()));
-    else
+    if (!base_.surServeur())
         copie = [&] { return base_.faireSauvegarde(nullptr, &erreurCopie); };
     std::optional<CurseurAttente> attente(std::in_place);
     const int n = base_.store()->purgerAnnee(*an, copie);

@@ -167,8 +167,8 @@ bool FrmLabo::demarrer()
             }
             if (alors == VerrouBase::Resultat::Occupe && remplacementAuDemarrage(repProgramme_, cheminBase)) {
                 critique(QStringLiteral("La base de données %1 doit être mise à jour pour cette version de Calvora, "
-                                        "mais Calvora l'a ouverte sur un autre poste.\n\nFermez Calvora sur les autres "
-                                        "postes, puis relancez-le ici : la mise à jour se fera alors.")
+                                        "mais Calvora l'a ouverte, sur ce poste ou sur un autre.\n\nFermez Calvora sur "
+                                        "tous les postes, puis relancez-le ici : la mise à jour se fera alors.")
                              .arg(QDir::toNativeSeparators(cheminDans(cheminBase, kBase))));
                 return false;
             }

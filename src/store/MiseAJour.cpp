@@ -174,7 +174,37 @@ bool copierDansBaseLivree(const QString& source, const QString& baseLivree, cons
     return ok;
 }
 
-bool importerBaseAncienne(const QString& ancienneFournie, const QString& base, QString* erreur)
+std::optional<LignesParTable> compterLignes(const QString& base, QString* erreur)
+{
+    sqlite3* db = connecter(base, SQLITE_OPEN_READONLY, erreur);
+    if (!db)
+        return std::nullopt;
+    std::optional<LignesParTable> r(std::in_place);
+    const QStringList presentes = tables(db, "main");
+    for (const QString& table : {QStringLiteral("Labo"), QStringLiteral("Passage"), QStringLiteral("Visite"),
+                                 QStringLiteral("Produit")}) {
+        if (table == QLatin1String("Produit") && !presentes.contains(table))
+            continue;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM main.%1").arg(ident(table)).toUtf8();
+        const bool lu = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                        sqlite3_step(st) == SQLITE_ROW;
+        if (lu)
+            r->emplace_back(table, sqlite3_column_int64(st, 0));
+        else if (erreur)
+            *erreur = erreurDe(db);
+        sqlite3_finalize(st);
+        if (!lu) {
+            r.reset();
+            break;
+        }
+    }
+    sqlite3_close_v2(db);
+    return r;
+}
+
+bool importerBaseAncienne(const QString& ancienneFournie, const QString& base, QString* erreur,
+                          LignesParTable* importees)
 {
     for (const QString& f : {ancienneFournie, base}) {
         if (!QFileInfo(f).isFile()) {
@@ -209,9 +239,16 @@ bool importerBaseAncienne(const QString& ancienneFournie, const QString& base, Q
                                                    {5, 8}, {6, 9}, {9, 10}, {10, 11}, {11, 12}, {12, 13}, {13, 14}};
     const std::vector<std::pair<int, int>> passage = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
     const std::vector<std::pair<int, int>> visite = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 6}};
-    bool ok = executer(db, "BEGIN", erreur) && copierColonnes(db, QStringLiteral("Labo"), labo, erreur) &&
-              copierColonnes(db, QStringLiteral("Passage"), passage, erreur) &&
-              copierColonnes(db, QStringLiteral("Visite"), visite, erreur);
+    // Each table's rows as its one INSERT wrote them.
+    LignesParTable ecrites;
+    const auto copier = [&](const QString& table, const std::vector<std::pair<int, int>>& correspondance) {
+        if (!copierColonnes(db, table, correspondance, erreur))
+            return false;
+        ecrites.emplace_back(table, sqlite3_changes64(db));
+        return true;
+    };
+    bool ok = executer(db, "BEGIN", erreur) && copier(QStringLiteral("Labo"), labo) &&
+              copier(QStringLiteral("Passage"), passage) && copier(QStringLiteral("Visite"), visite);
     // Every telephone of the laboratory table, copied or already there, in pairs of digits.
     if (ok) {
         std::vector<std::tuple<qint64, QString, QString, bool, bool>> lignes;
@@ -248,6 +285,8 @@ bool importerBaseAncienne(const QString& ancienneFournie, const QString& base, Q
     else
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
+    if (ok && importees)
+        *importees = ecrites;
     return ok;
 }
 

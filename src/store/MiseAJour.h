@@ -3,6 +3,9 @@
 #include "store/RepertoireDonnees.h"
 
 #include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace calvora {
 
@@ -20,9 +23,19 @@ inline const QString kBaseLivreeEnCours = QStringLiteral("Copie de Quarvel.mdb.e
 bool copierDansBaseLivree(const QString& source, const QString& baseLivree, const QString& destination,
                           QString* erreur = nullptr);
 
+// Rows per table of the practice's data (Labo, Passage, Visite, then Produit when the
+// store has it), in that order.
+using LignesParTable = std::vector<std::pair<QString, qint64>>;
+
+// What base holds now; none (with *erreur) when it cannot be read.
+std::optional<LignesParTable> compterLignes(const QString& base, QString* erreur = nullptr);
+
 // Brings a legacy store (tables without Num, other column order) into base, all or
-// nothing, then writes every telephone of the laboratory table as pairs of digits.
-bool importerBaseAncienne(const QString& ancienne, const QString& base, QString* erreur = nullptr);
+// nothing, then writes every telephone of the laboratory table as pairs of digits. The
+// rows are added to those base holds. *importees (when given) says how many rows each
+// table received, as committed.
+bool importerBaseAncienne(const QString& ancienne, const QString& base, QString* erreur = nullptr,
+                          LignesParTable* importees = nullptr);
 
 // The whole upgrade, in steps that a start can recognise and finish if the process
 // dies between two of them:

@@ -134,6 +134,11 @@ bool copierEnLigne(const QString& source, const QString& cible, QString* erreur)
         return false;
     }
     sqlite3_busy_timeout(de, 10000);
+    // Set as on every connection of the programs (it changes nothing in the file). This
+    // one commits nothing: a stopped commit it rolls back is rolled back on the first
+    // read, before any setting applies, and a journal a power cut brought back would
+    // only put back the same pages.
+    sqlite3_exec(de, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
     // The read lock, taken by a first read; the journal is dealt with there.
     if (sqlite3_exec(de, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (erreur)
@@ -150,6 +155,8 @@ bool copierEnLigne(const QString& source, const QString& cible, QString* erreur)
     sqlite3* vers = nullptr;
     bool ok = sqlite3_open_v2(cible.toUtf8().constData(), &vers, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
               SQLITE_OK;
+    if (ok)
+        sqlite3_exec(vers, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
     if (ok) {
         sqlite3_backup* b = sqlite3_backup_init(vers, "main", de, "main");
         ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;

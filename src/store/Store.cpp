@@ -564,8 +564,11 @@ sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
     sqlite3_busy_timeout(db, 10000);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     // A commit is on the disk before it is reported: a power cut keeps every booking
-    // that a workstation was told was saved.
-    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // that a workstation was told was saved. In rollback-journal mode the commit is the
+    // journal's deletion, which FULL leaves in the system's cache: the cut could bring
+    // the journal back and the next opening would roll the booking back. EXTRA syncs the
+    // folder once the journal is gone.
+    sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
     enregistrerFonctions(db);
     return db;
 }

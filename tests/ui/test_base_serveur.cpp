@@ -91,14 +91,33 @@ TEST_F(BaseServeur, MaintenanceSurLeServeur)
         "occupe.")));
     EXPECT_FALSE(QDir(chemin(kDossierSauvegardes)).exists());
 
-    script_.oublier();
-    script_.saisiesAFaire = {QStringLiteral("2012")};
-    script_.reponses = {Reponse::Oui};
-    controle<QAction>("mnuPurger")->trigger();
-    ASSERT_EQ(script_.messages.size(), 3u) << script_.textes().join("|").toStdString();
-    EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("n'en fait pas de copie avant la purge")));
-    EXPECT_EQ(script_.messages[2].texte, QStringLiteral("Il est conseillé de réparer et compacter la base de données."));
-    EXPECT_EQ(*s_->compter("Visite"), 0);
+    // The purge says that no copy is made in its question, while the answer can still
+    // be no: then nothing is purged and nothing more is said.
+    const qint64 visites = *s_->compter("Visite");
+    ASSERT_GT(visites, 0);
+    for (Reponse r : {Reponse::Non, Reponse::Oui}) {
+        SCOPED_TRACE(r == Reponse::Oui ? "oui" : "non");
+        script_.oublier();
+        script_.saisiesAFaire = {QStringLiteral("2012")};
+        script_.reponses = {r};
+        controle<QAction>("mnuPurger")->trigger();
+        const QString question = QStringLiteral("La base de données est sur un serveur (%1) : Calvora n'en fait pas "
+                                                "de copie avant la purge. Ses sauvegardes sont celles du serveur."
+                                                "\n\nPurger l'année 2012 ? ")
+                                     .arg(s_->description());
+        ASSERT_GE(script_.messages.size(), 1u);
+        EXPECT_EQ(script_.messages[0].texte, question);
+        EXPECT_EQ(script_.messages[0].boutons, Boutons::OuiNon);
+        EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
+        if (r == Reponse::Non) {
+            EXPECT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+            EXPECT_EQ(*s_->compter("Visite"), visites);
+        } else {
+            EXPECT_EQ(script_.textes(),
+                      (QStringList{question, "Il est conseillé de réparer et compacter la base de données."}));
+            EXPECT_EQ(*s_->compter("Visite"), 0);
+        }
+    }
 
     script_.oublier();
     controle<QAction>("mnuServeur")->trigger();

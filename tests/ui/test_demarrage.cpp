@@ -547,7 +547,8 @@ TEST_F(Demarrage, AttendLaFinDUneReparation)
     EXPECT_TRUE(demarrer());
 }
 
-// A new version, or a Jet store, found while another workstation works on the store:
+// A new version, or a Jet store, found while another Calvora works on the store (here
+// one of this same computer, which the message must not call another workstation):
 // replacing the file under it would lose all it writes from then on. The start stops
 // and says why, the store untouched; once Calvora is closed there, the next start does
 // the upgrade.
@@ -574,8 +575,8 @@ TEST_F(Demarrage, RemplacementDeLaBaseAttendLesAutresPostes)
         EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
         EXPECT_EQ(script_.messages[0].texte,
                   QStringLiteral("La base de données %1 doit être mise à jour pour cette version de Calvora, mais "
-                                 "Calvora l'a ouverte sur un autre poste.\n\nFermez Calvora sur les autres postes, "
-                                 "puis relancez-le ici : la mise à jour se fera alors.")
+                                 "Calvora l'a ouverte, sur ce poste ou sur un autre.\n\nFermez Calvora sur tous les "
+                                 "postes, puis relancez-le ici : la mise à jour se fera alors.")
                       .arg(chemin(kBase)));
         EXPECT_EQ(formatBase(chemin(kBase)), jet ? FormatBase::Jet : FormatBase::Sqlite);
         EXPECT_EQ(QFile::exists(chemin(kBaseLivree)), !jet);

@@ -3,6 +3,9 @@
 #include "Form1.h"
 #include "labs/Telephone.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QPushButton>
@@ -45,10 +48,12 @@ TEST_F(Mirade, ImportDUneBaseAncienne)
     Form1 f(dossier_->path());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("mise à jour bases"));
     f.show();
+    // The store already holds a laboratory: the import asks first.
+    script_.reponses = {Reponse::Oui};
     enfant<QPushButton>(&f, "Command1")->click();
-    ASSERT_EQ(script_.messages.size(), 1u);
-    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Terminé !"));
-    EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Mirade"));
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_TRUE(script_.messages[1].texte.startsWith(QStringLiteral("Terminé !")));
+    EXPECT_EQ(script_.messages[1].titre, QStringLiteral("Mirade"));
     EXPECT_FALSE(f.isVisible());
 
     auto s = base(kBase);
@@ -73,6 +78,87 @@ TEST_F(Mirade, ImportDUneBaseAncienne)
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].heure, QStringLiteral("10H30"));
     EXPECT_EQ(v[0].labo, QStringLiteral("ALPHA"));
+}
+
+// Run a second time, the import would add every row once more: the store is said to
+// hold rows, table by table, and nothing is imported unless the user says yes (No is
+// the default). Each import is preceded by a safety copy and ends saying what it wrote.
+TEST_F(Mirade, UneBaseQuiContientDejaDesDonneesNEstPasDoubleeSansAccord)
+{
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    ancienne("INSERT INTO Labo (c0, c1) VALUES ('ALPHA', 'Jean');"
+             "INSERT INTO Labo (c0, c1) VALUES ('BETA', 'Paul');"
+             "INSERT INTO Passage VALUES ('ALPHA', 'DUPONT', '4', NULL, NULL);"
+             "INSERT INTO Visite VALUES ('DUPONT', 'ALPHA', '05', '03', '2014', NULL, '10H30');"
+             "INSERT INTO Visite VALUES ('DUPONT', 'BETA', '06', '03', '2014', NULL, '11H00');"
+             "INSERT INTO Visite VALUES ('MARTIN', 'BETA', '07', '03', '2014', NULL, '09H00');");
+    const auto importer = [&] {
+        Form1 f(dossier_->path());
+        f.show();
+        enfant<QPushButton>(&f, "Command1")->click();
+        return f.isVisible();
+    };
+    const auto comptes = [&] {
+        auto s = base(kBase);
+        return QStringList{QString::number(*s->compter("Labo")), QString::number(*s->compter("Passage")),
+                           QString::number(*s->compter("Visite"))};
+    };
+
+    // Into the empty store: no question, then what was written.
+    EXPECT_FALSE(importer());
+    ASSERT_EQ(sauvegardes(dossier_->path()).size(), 1);
+    const QString copie = sauvegardes(dossier_->path())[0];
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(script_.messages[0].icone, Icone::Information);
+    EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Mirade"));
+    EXPECT_EQ(script_.messages[0].texte,
+              QStringLiteral("Terminé !\n\nImporté de Ostrel.mdb dans Quarvel.mdb :\n"
+                             "  Labo (laboratoires) : 2\n"
+                             "  Passage (visites accordées par laboratoire et médecin) : 1\n"
+                             "  Visite (rendez-vous) : 3\n\n"
+                             "La base telle qu'elle était avant l'importation est gardée dans la copie de sécurité :\n") +
+                  QDir::toNativeSeparators(copie));
+    EXPECT_EQ(comptes(), (QStringList{"2", "1", "3"}));
+    {
+        const auto avant = Store::ouvrir(copie);
+        ASSERT_TRUE(avant);
+        EXPECT_EQ(*avant->compter("Labo"), 0);
+    }
+
+    // A second time: the question names what is there, No by default; No leaves
+    // everything as it was, no copy made, the window open.
+    const QString question = QStringLiteral(
+        "La base Quarvel.mdb contient déjà des données :\n"
+        "  Labo (laboratoires) : 2\n"
+        "  Passage (visites accordées par laboratoire et médecin) : 1\n"
+        "  Visite (rendez-vous) : 3\n"
+        "  Produit (produits présentés) : 0\n\n"
+        "L'importation y ajoute toutes les lignes de Ostrel.mdb : si elle a déjà été faite, tout serait en double.\n\n"
+        "Importer quand même ?");
+    script_.oublier();
+    script_.reponses = {Reponse::Non};
+    EXPECT_TRUE(importer());
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(script_.messages[0].texte, question);
+    EXPECT_EQ(script_.messages[0].boutons, Boutons::OuiNon);
+    EXPECT_EQ(script_.messages[0].defaut, Reponse::Non);
+    EXPECT_EQ(script_.messages[0].titre, QStringLiteral("Mirade"));
+    EXPECT_EQ(comptes(), (QStringList{"2", "1", "3"}));
+    EXPECT_EQ(sauvegardes(dossier_->path()).size(), 1);
+
+    // Yes: the rows are added, after a copy of the store as it was.
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    EXPECT_FALSE(importer());
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.messages[0].texte, question);
+    EXPECT_TRUE(script_.messages[1].texte.startsWith(QStringLiteral("Terminé !\n\nImporté de Ostrel.mdb dans "
+                                                                    "Quarvel.mdb :\n  Labo (laboratoires) : 2\n")));
+    EXPECT_EQ(comptes(), (QStringList{"4", "2", "6"}));
+    ASSERT_EQ(sauvegardes(dossier_->path()).size(), 2);
+    const auto avant = Store::ouvrir(sauvegardes(dossier_->path())[0]);
+    ASSERT_TRUE(avant);
+    EXPECT_EQ(*avant->compter("Labo"), 2);
 }
 
 TEST_F(Mirade, SansBaseAncienneRienNeChange)
@@ -112,7 +198,10 @@ TEST_F(Mirade, ImportDUneBaseAccessGenuine)
     Form1 f(dossier_->path());
     f.show();
     enfant<QPushButton>(&f, "Command1")->click();
-    ASSERT_EQ(script_.textes(), QStringList{"Terminé !"});
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Terminé !"))) << script_.textes().join("|").toStdString();
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("  Labo (laboratoires) : 12\n")));
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("  Visite (rendez-vous) : 36\n")));
 
     const auto telephone = [](const QString& t) { return t == QLatin1String("\\N") ? t : formaterTelephone(t); };
     QStringList labos;
@@ -155,10 +244,11 @@ TEST_F(Mirade, EchecEnCoursDeRouteToutEstDefait)
     sqlite3_close(db);
     Form1 f(dossier_->path());
     f.show();
+    script_.reponses = {Reponse::Oui};
     enfant<QPushButton>(&f, "Command1")->click();
-    ASSERT_EQ(script_.messages.size(), 1u);
-    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
-    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("n'a pas été modifiée")));
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.messages[1].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("n'a pas été modifiée")));
     auto s = base();
     EXPECT_EQ(*s->compter("Labo"), 1);
     EXPECT_EQ(*s->compter("Passage"), 0);

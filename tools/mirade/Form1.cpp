@@ -3,16 +3,39 @@
 #include "common/Dialogues.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
 #include "store/Store.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace calvora {
+
+namespace {
+
+// One line per table: its name, what its rows are, how many.
+QString decrireLignes(const LignesParTable& lignes)
+{
+    static const QHash<QString, QString> quoi = {
+        {QStringLiteral("Labo"), QStringLiteral("laboratoires")},
+        {QStringLiteral("Passage"), QStringLiteral("visites accordées par laboratoire et médecin")},
+        {QStringLiteral("Visite"), QStringLiteral("rendez-vous")},
+        {QStringLiteral("Produit"), QStringLiteral("produits présentés")},
+    };
+    QStringList r;
+    for (const auto& [table, n] : lignes)
+        r << QStringLiteral("  %1 (%2) : %3").arg(table, quoi.value(table)).arg(n);
+    return r.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 Form1::Form1(const QString& repProgramme, QWidget* parent) : QWidget(parent), rep_(repProgramme)
 {
@@ -49,18 +72,48 @@ void Form1::mettreAJour()
                  kTitreMirade);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString base = cheminDans(rep_, kBase);
     QString erreur;
-    const bool ok = importerBaseAncienne(cheminDans(rep_, kBaseAncienne), cheminDans(rep_, kBase), &erreur);
+    // The import adds its rows to those the store holds: run a second time, it would
+    // make every laboratory and visit twice. A store that holds rows is said so, and
+    // imported into only when the user says yes.
+    const auto presentes = compterLignes(base, &erreur);
+    if (!presentes) {
+        critique(QStringLiteral("La base %1 qui doit recevoir les données ne peut pas être lue :\n%2\n\n"
+                                "Aucune donnée n'a été importée.")
+                     .arg(kBase, expliquerErreur(erreur, base)),
+                 kTitreMirade);
+        return;
+    }
+    if (std::any_of(presentes->begin(), presentes->end(), [](const auto& t) { return t.second > 0; }) &&
+        !question(QStringLiteral("La base %1 contient déjà des données :\n%2\n\nL'importation y ajoute toutes "
+                                 "les lignes de %3 : si elle a déjà été faite, tout serait en double.\n\n"
+                                 "Importer quand même ?")
+                      .arg(kBase, decrireLignes(*presentes), kBaseAncienne),
+                  Reponse::Non, Icone::Exclamation, kTitreMirade))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString copie;
+    if (!faireSauvegarde(rep_, &copie, &erreur)) {
+        QApplication::restoreOverrideCursor();
+        critique(erreur + QStringLiteral("\n\nAucune donnée n'a été importée : la base %1 n'a pas été modifiée.").arg(kBase),
+                 kTitreMirade);
+        return;
+    }
+    LignesParTable importees;
+    const bool ok = importerBaseAncienne(cheminDans(rep_, kBaseAncienne), base, &erreur, &importees);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         // All or nothing: Quarvel.mdb is as it was.
         critique(QStringLiteral("La mise à jour n'a pas pu être faite :\n%1\n\nLa base Quarvel.mdb n'a pas été modifiée.")
-                     .arg(expliquerErreur(erreur, cheminDans(rep_, kBase))),
+                     .arg(expliquerErreur(erreur, base)),
                  kTitreMirade);
         return;
     }
-    information(QStringLiteral("Terminé !"), kTitreMirade);
+    information(QStringLiteral("Terminé !\n\nImporté de %1 dans %2 :\n%3\n\nLa base telle qu'elle était avant "
+                               "l'importation est gardée dans la copie de sécurité :\n%4")
+                    .arg(kBaseAncienne, kBase, decrireLignes(importees), QDir::toNativeSeparators(copie)),
+                kTitreMirade);
     close();
 }
 
