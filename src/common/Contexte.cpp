@@ -12,7 +12,15 @@ Lectures::Lectures(Contexte& c) : c_(c), avant_(c.base() ? c.base()->nombreEchec
 
 Lectures::~Lectures()
 {
-    if (--c_.profondeurLectures_ == 0 && echec())
+    if (--c_.profondeurLectures_ != 0 || !echec())
+        return;
+    // The data folder has nothing to do with a server's failures: the sentence on the
+    // server says what to do.
+    if (c_.base()->surServeur())
+        critique(QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
+                                "Ce qui est affiché peut être incomplet, et rien n'a été enregistré.")
+                     .arg(c_.base()->derniereErreur()));
+    else
         critique(QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
                                 "Ce qui est affiché peut être incomplet, et rien n'a été enregistré. Réessayez "
                                 "dans un instant ; si cela se reproduit, vérifiez l'accès au dossier des données.")

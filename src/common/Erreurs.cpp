@@ -71,4 +71,14 @@ QString messageLectureImpossible(const QString& fichier, const QString& detail)
         .arg(QDir::toNativeSeparators(fichier), detail);
 }
 
+QString messageServeurInjoignable(const QString& serveur, const QString& detail)
+{
+    QString d = detail.simplified();
+    return QStringLiteral("Le serveur de base de données ne peut pas être joint (%1) : vérifiez qu'il est en marche et "
+                          "que ce poste l'atteint par le réseau. Calvora reprend de lui-même dès que le serveur "
+                          "répond de nouveau, sans qu'il faille le redémarrer.")
+               .arg(serveur) +
+           (d.isEmpty() ? QString() : QStringLiteral(" (détail : %1)").arg(d));
+}
+
 } // namespace calvora

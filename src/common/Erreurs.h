@@ -14,4 +14,9 @@ QString expliquerErreur(const QString& detail, const QString& fichier = QString(
 // fails is said with this sentence.
 QString messageLectureImpossible(const QString& fichier, const QString& detail);
 
+// What the user is told when the database server cannot be reached (stopped, or the
+// network down): which server, what to do, that the program goes on by itself once the
+// server answers again; the engine's text as a detail when there is one.
+QString messageServeurInjoignable(const QString& serveur, const QString& detail);
+
 } // namespace calvora

@@ -96,7 +96,8 @@ public:
     QString description() const;
     // What the last failing call met.
     // The last failure as a French sentence, the engine's own text as a detail.
-    QString derniereErreur() const { return expliquerErreur(erreur_, chemin_); }
+    // A server that cannot be reached is said as such, whatever statement met it.
+    QString derniereErreur() const;
     // How many reads have failed on this store so far. A read that fails returns no
     // row, which must not pass for "nothing found": a command compares the count before
     // and after its reads (see LecturesSurveillees). Failed writes are not counted:
