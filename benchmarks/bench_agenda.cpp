@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 using namespace calvora;
@@ -20,6 +21,17 @@ void mesurer(const char* nom, int fois, const std::function<void()>& f)
     const auto fin = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(fin - debut).count() / fois;
     std::printf("%-48s %10.3f ms\n", nom, ms);
+}
+
+// A read timed must have read: a failure would time nothing, and the run stops there.
+template <class T>
+const T& lu(const Lu<T>& r)
+{
+    if (!r.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.erreur()));
+        std::exit(1);
+    }
+    return *r;
 }
 } // namespace
 
@@ -52,15 +64,15 @@ int main()
     std::printf("%zu visites écrites en %.0f ms\n", visites.size(),
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count());
 
-    mesurer("mois d'un médecin (grille)", 200, [&] { s->visitesMois("medecin 2", "2020", "03"); });
-    mesurer("jour d'un médecin (clic sur un jour)", 200, [&] { s->visitesJour("MEDECIN 2", "05", "03", "2020"); });
-    mesurer("labo et médecin (liste du labo)", 200, [&] { s->visitesLaboMedecin("LABO 7", "MEDECIN 2"); });
-    mesurer("compte de l'année (passages)", 200, [&] { s->compterVisitesLaboMedecinAn("LABO 7", "MEDECIN 2", "2020"); });
-    mesurer("passage d'un labo et d'un médecin", 200, [&] { s->passage("labo 7", "medecin 2"); });
-    mesurer("fiche d'un labo", 200, [&] { s->laboParNom("labo 250"); });
-    mesurer("visites d'un médecin (lecture seule)", 5, [&] { s->visitesMedecin("MEDECIN 2"); });
+    mesurer("mois d'un médecin (grille)", 200, [&] { lu(s->visitesMois("medecin 2", "2020", "03")); });
+    mesurer("jour d'un médecin (clic sur un jour)", 200, [&] { lu(s->visitesJour("MEDECIN 2", "05", "03", "2020")); });
+    mesurer("labo et médecin (liste du labo)", 200, [&] { lu(s->visitesLaboMedecin("LABO 7", "MEDECIN 2")); });
+    mesurer("compte de l'année (passages)", 200, [&] { lu(s->compterVisitesLaboMedecinAn("LABO 7", "MEDECIN 2", "2020")); });
+    mesurer("passage d'un labo et d'un médecin", 200, [&] { lu(s->passage("labo 7", "medecin 2")); });
+    mesurer("fiche d'un labo", 200, [&] { lu(s->laboParNom("labo 250")); });
+    mesurer("visites d'un médecin (lecture seule)", 5, [&] { lu(s->visitesMedecin("MEDECIN 2")); });
     mesurer("listes du médecin (jour et historique)", 5, [&] {
-        construireListesMedecin(s->visitesMedecin("MEDECIN 2"), QDate(2022, 6, 15));
+        construireListesMedecin(lu(s->visitesMedecin("MEDECIN 2")), QDate(2022, 6, 15));
     });
     int j = 0;
     mesurer("enregistrer une visite", 50, [&] {

@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <unistd.h>
@@ -590,8 +591,14 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             const auto jma = date.split(QLatin1Char('/'));
             const LigneVisite v{0, nomMedecin(0), nomLabo(l), jma.value(0), jma.value(1), jma.value(2), QString()};
             // A visit an interrupted run left on that day is taken away first (not timed).
-            if (f.base()->visiteExiste(v)) {
-                for (const LigneVisite& x : f.base()->visitesJour(v.medecin, v.jour, v.mois, v.an))
+            const auto existe = f.base()->visiteExiste(v);
+            const auto duJour = f.base()->visitesJour(v.medecin, v.jour, v.mois, v.an);
+            if (!existe.ok() || !duJour.ok()) {
+                std::fprintf(stderr, "%s\n", qPrintable(existe.ok() ? duJour.erreur() : existe.erreur()));
+                std::exit(1);
+            }
+            if (*existe) {
+                for (const LigneVisite& x : *duJour)
                     if (x.labo == v.labo)
                         f.base()->supprimerVisiteNum(x.num, x.labo, x.medecin);
                 lstLabo->setCurrentRow(-1);

@@ -299,7 +299,7 @@ TEST_P(Historiques, LuParPagesCommeEnUneFois)
         visites.push_back({0, "DUPONT", "GAMMA", j, m, a, ""});
     visites.push_back({0, "MARTIN", "ALPHA", "05", "03", "2014", ""});
     ASSERT_TRUE(s->ajouterVisites(visites));
-    const QStringList attendu = construireListesMedecin(s->visitesMedecin("DUPONT"), aujourdhui).historique;
+    const QStringList attendu = construireListesMedecin(*s->visitesMedecin("DUPONT"), aujourdhui).historique;
     ASSERT_GT(attendu.size(), 200);
     for (int nombre : {1, 3, 7, 50, 1000}) {
         SCOPED_TRACE(nombre);
@@ -312,7 +312,7 @@ TEST_P(Historiques, LuParPagesCommeEnUneFois)
                            aujourdhui.addDays(-(i * 11) % 90), QStringLiteral("P%1\n").arg(i % 9)});
     s->ajouterProduit({0, "MARTIN", "ALPHA", "Jean", aujourdhui, "X\n"});
     s->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(), "SANS DATE\n"});
-    const QStringList attenduProduits = lignesHistorique(s->produitsMedecin("DUPONT"), FormeHistorique::Tout);
+    const QStringList attenduProduits = lignesHistorique(*s->produitsMedecin("DUPONT"), FormeHistorique::Tout);
     ASSERT_EQ(attenduProduits.size(), 251);
     for (int nombre : {1, 4, 60, 1000}) {
         SCOPED_TRACE(nombre);

@@ -63,13 +63,13 @@ void remplir(const QString& base, bool trous)
 qint64 visites(const QString& base)
 {
     auto s = Store::ouvrir(base);
-    return s && s->verifierIntegrite().isEmpty() ? s->compter(QStringLiteral("Visite")) : -1;
+    return s && s->verifierIntegrite().isEmpty() ? *s->compter(QStringLiteral("Visite")) : -1;
 }
 
 bool marquee(const QString& base)
 {
     auto s = Store::ouvrir(base);
-    return s && s->tables().contains(QStringLiteral("Marque"));
+    return s && s->tables()->contains(QStringLiteral("Marque"));
 }
 
 QStringList fichiers(const QString& dossier)

@@ -94,7 +94,7 @@ QString magasin(const QTemporaryDir& d)
     s->majChampLabo(oeuvre, ChampLabo::Tel, QString());
     s->ajouterPassages(
         {{QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT")}, {QStringLiteral("ŒUVRE €"), QStringLiteral("Élise")}});
-    s->fixerPassage(s->passage(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT"))->num, QStringLiteral("3"));
+    s->fixerPassage(s->passage(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT"))->value().num, QStringLiteral("3"));
     s->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("05"),
                       QStringLiteral("03"), QStringLiteral("2014"), QStringLiteral("10H30")});
     s->ajouterVisite({0, QStringLiteral("Élise"), QStringLiteral("ŒUVRE €"), QStringLiteral("5"), QStringLiteral("3"),
@@ -132,7 +132,7 @@ TEST_F(Serveur, UneConnexionFermeeParLeServeurEstRefaite)
         const char* quoi;
         std::function<void()> faire;
     } cas[] = {
-        {"une lecture", [&] { EXPECT_EQ(s->compter("Visite"), 1); }},
+        {"une lecture", [&] { EXPECT_EQ(*s->compter("Visite"), 1); }},
         {"une transaction", [&] { EXPECT_EQ(s->purgerAnnee(QStringLiteral("2014")), 1); }},
     };
     for (const auto& c : cas) {
@@ -145,7 +145,7 @@ TEST_F(Serveur, UneConnexionFermeeParLeServeurEstRefaite)
                                                        "current_database() AND application_name = 'Calvora'")),
                   QStringList{"1"});
     }
-    EXPECT_EQ(s->compter("Visite"), 0);
+    EXPECT_EQ(*s->compter("Visite"), 0);
 }
 
 // There and back: every row in its place, numbers kept, names compared as the practice
@@ -190,7 +190,7 @@ TEST_F(Serveur, UnCabinetVaAuServeurEtEnRevient)
     auto s = Store::ouvrir(retour);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->verifierIntegrite(), QString());
-    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("œuvre €"), QStringLiteral("ÉLISE")).size(), 1u);
+    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("œuvre €"), QStringLiteral("ÉLISE"))->size(), 1u);
     EXPECT_EQ(s->ajouterLabo(QStringLiteral("ENCORE")), 5);
 }
 
@@ -228,7 +228,7 @@ TEST_F(Serveur, LesEtapesDuReadmeSuffisent)
     ASSERT_TRUE(copierVersServeur(magasin(local_), connexionReadme, &rapport, &erreur)) << erreur.toStdString();
     auto s = Store::ouvrirServeur(connexionReadme, &erreur);
     ASSERT_TRUE(s) << erreur.toStdString();
-    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("œuvre €"), QStringLiteral("ÉLISE")).size(), 1u);
+    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("œuvre €"), QStringLiteral("ÉLISE"))->size(), 1u);
 }
 
 // A role given every right on the database but none on its schema public (the steps
@@ -318,7 +318,7 @@ TEST_F(Serveur, MiradeEnLigneDeCommande)
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     auto s = Store::ouvrir(retour);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->compter(QStringLiteral("Labo")), labos.first().toInt());
+    EXPECT_EQ(*s->compter(QStringLiteral("Labo")), labos.first().toInt());
 
     // A file that is not there: a French sentence naming it, and a failure code.
     p.start(QStringLiteral(CALVORA_MIRADE),
@@ -351,7 +351,7 @@ TEST_F(Serveur, ReparationParLeServeur)
     EXPECT_EQ(QDir(local_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{kFichierServeur});
     auto s = Store::ouvrirServeur(connexion(), &erreur);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("thérabel"), QStringLiteral("dupont")).size(), 1u);
+    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("thérabel"), QStringLiteral("dupont"))->size(), 1u);
 }
 
 // A database moved by an earlier version gets this version's functions at its next
@@ -381,20 +381,20 @@ TEST_F(Serveur, UneBaseDUneVersionPrecedenteRecoitLesFonctionsDeCelleCi)
     {
         auto s = Store::ouvrirServeur(posteB, &erreur);
         ASSERT_TRUE(s) << erreur.toStdString();
-        EXPECT_TRUE(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT")).empty());
+        EXPECT_TRUE(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT"))->empty());
     }
     // Its owner: replaced, marked, and the search is this version's.
     {
         auto s = Store::ouvrirServeur(connexion(), &erreur);
         ASSERT_TRUE(s) << erreur.toStdString();
-        EXPECT_EQ(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT")).size(), 1u);
+        EXPECT_EQ(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT"))->size(), 1u);
     }
     EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT obj_description('calvora_contient(text,text)'::regprocedure, "
                                                    "'pg_proc')")),
               QStringList{QString::fromLatin1(kVersionObjets)});
     auto s = Store::ouvrirServeur(posteB, &erreur);
     ASSERT_TRUE(s) << erreur.toStdString();
-    EXPECT_EQ(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT")).size(), 1u);
+    EXPECT_EQ(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT"))->size(), 1u);
 }
 
 // Another workstation in the middle of a booking: a booking here waits for it, the wait
@@ -434,7 +434,7 @@ TEST_F(Serveur, UneAttenteQuiDureEstSignaleeCommeSurUnFichier)
     EXPECT_EQ(s->reserverVisite(v, tous).etat, Store::Reservation::Etat::Enregistree)
         << s->derniereErreur().toStdString();
     EXPECT_TRUE(attentes.empty());
-    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT")).size(), 1u);
+    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT"))->size(), 1u);
     Store::surAttenteLongue({});
 }
 

@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 #include <sqlite3.h>
+#include <libpq-fe.h>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -84,9 +86,9 @@ TEST_P(StoreTest, TablesEtPositionsDesColonnes)
               sansCles({"Num", "Labo", "Medecin", "Passage", "Libre1", "Libre2", "LaboCle", "MedecinCle"}));
     EXPECT_EQ(colonnesDe("Produit"),
               sansCles({"Num", "Medecin", "Labo", "Delegue", "Date", "Produit", "MedecinCle", "LaboCle", "DelegueCle"}));
-    EXPECT_EQ(s->tables(), (QStringList{"Labo", "Passage", "Produit", "Visite"}));
-    EXPECT_EQ(s->compter("Labo"), 0);
-    EXPECT_TRUE(s->labos().empty());
+    EXPECT_EQ(*s->tables(), (QStringList{"Labo", "Passage", "Produit", "Visite"}));
+    EXPECT_EQ(*s->compter("Labo"), 0);
+    EXPECT_TRUE(s->labos()->empty());
 }
 
 // What another workstation wrote to the visits is noticed, once; what this one wrote is
@@ -124,29 +126,29 @@ TEST_P(StoreTest, NouveauLaboPorteSonNumeroDansLeNomDuDelegue)
     const qint64 a = s->ajouterLabo("ALPHA");
     const qint64 b = s->ajouterLabo("BETA");
     ASSERT_GT(a, 0);
-    EXPECT_EQ(s->laboParNom("BETA")->nom, QStringLiteral("Nom_Labo_%1").arg(b));
+    EXPECT_EQ(s->laboParNom("BETA")->value().nom, QStringLiteral("Nom_Labo_%1").arg(b));
     EXPECT_NE(a, b);
     ASSERT_TRUE(s->majChampLabo(a, ChampLabo::Mdp, "secret"));
     ASSERT_TRUE(s->majChampLabo(a, ChampLabo::Laboratoire, "ligne 1\nligne 2"));
-    const auto l = s->laboParNom("ALPHA");
+    const auto l = *s->laboParNom("ALPHA");
     EXPECT_EQ(l->mdp, QStringLiteral("secret"));
     EXPECT_EQ(l->laboratoire, QStringLiteral("ligne 1\nligne 2"));
     EXPECT_TRUE(l->tel.isNull());
     // The representatives' names alone, in the laboratories' order, as their cards hold them.
     ASSERT_TRUE(s->majChampLabo(b, ChampLabo::Nom, " Émile Durand "));
-    EXPECT_EQ(s->nomsDelegues(), (QStringList{QStringLiteral("Nom_Labo_%1").arg(a), QStringLiteral(" Émile Durand ")}));
+    EXPECT_EQ(*s->nomsDelegues(), (QStringList{QStringLiteral("Nom_Labo_%1").arg(a), QStringLiteral(" Émile Durand ")}));
 }
 
 TEST_P(StoreTest, EgaliteSansCasseAccentsCompris)
 {
     s->ajouterLabo("ÉCLAIR PHARMA");
     s->ajouterLabo("eclair pharma");
-    ASSERT_TRUE(s->laboParNom("éclair pharma"));
-    EXPECT_EQ(s->laboParNom("éclair pharma")->labo, QStringLiteral("ÉCLAIR PHARMA"));
-    EXPECT_EQ(s->laboParNom("ECLAIR PHARMA")->labo, QStringLiteral("eclair pharma"));
+    ASSERT_TRUE(*s->laboParNom("éclair pharma"));
+    EXPECT_EQ(s->laboParNom("éclair pharma")->value().labo, QStringLiteral("ÉCLAIR PHARMA"));
+    EXPECT_EQ(s->laboParNom("ECLAIR PHARMA")->value().labo, QStringLiteral("eclair pharma"));
     s->ajouterPassages({{"ÉCLAIR PHARMA", "HÉLÈNE"}});
-    EXPECT_TRUE(s->passage("éclair pharma", "hélène"));
-    EXPECT_FALSE(s->passage("éclair pharma", "helene"));
+    EXPECT_TRUE(*s->passage("éclair pharma", "hélène"));
+    EXPECT_FALSE(*s->passage("éclair pharma", "helene"));
 }
 
 TEST_P(StoreTest, GuillemetsEtJokersSontDuTexte)
@@ -155,13 +157,13 @@ TEST_P(StoreTest, GuillemetsEtJokersSontDuTexte)
     for (const char* n : noms)
         ASSERT_GT(s->ajouterLabo(QString::fromUtf8(n)), 0) << n;
     for (const char* n : noms) {
-        const auto l = s->laboParNom(QString::fromUtf8(n));
+        const auto l = *s->laboParNom(QString::fromUtf8(n));
         ASSERT_TRUE(l) << n;
         EXPECT_EQ(l->labo, QString::fromUtf8(n));
     }
-    EXPECT_FALSE(s->laboParNom("A%B"));
-    EXPECT_FALSE(s->laboParNom("AXB"));
-    EXPECT_EQ(s->labos().size(), std::size(noms));
+    EXPECT_FALSE(*s->laboParNom("A%B"));
+    EXPECT_FALSE(*s->laboParNom("AXB"));
+    EXPECT_EQ(s->labos()->size(), std::size(noms));
 }
 
 TEST_P(StoreTest, RechercheDeProduitsContient)
@@ -179,39 +181,39 @@ TEST_P(StoreTest, RechercheDeProduitsContient)
     produit("Aspirine 100%\n", "DUPONT");
     produit("A_B\n", "DUPONT");
     produit("Éfferalgan\n", "MARTIN");
-    EXPECT_EQ(s->chercherProduits("éfferal", "dupont").size(), 1u) << s->derniereErreur().toStdString();
-    EXPECT_EQ(s->chercherProduits("LIPRA", "DUPONT").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("éfferal", "dupont")->size(), 1u) << s->derniereErreur().toStdString();
+    EXPECT_EQ(s->chercherProduits("LIPRA", "DUPONT")->size(), 1u);
     // Plain ASCII rows are searched without folding: letter case still ignored, and an
     // accented pattern is never found in them.
-    EXPECT_EQ(s->chercherProduits("aSPIRINE 1", "DUPONT").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("É", "DUPONT").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("0%", "DUPONT").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("%", "DUPONT").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("_", "DUPONT").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("*", "DUPONT").size(), 0u);
-    EXPECT_EQ(s->chercherProduits("", "DUPONT").size(), 3u);
+    EXPECT_EQ(s->chercherProduits("aSPIRINE 1", "DUPONT")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("É", "DUPONT")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("0%", "DUPONT")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("%", "DUPONT")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("_", "DUPONT")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("*", "DUPONT")->size(), 0u);
+    EXPECT_EQ(s->chercherProduits("", "DUPONT")->size(), 3u);
     // Folded the same way in a plain-ASCII row and in one that is not.
-    EXPECT_EQ(s->chercherProduits("ASPIRINE 100%", "DUPONT").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("b\nZ", "DUPONT").size(), 0u);
-    EXPECT_EQ(s->chercherProduits("algan\ndoli", "DUPONT").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("ÉFFERALGAN\nDOLIPRANE\n", "DUPONT").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("Œ", "DUPONT").size(), 0u);
+    EXPECT_EQ(s->chercherProduits("ASPIRINE 100%", "DUPONT")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("b\nZ", "DUPONT")->size(), 0u);
+    EXPECT_EQ(s->chercherProduits("algan\ndoli", "DUPONT")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("ÉFFERALGAN\nDOLIPRANE\n", "DUPONT")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("Œ", "DUPONT")->size(), 0u);
     // The Kelvin sign folds to a plain k; a list longer than an index entry is searched too.
     produit("Vitamine \u212A\n", "LEROY");
     QString longue;
     for (int i = 0; i < 300; ++i)
         longue += QStringLiteral("Médicament %1\n").arg(i);
     produit(longue.toUtf8().constData(), "LEROY");
-    EXPECT_EQ(s->chercherProduits("vitamine k", "LEROY").size(), 1u);
+    EXPECT_EQ(s->chercherProduits("vitamine k", "LEROY")->size(), 1u);
     // The file's fold also makes a plain s of the long s, which ICU's lower case keeps.
     produit("Po\u017Fologie\n", "LEROY");
-    EXPECT_EQ(s->chercherProduits("POSOLOGIE", "LEROY").size(), serveur() ? 0u : 1u);
+    EXPECT_EQ(s->chercherProduits("POSOLOGIE", "LEROY")->size(), serveur() ? 0u : 1u);
     // And ICU's lower case makes an i and a combining dot of the dotted capital I.
     produit("V\u0130TAMINE\n", "MOREL");
-    EXPECT_EQ(s->chercherProduits("vi", "MOREL").size(), serveur() ? 1u : 0u);
-    EXPECT_EQ(s->chercherProduits("MÉDICAMENT 299", "LEROY").size(), 1u);
-    EXPECT_EQ(s->chercherProduits("", "LEROY").size(), 3u);
-    EXPECT_EQ(s->produits().front().date, QDate(2014, 3, 5));
+    EXPECT_EQ(s->chercherProduits("vi", "MOREL")->size(), serveur() ? 1u : 0u);
+    EXPECT_EQ(s->chercherProduits("MÉDICAMENT 299", "LEROY")->size(), 1u);
+    EXPECT_EQ(s->chercherProduits("", "LEROY")->size(), 3u);
+    EXPECT_EQ(s->produits()->front().date, QDate(2014, 3, 5));
 }
 
 // The search skips folding the rows that cannot hold the pattern: it must find exactly
@@ -242,7 +244,7 @@ TEST_P(StoreTest, RechercheDeProduitsCommeLePliageDeChaqueLigne)
     }
     for (const QString& m : motifs) {
         std::set<qint64> trouves, attendus;
-        for (const LigneProduit& p : s->chercherProduits(m, "TABLE"))
+        for (const LigneProduit& p : *s->chercherProduits(m, "TABLE"))
             trouves.insert(p.num);
         if (!serveur()) {
             for (const auto& [n, t] : lignes)
@@ -269,15 +271,15 @@ TEST_P(StoreTest, RenommerEtSupprimerUnLaboGardentLesProduits)
     LigneProduit p{0, "DUPONT", "ALPHA", "Nom_Labo_1", QDate(2014, 3, 5), "X\n"};
     s->ajouterProduit(p);
     ASSERT_TRUE(s->renommerLabo(alpha, "alpha", "OMEGA"));
-    EXPECT_TRUE(s->laboParNom("OMEGA"));
-    EXPECT_EQ(s->visitesLaboMedecin("OMEGA", "DUPONT").size(), 1u);
-    EXPECT_TRUE(s->passage("OMEGA", "MARTIN"));
-    EXPECT_EQ(s->produits().front().labo, QStringLiteral("ALPHA"));
+    EXPECT_TRUE(*s->laboParNom("OMEGA"));
+    EXPECT_EQ(s->visitesLaboMedecin("OMEGA", "DUPONT")->size(), 1u);
+    EXPECT_TRUE(*s->passage("OMEGA", "MARTIN"));
+    EXPECT_EQ(s->produits()->front().labo, QStringLiteral("ALPHA"));
     ASSERT_TRUE(s->supprimerLabo(alpha, "OMEGA"));
-    EXPECT_EQ(s->compter("Labo"), 0);
-    EXPECT_EQ(s->compter("Visite"), 0);
-    EXPECT_EQ(s->compter("Passage"), 0);
-    EXPECT_EQ(s->compter("Produit"), 1);
+    EXPECT_EQ(*s->compter("Labo"), 0);
+    EXPECT_EQ(*s->compter("Visite"), 0);
+    EXPECT_EQ(*s->compter("Passage"), 0);
+    EXPECT_EQ(*s->compter("Produit"), 1);
 }
 
 TEST_P(StoreTest, VisitesParMoisJourEtSuppressionDUneSeule)
@@ -287,29 +289,29 @@ TEST_P(StoreTest, VisitesParMoisJourEtSuppressionDUneSeule)
     s->ajouterVisite({0, "DUPONT", "BETA", "17", "03", "2014", ""});
     s->ajouterVisite({0, "MARTIN", "ALPHA", "01", "03", "2014", ""});
     s->ajouterVisite({0, "DUPONT", "ALPHA", "01", "03", "2015", ""});
-    EXPECT_EQ(s->visitesMois("dupont", "2014", "03").size(), 3u);
-    EXPECT_EQ(s->visitesJour("DUPONT", "01", "03", "2014").size(), 2u);
-    EXPECT_EQ(s->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 2);
+    EXPECT_EQ(s->visitesMois("dupont", "2014", "03")->size(), 3u);
+    EXPECT_EQ(s->visitesJour("DUPONT", "01", "03", "2014")->size(), 2u);
+    EXPECT_EQ(*s->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 2);
     ASSERT_TRUE(s->supprimerVisite("01", "03", "2014", "ALPHA", "DUPONT"));
-    const auto reste = s->visitesJour("DUPONT", "01", "03", "2014");
+    const auto reste = *s->visitesJour("DUPONT", "01", "03", "2014");
     ASSERT_EQ(reste.size(), 1u);
     EXPECT_EQ(reste[0].heure, QString()); // the first one stored went
     EXPECT_TRUE(s->supprimerVisite("01", "03", "2014", "ALPHA", "DUPONT"));
     EXPECT_FALSE(s->supprimerVisite("01", "03", "2014", "ALPHA", "DUPONT"));
     EXPECT_TRUE(s->derniereErreur().isEmpty());
     ASSERT_TRUE(s->supprimerMedecin("dupont"));
-    EXPECT_EQ(s->compter("Visite"), 1);
+    EXPECT_EQ(*s->compter("Visite"), 1);
 }
 
 TEST_P(StoreTest, PassageNonFixeEstVide)
 {
     s->ajouterPassages({{"ALPHA", "DUPONT"}});
-    auto p = s->passage("ALPHA", "DUPONT");
+    auto p = *s->passage("ALPHA", "DUPONT");
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->passage.isEmpty());
     ASSERT_TRUE(s->fixerPassage(p->num, "6"));
-    EXPECT_EQ(s->passage("alpha", "dupont")->passage, QStringLiteral("6"));
-    EXPECT_FALSE(s->passage("ALPHA", "MARTIN"));
+    EXPECT_EQ(s->passage("alpha", "dupont")->value().passage, QStringLiteral("6"));
+    EXPECT_FALSE(*s->passage("ALPHA", "MARTIN"));
 }
 
 TEST(StoreOuverture, FichierAbsentOuEtrangerNestJamaisCree)
@@ -361,7 +363,7 @@ TEST(StoreOuverture, JournalClassiqueEtAttenteDuVerrou)
         std::this_thread::yield();
     EXPECT_GT(s->ajouterLabo("BETA"), 0) << s->derniereErreur().toStdString();
     autrePoste.join();
-    EXPECT_TRUE(s->laboParNom("BETA"));
+    EXPECT_TRUE(*s->laboParNom("BETA"));
 }
 
 class StoreConcurrence : public essai::SurLesDeuxMoteurs {
@@ -380,7 +382,7 @@ TEST_P(StoreConcurrence, DeuxPostesNePassentPasUneRegleQuiPermetUneVisite)
         for (int r = 0; r < kTours; ++r)
             paires.emplace_back(QStringLiteral("M%1").arg(r), QStringLiteral("DUPONT"));
         ASSERT_TRUE(s->ajouterPassages(paires));
-        for (const auto& p : s->passages())
+        for (const auto& p : *s->passages())
             ASSERT_TRUE(s->fixerPassage(p.num, QStringLiteral("1")));
     }
     QProcess postes[2];
@@ -397,10 +399,10 @@ TEST_P(StoreConcurrence, DeuxPostesNePassentPasUneRegleQuiPermetUneVisite)
         enregistrees += n[0].toInt();
     }
     EXPECT_EQ(enregistrees, 2 * kTours);
-    EXPECT_EQ(s->compter("Visite"), 2 * kTours);
+    EXPECT_EQ(*s->compter("Visite"), 2 * kTours);
     for (int r = 0; r < kTours; ++r) {
-        EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("L%1").arg(r), "DUPONT").size(), 1u) << r;
-        EXPECT_EQ(s->compterVisitesLaboMedecinAn(QStringLiteral("M%1").arg(r), "DUPONT", "2014"), 1) << r;
+        EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("L%1").arg(r), "DUPONT")->size(), 1u) << r;
+        EXPECT_EQ(*s->compterVisitesLaboMedecinAn(QStringLiteral("M%1").arg(r), "DUPONT", "2014"), 1) << r;
     }
 }
 
@@ -436,7 +438,7 @@ TEST(MiseAJour, BaseDUneVersionSansProduitsNiDernieresColonnes)
     ASSERT_TRUE(copierDansBaseLivree(ancienne, d.filePath("Copie de Quarvel.mdb"), d.filePath("neuve.mdb"), &erreur))
         << erreur.toStdString();
     auto s = Store::ouvrir(d.filePath("neuve.mdb"));
-    const auto alpha = s->laboParNom("alpha");
+    const auto alpha = *s->laboParNom("alpha");
     ASSERT_TRUE(alpha);
     EXPECT_EQ(alpha->num, 1);
     EXPECT_EQ(alpha->nom, QStringLiteral("Nom_Labo_7"));
@@ -444,11 +446,11 @@ TEST(MiseAJour, BaseDUneVersionSansProduitsNiDernieresColonnes)
     EXPECT_EQ(alpha->telP, QString());
     EXPECT_EQ(alpha->email, QStringLiteral("a@b.fr"));
     EXPECT_TRUE(alpha->adresse.isNull());
-    EXPECT_EQ(s->passage("ALPHA", "DUPONT")->passage, QStringLiteral("4"));
-    EXPECT_EQ(s->compter("Visite"), 0);
-    EXPECT_EQ(s->compter("Produit"), 0); // "produit" is not "Produit"
+    EXPECT_EQ(s->passage("ALPHA", "DUPONT")->value().passage, QStringLiteral("4"));
+    EXPECT_EQ(*s->compter("Visite"), 0);
+    EXPECT_EQ(*s->compter("Produit"), 0); // "produit" is not "Produit"
     // The shipped store itself stays empty.
-    EXPECT_EQ(Store::ouvrir(d.filePath("Copie de Quarvel.mdb"))->compter("Labo"), 0);
+    EXPECT_EQ(*Store::ouvrir(d.filePath("Copie de Quarvel.mdb"))->compter("Labo"), 0);
 }
 
 TEST(MiseAJour, EchecSansRienLaisser)
@@ -529,8 +531,8 @@ TEST_F(StoreFichier, LisibleParTousLesOutils)
     s->ajouterLabo("étang des bois");
     s->ajouterLabo("Étienne");
     s->ajouterLabo("éric");
-    s->majChampLabo(s->laboParNom("Étienne").value().num, ChampLabo::Nom, "Étienne");
-    s->majChampLabo(s->laboParNom("éric").value().num, ChampLabo::Nom, "éric");
+    s->majChampLabo(s->laboParNom("Étienne")->value().num, ChampLabo::Nom, "Étienne");
+    s->majChampLabo(s->laboParNom("éric")->value().num, ChampLabo::Nom, "éric");
     s->ajouterPassages({{"THÉRABEL", "DUPONT"}, {"Étienne", "Élise"}, {"éric", "élise"}});
     s->ajouterVisite({0, "DUPONT", "THÉRABEL", "05", "03", "2014", "10H00"});
     for (const char* m : {"Élise", "élise", "Émile", "éric"})
@@ -552,15 +554,15 @@ TEST_F(StoreFichier, LisibleParTousLesOutils)
     EXPECT_EQ(nue.lignes("PRAGMA integrity_check", &erreur), QStringList{"ok"}) << erreur.toStdString();
     EXPECT_TRUE(nue.lignes("SELECT sql FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
 
-    EXPECT_TRUE(s->laboParNom("thérabel"));
-    EXPECT_TRUE(s->laboParNom("étang"));
-    EXPECT_FALSE(s->laboParNom("therabel"));
-    EXPECT_EQ(s->visitesLaboMedecin("thérabel", "dupont").size(), 1u);
-    EXPECT_EQ(s->visitesLaboMedecin("ÉRIC", "ÉLISE").size(), 3u);
-    EXPECT_EQ(s->visitesMois("ÉLISE", "2014", "03").size(), 9u);
-    EXPECT_EQ(s->compterVisitesLaboMedecinAn("ÉTIENNE", "élise", "2014"), 2);
-    EXPECT_EQ(s->produitsDelegue("ÈVE", "élise").size(), 2u);
-    EXPECT_EQ(s->passage("étienne", "ÉLISE").value().passage, s->passage("Étienne", "élise").value().passage);
+    EXPECT_TRUE(*s->laboParNom("thérabel"));
+    EXPECT_TRUE(*s->laboParNom("étang"));
+    EXPECT_FALSE(*s->laboParNom("therabel"));
+    EXPECT_EQ(s->visitesLaboMedecin("thérabel", "dupont")->size(), 1u);
+    EXPECT_EQ(s->visitesLaboMedecin("ÉRIC", "ÉLISE")->size(), 3u);
+    EXPECT_EQ(s->visitesMois("ÉLISE", "2014", "03")->size(), 9u);
+    EXPECT_EQ(*s->compterVisitesLaboMedecinAn("ÉTIENNE", "élise", "2014"), 2);
+    EXPECT_EQ(s->produitsDelegue("ÈVE", "élise")->size(), 2u);
+    EXPECT_EQ(s->passage("étienne", "ÉLISE")->value().passage, s->passage("Étienne", "élise")->value().passage);
     // The look-ups go through the index made for them (the planner would take the
     // doctor's covering index for the laboratory's list, and scan for the purge).
     sqlite3* db = connecter(d.filePath("Quarvel.mdb"), SQLITE_OPEN_READONLY);
@@ -639,10 +641,10 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
         }
         auto s = Store::ouvrir(b);
         ASSERT_TRUE(s);
-        EXPECT_EQ(s->laboParNom("thérabel").value().num, 7);
-        EXPECT_EQ(s->laboParNom("BETA").value().nom, QStringLiteral("Zoé"));
-        EXPECT_EQ(s->visitesLaboMedecin("Thérabel", "DUPONT").at(0).num, 3);
-        EXPECT_EQ(s->passage("THÉRABEL", "DUPONT").value().passage, QStringLiteral("2"));
+        EXPECT_EQ(s->laboParNom("thérabel")->value().num, 7);
+        EXPECT_EQ(s->laboParNom("BETA")->value().nom, QStringLiteral("Zoé"));
+        EXPECT_EQ(s->visitesLaboMedecin("Thérabel", "DUPONT")->at(0).num, 3);
+        EXPECT_EQ(s->passage("THÉRABEL", "DUPONT")->value().passage, QStringLiteral("2"));
         EXPECT_EQ(s->ajouterLabo("GAMMA"), 13);
         s.reset();
         ConnexionNue nue(b);
@@ -676,16 +678,16 @@ TEST_F(StoreFichier, LesClesSuiventLesNoms)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    EXPECT_EQ(s->visitesMedecin("ÉLISE").size(), 1u);
-    EXPECT_TRUE(s->visitesMedecin("DUPONT").empty());
-    EXPECT_TRUE(s->passage("étang", "dupont"));
-    EXPECT_EQ(s->produitsDelegue("ÈVE", "ÉLISE").size(), 1u);
+    EXPECT_EQ(s->visitesMedecin("ÉLISE")->size(), 1u);
+    EXPECT_TRUE(s->visitesMedecin("DUPONT")->empty());
+    EXPECT_TRUE(*s->passage("étang", "dupont"));
+    EXPECT_EQ(s->produitsDelegue("ÈVE", "ÉLISE")->size(), 1u);
 
     ConnexionNue nue(d.filePath("Quarvel.mdb"));
     QString erreur;
     nue.lignes("UPDATE Visite SET Labo = 'AUTRE'", &erreur);
     EXPECT_TRUE(erreur.contains("fr_cle")) << erreur.toStdString();
-    EXPECT_EQ(s->visitesLaboMedecin("thérabel", "élise").size(), 1u);
+    EXPECT_EQ(s->visitesLaboMedecin("thérabel", "élise")->size(), 1u);
 }
 
 // A write aimed at a laboratory chosen here goes by its row number. Another
@@ -732,21 +734,21 @@ TEST_P(StoreTest, UneEcritureVisantUneLigneDisparueOuRenommeeAilleurs)
         EXPECT_TRUE(s->derniereErreur().isEmpty()) << s->derniereErreur().toStdString();
         // No row of any table under a name no laboratory has.
         for (const QString& perdu : {nom, nouveau}) {
-            EXPECT_FALSE(s->laboParNom(perdu));
-            EXPECT_FALSE(s->passage(perdu, "DUPONT"));
-            EXPECT_FALSE(s->passage(perdu, "MARTIN"));
-            EXPECT_TRUE(s->visitesLaboMedecin(perdu, "DUPONT").empty());
+            EXPECT_FALSE(*s->laboParNom(perdu));
+            EXPECT_FALSE(*s->passage(perdu, "DUPONT"));
+            EXPECT_FALSE(*s->passage(perdu, "MARTIN"));
+            EXPECT_TRUE(s->visitesLaboMedecin(perdu, "DUPONT")->empty());
         }
-        const auto ligne = s->laboParNum(num);
+        const auto ligne = *s->laboParNum(num);
         ASSERT_EQ(bool(ligne), c.ailleurs == Ailleurs::Renomme);
         if (!ligne)
             continue;
         EXPECT_EQ(ligne->labo, ailleurs);
         EXPECT_EQ(ligne->tel, QByteArray(c.ecriture) == "fiche" ? QStringLiteral("06") : QString());
-        EXPECT_EQ(s->visitesLaboMedecin(ailleurs, "DUPONT").size(), 1u);
+        EXPECT_EQ(s->visitesLaboMedecin(ailleurs, "DUPONT")->size(), 1u);
         const QString accorde = QByteArray(c.ecriture) == "passages" ? QStringLiteral("5") : QString();
-        EXPECT_EQ(s->passage(ailleurs, "DUPONT")->passage, accorde);
-        EXPECT_EQ(bool(s->passage(ailleurs, "MARTIN")), !accorde.isEmpty());
+        EXPECT_EQ(s->passage(ailleurs, "DUPONT")->value().passage, accorde);
+        EXPECT_EQ(bool(*s->passage(ailleurs, "MARTIN")), !accorde.isEmpty());
     }
 
     // Another row's name, letter case folded: refused, both rows as they were.
@@ -754,12 +756,12 @@ TEST_P(StoreTest, UneEcritureVisantUneLigneDisparueOuRenommeeAilleurs)
     const qint64 beta = s->ajouterLabo("beta");
     ASSERT_GE(s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""}), 0);
     EXPECT_EQ(s->renommerLabo(alpha, "ALPHA", "BETA").etat(), E::NomPris);
-    EXPECT_EQ(s->laboParNum(alpha)->labo, QStringLiteral("ALPHA"));
-    EXPECT_EQ(s->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
-    EXPECT_TRUE(s->visitesLaboMedecin("beta", "DUPONT").empty());
+    EXPECT_EQ(s->laboParNum(alpha)->value().labo, QStringLiteral("ALPHA"));
+    EXPECT_EQ(s->visitesLaboMedecin("ALPHA", "DUPONT")->size(), 1u);
+    EXPECT_TRUE(s->visitesLaboMedecin("beta", "DUPONT")->empty());
     // A row may take its own name in another case.
     EXPECT_EQ(s->renommerLabo(beta, "beta", "BETA").etat(), E::Faite);
-    EXPECT_EQ(s->laboParNum(beta)->labo, QStringLiteral("BETA"));
+    EXPECT_EQ(s->laboParNum(beta)->value().labo, QStringLiteral("BETA"));
     // An addition is checked under the same lock: another workstation that added the
     // name meanwhile (another connection) keeps the only row of it.
     ASSERT_GE(autre->ajouterLabo("ZETA"), 0);
@@ -769,5 +771,170 @@ TEST_P(StoreTest, UneEcritureVisantUneLigneDisparueOuRenommeeAilleurs)
     EXPECT_TRUE(s->derniereErreur().isEmpty());
     EXPECT_GE(s->ajouterLabo("ZÊTA", &pris), 0);
     EXPECT_FALSE(pris);
-    EXPECT_EQ(s->compter("Labo"), 8);
+    EXPECT_EQ(*s->compter("Labo"), 8);
+}
+
+// ---------------------------------------------------------------- failed reads
+
+namespace {
+
+// What one reader gave: read or not, and what the user would be told.
+struct Lecture {
+    bool ok;
+    QString erreur;
+};
+template <class T>
+Lecture lecture(const Lu<T>& r)
+{
+    return {r.ok(), r.erreur()};
+}
+
+// Another workstation holds the store under its exclusive lock: on a file, a write
+// transaction begun; on a server, every table locked. Held until destroyed.
+class AutrePosteQuiTient {
+public:
+    AutrePosteQuiTient(bool serveur, const QString& ou)
+    {
+        if (serveur) {
+            pg_ = PQconnectdb(ou.toUtf8().constData());
+            PQclear(PQexec(pg_, "BEGIN"));
+            PGresult* r = PQexec(pg_, "LOCK TABLE \"Labo\", \"Visite\", \"Passage\", \"Produit\" IN ACCESS EXCLUSIVE MODE");
+            tenu_ = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+        } else {
+            sqlite3_open(ou.toUtf8().constData(), &db_);
+            tenu_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+    ~AutrePosteQuiTient()
+    {
+        if (pg_)
+            PQfinish(pg_);
+        if (db_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db_);
+        }
+    }
+    bool tenu() const { return tenu_; }
+
+private:
+    PGconn* pg_ = nullptr;
+    sqlite3* db_ = nullptr;
+    bool tenu_ = false;
+};
+
+// Everything after the file's header replaced with bytes that are no page, and the
+// header's change counter moved on, as a disk that failed under another workstation's
+// write leaves it: a connection already open reads the file again, and finds it so.
+bool endommager(const QString& fichier)
+{
+    QFile f(fichier);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray octets = f.readAll();
+    if (octets.size() < 200)
+        return false;
+    ++octets[27];
+    for (qsizetype i = 100; i < octets.size(); ++i)
+        octets[i] = char(0xA5);
+    f.seek(0);
+    return f.write(octets) == octets.size() && f.flush();
+}
+
+} // namespace
+
+// Every reader of the store, on a store it cannot read: the failure comes back, told in
+// French (what could not be read, the engine's own text as a detail), and counted for
+// the command's Lectures; never an empty list, a missing row or a count of 0 in its
+// place. A store another workstation holds past the wait for its lock, on both engines;
+// a damaged store file.
+TEST_P(StoreTest, UneLectureImpossibleRendSonEchecJamaisUnResultatVide)
+{
+    const LigneVisite v{0, "DUPONT", "ALPHA", "05", "03", "2014", ""};
+    const qint64 alpha = s->ajouterLabo("ALPHA");
+    ASSERT_GT(alpha, 0);
+    ASSERT_TRUE(s->ajouterPassages({{"ALPHA", "DUPONT"}}));
+    ASSERT_GE(s->ajouterVisite(v), 0);
+    ASSERT_GE(s->ajouterProduit({0, "DUPONT", "ALPHA", "VM", QDate(2014, 3, 5), "LIPRA\n"}), 0);
+
+    std::vector<Store::CleDate> cles;
+    QStringList dates;
+    const struct {
+        const char* lecteur;
+        std::function<Lecture(Store&)> lire;
+    } lecteurs[] = {
+        {"labos", [](Store& b) { return lecture(b.labos()); }},
+        {"laboParNom", [](Store& b) { return lecture(b.laboParNom("ALPHA")); }},
+        {"laboParNum", [&](Store& b) { return lecture(b.laboParNum(alpha)); }},
+        {"labosParDelegue", [&](Store& b) { return lecture(b.labosParDelegue(QStringLiteral("Nom_Labo_%1").arg(alpha))); }},
+        {"nomsDelegues", [](Store& b) { return lecture(b.nomsDelegues()); }},
+        {"visitesMedecin", [](Store& b) { return lecture(b.visitesMedecin("DUPONT")); }},
+        {"visitesMois", [](Store& b) { return lecture(b.visitesMois("DUPONT", "2014", "03")); }},
+        {"compterVisitesParJour", [](Store& b) { return lecture(b.compterVisitesParJour("DUPONT", "2014", "03")); }},
+        {"visitesJour", [](Store& b) { return lecture(b.visitesJour("DUPONT", "05", "03", "2014")); }},
+        {"visitesLaboMedecin", [](Store& b) { return lecture(b.visitesLaboMedecin("ALPHA", "DUPONT")); }},
+        {"visitesMedecinDuJour", [](Store& b) { return lecture(b.visitesMedecinDuJour("DUPONT", QDate(2014, 3, 5))); }},
+        {"visitesMedecinAvant",
+         [&](Store& b) { return lecture(b.visitesMedecinAvant("DUPONT", {2015, 1, 1}, 10, &cles)); }},
+        {"compterVisitesLaboMedecinAn",
+         [](Store& b) { return lecture(b.compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014")); }},
+        {"visiteExiste", [&](Store& b) { return lecture(b.visiteExiste(v)); }},
+        {"passage", [](Store& b) { return lecture(b.passage("ALPHA", "DUPONT")); }},
+        {"passages", [](Store& b) { return lecture(b.passages()); }},
+        {"produits", [](Store& b) { return lecture(b.produits()); }},
+        {"produitVisite", [](Store& b) { return lecture(b.produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))); }},
+        {"produitsMedecin", [](Store& b) { return lecture(b.produitsMedecin("DUPONT")); }},
+        {"produitsMedecinAvant", [&](Store& b) { return lecture(b.produitsMedecinAvant("DUPONT", "", 10, &dates)); }},
+        {"produitsDelegue", [](Store& b) { return lecture(b.produitsDelegue("VM", "DUPONT")); }},
+        {"produitsLabo", [](Store& b) { return lecture(b.produitsLabo("ALPHA", "DUPONT")); }},
+        {"chercherProduits", [](Store& b) { return lecture(b.chercherProduits("lipra", "DUPONT")); }},
+        {"tables", [](Store& b) { return lecture(b.tables()); }},
+        {"compter", [](Store& b) { return lecture(b.compter("Visite")); }},
+    };
+
+    struct Situation {
+        const char* nom;
+        // What the sentence says of the failure.
+        const char* cause;
+    };
+    std::vector<Situation> situations{{"tenue par un autre poste", "occupée par un autre poste"}};
+    if (!serveur())
+        situations.push_back({"fichier endommagé", "endommagée"});
+    // Waited for a moment only; the usual wait again whatever the outcome.
+    Store::reglerAttenteMaximale(100);
+    const std::shared_ptr<void> attenteRemise(nullptr, [](void*) { Store::reglerAttenteMaximale(10000); });
+    for (const Situation& situation : situations) {
+        SCOPED_TRACE(situation.nom);
+        // Opened while it can be read, as the program opened it at its start.
+        auto base = serveur() ? Store::ouvrirServeur(ou) : Store::ouvrir(ou);
+        ASSERT_TRUE(base);
+        for (const auto& l : lecteurs)
+            ASSERT_TRUE(l.lire(*base).ok) << l.lecteur;
+        std::unique_ptr<AutrePosteQuiTient> autre;
+        if (QByteArray(situation.nom) == "fichier endommagé") {
+            ASSERT_TRUE(endommager(ou));
+        } else {
+            autre = std::make_unique<AutrePosteQuiTient>(serveur(), ou);
+            ASSERT_TRUE(autre->tenu());
+        }
+        for (const auto& l : lecteurs) {
+            SCOPED_TRACE(l.lecteur);
+            // A server lists its tables without touching them: a lock on them does not
+            // keep it from saying which there are.
+            if (serveur() && QByteArray(l.lecteur) == "tables")
+                continue;
+            const int echecs = base->nombreEchecs();
+            cles = {{2014, 3, 5}};
+            dates = {QStringLiteral("2014-03-05")};
+            const Lecture r = l.lire(*base);
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.erreur.startsWith(QStringLiteral("La base de données n'a pas pu être lue :\n")))
+                << r.erreur.toStdString();
+            EXPECT_TRUE(r.erreur.contains(QString::fromUtf8(situation.cause))) << r.erreur.toStdString();
+            EXPECT_TRUE(r.erreur.contains(QStringLiteral("(détail :"))) << r.erreur.toStdString();
+            EXPECT_GT(base->nombreEchecs(), echecs);
+            EXPECT_TRUE(cles.empty() || QByteArray(l.lecteur) != "visitesMedecinAvant");
+            EXPECT_TRUE(dates.isEmpty() || QByteArray(l.lecteur) != "produitsMedecinAvant");
+        }
+    }
 }

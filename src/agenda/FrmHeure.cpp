@@ -74,7 +74,11 @@ FrmHeure::FrmHeure(Store& store, const QString& medecin, const QString& jour, co
     CmdOK->setObjectName(QStringLiteral("CmdOK"));
     l->addWidget(CmdOK);
 
-    LblHeure->setText(texteReservationsDuJour(jour, mois, an, store.visitesJour(medecin, jour, mois, an)));
+    // A day that could not be read shows no booking rather than none booked; the command
+    // that opens the window sees the failure (nombreEchecs) and does not show it.
+    const auto visites = store.visitesJour(medecin, jour, mois, an);
+    if (visites.ok())
+        LblHeure->setText(texteReservationsDuJour(jour, mois, an, *visites));
     connect(CmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -115,7 +115,12 @@ QStringList LecteurHistorique::suivantes(Store& s, int nombre)
     QStringList r;
     std::vector<Store::CleDate> cles;
     while (!fini_ && r.size() < nombre) {
-        const auto lot = s.visitesMedecinAvant(medecin_, curseur_, nombre, &cles);
+        const auto lu = s.visitesMedecinAvant(medecin_, curseur_, nombre, &cles);
+        // The history is not over: the lines read so far are given, and the caller's
+        // Lectures says the failure.
+        if (!lu.ok())
+            break;
+        const auto& lot = *lu;
         fini_ = int(lot.size()) < nombre;
         // Day by day, each in the order the whole list gives it: its rows in stored
         // order, as a read of the whole history has them.

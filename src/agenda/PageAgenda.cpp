@@ -157,6 +157,8 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     for (int i = 0; i < 12; ++i) {
         colorier(EtMois[i], kSelecteurMois);
         connect(EtMois[i], &EtiquetteCliquable::clique, this, [this, i] {
+            // One message for the grid and the overview read together.
+            Lectures lectures(c_);
             Choisir_Mois(i);
             if (mode_ == Mode::Apercu) {
                 reconstruireListe_ = true;
@@ -333,12 +335,12 @@ void PageAgenda::Charger_Calendrier()
     // One query for the month, counted per day from its result. A failed query is said
     // by the command's Lectures; the grid shows no count rather than zeros.
     const QString mois = Numero_Mois(nomMoisCourant()).trimmed();
-    const LecturesSurveillees lecture(*c_.base());
     const auto visites = c_.base()->compterVisitesParJour(ligne.trimmed(), m.an, mois);
-    m.visitesLues = !lecture.echec();
-    for (const auto& [jour, nombre] : visites)
-        for (int i = 0; i < nombre; ++i)
-            m.joursVisites << jour;
+    m.visitesLues = visites.ok();
+    if (visites.ok())
+        for (const auto& [jour, nombre] : *visites)
+            for (int i = 0; i < nombre; ++i)
+                m.joursVisites << jour;
     grille_ = dessinerMois(m);
 
     // One repaint for the whole month.
@@ -417,9 +419,10 @@ void PageAgenda::cliquerJour(int ligne)
     const QString mm = Numero_Mois(nomMoisCourant());
     const QString y = CboAn->currentText();
     Lectures lectures(c_);
-    const auto visites = c_.base()->visitesJour(d, t, mm, y);
-    if (lectures.echec())
+    const auto lues = c_.base()->visitesJour(d, t, mm, y);
+    if (!lues.ok())
         return;
+    const auto& visites = *lues;
     if (mode_ != Mode::Reservation) {
         if (visites.empty())
             information(QStringLiteral("Pas de visiteur médical attendu le ") + t + "/" + mm + "/" + y +
@@ -432,9 +435,10 @@ void PageAgenda::cliquerJour(int ligne)
     // The allowance as the store holds it now: the label may come from a read that
     // failed, and a refusal must never rest on one.
     emit passageARelire();
-    const auto passage = c_.base()->passage(c_.laboSelectionne(), d);
-    if (lectures.echec())
+    const auto lu = c_.base()->passage(c_.laboSelectionne(), d);
+    if (!lu.ok() || lectures.echec())
         return;
+    const auto& passage = *lu;
     if (nombrePassages(passage && !passage->passage.isEmpty() ? passage->passage : QStringLiteral("0")) == 0) {
         critique(c_.laboSelectionne() + QStringLiteral(" est interdit de passage avec  ") + d + QStringLiteral(",\n") +
                      QStringLiteral("le nombre de passage annuel étant fixé à 0."),
@@ -464,10 +468,14 @@ bool PageAgenda::Verifier_Passages()
     const QString l = c_.laboSelectionne();
     const QString d = c_.medecinSelectionne();
     const QString y = dateRV_ ? dateRV_->an : CboAn->currentText();
-    const int n = c_.base()->compterVisitesLaboMedecinAn(l, d, y);
+    const auto n = c_.base()->compterVisitesLaboMedecinAn(l, d, y);
     const auto p = c_.base()->passage(l, d);
-    nombreVu_ = n;
-    const auto message = messagePassages(n, p ? p->passage : QString(), l, y);
+    // No message drawn from a read that failed: the caller's Lectures says the failure
+    // and the caller stops.
+    if (!n.ok() || !p.ok())
+        return false;
+    nombreVu_ = *n;
+    const auto message = messagePassages(*n, *p ? (*p)->passage : QString(), l, y);
     if (!message)
         return false;
     information(*message);
@@ -521,15 +529,19 @@ void PageAgenda::enregistrerRV()
     }
     LigneVisite v{0, d, l, date->jour, date->mois, date->an, QString()};
     // Said before the time window, so that no time is typed for a visit refused anyway.
-    const bool existe = c_.base()->visiteExiste(v);
-    if (lectures.echec())
+    const auto existe = c_.base()->visiteExiste(v);
+    if (!existe.ok())
         return;
-    if (existe) {
+    if (*existe) {
         signalerDoublon();
         return;
     }
     if (c_.preferences().optionHeure) {
         FrmHeure fenetre(*c_.base(), d, date->jour, date->mois, date->an, c_.fenetre());
+        // The day's bookings it shows could not be read: no time is asked for a visit
+        // that will not be saved.
+        if (lectures.echec())
+            return;
         fenetre.exec();
         v.heure = fenetre.HeureRV;
     }
@@ -539,7 +551,12 @@ void PageAgenda::enregistrerRV()
     for (;;) {
         const auto r = c_.base()->reserverVisite(
             v, [&](int n, const QString& p) { return n <= accepte || !messagePassages(n, p, l, date->an); },
-            [&] { return c_.base()->laboParNom(l).has_value() && medecinInscrit(c_.repertoireDonnees(), d); });
+            [&] {
+                // A read that fails answers "gone" here, and the reservation fails on the
+                // error it left: it is told as such, never as a removal.
+                const auto labo = c_.base()->laboParNom(l);
+                return labo.ok() && labo->has_value() && medecinInscrit(c_.repertoireDonnees(), d);
+            });
         if (r.etat == Store::Reservation::Etat::Enregistree)
             break;
         if (r.etat == Store::Reservation::Etat::Disparu) {
@@ -597,6 +614,7 @@ void PageAgenda::voirRV()
         reconstruireListe_ = false;
         return;
     }
+    Lectures lectures(c_);
     emit apercuOuvert(true);
     mode_ = Mode::Apercu;
     // What the panel replaces goes first and the panel is filled before it shows, so
@@ -607,26 +625,33 @@ void PageAgenda::voirRV()
     CmdRV->setText(QStringLiteral("Fixer Rendez-vous"));
     LblDateRV->clear();
     c_.afficherOnglet(1);
-    remplirApercu();
+    // Another month's or doctor's overview must not stay under this caption.
+    if (!remplirApercu()) {
+        LstListe->clear();
+        LblListe->clear();
+    }
     PctListe->show();
     reconstruireListe_ = false;
 }
 
-void PageAgenda::remplirApercu()
+bool PageAgenda::remplirApercu()
 {
     const QString mm = QStringLiteral("%1").arg(*mois_ + 1, 2, 10, QLatin1Char('0'));
     const QString y = CboAn->currentText();
-    const auto apercu =
-        construireApercuMois(c_.base()->visitesMois(c_.medecinSelectionne(), y, mm), nomMoisCourant(), y);
+    const auto visites = c_.base()->visitesMois(c_.medecinSelectionne(), y, mm);
+    if (!visites.ok())
+        return false;
+    const auto apercu = construireApercuMois(*visites, nomMoisCourant(), y);
     remplir(LstListe, apercu.entrees);
     LblListe->setText(apercu.libelle);
+    return true;
 }
 
 void PageAgenda::suivreAutresPostes()
 {
     Charger_Calendrier();
     if (mode_ == Mode::Apercu && mois_ && c_.medecinChoisi() && c_.base())
-        remplirApercu();
+        remplirApercu(); // what could not be read again stays as it was shown
 }
 
 PageAgenda::FichiersLus PageAgenda::fichiersDuMedecin(const QString& ligne) const

@@ -76,8 +76,9 @@ signals:
     void autresPostesAVoir();
 
 private:
-    // The overview's list and caption for the doctor and month shown.
-    void remplirApercu();
+    // The overview's list and caption for the doctor and month shown; false, and the
+    // list left as it was, when the visits could not be read.
+    bool remplirApercu();
     void cliquerJour(int ligne);
     void basculerModeRV(); // CmdRV
     void enregistrerRV();  // CmdEnr

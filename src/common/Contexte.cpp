@@ -1,6 +1,7 @@
 #include "common/Contexte.h"
 
 #include "common/Dialogues.h"
+#include "common/Erreurs.h"
 #include "store/Store.h"
 
 namespace calvora {
@@ -12,19 +13,8 @@ Lectures::Lectures(Contexte& c) : c_(c), avant_(c.base() ? c.base()->nombreEchec
 
 Lectures::~Lectures()
 {
-    if (--c_.profondeurLectures_ != 0 || !echec())
-        return;
-    // The data folder has nothing to do with a server's failures: the sentence on the
-    // server says what to do.
-    if (c_.base()->surServeur())
-        critique(QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
-                                "Ce qui est affiché peut être incomplet, et rien n'a été enregistré.")
-                     .arg(c_.base()->derniereErreur()));
-    else
-        critique(QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
-                                "Ce qui est affiché peut être incomplet, et rien n'a été enregistré. Réessayez "
-                                "dans un instant ; si cela se reproduit, vérifiez l'accès au dossier des données.")
-                     .arg(c_.base()->derniereErreur()));
+    if (--c_.profondeurLectures_ == 0 && echec())
+        critique(messageLectureBase(c_.base()->derniereErreur(), c_.base()->surServeur()));
 }
 
 bool Lectures::echec() const

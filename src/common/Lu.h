@@ -26,7 +26,9 @@ public:
     // than give an empty one.
     const T& operator*() const& { return std::get<0>(etat_); }
     T& operator*() & { return std::get<0>(etat_); }
-    T&& operator*() && { return std::get<0>(std::move(etat_)); }
+    // Moved out by value, not referred to: `for (x : *base->visitesJour(...))` keeps the
+    // rows alive for the loop, where a reference would outlive the Lu it points into.
+    T operator*() && { return std::get<0>(std::move(etat_)); }
     const T* operator->() const { return &std::get<0>(etat_); }
     T* operator->() { return &std::get<0>(etat_); }
     // The sentence for the user; empty when the read succeeded.

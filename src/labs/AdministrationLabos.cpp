@@ -25,7 +25,13 @@ void AdministrationLabos::Ajouter_Laboratoire()
     const QStringList labos = c_.labosInscrits();
     const bool liste =
         std::any_of(labos.cbegin(), labos.cend(), [&](const QString& l) { return plier(l) == plier(nom); });
-    if (liste || c_.base()->laboParNom(nom)) {
+    const auto enBase = liste ? Lu<std::optional<LigneLabo>>(std::nullopt) : c_.base()->laboParNom(nom);
+    // Without knowing whether the name is taken, nothing is added.
+    if (!enBase.ok()) {
+        critique(enBase.erreur());
+        return;
+    }
+    if (liste || *enBase) {
         critique(QStringLiteral("Nom déjà présent dans la liste !"));
         return;
     }

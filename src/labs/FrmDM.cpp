@@ -1,5 +1,6 @@
 #include "labs/FrmDM.h"
 
+#include "common/Dialogues.h"
 #include "common/ListesUi.h"
 #include "common/Tri.h"
 #include "store/Store.h"
@@ -41,8 +42,12 @@ FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
     // Sorted once and filled at once: one sorted insertion per laboratory costs a
     // practice of thousands of laboratories a visible wait at every search.
     QStringList noms;
-    for (const QString& nom : store_.nomsDelegues())
-        noms << QStringLiteral("  ") + nom.trimmed();
+    const auto delegues = store_.nomsDelegues();
+    if (!delegues.ok())
+        echecLecture_ = delegues.erreur();
+    else
+        for (const QString& nom : *delegues)
+            noms << QStringLiteral("  ") + nom.trimmed();
     LstDM->setUniformItemSizes(true);
     remplir(LstDM, trier(noms));
     // A line chosen with the mouse or the keyboard: the arrows then Return work like a click.
@@ -61,8 +66,15 @@ void FrmDM::choisirDelegue()
     if (!it)
         return;
     const auto labos = store_.labosParDelegue(it->text().trimmed());
-    if (!labos.empty())
-        LblLabo->setText(labos.front().labo);
+    // No laboratory found is not this representative's: nothing is shown, and the
+    // failure is said.
+    if (!labos.ok()) {
+        LblLabo->clear();
+        critique(labos.erreur());
+        return;
+    }
+    if (!labos->empty())
+        LblLabo->setText(labos->front().labo);
 }
 
 QString FrmDM::laboTrouve() const

@@ -1,6 +1,7 @@
 #pragma once
 // FrmDM: finds a laboratory from its representative's name.
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QListWidget;
@@ -16,6 +17,9 @@ public:
     FrmDM(Store& store, QWidget* parent = nullptr);
     // The laboratory shown when the window closed (may be empty).
     QString laboTrouve() const;
+    // Why the representatives' names could not be read; empty when they were. The window
+    // is then not to be shown: its empty list would say there are none.
+    QString echecLecture() const { return echecLecture_; }
 
 private:
     // The controls, under the names the tests find them by.
@@ -24,6 +28,7 @@ private:
     QPushButton* CmdQuit = nullptr;
     void choisirDelegue();
     Store& store_;
+    QString echecLecture_;
 };
 
 } // namespace calvora

@@ -312,7 +312,11 @@ void PageLabo::ficheChangee(const LigneLabo& avant, const LigneLabo& apres)
 void PageLabo::requeteFiche()
 {
     ecrireFiche();
-    afficherFiche(c_.base()->laboParNom(c_.laboSelectionne()));
+    // A card that could not be read (the command's Lectures says so) shows empty, and
+    // nothing typed in it is written: the previous laboratory's card must not stay under
+    // this one's name.
+    const auto fiche = c_.base()->laboParNom(c_.laboSelectionne());
+    afficherFiche(fiche.ok() ? *fiche : std::nullopt);
 }
 
 bool PageLabo::eventFilter(QObject* o, QEvent* e)
@@ -454,7 +458,14 @@ void PageLabo::Charger_RV_Labo()
         LstRV->clear();
         return;
     }
-    afficherRV(entreesListeLabo(c_.base()->visitesLaboMedecin(l, d)));
+    const auto visites = c_.base()->visitesLaboMedecin(l, d);
+    // Another pair's visits must not stay listed under this one (the command's Lectures
+    // says the failure).
+    if (!visites.ok()) {
+        LstRV->clear();
+        return;
+    }
+    afficherRV(entreesListeLabo(*visites));
 }
 
 void PageLabo::afficherRV(const std::vector<EntreeVisite>& entrees)
@@ -479,8 +490,11 @@ void PageLabo::suivreAutresPostes()
     }
     // The allowance another workstation set.
     lirePassage();
-    const auto entrees =
-        entreesListeLabo(c_.base()->visitesLaboMedecin(c_.laboSelectionne(), c_.medecinSelectionne()));
+    const auto visites = c_.base()->visitesLaboMedecin(c_.laboSelectionne(), c_.medecinSelectionne());
+    // What could not be read again stays as it was shown.
+    if (!visites.ok())
+        return;
+    const auto entrees = entreesListeLabo(*visites);
     QStringList apres;
     for (const auto& e : entrees)
         apres << e.texte;
@@ -529,13 +543,13 @@ void PageLabo::supprimerRV(int ligne)
 
 void PageLabo::lirePassage()
 {
-    const LecturesSurveillees lecture(*c_.base());
-    const auto p = c_.base()->passage(c_.laboSelectionne(), c_.medecinSelectionne());
+    const auto lu = c_.base()->passage(c_.laboSelectionne(), c_.medecinSelectionne());
     // Unknown is not "0": a failed read must not show the laboratory as refused.
-    if (lecture.echec()) {
+    if (!lu.ok()) {
         LblPass->setText(QStringLiteral("?"));
         return;
     }
+    const std::optional<LignePassage>& p = *lu;
     LblPassMed->setText(QStringLiteral("pour ") + c_.medecinSelectionne());
     const QString v = p ? p->passage : QString();
     LblPass->setText(v.isEmpty() ? QStringLiteral("0") : v);

@@ -49,24 +49,22 @@ void SuiviLabos::tenir(std::vector<LigneLabo> lus)
 
 bool SuiviLabos::charger(Store& base)
 {
-    const LecturesSurveillees lecture(base);
     auto lus = base.labos();
-    if (lecture.echec()) {
+    if (!lus.ok()) {
         tenir({});
         return false;
     }
-    tenir(std::move(lus));
+    tenir(*std::move(lus));
     return true;
 }
 
 bool SuiviLabos::relire(Store& base)
 {
-    const LecturesSurveillees lecture(base);
     auto lus = base.labos();
-    if (lecture.echec())
+    if (!lus.ok())
         return false;
-    const ChangementsLabos c = comparerLabos(tenus_, lus);
-    tenir(std::move(lus));
+    const ChangementsLabos c = comparerLabos(tenus_, *lus);
+    tenir(*std::move(lus));
     if (c.vide())
         return true;
     // Removals first: a name freed by one row may be taken by another in the same look.

@@ -338,10 +338,10 @@ void MaintenanceUi::exporter()
         Lectures lectures(c_);
         for (const QString& m : medecins) {
             const auto v = base_.store()->visitesMedecin(m);
-            visites.insert(visites.end(), v.begin(), v.end());
+            if (!v.ok())
+                return;
+            visites.insert(visites.end(), v->begin(), v->end());
         }
-        if (lectures.echec())
-            return;
     }
     const QString nom = medecins.size() == 1 ? QStringLiteral("Rendez-vous %1.ics").arg(medecins.first())
                                              : QStringLiteral("Rendez-vous de tous les médecins.ics");
@@ -367,11 +367,17 @@ void MaintenanceUi::imprimer(int quoi)
         std::vector<std::pair<QString, std::vector<VisiteImprimee>>> parMedecin;
         for (const QString& m : c_.medecinsInscrits()) {
             std::vector<VisiteImprimee> v;
-            for (const LigneVisite& x : base_.store()->visitesJour(m, jour.toString(QStringLiteral("dd")),
-                                                              jour.toString(QStringLiteral("MM")), jour.toString(QStringLiteral("yyyy")))) {
+            const auto visites = base_.store()->visitesJour(m, jour.toString(QStringLiteral("dd")),
+                                                       jour.toString(QStringLiteral("MM")), jour.toString(QStringLiteral("yyyy")));
+            if (!visites.ok())
+                return;
+            for (const LigneVisite& x : *visites) {
                 VisiteImprimee vi{x, {}, {}, {}};
-                if (const auto l = base_.store()->laboParNom(x.labo))
-                    vi = {x, l->nom, l->tel, l->telP};
+                const auto l = base_.store()->laboParNom(x.labo);
+                if (!l.ok())
+                    return;
+                if (*l)
+                    vi = {x, (*l)->nom, (*l)->tel, (*l)->telP};
                 v.push_back(vi);
             }
             parMedecin.emplace_back(m, v);
@@ -394,10 +400,17 @@ void MaintenanceUi::imprimer(int quoi)
             critique(absences.erreur());
             return;
         }
-        document = documentMoisMedecin(m, an, *mois + 1, base_.store()->visitesMois(m, f_.anneeAffichee(), mm), *absences);
+        const auto visites = base_.store()->visitesMois(m, f_.anneeAffichee(), mm);
+        if (!visites.ok())
+            return;
+        document = documentMoisMedecin(m, an, *mois + 1, *visites, *absences);
         nom = QStringLiteral("%1 %2-%3.pdf").arg(m).arg(an).arg(mm);
     } else {
-        const auto l = c_.laboChoisi() ? base_.store()->laboParNom(c_.laboSelectionne()) : std::nullopt;
+        const auto fiche = c_.laboChoisi() ? base_.store()->laboParNom(c_.laboSelectionne())
+                                           : Lu<std::optional<LigneLabo>>(std::nullopt);
+        if (!fiche.ok())
+            return;
+        const std::optional<LigneLabo>& l = *fiche;
         if (!l) {
             information(QStringLiteral("Sélectionnez un laboratoire."));
             return;
@@ -405,7 +418,9 @@ void MaintenanceUi::imprimer(int quoi)
         std::vector<LigneVisite> visites;
         for (const QString& m : c_.medecinsInscrits()) {
             const auto v = base_.store()->visitesLaboMedecin(l->labo, m);
-            visites.insert(visites.end(), v.begin(), v.end());
+            if (!v.ok())
+                return;
+            visites.insert(visites.end(), v->begin(), v->end());
         }
         document = documentFicheLabo(*l, visites);
         nom = QStringLiteral("Fiche %1.pdf").arg(l->labo);

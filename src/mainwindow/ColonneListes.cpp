@@ -235,13 +235,19 @@ void ColonneListes::Charger_RV_Medecin()
     if (!medecinChoisi() || !c_.base())
         return;
     const QDate jour = aujourdhui();
-    remplirJour(lignesDuJour(jour));
+    // Another doctor's day must not stay under this one's name: a day that could not be
+    // read (the command's Lectures says so) shows no line.
+    const auto lignes = lignesDuJour(jour);
+    remplirJour(lignes ? *lignes : QStringList());
     relireHistorique(jour);
 }
 
-QStringList ColonneListes::lignesDuJour(const QDate& jour)
+std::optional<QStringList> ColonneListes::lignesDuJour(const QDate& jour)
 {
-    return construireListesMedecin(c_.base()->visitesMedecinDuJour(medecinSelectionne(), jour), jour).jour;
+    const auto visites = c_.base()->visitesMedecinDuJour(medecinSelectionne(), jour);
+    if (!visites.ok())
+        return std::nullopt;
+    return construireListesMedecin(*visites, jour).jour;
 }
 
 void ColonneListes::relireHistorique(const QDate& jour)
@@ -265,7 +271,11 @@ void ColonneListes::suivreAutresPostes()
     if (!medecinChoisi() || !c_.base())
         return;
     const QDate jour = aujourdhui();
-    const QStringList duJour = lignesDuJour(jour);
+    const auto lu = lignesDuJour(jour);
+    // What could not be read again stays as it was shown.
+    if (!lu)
+        return;
+    const QStringList& duJour = *lu;
     if (duJour != lignesDe(LstRVJour)) {
         // The line chosen stays chosen, without choosing it again (which would show
         // its laboratory's card).
@@ -322,6 +332,10 @@ void ColonneListes::Recherche_Rapide()
 void ColonneListes::Chercher_Par_Delegue()
 {
     FrmDM fenetre(*c_.base(), c_.fenetre());
+    if (!fenetre.echecLecture().isEmpty()) {
+        critique(fenetre.echecLecture());
+        return;
+    }
     fenetre.exec();
     const QString labo = fenetre.laboTrouve().trimmed();
     if (!labo.isEmpty()) {

@@ -88,7 +88,8 @@ private:
     // The doctors' lines of Medecin.ini, sorted.
     void remplirMedecins(const QStringList& lignesFichier);
     // Today's visits of the doctor chosen, as its list shows them; the list filled.
-    QStringList lignesDuJour(const QDate& jour);
+    // Nothing when the store could not be read.
+    std::optional<QStringList> lignesDuJour(const QDate& jour);
     void remplirJour(const QStringList& lignes);
     void relireHistorique(const QDate& jour);
     Contexte& c_;

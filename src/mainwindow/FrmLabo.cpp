@@ -395,9 +395,12 @@ void FrmLabo::Choisir_Laboratoire()
 
 void FrmLabo::Choisir_RV_Jour(const QString& n)
 {
+    Lectures lectures(*this);
     produits_->afficherVisiteDuJour(n);
     const auto fiche = base()->laboParNom(n);
-    const int trouve = fiche ? colonne_->ligneDuLabo(fiche->labo) : -1;
+    if (!fiche.ok())
+        return;
+    const int trouve = *fiche ? colonne_->ligneDuLabo((*fiche)->labo) : -1;
     if (trouve >= 0) {
         if (colonne_->ligneLaboCourante() != trouve || !laboChoisi())
             colonne_->selectionnerLabo(trouve);

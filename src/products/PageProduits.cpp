@@ -147,7 +147,10 @@ PageProduits::PageProduits(Contexte& c, QWidget* parent) : QWidget(parent), c_(c
     quandChoisie(CboLs, &PageProduits::choisirLaboProduits);
     CboDs->installEventFilter(this);
     quandChoisie(CboDs, &PageProduits::choisirDelegue);
-    connect(DTP, &QDateEdit::dateChanged, this, [this] { Charger_Produits_Visite(); });
+    connect(DTP, &QDateEdit::dateChanged, this, [this] {
+        Lectures lectures(c_);
+        Charger_Produits_Visite();
+    });
     connect(CmdAjoutePr, &QPushButton::clicked, this, [this] { ajouterProduit(); });
     connect(CmdRetirePr, &QPushButton::clicked, this, [this] { retirerProduit(); });
     connect(LstPr, &QListWidget::itemDoubleClicked, this, [this] { retirerProduit(); });
@@ -341,10 +344,10 @@ void PageProduits::Charger_Produits_Visite(const QString& labo)
     if (!c_.base())
         return;
     const QString l = labo.isNull() ? CboLs->currentText().trimmed() : labo;
-    const LecturesSurveillees lecture(*c_.base());
-    const auto p = c_.base()->produitVisite(l, c_.medecinSelectionne(), DTP->date());
-    if (lecture.echec())
+    const auto lu = c_.base()->produitVisite(l, c_.medecinSelectionne(), DTP->date());
+    if (!lu.ok())
         return;
+    const std::optional<LigneProduit>& p = *lu;
     lus_ = ProduitsLus{l, c_.medecinSelectionne(), DTP->date(), p};
     if (p)
         for (const QString& e : entreesProduits(p->produit))
@@ -354,8 +357,13 @@ void PageProduits::Charger_Produits_Visite(const QString& labo)
 void PageProduits::choisirLaboProduits()
 {
     choixDelegue_ = false;
-    if (const auto l = c_.base()->laboParNom(CboLs->currentText().trimmed()))
-        CboDs->setCurrentIndex(CboDs->findText(QStringLiteral("  ") + l->nom.trimmed(), Qt::MatchExactly));
+    Lectures lectures(c_);
+    const auto l = c_.base()->laboParNom(CboLs->currentText().trimmed());
+    // The previous laboratory's representative must not be saved with this one.
+    if (!l.ok())
+        CboDs->setCurrentIndex(-1);
+    else if (*l)
+        CboDs->setCurrentIndex(CboDs->findText(QStringLiteral("  ") + (*l)->nom.trimmed(), Qt::MatchExactly));
     Charger_Produits_Visite();
 }
 
@@ -363,7 +371,16 @@ void PageProduits::choisirDelegue()
 {
     if (!choixDelegue_)
         return;
-    const auto labos = c_.base()->labosParDelegue(CboDs->currentText().trimmed());
+    Lectures lectures(c_);
+    const auto lus = c_.base()->labosParDelegue(CboDs->currentText().trimmed());
+    // Unknown is not "removed": the choice is undone, the failure said.
+    if (!lus.ok()) {
+        choixDelegue_ = false;
+        CboDs->setCurrentIndex(-1);
+        c_.rendreFocus();
+        return;
+    }
+    const auto& labos = *lus;
     if (labos.empty()) {
         choixDelegue_ = false;
         CboDs->setCurrentIndex(-1);
@@ -412,7 +429,12 @@ void PageProduits::enregistrerProduits()
     const QString medecin = c_.medecinSelectionne();
     const QDate date = DTP->date();
     const auto ligne = c_.base()->produitVisite(labo, medecin, date);
-    if (valeur.isEmpty() && !ligne) {
+    if (!ligne.ok()) {
+        critique(ligne.erreur());
+        c_.rendreFocus();
+        return;
+    }
+    if (valeur.isEmpty() && !*ligne) {
         exclamation(QStringLiteral("Aucun produit n'est sélectionné !"));
         c_.rendreFocus();
         return;
@@ -431,10 +453,10 @@ void PageProduits::enregistrerProduits()
     bool supprimee = false;
     std::optional<LigneProduit> enBase, ecrite;
     const bool ok = c_.base()->sousVerrou([&] {
-        const LecturesSurveillees lecture(*c_.base());
-        enBase = c_.base()->produitVisite(labo, medecin, date);
-        if (lecture.echec())
+        const auto lu = c_.base()->produitVisite(labo, medecin, date);
+        if (!lu.ok())
             return false;
+        enBase = *lu;
         const auto meme = [](const std::optional<LigneProduit>& a, const std::optional<LigneProduit>& b) {
             return a.has_value() == b.has_value() && (!a || (a->num == b->num && a->produit == b->produit));
         };
@@ -504,30 +526,39 @@ void PageProduits::suivreAutresPostes()
     relireHistorique();
 }
 
-void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes,
+void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const Lu<std::vector<LigneProduit>>& lignes,
                            FormeHistorique forme)
 {
     // One filter at a time: the two others lose their choice.
     autre1->setCurrentIndex(-1);
     autre2->setCurrentIndex(-1);
     CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
-    afficherHistorique(lignesHistorique(lignes, forme));
+    // The lines shown before are not this filter's: a filter that could not be read
+    // shows none (the command's Lectures says why).
+    if (!lignes.ok()) {
+        historique_->vider();
+        return;
+    }
+    afficherHistorique(lignesHistorique(*lignes, forme));
 }
 
 void PageProduits::filtrerParDelegue()
 {
+    Lectures lectures(c_);
     filtrer(CboPrPr, CboLh, c_.base()->produitsDelegue(CboDh->currentText().trimmed(), c_.medecinSelectionne()),
             FormeHistorique::Delegue);
 }
 
 void PageProduits::filtrerParLabo()
 {
+    Lectures lectures(c_);
     filtrer(CboPrPr, CboDh, c_.base()->produitsLabo(CboLh->currentText().trimmed(), c_.medecinSelectionne()),
             FormeHistorique::Labo);
 }
 
 void PageProduits::filtrerParMedicament()
 {
+    Lectures lectures(c_);
     filtrer(CboLh, CboDh, c_.base()->chercherProduits(CboPrPr->currentText().trimmed(), c_.medecinSelectionne()),
             FormeHistorique::Medicament);
 }

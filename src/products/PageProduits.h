@@ -87,7 +87,8 @@ private:
     QString fichierMedicaments() const;
     void appliquerMarge(const QString& texte);
     void afficherHistorique(const QStringList& lignes);
-    void filtrer(QComboBox* autre1, QComboBox* autre2, const std::vector<LigneProduit>& lignes, FormeHistorique forme);
+    void filtrer(QComboBox* autre1, QComboBox* autre2, const Lu<std::vector<LigneProduit>>& lignes,
+                 FormeHistorique forme);
 
     void rechargerCatalogue();
     // The boxes filled from Medoc.txt (empty without it); false when it cannot be read:

@@ -70,7 +70,12 @@ QStringList LecteurHistoriqueProduits::suivantes(Store& s, int nombre)
     QStringList r;
     QStringList dates;
     while (!fini_ && r.size() < nombre) {
-        const auto lot = s.produitsMedecinAvant(medecin_, curseur_, nombre, &dates);
+        const auto lu = s.produitsMedecinAvant(medecin_, curseur_, nombre, &dates);
+        // The history is not over: the lines read so far are given, and the caller's
+        // Lectures says the failure.
+        if (!lu.ok())
+            break;
+        const auto& lot = *lu;
         fini_ = int(lot.size()) < nombre;
         // Day by day, each in the order the whole list gives it: its rows in stored order.
         for (qsizetype i = 0; i < qsizetype(lot.size());) {

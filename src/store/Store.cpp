@@ -403,6 +403,14 @@ private:
     bool ecriture_ = false;
 };
 
+template <class T>
+Lu<T> Store::lu(int echecsAvant, T valeur) const
+{
+    if (echecs_ != echecsAvant)
+        return EchecLecture{messageLectureBase(derniereErreur(), pg_ != nullptr)};
+    return Lu<T>(std::move(valeur));
+}
+
 // ---------------------------------------------------------------- opening
 
 namespace {
@@ -443,9 +451,11 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
                                      : QString::fromUtf8(PQhost(c)));
     std::unique_ptr<Store> s(new Store(c, nom));
     s->parametrerSession();
-    const QStringList t = s->tables();
+    const auto t = s->tables();
+    if (!t.ok())
+        return echec(s->derniereErreur());
     for (const char* requise : {"Labo", "Visite", "Passage", "Produit"})
-        if (!t.contains(QLatin1String(requise)))
+        if (!t->contains(QLatin1String(requise)))
             return echec(s->erreur_.isEmpty()
                              ? QStringLiteral("La base %1 du serveur ne contient pas les tables de Calvora : copiez "
                                               "d'abord la base de la pratique vers le serveur (menu Options).")
@@ -716,9 +726,14 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
     std::unique_ptr<Store> s(new Store(db, chemin));
     // The store's own wait for the lock, which can tell how long it has waited.
     sqlite3_busy_handler(db, &Store::attendreVerrou, s.get());
-    const QStringList t = s->tables();
+    const auto t = s->tables();
+    if (!t.ok()) {
+        if (erreur)
+            *erreur = s->derniereErreur();
+        return nullptr;
+    }
     for (const char* requise : {"Labo", "Visite", "Passage"}) {
-        if (!t.contains(QLatin1String(requise))) {
+        if (!t->contains(QLatin1String(requise))) {
             if (erreur)
                 *erreur = s->erreur_.isEmpty() ? QStringLiteral("ce fichier n'est pas une base Calvora")
                                                : s->derniereErreur();
@@ -1007,52 +1022,66 @@ LigneVisite lireVisite(const R& q)
 }
 } // namespace
 
-std::vector<LigneLabo> Store::labosOu(const char* suite, std::initializer_list<QString> valeurs)
+Lu<std::vector<LigneLabo>> Store::labosOu(const char* suite, std::initializer_list<QString> valeurs)
 {
+    const int avant = echecs_;
     std::vector<LigneLabo> r;
     Requete q(*this, (QByteArray("SELECT ") + kColonnesLabo + " FROM Labo " + suite).constData());
     for (const QString& v : valeurs)
         q.lier(v);
     while (q.ligne())
         r.push_back(lireLabo(q));
-    return r;
+    return lu(avant, std::move(r));
 }
 
-std::vector<LigneLabo> Store::labos()
+Lu<std::vector<LigneLabo>> Store::labos()
 {
     return labosOu("ORDER BY Num", {});
 }
 
-std::optional<LigneLabo> Store::laboParNom(const QString& labo)
+namespace {
+// The first row of a read, if any: or that read's failure.
+template <class L>
+Lu<std::optional<L>> premiere(Lu<std::vector<L>> r)
 {
-    auto r = labosOu("WHERE LaboCle = fr_cle(?) ORDER BY Num LIMIT 1", {labo});
-    if (r.empty())
-        return std::nullopt;
-    return r.front();
+    if (!r.ok())
+        return r.echec();
+    if (r->empty())
+        return std::optional<L>();
+    return std::optional<L>(std::move(r->front()));
+}
+} // namespace
+
+Lu<std::optional<LigneLabo>> Store::laboParNom(const QString& labo)
+{
+    return premiere(labosOu("WHERE LaboCle = fr_cle(?) ORDER BY Num LIMIT 1", {labo}));
 }
 
-std::optional<LigneLabo> Store::laboParNum(qint64 num)
+Lu<std::optional<LigneLabo>> Store::laboParNum(qint64 num)
 {
+    const int avant = echecs_;
     Requete q(*this, (QByteArray("SELECT ") + kColonnesLabo + " FROM Labo WHERE Num = ?").constData());
     q.lier(num);
+    std::optional<LigneLabo> r;
     if (q.ligne())
-        return lireLabo(q);
-    return std::nullopt;
+        r = lireLabo(q);
+    return lu(avant, std::move(r));
 }
 
-std::vector<LigneLabo> Store::labosParDelegue(const QString& nom)
+Lu<std::vector<LigneLabo>> Store::labosParDelegue(const QString& nom)
 {
     // Older stores may hold a name with surrounding blanks, which the lists show trimmed.
     return labosOu("WHERE trim(Nom) = trim(?) COLLATE NOCASE ORDER BY Num", {nom});
 }
 
-QStringList Store::nomsDelegues()
+Lu<QStringList> Store::nomsDelegues()
 {
+    const int avant = echecs_;
     QStringList r;
     Requete q(*this, "SELECT Nom FROM Labo ORDER BY Num");
     while (q.ligne())
         r << q.texte(0);
-    return r;
+    return lu(avant, std::move(r));
 }
 
 qint64 Store::ajouterLabo(const QString& labo, bool* nomPris)
@@ -1097,10 +1126,10 @@ Ecriture Store::ecrireLabo(qint64 num, const QString& nom, const std::function<b
     erreur_.clear();
     Ecriture::Etat etat = Ecriture::Etat::Echec;
     transaction([&] {
-        const LecturesSurveillees lecture(*this);
-        const auto l = laboParNum(num);
-        if (lecture.echec())
+        const auto lu = laboParNum(num);
+        if (!lu.ok())
             return false;
+        const std::optional<LigneLabo>& l = *lu;
         if (!l) {
             etat = Ecriture::Etat::Disparue;
             return false;
@@ -1163,31 +1192,33 @@ namespace {
 constexpr const char* kColonnesVisite = "SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite ";
 }
 
-std::vector<LigneVisite> Store::visitesOu(const char* suite, std::initializer_list<QString> valeurs)
+Lu<std::vector<LigneVisite>> Store::visitesOu(const char* suite, std::initializer_list<QString> valeurs)
 {
+    const int avant = echecs_;
     std::vector<LigneVisite> r;
     Requete q(*this, (QByteArray(kColonnesVisite) + suite).constData());
     for (const QString& v : valeurs)
         q.lier(v);
     while (q.ligne())
         r.push_back(lireVisite(q));
-    return r;
+    return lu(avant, std::move(r));
 }
 
-std::vector<LigneVisite> Store::visitesMedecin(const QString& medecin)
+Lu<std::vector<LigneVisite>> Store::visitesMedecin(const QString& medecin)
 {
     // No order: the callers sort, and the index gives the rows without a table visit.
     return visitesOu("WHERE MedecinCle = fr_cle(?)", {medecin});
 }
 
-std::vector<LigneVisite> Store::visitesMois(const QString& medecin, const QString& an, const QString& mois)
+Lu<std::vector<LigneVisite>> Store::visitesMois(const QString& medecin, const QString& an, const QString& mois)
 {
     return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? ORDER BY Num", {medecin, an, mois});
 }
 
-std::vector<std::pair<QString, int>> Store::compterVisitesParJour(const QString& medecin, const QString& an,
-                                                                 const QString& mois)
+Lu<std::vector<std::pair<QString, int>>> Store::compterVisitesParJour(const QString& medecin, const QString& an,
+                                                                     const QString& mois)
 {
+    const int avant = echecs_;
     // Counted on the doctor's index alone: a month of a busy practice holds hundreds of
     // visits, of which the grid shows only the number per day.
     std::vector<std::pair<QString, int>> r;
@@ -1196,16 +1227,16 @@ std::vector<std::pair<QString, int>> Store::compterVisitesParJour(const QString&
     q.lier(medecin).lier(an).lier(mois);
     while (q.ligne())
         r.emplace_back(q.texte(0), int(q.entier(1)));
-    return r;
+    return lu(avant, std::move(r));
 }
 
-std::vector<LigneVisite> Store::visitesJour(const QString& medecin, const QString& jour, const QString& mois,
-                                            const QString& an)
+Lu<std::vector<LigneVisite>> Store::visitesJour(const QString& medecin, const QString& jour, const QString& mois,
+                                                const QString& an)
 {
     return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? AND Jour = ? ORDER BY Num", {medecin, an, mois, jour});
 }
 
-std::vector<LigneVisite> Store::visitesLaboMedecin(const QString& labo, const QString& medecin)
+Lu<std::vector<LigneVisite>> Store::visitesLaboMedecin(const QString& labo, const QString& medecin)
 {
     return visitesOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {labo, medecin});
 }
@@ -1214,8 +1245,9 @@ namespace {
 constexpr const char* kDateVisite = "(CAST(An AS INTEGER), CAST(Mois AS INTEGER), CAST(Jour AS INTEGER))";
 } // namespace
 
-std::vector<LigneVisite> Store::visitesMedecinDuJour(const QString& medecin, const QDate& jour)
+Lu<std::vector<LigneVisite>> Store::visitesMedecinDuJour(const QString& medecin, const QDate& jour)
 {
+    const int avant = echecs_;
     std::vector<LigneVisite> r;
     Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
                       " = (?, ?, ?) ORDER BY Num")
@@ -1223,12 +1255,20 @@ std::vector<LigneVisite> Store::visitesMedecinDuJour(const QString& medecin, con
     q.lier(medecin).lier(qint64(jour.year())).lier(qint64(jour.month())).lier(qint64(jour.day()));
     while (q.ligne())
         r.push_back(lireVisite(q));
-    return r;
+    return lu(avant, std::move(r));
 }
 
-std::vector<LigneVisite> Store::visitesMedecinAvant(const QString& medecin, const CleDate& avant, int nombre,
-                                                   std::vector<CleDate>* cles)
+Lu<std::vector<LigneVisite>> Store::visitesMedecinAvant(const QString& medecin, const CleDate& avant, int nombre,
+                                                       std::vector<CleDate>* cles)
 {
+    const int echecsAvant = echecs_;
+    // A failed read leaves no half-read dates behind.
+    const auto resultat = [&](std::vector<LigneVisite> r) {
+        auto l = lu(echecsAvant, std::move(r));
+        if (!l.ok())
+            cles->clear();
+        return l;
+    };
     // By the index on the date's numbers, newest first. The limit may cut the last day
     // read: its rows are left out, and that day is read again whole.
     static const QByteArray avantSql = QByteArray("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure, CAST(An AS INTEGER), "
@@ -1252,7 +1292,7 @@ std::vector<LigneVisite> Store::visitesMedecinAvant(const QString& medecin, cons
         }
     }
     if (int(r.size()) < nombre || r.empty())
-        return r;
+        return resultat(std::move(r));
     const CleDate dernier = cles->back();
     r.resize(std::size_t(depuis));
     cles->resize(std::size_t(depuis));
@@ -1262,14 +1302,16 @@ std::vector<LigneVisite> Store::visitesMedecinAvant(const QString& medecin, cons
         r.push_back(lireVisite(q));
         cles->push_back(dernier);
     }
-    return r;
+    return resultat(std::move(r));
 }
 
-int Store::compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an)
+Lu<int> Store::compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an)
 {
+    const int avant = echecs_;
     Requete q(*this, "SELECT COUNT(*) FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND An = ?");
     q.lier(labo).lier(medecin).lier(an);
-    return q.ligne() ? int(q.entier(0)) : 0;
+    const int n = q.ligne() ? int(q.entier(0)) : 0;
+    return lu(avant, n);
 }
 
 qint64 Store::ajouterVisite(const LigneVisite& v)
@@ -1282,12 +1324,14 @@ qint64 Store::ajouterVisite(const LigneVisite& v)
     return dernierNum_;
 }
 
-bool Store::visiteExiste(const LigneVisite& v)
+Lu<bool> Store::visiteExiste(const LigneVisite& v)
 {
+    const int avant = echecs_;
     Requete d(*this, "SELECT 1 FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Jour = ? AND Mois = ? "
                      "AND An = ? LIMIT 1");
     d.lier(v.labo).lier(v.medecin).lier(v.jour).lier(v.mois).lier(v.an);
-    return d.ligne();
+    const bool existe = d.ligne();
+    return lu(avant, existe);
 }
 
 Store::Reservation Store::reserverVisite(const LigneVisite& v,
@@ -1296,8 +1340,8 @@ Store::Reservation Store::reserverVisite(const LigneVisite& v,
 {
     Reservation r;
     erreur_.clear();
-    // Each read below leaves erreur_ set when it fails: a failed read is never taken
-    // for "no visit" or "no allowance".
+    // A failed read below fails the transaction: it is never taken for "no visit" or
+    // "no allowance". presents() reads on its own: it leaves erreur_ set when it fails.
     const bool ok = transaction([&] {
         // A laboratory or a doctor removed or renamed elsewhere since it was chosen
         // here: a visit saved under its name would belong to no one.
@@ -1310,17 +1354,19 @@ Store::Reservation Store::reserverVisite(const LigneVisite& v,
                 return false;
             }
         }
-        if (visiteExiste(v)) {
+        const auto existe = visiteExiste(v);
+        if (!existe.ok())
+            return false;
+        if (*existe) {
             r.etat = Reservation::Etat::Doublon;
             return false;
         }
-        if (!erreur_.isEmpty())
-            return false;
-        r.nombre = compterVisitesLaboMedecinAn(v.labo, v.medecin, v.an);
+        const auto nombre = compterVisitesLaboMedecinAn(v.labo, v.medecin, v.an);
         const auto p = passage(v.labo, v.medecin);
-        if (!erreur_.isEmpty())
+        if (!nombre.ok() || !p.ok())
             return false;
-        r.passage = p ? p->passage : QString();
+        r.nombre = *nombre;
+        r.passage = *p ? (*p)->passage : QString();
         if (!accepter(r.nombre, r.passage)) {
             r.etat = Reservation::Etat::Refusee;
             return false;
@@ -1399,14 +1445,16 @@ bool Store::ajouterPassages(const std::vector<std::pair<QString, QString>>& pair
     });
 }
 
-std::optional<LignePassage> Store::passage(const QString& labo, const QString& medecin)
+Lu<std::optional<LignePassage>> Store::passage(const QString& labo, const QString& medecin)
 {
+    const int avant = echecs_;
     Requete q(*this, "SELECT Num, Labo, Medecin, Passage FROM Passage WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) "
                      "ORDER BY Num LIMIT 1");
     q.lier(labo).lier(medecin);
+    std::optional<LignePassage> r;
     if (q.ligne())
-        return LignePassage{q.entier(0), q.texte(1), q.texte(2), q.texte(3)};
-    return std::nullopt;
+        r = LignePassage{q.entier(0), q.texte(1), q.texte(2), q.texte(3)};
+    return lu(avant, std::move(r));
 }
 
 bool Store::fixerPassage(qint64 num, const QString& valeur)
@@ -1415,13 +1463,14 @@ bool Store::fixerPassage(qint64 num, const QString& valeur)
     return q.lier(valeur).lier(num).executer();
 }
 
-std::vector<LignePassage> Store::passages()
+Lu<std::vector<LignePassage>> Store::passages()
 {
+    const int avant = echecs_;
     std::vector<LignePassage> r;
     Requete q(*this, "SELECT Num, Labo, Medecin, Passage FROM Passage ORDER BY Num");
     while (q.ligne())
         r.push_back({q.entier(0), q.texte(1), q.texte(2), q.texte(3)});
-    return r;
+    return lu(avant, std::move(r));
 }
 
 bool Store::supprimerMedecin(const QString& medecin)
@@ -1457,24 +1506,22 @@ qint64 Store::ajouterProduit(const LigneProduit& p)
     return dernierNum_;
 }
 
-std::vector<LigneProduit> Store::produitsOu(const char* suite, std::initializer_list<QString> valeurs)
+Lu<std::vector<LigneProduit>> Store::produitsOu(const char* suite, std::initializer_list<QString> valeurs)
 {
+    const int avant = echecs_;
     std::vector<LigneProduit> r;
     Requete q(*this, (QByteArray("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ") + suite).constData());
     for (const QString& v : valeurs)
         q.lier(v);
     while (q.ligne())
         r.push_back(lireProduit(q));
-    return r;
+    return lu(avant, std::move(r));
 }
 
-std::optional<LigneProduit> Store::produitVisite(const QString& labo, const QString& medecin, const QDate& date)
+Lu<std::optional<LigneProduit>> Store::produitVisite(const QString& labo, const QString& medecin, const QDate& date)
 {
-    auto r = produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Date = ? ORDER BY Num LIMIT 1",
-                        {labo, medecin, date.toString(Qt::ISODate)});
-    if (r.empty())
-        return std::nullopt;
-    return r.front();
+    return premiere(produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Date = ? ORDER BY Num LIMIT 1",
+                               {labo, medecin, date.toString(Qt::ISODate)}));
 }
 
 bool Store::majProduit(qint64 num, const LigneProduit& p)
@@ -1491,14 +1538,22 @@ bool Store::supprimerProduit(qint64 num)
     return q.lier(num).executer();
 }
 
-std::vector<LigneProduit> Store::produitsMedecin(const QString& medecin)
+Lu<std::vector<LigneProduit>> Store::produitsMedecin(const QString& medecin)
 {
     return produitsOu("WHERE MedecinCle = fr_cle(?) ORDER BY Num", {medecin});
 }
 
-std::vector<LigneProduit> Store::produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
-                                                     QStringList* dates)
+Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
+                                                         QStringList* dates)
 {
+    const int echecsAvant = echecs_;
+    // A failed read leaves no half-read dates behind.
+    const auto resultat = [&](std::vector<LigneProduit> r) {
+        auto l = lu(echecsAvant, std::move(r));
+        if (!l.ok())
+            dates->clear();
+        return l;
+    };
     // Newest first by the doctor's date index; the last day read, which the limit may
     // cut, is read again whole. A date that is not one (empty, NULL) sorts last.
     static const QByteArray colonnes = "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ";
@@ -1525,7 +1580,7 @@ std::vector<LigneProduit> Store::produitsMedecinAvant(const QString& medecin, co
         }
     }
     if (int(r.size()) < nombre || r.empty())
-        return r;
+        return resultat(std::move(r));
     r.resize(std::size_t(depuis));
     dates->resize(depuis);
     static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY Num DESC";
@@ -1539,20 +1594,20 @@ std::vector<LigneProduit> Store::produitsMedecinAvant(const QString& medecin, co
         dates->append(dernier);
         r.push_back(lireProduit(q));
     }
-    return r;
+    return resultat(std::move(r));
 }
 
-std::vector<LigneProduit> Store::produitsDelegue(const QString& delegue, const QString& medecin)
+Lu<std::vector<LigneProduit>> Store::produitsDelegue(const QString& delegue, const QString& medecin)
 {
     return produitsOu("WHERE DelegueCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {delegue, medecin});
 }
 
-std::vector<LigneProduit> Store::produitsLabo(const QString& labo, const QString& medecin)
+Lu<std::vector<LigneProduit>> Store::produitsLabo(const QString& labo, const QString& medecin)
 {
     return produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {labo, medecin});
 }
 
-std::vector<LigneProduit> Store::chercherProduits(const QString& texte, const QString& medecin)
+Lu<std::vector<LigneProduit>> Store::chercherProduits(const QString& texte, const QString& medecin)
 {
     // The search runs on the doctor's date index, which holds the products; only the rows
     // found are read.
@@ -1573,15 +1628,16 @@ std::vector<LigneProduit> Store::chercherProduits(const QString& texte, const QS
     return produitsOu(serveur.constData(), {medecin, texte});
 }
 
-std::vector<LigneProduit> Store::produits()
+Lu<std::vector<LigneProduit>> Store::produits()
 {
     return produitsOu("ORDER BY Num", {});
 }
 
 // ---------------------------------------------------------------- whole store
 
-QStringList Store::tables()
+Lu<QStringList> Store::tables()
 {
+    const int avant = echecs_;
     QStringList r;
     Requete q(*this, pg_ ? "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
                            "current_schema() AND table_type = 'BASE TABLE' ORDER BY 1"
@@ -1589,7 +1645,7 @@ QStringList Store::tables()
                            "BY name");
     while (q.ligne())
         r << q.texte(0);
-    return r;
+    return lu(avant, std::move(r));
 }
 
 int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvant)
@@ -1700,13 +1756,18 @@ bool Store::compacterVers(const QString& cible)
     return q.lier(cible).executer();
 }
 
-qint64 Store::compter(const QString& table)
+Lu<qint64> Store::compter(const QString& table)
 {
     // Table names come from the program's own list, checked against the store's.
-    if (!tables().contains(table))
-        return -1;
+    const auto t = tables();
+    if (!t.ok())
+        return t.echec();
+    if (!t->contains(table))
+        return qint64(-1);
+    const int avant = echecs_;
     Requete q(*this, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table).toUtf8().constData());
-    return q.ligne() ? q.entier(0) : -1;
+    const qint64 n = q.ligne() ? q.entier(0) : -1;
+    return lu(avant, n);
 }
 
 } // namespace calvora

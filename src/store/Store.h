@@ -5,6 +5,7 @@
 // case, accented letters included, through the NOCASE collation the programs register in place of SQLite's own.
 // This is the only module that speaks to SQLite.
 #include "common/Erreurs.h"
+#include "common/Lu.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -98,10 +99,10 @@ public:
     // The last failure as a French sentence, the engine's own text as a detail.
     // A server that cannot be reached is said as such, whatever statement met it.
     QString derniereErreur() const;
-    // How many reads have failed on this store so far. A read that fails returns no
-    // row, which must not pass for "nothing found": a command compares the count before
-    // and after its reads (see LecturesSurveillees). Failed writes are not counted:
-    // their command reports them.
+    // How many reads have failed on this store so far. Each reader returns its failure
+    // (a Lu), and the count lets a command that made many reads say the failure once
+    // (see LecturesSurveillees and Lectures). Failed writes are not counted: their
+    // command reports them.
     int nombreEchecs() const { return echecs_; }
     // Whether another connection (another workstation) wrote to the store since the
     // last call (on a server: to the visits, the laboratories or the allowances); the
@@ -116,13 +117,15 @@ public:
     static void surAttenteLongue(std::function<void(bool)> signal);
 
     // --- Labo
-    std::vector<LigneLabo> labos();
-    std::optional<LigneLabo> laboParNom(const QString& labo);
-    std::optional<LigneLabo> laboParNum(qint64 num);
-    std::vector<LigneLabo> labosParDelegue(const QString& nom);
+    // Every reader returns the rows or, when the store could not be read, the failure
+    // told in French (messageLectureBase): never an empty result in its place.
+    Lu<std::vector<LigneLabo>> labos();
+    Lu<std::optional<LigneLabo>> laboParNom(const QString& labo);
+    Lu<std::optional<LigneLabo>> laboParNum(qint64 num);
+    Lu<std::vector<LigneLabo>> labosParDelegue(const QString& nom);
     // The representatives' names, one per laboratory in the order of the laboratories
     // (a blank name included), without the rest of the cards.
-    QStringList nomsDelegues();
+    Lu<QStringList> nomsDelegues();
     // New row with Labo = labo and Nom = "Nom_Labo_" + its Num; the Num, or -1.
     // Refused (-1, *nomPris set) when another row has that name, letter case folded:
     // checked under the write lock, so that two workstations adding one name at the
@@ -142,16 +145,16 @@ public:
     Ecriture supprimerLabo(qint64 num, const QString& labo);
 
     // --- Visite (all in stored order)
-    std::vector<LigneVisite> visitesMedecin(const QString& medecin);
-    std::vector<LigneVisite> visitesMois(const QString& medecin, const QString& an, const QString& mois);
+    Lu<std::vector<LigneVisite>> visitesMedecin(const QString& medecin);
+    Lu<std::vector<LigneVisite>> visitesMois(const QString& medecin, const QString& an, const QString& mois);
     // The doctor's visits of a month counted by their Jour text, in that text's order.
-    std::vector<std::pair<QString, int>> compterVisitesParJour(const QString& medecin, const QString& an,
-                                                               const QString& mois);
-    std::vector<LigneVisite> visitesJour(const QString& medecin, const QString& jour, const QString& mois,
-                                         const QString& an);
-    std::vector<LigneVisite> visitesLaboMedecin(const QString& labo, const QString& medecin);
+    Lu<std::vector<std::pair<QString, int>>> compterVisitesParJour(const QString& medecin, const QString& an,
+                                                                   const QString& mois);
+    Lu<std::vector<LigneVisite>> visitesJour(const QString& medecin, const QString& jour, const QString& mois,
+                                             const QString& an);
+    Lu<std::vector<LigneVisite>> visitesLaboMedecin(const QString& labo, const QString& medecin);
     // The doctor's visits whose year, month and day, as numbers, are those of jour.
-    std::vector<LigneVisite> visitesMedecinDuJour(const QString& medecin, const QDate& jour);
+    Lu<std::vector<LigneVisite>> visitesMedecinDuJour(const QString& medecin, const QDate& jour);
     // A visit's date as the engine reads its three texts as numbers ("05" and "5" are 5).
     struct CleDate {
         qint64 an = 0, mois = 0, jour = 0;
@@ -159,14 +162,14 @@ public:
     };
     // The doctor's visits dated before avant, newest first, by whole days: at least
     // nombre rows unless there are no more; the rows of one day in stored order, the
-    // last first. *cles gets each row's date.
-    std::vector<LigneVisite> visitesMedecinAvant(const QString& medecin, const CleDate& avant, int nombre,
-                                                 std::vector<CleDate>* cles);
-    int compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an);
+    // last first. *cles gets each row's date (nothing when the read fails).
+    Lu<std::vector<LigneVisite>> visitesMedecinAvant(const QString& medecin, const CleDate& avant, int nombre,
+                                                     std::vector<CleDate>* cles);
+    Lu<int> compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an);
     qint64 ajouterVisite(const LigneVisite& v);
     // Whether the laboratory already sees the doctor on the visit's day (the time plays
     // no part).
-    bool visiteExiste(const LigneVisite& v);
+    Lu<bool> visiteExiste(const LigneVisite& v);
     // Runs travail under the write lock every workstation's booking takes. The data
     // directory's shared text files (the catalogue, the doctors) are read and written
     // again under it, one workstation at a time, so that no change another made in
@@ -204,37 +207,37 @@ public:
     // --- Passage
     // One row per (labo, medecin) pair, Passage left unset.
     bool ajouterPassages(const std::vector<std::pair<QString, QString>>& paires);
-    std::optional<LignePassage> passage(const QString& labo, const QString& medecin);
+    Lu<std::optional<LignePassage>> passage(const QString& labo, const QString& medecin);
     bool fixerPassage(qint64 num, const QString& valeur);
     // The allowance of the laboratory of row numLabo, under whatever name it has now,
     // for each of these doctors, their Passage rows made where missing; all or nothing,
     // under the write lock. Disparue when that laboratory is gone: no row is made for a
     // name that no laboratory has.
     Ecriture accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur);
-    std::vector<LignePassage> passages();
+    Lu<std::vector<LignePassage>> passages();
 
     // --- Doctors: Visite and Passage rows of the doctor; Produit rows stay.
     bool supprimerMedecin(const QString& medecin);
 
     // --- Produit
-    std::vector<LigneProduit> produits();
+    Lu<std::vector<LigneProduit>> produits();
     qint64 ajouterProduit(const LigneProduit& p);
     // The first row of a laboratory, doctor and day.
-    std::optional<LigneProduit> produitVisite(const QString& labo, const QString& medecin, const QDate& date);
+    Lu<std::optional<LigneProduit>> produitVisite(const QString& labo, const QString& medecin, const QDate& date);
     bool majProduit(qint64 num, const LigneProduit& p);
     bool supprimerProduit(qint64 num);
-    std::vector<LigneProduit> produitsMedecin(const QString& medecin);
+    Lu<std::vector<LigneProduit>> produitsMedecin(const QString& medecin);
     // The doctor's rows dated before avant (all of them when avant is empty), newest
     // first, by whole days: at least nombre rows unless there are no more. Rows whose
     // date is not a date come last, in one block.
-    // *dates gets each row's date as stored.
-    std::vector<LigneProduit> produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
-                                                   QStringList* dates);
-    std::vector<LigneProduit> produitsDelegue(const QString& delegue, const QString& medecin);
-    std::vector<LigneProduit> produitsLabo(const QString& labo, const QString& medecin);
+    // *dates gets each row's date as stored (nothing when the read fails).
+    Lu<std::vector<LigneProduit>> produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
+                                                       QStringList* dates);
+    Lu<std::vector<LigneProduit>> produitsDelegue(const QString& delegue, const QString& medecin);
+    Lu<std::vector<LigneProduit>> produitsLabo(const QString& labo, const QString& medecin);
     // Rows of the doctor whose products hold texte (letter case folded; "%", "_" and
     // "*" are plain characters).
-    std::vector<LigneProduit> chercherProduits(const QString& texte, const QString& medecin);
+    Lu<std::vector<LigneProduit>> chercherProduits(const QString& texte, const QString& medecin);
 
     // Deletes every visit of the year (An equal to the text as given); how many went, -1
     // on failure. On a store file, copieAvant (when given) runs under the purge's write
@@ -243,7 +246,7 @@ public:
     int purgerAnnee(const QString& an, const std::function<bool()>& copieAvant = {});
 
     // --- Whole store
-    QStringList tables();
+    Lu<QStringList> tables();
     // The engine's own check of the file; the empty text when it is sound.
     QString verifierIntegrite();
     // Rebuilds every index from its table: the repair of a store whose only damage is
@@ -253,7 +256,8 @@ public:
     bool nettoyerServeur();
     // A compacted copy of the store at cible (which must not exist).
     bool compacterVers(const QString& cible);
-    qint64 compter(const QString& table);
+    // The rows of a table; -1 when the store has no such table.
+    Lu<qint64> compter(const QString& table);
 
 private:
     explicit Store(sqlite3* db, QString chemin);
@@ -261,10 +265,14 @@ private:
     class Requete;
     // Rows of a table for the SQL that follows the column list ("WHERE ... ORDER BY"),
     // its parameters bound in order.
-    std::vector<LigneLabo> labosOu(const char* suite, std::initializer_list<QString> valeurs);
-    std::vector<LigneVisite> visitesOu(const char* suite, std::initializer_list<QString> valeurs);
-    std::vector<LigneProduit> produitsOu(const char* suite, std::initializer_list<QString> valeurs);
+    Lu<std::vector<LigneLabo>> labosOu(const char* suite, std::initializer_list<QString> valeurs);
+    Lu<std::vector<LigneVisite>> visitesOu(const char* suite, std::initializer_list<QString> valeurs);
+    Lu<std::vector<LigneProduit>> produitsOu(const char* suite, std::initializer_list<QString> valeurs);
     bool executer(const char* sql);
+    // valeur, read since echecsAvant was nombreEchecs(): or the failure, when one of those
+    // reads failed.
+    template <class T>
+    Lu<T> lu(int echecsAvant, T valeur) const;
     // travail run under the write lock on the Labo row num as it is now, when it is
     // still there and (unless nom is null) still named nom.
     Ecriture ecrireLabo(qint64 num, const QString& nom, const std::function<bool(const LigneLabo&)>& travail);

@@ -33,18 +33,20 @@ int main(int argc, char** argv)
     if ((!std::strcmp(argv[2], "delegue") || !std::strcmp(argv[2], "tel")) && argc == 5) {
         const auto l = s->laboParNom(arg(3));
         const ChampLabo champ = !std::strcmp(argv[2], "tel") ? ChampLabo::Tel : ChampLabo::Nom;
-        echecs = l && s->majChampLabo(l->num, champ, arg(4)) ? 0 : 1;
+        echecs = l.ok() && *l && s->majChampLabo((*l)->num, champ, arg(4)) ? 0 : 1;
     } else if (!std::strcmp(argv[2], "produits") && argc == 7) {
         const QDate date = QDate::fromString(arg(5), Qt::ISODate);
         const LigneProduit p{0, arg(4), arg(3), QStringLiteral("VM"), date, arg(6)};
         const bool ok = s->sousVerrou([&] {
             const auto ligne = s->produitVisite(arg(3), arg(4), date);
-            return ligne ? s->majProduit(ligne->num, p) : s->ajouterProduit(p) >= 0;
+            if (!ligne.ok())
+                return false;
+            return *ligne ? s->majProduit((*ligne)->num, p) : s->ajouterProduit(p) >= 0;
         });
         echecs = ok ? 0 : 1;
     } else if (!std::strcmp(argv[2], "renommer") && argc == 5) {
         const auto l = s->laboParNom(arg(3));
-        echecs = l && s->renommerLabo(l->num, l->labo, arg(4)) ? 0 : 1;
+        echecs = l.ok() && *l && s->renommerLabo((*l)->num, (*l)->labo, arg(4)) ? 0 : 1;
     } else if (!std::strcmp(argv[2], "supprimer-medecin")) {
         // As the window removes a doctor: his rows and his line of Medecin.ini together.
         const QString dossier = QFileInfo(arg(1)).absolutePath();
@@ -60,7 +62,7 @@ int main(int argc, char** argv)
                 echecs += s->ajouterLabo(arg(i)) < 0 ? 1 : 0;
             } else {
                 const auto l = s->laboParNom(arg(i));
-                echecs += l && s->supprimerLabo(l->num, l->labo) ? 0 : 1;
+                echecs += l.ok() && *l && s->supprimerLabo((*l)->num, (*l)->labo) ? 0 : 1;
             }
     }
     std::printf("%d\n", echecs);

@@ -39,8 +39,8 @@ protected:
             s_->ajouterLabo(l);
             s_->ajouterPassages({{l, "DUPONT"}, {l, "MARTIN"}});
             if (!passage.isNull()) {
-                s_->fixerPassage(s_->passage(l, "DUPONT")->num, passage);
-                s_->fixerPassage(s_->passage(l, "MARTIN")->num, passage);
+                s_->fixerPassage(s_->passage(l, "DUPONT")->value().num, passage);
+                s_->fixerPassage(s_->passage(l, "MARTIN")->value().num, passage);
             }
         }
         ASSERT_TRUE(ecrireLignes(chemin("Passages  DUPONT.txt"), {" 9  9  9  9  9  9  9 "}));
@@ -197,7 +197,7 @@ TEST_F(Agenda, ModeRendezVousEtSesVerifications)
     QTest::mouseClick(controle<QPushButton>("CmdAnn"), Qt::LeftButton);
     EXPECT_TRUE(controle<QLabel>("LblDateRV")->text().isEmpty());
     controle<QPushButton>("CmdEnr")->click();
-    EXPECT_EQ(s_->compter("Visite"), 0);
+    EXPECT_EQ(*s_->compter("Visite"), 0);
 }
 
 TEST_F(Agenda, ReservationDeBoutEnBout)
@@ -211,7 +211,7 @@ TEST_F(Agenda, ReservationDeBoutEnBout)
     EXPECT_TRUE(script_.messages.empty());
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
-    const auto v = s_->visitesJour("DUPONT", "05", "03", "2014");
+    const auto v = *s_->visitesJour("DUPONT", "05", "03", "2014");
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[1].labo, QStringLiteral("ALPHA"));
     EXPECT_TRUE(v[1].heure.isEmpty());
@@ -235,7 +235,7 @@ TEST_F(Agenda, EnregistrerSansDate)
     controle<QPushButton>("CmdRV")->click();
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucune date n'est fixée !"));
-    EXPECT_EQ(s_->compter("Visite"), 0);
+    EXPECT_EQ(*s_->compter("Visite"), 0);
 }
 
 TEST_F(Agenda, LaboratoireRefuse)
@@ -312,7 +312,7 @@ TEST_F(Agenda, DoublonRefuse)
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("ALPHA a déjà un RV avec DUPONT le  05/03/2014"));
-    EXPECT_EQ(s_->compter("Visite"), 1);
+    EXPECT_EQ(*s_->compter("Visite"), 1);
 }
 
 TEST_F(Agenda, PassagesAtteintsPuisDepasses)
@@ -331,11 +331,11 @@ TEST_F(Agenda, PassagesAtteintsPuisDepasses)
     ASSERT_EQ(script_.messages.size(), 2u);
     EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Les 3 visites accordées à ALPHA pour l'année 2014 ont été atteintes."));
     EXPECT_EQ(script_.messages[1].texte, QStringLiteral("Voulez-vous quand même enregistrer ce RV ?"));
-    EXPECT_EQ(s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 3);
+    EXPECT_EQ(*s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 3);
     script_.oublier();
     script_.reponses = {Reponse::Oui};
     reserver(6);
-    EXPECT_EQ(s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 4);
+    EXPECT_EQ(*s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 4);
     script_.oublier();
     script_.reponses = {Reponse::Non};
     reserver(7);
@@ -365,7 +365,7 @@ TEST_F(Agenda, HeureDuRendezVous)
             enfant<QPushButton>(h, "CmdOK")->click();
         });
         reserver(j);
-        const auto v = s_->visitesJour("DUPONT", QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0')), "03", "2014");
+        const auto v = *s_->visitesJour("DUPONT", QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0')), "03", "2014");
         ASSERT_FALSE(v.empty());
         EXPECT_EQ(v.back().heure, QString::fromUtf8(c.heure)) << c.frappe;
         ++j;
@@ -382,7 +382,7 @@ TEST_F(Agenda, HeureDuRendezVous)
     });
     reserver(12);
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Heure incomplètement précisée !"));
-    EXPECT_TRUE(s_->visitesJour("DUPONT", "12", "03", "2014").at(0).heure.isEmpty());
+    EXPECT_TRUE(s_->visitesJour("DUPONT", "12", "03", "2014")->at(0).heure.isEmpty());
 
     // The menu entry switches the preference and rewrites Vs.ini.
     controle<QAction>("mnuHeure")->trigger();
@@ -440,7 +440,7 @@ TEST_F(Agenda, LeJourChoisiEstCeluiQuiEstEnregistre)
         script_.oublier();
         controle<QPushButton>("CmdEnr")->click();
         EXPECT_EQ(script_.textes(), QStringList{"Aucune date n'est fixée !"});
-        EXPECT_EQ(s_->compter("Visite"), 1);
+        EXPECT_EQ(*s_->compter("Visite"), 1);
     }
     // A click on the month already shown keeps the day, and the save books it there.
     jour(5);
@@ -449,7 +449,7 @@ TEST_F(Agenda, LeJourChoisiEstCeluiQuiEstEnregistre)
     EXPECT_EQ(controle<QLabel>("LblDateRV")->text(), QStringLiteral("05/02/2014"));
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
-    EXPECT_EQ(s_->visitesJour("DUPONT", "05", "02", "2014").size(), 1u);
+    EXPECT_EQ(s_->visitesJour("DUPONT", "05", "02", "2014")->size(), 1u);
 }
 
 TEST_F(Agenda, UneSelectionNeSeVideJamais)
@@ -475,11 +475,11 @@ TEST_F(Agenda, UneSelectionNeSeVideJamais)
     script_.oublier();
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_EQ(script_.textes(), QStringList{"Quel est le laboratoire concerné ?"});
-    EXPECT_EQ(s_->compter("Visite"), 1);
+    EXPECT_EQ(*s_->compter("Visite"), 1);
     script_.oublier();
     doubleCliquer(controle<ListeChoix>("LstRV"), "06/03/2014  (libre)");
     EXPECT_EQ(script_.textes(), QStringList{"Quel est le laboratoire concerné ?"});
-    EXPECT_EQ(s_->compter("Visite"), 1);
+    EXPECT_EQ(*s_->compter("Visite"), 1);
 }
 
 TEST_F(Agenda, ValeursAnciennesDeLAllocationLuesCommeALaSauvegarde)
@@ -490,7 +490,7 @@ TEST_F(Agenda, ValeursAnciennesDeLAllocationLuesCommeALaSauvegarde)
         if (!s_)
             preparer();
         arreter();
-        s_->fixerPassage(s_->passage("ALPHA", "DUPONT")->num, QString::fromUtf8(p));
+        s_->fixerPassage(s_->passage("ALPHA", "DUPONT")->value().num, QString::fromUtf8(p));
         ouvrir();
         controle<QPushButton>("CmdRV")->click();
         jour(5);
@@ -512,7 +512,7 @@ TEST_F(Agenda, LongHistoriqueLuEnDefilant)
                      QString::number(d.year()), ""});
     }
     ASSERT_TRUE(s_->ajouterVisites(v));
-    const QStringList attendu = construireListesMedecin(s_->visitesMedecin("DUPONT"), QDate(2014, 3, 10)).historique;
+    const QStringList attendu = construireListesMedecin(*s_->visitesMedecin("DUPONT"), QDate(2014, 3, 10)).historique;
     ouvrir();
     // The list reads its first lines when it lays itself out.
     QApplication::processEvents();
@@ -644,7 +644,7 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
     for (const char* l : {"L0", "M0"}) {
         s_->ajouterLabo(l);
         s_->ajouterPassages({{l, "DUPONT"}});
-        s_->fixerPassage(s_->passage(l, "DUPONT")->num, "10");
+        s_->fixerPassage(s_->passage(l, "DUPONT")->value().num, "10");
     }
     visite("ALPHA", "10", "03", "2014");
     ouvrir("M0");
@@ -730,7 +730,7 @@ TEST_F(Agenda, UnRendezVousPourUnLaboratoireOuUnMedecinPartiAilleurs)
                   QStringLiteral("Le laboratoire ALPHA ou le médecin DUPONT a été supprimé ou renommé sur un autre "
                                  "poste : le rendez-vous n'a pas été enregistré.\n\nLes listes vont être mises à "
                                  "jour ; choisissez de nouveau le laboratoire et le médecin."));
-        EXPECT_EQ(s_->compter("Visite"), 0);
+        EXPECT_EQ(*s_->compter("Visite"), 0);
         EXPECT_FALSE(lignes(controle<ListeChoix>(c.liste)).contains(c.ligneDisparue));
     }
 }
@@ -777,11 +777,11 @@ TEST_F(Agenda, SuppressionDUnRendezVous)
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Supprimer le rendez vous du 17/03/2014  (09H00) avec DUPONT ?   "));
     EXPECT_EQ(script_.dernier().defaut, Reponse::Non);
-    EXPECT_EQ(s_->compter("Visite"), 3);
+    EXPECT_EQ(*s_->compter("Visite"), 3);
 
     script_.reponses = {Reponse::Oui};
     emit controle<ListeChoix>("LstRV")->itemDoubleClicked(controle<ListeChoix>("LstRV")->item(1));
-    EXPECT_EQ(s_->compter("Visite"), 2);
+    EXPECT_EQ(*s_->compter("Visite"), 2);
     EXPECT_EQ(compte(5), QStringLiteral("1    labo(s)"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), (QStringList{"17/03/2014  (09H00)", "05/03/2014  (libre)"}));
 
@@ -864,7 +864,7 @@ TEST_F(Agenda, ApercuSuitLesChangementsFaitsIci)
     doubleCliquer(controle<ListeChoix>("LstLabo"), "  BETA");
     EXPECT_EQ(apercu(), (QStringList{"  ", "  17    OMEGA"}));
     EXPECT_EQ(controle<QLabel>("LblListe")->text(), QStringLiteral("Mars 2014 :  1  Laboratoire(s)"));
-    EXPECT_EQ(s_->compter("Visite"), 1);
+    EXPECT_EQ(*s_->compter("Visite"), 1);
 }
 
 // The overview opened on a shown window draws its list once, and opened again it does
@@ -1040,7 +1040,7 @@ TEST_F(Agenda, VisitesAuxDatesInhabituellesListeesEtSupprimables)
         EXPECT_EQ(script_.messages[0].icone, Icone::Question);
         EXPECT_FALSE(lignes(controle<ListeChoix>("LstRV")).contains(QString::fromUtf8(ligne)));
     }
-    EXPECT_EQ(s_->compter("Visite"), 0);
+    EXPECT_EQ(*s_->compter("Visite"), 0);
 }
 
 } // namespace calvora::test

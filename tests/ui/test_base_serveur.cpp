@@ -41,7 +41,7 @@ protected:
         for (const char* l : {"ALPHA", "BETA"}) {
             s_->ajouterLabo(l);
             s_->ajouterPassages({{l, "DUPONT"}, {l, "MARTIN"}});
-            s_->fixerPassage(s_->passage(l, "DUPONT")->num, "1");
+            s_->fixerPassage(s_->passage(l, "DUPONT")->value().num, "1");
         }
         s_->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2012", ""});
     }
@@ -67,7 +67,7 @@ TEST_F(BaseServeur, LaPratiqueTravailleSurLeServeur)
     jour(5);
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
-    ASSERT_EQ(s_->visitesJour("dupont", "05", "03", "2014").size(), 1u);
+    ASSERT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
     EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 4)->text(), QStringLiteral("1    labo(s)"));
     // The allowance of one visit a year is spent, as the server counts it.
     script_.reponses = {Reponse::Non};
@@ -76,7 +76,7 @@ TEST_F(BaseServeur, LaPratiqueTravailleSurLeServeur)
     ASSERT_EQ(script_.messages.size(), 2u);
     EXPECT_EQ(script_.messages[0].texte,
               QStringLiteral("Les 1 visites accordées à ALPHA pour l'année 2014 ont été atteintes."));
-    EXPECT_EQ(s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 1);
+    EXPECT_EQ(*s_->compterVisitesLaboMedecinAn("ALPHA", "DUPONT", "2014"), 1);
 }
 
 // The commands that concern the store file say plainly what they do on a server; the
@@ -100,7 +100,7 @@ TEST_F(BaseServeur, MaintenanceSurLeServeur)
     ASSERT_EQ(script_.messages.size(), 3u) << script_.textes().join("|").toStdString();
     EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("n'en fait pas de copie avant la purge")));
     EXPECT_EQ(script_.messages[2].texte, QStringLiteral("Il est conseillé de réparer et compacter la base de données."));
-    EXPECT_EQ(s_->compter("Visite"), 0);
+    EXPECT_EQ(*s_->compter("Visite"), 0);
 
     script_.oublier();
     controle<QAction>("mnuServeur")->trigger();
@@ -144,7 +144,7 @@ TEST_F(BaseServeur, UneConnexionCoupeeParLeServeurEstRefaite)
     couper();
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
-    EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014").size(), 1u);
+    EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
 }
 
 // The server stops while the window is open: each command that reads says, in French,
@@ -189,7 +189,7 @@ TEST_F(BaseServeur, UnServeurArreteEstSignaleEtLaFenetreReprend)
     jour(5);
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
-    EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014").size(), 1u);
+    EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
 }
 
 // Another workstation (another process) books on the server while this window is open:
@@ -199,7 +199,7 @@ TEST_F(BaseServeur, LesReservationsDUnAutrePosteSAffichent)
     for (const char* l : {"L0", "M0"}) {
         s_->ajouterLabo(l);
         s_->ajouterPassages({{l, "DUPONT"}});
-        s_->fixerPassage(s_->passage(l, "DUPONT")->num, "10");
+        s_->fixerPassage(s_->passage(l, "DUPONT")->value().num, "10");
     }
     ASSERT_TRUE(demarrer());
     f_->show();
@@ -243,7 +243,7 @@ TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
     // An allowance set on another connection.
     auto* passage = controle<QLabel>("LblPass");
     ASSERT_EQ(passage->text(), QStringLiteral("1"));
-    ASSERT_TRUE(s_->fixerPassage(s_->passage("BETA", "DUPONT")->num, "5"));
+    ASSERT_TRUE(s_->fixerPassage(s_->passage("BETA", "DUPONT")->value().num, "5"));
     for (int i = 0; i < 100 && passage->text() != QStringLiteral("5"); ++i)
         laisserVeiller();
     EXPECT_EQ(passage->text(), QStringLiteral("5"));
@@ -261,7 +261,7 @@ TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
     EXPECT_EQ(liste->selectedItems().first()->text(), QStringLiteral("  OMEGA"));
     EXPECT_EQ(notes->toPlainText(), QStringLiteral("rappeler"));
     QTest::keyClick(notes, Qt::Key_Tab);
-    EXPECT_EQ(s_->laboParNom("OMEGA")->laboratoire, QStringLiteral("rappeler"));
+    EXPECT_EQ(s_->laboParNom("OMEGA")->value().laboratoire, QStringLiteral("rappeler"));
     EXPECT_EQ(passage->text(), QStringLiteral("5"));
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
 }
@@ -288,7 +288,7 @@ TEST_F(BaseServeur, LaCopieDesFichiersPasseAuDossierCopie)
     EXPECT_EQ(*lireLignes(chemin("partage/Medecin.ini")),
               (QStringList{"Dupont", "Martin", "Durand"}));
     EXPECT_EQ(*lireLignes(chemin("Medecin.ini")), (QStringList{"Dupont", "Martin"}));
-    EXPECT_EQ(s_->passages().size(), 6u);
+    EXPECT_EQ(s_->passages()->size(), 6u);
 }
 
 // A Serveur.cfg that cannot be used stops the start with what to do, and never falls

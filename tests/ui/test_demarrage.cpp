@@ -412,12 +412,12 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
     EXPECT_FALSE(QFile::exists(chemin("Quarvel.mdb.maj")));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), QStringList{"  ALPHA"});
     // Rows are numbered again; the placeholder text keeps the old number.
-    const auto alpha = f_->base()->laboParNom("ALPHA");
+    const auto alpha = *f_->base()->laboParNom("ALPHA");
     EXPECT_EQ(alpha->num, 1);
     EXPECT_EQ(alpha->nom, QStringLiteral("Nom_Labo_2"));
-    EXPECT_EQ(f_->base()->visitesJour("DUPONT", "05", "03", "2014").at(0).heure, QStringLiteral("10H00"));
-    EXPECT_TRUE(f_->base()->passage("ALPHA", "DUPONT"));
-    EXPECT_EQ(f_->base()->produits().at(0).date, QDate(2014, 3, 5));
+    EXPECT_EQ(f_->base()->visitesJour("DUPONT", "05", "03", "2014")->at(0).heure, QStringLiteral("10H00"));
+    EXPECT_TRUE(*f_->base()->passage("ALPHA", "DUPONT"));
+    EXPECT_EQ(f_->base()->produits()->at(0).date, QDate(2014, 3, 5));
 
     // A second release: the previous store becomes the old one.
     arreter();
@@ -426,7 +426,7 @@ TEST_F(Demarrage, NouvelleVersionSurUneInstallationExistante)
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(script_.messages.size(), 3u);
     auto ancienne = base("Ancien_Quarvel.mdb");
-    EXPECT_EQ(ancienne->laboParNom("ALPHA")->num, 1);
+    EXPECT_EQ(ancienne->laboParNom("ALPHA")->value().num, 1);
 }
 
 // The shipped store that cannot take its place (here a dangling link named Quarvel.mdb
@@ -479,7 +479,7 @@ TEST_F(Demarrage, MiseAJourDesDonneesSurUnAutreRepertoire)
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), QStringList{"  PARTAGE"});
     const auto noms = [&](const QString& fichier) {
         QStringList r;
-        for (const LigneLabo& l : base(fichier)->labos())
+        for (const LigneLabo& l : *base(fichier)->labos())
             r << l.labo;
         return r;
     };
@@ -745,7 +745,7 @@ TEST_F(Demarrage, BaseAccessConvertieAuDemarrage)
         }
         // The window works on it: the doctor's laboratories and visits are there.
         EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), 12);
-        EXPECT_EQ(f_->base()->compter("Visite"), 36);
+        EXPECT_EQ(*f_->base()->compter("Visite"), 36);
         arreter();
         script_.oublier();
         ASSERT_TRUE(demarrer());

@@ -66,7 +66,7 @@ TEST_P(EcrituresRefusees, UnMessageCritiqueEtRienDeChange)
         for (const char* l : {"ALPHA", "BETA"}) {
             s->ajouterLabo(l);
             s->ajouterPassages({{l, "DUPONT"}});
-            s->fixerPassage(s->passage(l, "DUPONT")->num, "4");
+            s->fixerPassage(s->passage(l, "DUPONT")->value().num, "4");
         }
         s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
     }

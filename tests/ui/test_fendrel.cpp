@@ -106,11 +106,11 @@ TEST_F(Fendrel, ReparerEtCompacter)
     EXPECT_EQ(QFileInfo(chemin("ancien_Quarvel.mdb")).size(), avant);
     auto s = base(kBase);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->compter("Labo"), 5);
-    EXPECT_TRUE(s->laboParNom("labo 49"));
+    EXPECT_EQ(*s->compter("Labo"), 5);
+    EXPECT_TRUE(*s->laboParNom("labo 49"));
     auto ancienne = base("ancien_Quarvel.mdb");
     ASSERT_TRUE(ancienne);
-    EXPECT_EQ(ancienne->compter("Labo"), 5);
+    EXPECT_EQ(*ancienne->compter("Labo"), 5);
 }
 
 namespace {
@@ -191,8 +191,8 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
             auto s = base(kBase);
             ASSERT_TRUE(s);
             EXPECT_EQ(s->verifierIntegrite(), QString());
-            EXPECT_EQ(s->compter("Visite"), 40);
-            EXPECT_EQ(s->visitesLaboMedecin("LABO 17", "DUPONT").size(), 1u);
+            EXPECT_EQ(*s->compter("Visite"), 40);
+            EXPECT_EQ(s->visitesLaboMedecin("LABO 17", "DUPONT")->size(), 1u);
         } else {
             EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Echec"));
             EXPECT_EQ(m.icone, Icone::Critique);

@@ -33,7 +33,7 @@ protected:
             for (const QString& m : medecins) {
                 s->ajouterPassages({{l, m.toUpper()}});
                 if (!passage.isNull())
-                    s->fixerPassage(s->passage(l, m)->num, passage);
+                    s->fixerPassage(s->passage(l, m)->value().num, passage);
             }
         }
     }
@@ -76,12 +76,12 @@ TEST_F(Laboratoires, AjoutAvecDelegueProvisoireEtPassagesParMedecin)
     EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Ajouter laboratoire"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  BETA"}));
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
-    const auto l = f_->base()->laboParNom("ALPHA");
+    const auto l = *f_->base()->laboParNom("ALPHA");
     ASSERT_TRUE(l);
     EXPECT_EQ(l->nom, QStringLiteral("Nom_Labo_%1").arg(l->num));
     EXPECT_TRUE(entrees(controle<QComboBox>("CboDs")).contains(QStringLiteral("  Nom_Labo_%1").arg(l->num)));
-    EXPECT_TRUE(f_->base()->passage("ALPHA", "DUPONT"));
-    EXPECT_TRUE(f_->base()->passage("ALPHA", "MARTIN"));
+    EXPECT_TRUE(*f_->base()->passage("ALPHA", "DUPONT"));
+    EXPECT_TRUE(*f_->base()->passage("ALPHA", "MARTIN"));
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
     EXPECT_EQ(controle<QLineEdit>("TextVM_0")->text(), l->nom);
     EXPECT_EQ(controle<QLineEdit>("TextVM_0")->selectedText(), l->nom);
@@ -102,7 +102,7 @@ TEST_F(Laboratoires, AjoutRefuseUnNomDejaPresent)
         EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Nom déjà présent dans la liste !"));
         EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     }
-    EXPECT_EQ(f_->base()->compter("Labo"), 1);
+    EXPECT_EQ(*f_->base()->compter("Labo"), 1);
     EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), 1);
     script_.saisiesAFaire = {std::nullopt};
     controle<QToolButton>("menu_1")->click();
@@ -132,14 +132,14 @@ TEST_F(Laboratoires, AjoutRefuseUnNomEnregistreDansUneAutreCasse)
             EXPECT_TRUE(script_.messages.empty());
             ++n;
         }
-        EXPECT_EQ(f_->base()->compter("Labo"), n);
+        EXPECT_EQ(*f_->base()->compter("Labo"), n);
         EXPECT_EQ(controle<ListeChoix>("LstLabo")->count(), n);
     }
     // Deleting one name removes that one only.
     script_.oublier();
     script_.reponses = {Reponse::Oui};
     doubleCliquer(controle<ListeChoix>("LstLabo"), "  beta");
-    EXPECT_EQ(f_->base()->compter("Labo"), n - 1);
+    EXPECT_EQ(*f_->base()->compter("Labo"), n - 1);
 }
 
 TEST_F(Laboratoires, NomsAvecGuillemetsEtAccents)
@@ -149,7 +149,7 @@ TEST_F(Laboratoires, NomsAvecGuillemetsEtAccents)
     script_.saisiesAFaire = {QStringLiteral("l\"oréal 100%_*")};
     controle<QToolButton>("menu_1")->click();
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("L\"ORÉAL 100%_*"));
-    EXPECT_TRUE(f_->base()->laboParNom(QStringLiteral("l\"oréal 100%_*")));
+    EXPECT_TRUE(*f_->base()->laboParNom(QStringLiteral("l\"oréal 100%_*")));
     EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("L\"ORÉAL 100%_*"));
 }
 
@@ -177,14 +177,14 @@ TEST_F(Laboratoires, RenommerDansLesTablesSaufLesProduits)
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  gamma", "  OMEGA"}));
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("OMEGA"));
     EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("OMEGA"));
-    EXPECT_EQ(f_->base()->visitesLaboMedecin("OMEGA", "DUPONT").size(), 1u);
-    EXPECT_EQ(f_->base()->compter("Labo"), 3);
-    EXPECT_FALSE(f_->base()->laboParNom("BETA"));
-    EXPECT_EQ(f_->base()->produits().front().labo, QStringLiteral("BETA"));
+    EXPECT_EQ(f_->base()->visitesLaboMedecin("OMEGA", "DUPONT")->size(), 1u);
+    EXPECT_EQ(*f_->base()->compter("Labo"), 3);
+    EXPECT_FALSE(*f_->base()->laboParNom("BETA"));
+    EXPECT_EQ(f_->base()->produits()->front().labo, QStringLiteral("BETA"));
     // A safety copy was made first, holding the laboratory under its old name.
     const QStringList copies = sauvegardes(dossier_->path());
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(Store::ouvrir(copies.first())->laboParNom("BETA"));
+    EXPECT_TRUE(*Store::ouvrir(copies.first())->laboParNom("BETA"));
     verifierParite();
 }
 
@@ -211,9 +211,9 @@ TEST_F(Laboratoires, RenommerSousUnNomPrisEstRefuse)
         EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  BETA", "  ÉTIENNE", "  gamma"}));
         EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
     }
-    EXPECT_EQ(f_->base()->visitesLaboMedecin("BETA", "DUPONT").size(), 1u);
-    EXPECT_EQ(f_->base()->visitesLaboMedecin("ALPHA", "DUPONT").size(), 1u);
-    EXPECT_EQ(f_->base()->compter("Labo"), 4);
+    EXPECT_EQ(f_->base()->visitesLaboMedecin("BETA", "DUPONT")->size(), 1u);
+    EXPECT_EQ(f_->base()->visitesLaboMedecin("ALPHA", "DUPONT")->size(), 1u);
+    EXPECT_EQ(*f_->base()->compter("Labo"), 4);
     EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
     verifierParite();
 }
@@ -251,10 +251,10 @@ TEST_F(Laboratoires, SuppressionParDoubleClic)
     doubleCliquer(controle<ListeChoix>("LstLabo"), "  BETA");
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  ALPHA", "  GAMMA"}));
     EXPECT_FALSE(f_->laboChoisi());
-    EXPECT_FALSE(f_->base()->laboParNom("BETA"));
-    EXPECT_FALSE(f_->base()->passage("BETA", "DUPONT"));
-    EXPECT_EQ(f_->base()->compter("Visite"), 1);
-    EXPECT_EQ(f_->base()->compter("Produit"), 1);
+    EXPECT_FALSE(*f_->base()->laboParNom("BETA"));
+    EXPECT_FALSE(*f_->base()->passage("BETA", "DUPONT"));
+    EXPECT_EQ(*f_->base()->compter("Visite"), 1);
+    EXPECT_EQ(*f_->base()->compter("Produit"), 1);
     EXPECT_EQ(entrees(controle<QComboBox>("CboDs")).size(), 3);
     EXPECT_EQ(controle<QComboBox>("CboDs")->currentIndex(), -1);
     EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\n"));
@@ -295,9 +295,9 @@ TEST_F(Laboratoires, RechercheParDelegue)
     preparer({"Dupont"}, {"ALPHA", "BETA"});
     {
         auto s = base(kBase);
-        s->majChampLabo(s->laboParNom("BETA")->num, ChampLabo::Nom, "Jean Durand");
+        s->majChampLabo(s->laboParNom("BETA")->value().num, ChampLabo::Nom, "Jean Durand");
         // An older store's name with blanks around it is found all the same.
-        s->majChampLabo(s->laboParNom("ALPHA")->num, ChampLabo::Nom, " Zoé Abel  ");
+        s->majChampLabo(s->laboParNom("ALPHA")->value().num, ChampLabo::Nom, " Zoé Abel  ");
     }
     ASSERT_TRUE(demarrer());
     // With the keyboard: the arrows choose the line, Return gives its laboratory.
@@ -332,6 +332,34 @@ TEST_F(Laboratoires, RechercheParDelegue)
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
 }
 
+// The representatives' names cannot be read (another workstation holds the store past
+// the wait for its lock): the failure is said, and no search window opens on an empty
+// list that would say there is no representative.
+TEST_F(Laboratoires, RechercheParDelegueSansLecturePossible)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    ASSERT_TRUE(demarrer());
+    Store::reglerAttenteMaximale(300);
+    const auto poste = autrePosteVerrouille();
+    bool fenetreOuverte = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget())) {
+            fenetreOuverte = true;
+            dm->reject();
+        }
+    });
+    controle<QToolButton>("CmdRL_VM")->click();
+    QCoreApplication::processEvents();
+    poste->kill();
+    poste->waitForFinished();
+    Store::reglerAttenteMaximale(10000);
+    EXPECT_FALSE(fenetreOuverte);
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")));
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("occupée par un autre poste")));
+}
+
 TEST_F(Laboratoires, NombreDePassagesAnnuels)
 {
     preparer({"Dupont", "Martin"}, {"ALPHA", "BETA"});
@@ -355,7 +383,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     EXPECT_EQ(script_.derniereSaisie().titre, QStringLiteral("  ALPHA"));
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("0"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("6"));
-    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->passage, QStringLiteral("6"));
+    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->value().passage, QStringLiteral("6"));
 
     choisirLabo("BETA");
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
@@ -372,7 +400,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     controle<QToolButton>("CmdPassage")->click();
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("6"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
-    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->passage, QStringLiteral("0"));
+    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->value().passage, QStringLiteral("0"));
 
     // Only a whole number reaches the store; a refused answer is asked again.
     script_.oublier();
@@ -389,7 +417,7 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
         EXPECT_TRUE(m.texte.startsWith(QStringLiteral("Le nombre de passages doit être un nombre entier de 0 à 32767")));
     }
     EXPECT_EQ(script_.saisies[1].defaut, QStringLiteral("abc"));
-    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->passage, QStringLiteral("7"));
+    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->value().passage, QStringLiteral("7"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("7"));
 }
 
@@ -409,7 +437,7 @@ TEST_F(Laboratoires, NombreDePassagesPourTousLesMedecins)
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("Accorder aussi 4 visite(s) par an à ALPHA pour chacun des autres médecins ?"));
     for (const char* m : {"DUPONT", "MARTIN", "BERNARD"})
-        EXPECT_EQ(f_->base()->passage("ALPHA", m).value().passage, QStringLiteral("4")) << m;
+        EXPECT_EQ(f_->base()->passage("ALPHA", m)->value().passage, QStringLiteral("4")) << m;
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("4"));
 }
 
@@ -423,7 +451,7 @@ TEST_F(Laboratoires, PassageSansLigneEstRecree)
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
     script_.saisiesAFaire = {QStringLiteral("3")};
     controle<QToolButton>("CmdPassage")->click();
-    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->passage, QStringLiteral("3"));
+    EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->value().passage, QStringLiteral("3"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("3"));
 }
 
@@ -438,17 +466,17 @@ TEST_F(Laboratoires, FicheEcriteEnQuittantLesChampsEtEnChangeantDeLabo)
         controle<QLineEdit>("TxtTel_1")->setText(QString::fromUtf8(t.saisie));
         quitter(controle<QLineEdit>("TxtTel_1"));
         EXPECT_EQ(controle<QLineEdit>("TxtTel_1")->text(), QString::fromUtf8(t.attendu));
-        EXPECT_EQ(f_->base()->laboParNom("ALPHA")->tel, QString::fromUtf8(t.attendu));
+        EXPECT_EQ(f_->base()->laboParNom("ALPHA")->value().tel, QString::fromUtf8(t.attendu));
     }
     controle<QLineEdit>("TxtTel_2")->setText("0612345678");
     quitter(controle<QLineEdit>("TxtTel_2"));
-    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->telP, QStringLiteral("06 12 34 56 78"));
+    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->value().telP, QStringLiteral("06 12 34 56 78"));
 
     // Notes typed without leaving the box reach the store when another laboratory comes.
     controle<QPlainTextEdit>("Text5")->setPlainText("Rappeler\nen mai");
     controle<QLineEdit>("TextVM_4")->setText("contact@alpha.fr");
     choisirLabo("BETA");
-    const auto alpha = f_->base()->laboParNom("ALPHA");
+    const auto alpha = *f_->base()->laboParNom("ALPHA");
     EXPECT_EQ(alpha->laboratoire, QStringLiteral("Rappeler\nen mai"));
     EXPECT_EQ(alpha->email, QStringLiteral("contact@alpha.fr"));
     EXPECT_TRUE(controle<QPlainTextEdit>("Text5")->toPlainText().isEmpty());
@@ -459,7 +487,7 @@ TEST_F(Laboratoires, FicheEcriteEnQuittantLesChampsEtEnChangeantDeLabo)
     controle<QPlainTextEdit>("Text4")->setPlainText("1 rue de la Paix");
     arreter();
     auto s = base(kBase);
-    EXPECT_EQ(s->laboParNom("ALPHA")->adresse, QStringLiteral("1 rue de la Paix"));
+    EXPECT_EQ(s->laboParNom("ALPHA")->value().adresse, QStringLiteral("1 rue de la Paix"));
 }
 
 TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
@@ -467,7 +495,7 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     preparer({"Dupont"}, {"ALPHA", "BETA"});
     {
         auto s = base(kBase);
-        const qint64 alpha = s->laboParNom("ALPHA")->num;
+        const qint64 alpha = s->laboParNom("ALPHA")->value().num;
         s->majChampLabo(alpha, ChampLabo::Adresse, "1 rue de la Paix\r\n75002 Paris");
         s->majChampLabo(alpha, ChampLabo::Laboratoire, "Notes\r\n");
         s->majChampLabo(alpha, ChampLabo::Tel, "0123");
@@ -480,7 +508,7 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     choisirLabo("ALPHA");
     arreter();
     {
-        const auto a = base(kBase)->laboParNom("ALPHA");
+        const auto a = *base(kBase)->laboParNom("ALPHA");
         EXPECT_EQ(a->adresse, QStringLiteral("1 rue de la Paix\r\n75002 Paris"));
         EXPECT_EQ(a->laboratoire, QStringLiteral("Notes\r\n"));
         EXPECT_EQ(a->tel, QStringLiteral("0123"));
@@ -492,7 +520,7 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     entrer(controle<QLineEdit>("TextVM_0"));
     controle<QLineEdit>("TextVM_0")->setText(" Jean Durand ");
     quitter(controle<QLineEdit>("TextVM_0"));
-    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->nom, QStringLiteral("Jean Durand"));
+    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->value().nom, QStringLiteral("Jean Durand"));
     EXPECT_TRUE(entrees(controle<QComboBox>("CboDs")).contains(QStringLiteral("  Jean Durand")));
 
     // "Voir" left pressed does not show the next laboratory's password.
@@ -510,7 +538,7 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     QTest::keyClicks(controle<QLineEdit>("TxtTel_1"), "0611223344");
     QTest::mouseClick(controle<QToolButton>("menu_3"), Qt::LeftButton);
     f_.reset();
-    EXPECT_EQ(base(kBase)->laboParNom("ALPHA").value().tel, QStringLiteral("06 11 22 33 44"));
+    EXPECT_EQ(base(kBase)->laboParNom("ALPHA")->value().tel, QStringLiteral("06 11 22 33 44"));
 }
 
 TEST_F(Laboratoires, LonguesDonneesNElargissentPasLaFenetre)
@@ -519,8 +547,8 @@ TEST_F(Laboratoires, LonguesDonneesNElargissentPasLaFenetre)
     preparer({"Dupont"}, {"ALPHA", longNom});
     {
         auto s = base(kBase);
-        s->fixerPassage(s->passage(longNom, "DUPONT")->num, QString(120, QLatin1Char('9')));
-        s->majChampLabo(s->laboParNom(longNom)->num, ChampLabo::Nom, QString(140, QLatin1Char('N')));
+        s->fixerPassage(s->passage(longNom, "DUPONT")->value().num, QString(120, QLatin1Char('9')));
+        s->majChampLabo(s->laboParNom(longNom)->value().num, ChampLabo::Nom, QString(140, QLatin1Char('N')));
     }
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
@@ -557,11 +585,11 @@ TEST_F(Laboratoires, PrefixeDuSiteWeb)
     EXPECT_EQ(controle<QLineEdit>("TextVM_1")->cursorPosition(), 11);
     quitter(controle<QLineEdit>("TextVM_1"));
     EXPECT_TRUE(controle<QLineEdit>("TextVM_1")->text().isEmpty());
-    EXPECT_TRUE(f_->base()->laboParNom("ALPHA")->url.isEmpty());
+    EXPECT_TRUE(f_->base()->laboParNom("ALPHA")->value().url.isEmpty());
     QTest::mouseClick(controle<QLineEdit>("TextVM_1"), Qt::LeftButton);
     controle<QLineEdit>("TextVM_1")->setText(controle<QLineEdit>("TextVM_1")->text() + "alpha.fr");
     quitter(controle<QLineEdit>("TextVM_1"));
-    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->url, QStringLiteral("http://www.alpha.fr"));
+    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->value().url, QStringLiteral("http://www.alpha.fr"));
 }
 
 TEST_F(Laboratoires, CopieDesIdentifiantsParClicDroit)
@@ -606,7 +634,7 @@ TEST_F(Laboratoires, NomDuDelegueSuiviDansLesDeuxBoites)
     EXPECT_EQ(entrees(controle<QComboBox>("CboDs")).first(), QStringLiteral("  Albert Zola"));
     EXPECT_EQ(entrees(controle<QComboBox>("CboDs")), entrees(controle<QComboBox>("CboDh")));
     EXPECT_EQ(controle<QComboBox>("CboDh")->currentIndex(), -1);
-    EXPECT_EQ(f_->base()->laboParNom("BETA")->nom, QStringLiteral("Albert Zola"));
+    EXPECT_EQ(f_->base()->laboParNom("BETA")->value().nom, QStringLiteral("Albert Zola"));
 }
 
 TEST_F(Laboratoires, CourrielEtSiteConfiesAuBureau)
@@ -716,7 +744,7 @@ TEST_F(Laboratoires, LesLaboratoiresDUnAutrePosteSuivent)
     ASSERT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("3"));
     {
         auto s = base(kBase);
-        ASSERT_TRUE(s->fixerPassage(s->passage("BETA", "DUPONT")->num, "7"));
+        ASSERT_TRUE(s->fixerPassage(s->passage("BETA", "DUPONT")->value().num, "7"));
     }
     laisserVeiller();
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("7"));
@@ -759,7 +787,7 @@ TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
         SCOPED_TRACE(c.labo);
         script_.oublier();
         choisirLabo(c.labo);
-        const qint64 num = f_->base()->laboParNom(c.labo)->num;
+        const qint64 num = f_->base()->laboParNom(c.labo)->value().num;
         auto* boite = controle<QWidget>(c.boite);
         QTest::mouseClick(boite, Qt::LeftButton);
         ASSERT_TRUE(boite->hasFocus());
@@ -774,7 +802,7 @@ TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
         // The user leaves the box for another (a real change of focus).
         QTest::keyClick(boite, Qt::Key_Tab);
         EXPECT_FALSE(boite->hasFocus());
-        const auto ligne = f_->base()->laboParNum(num);
+        const auto ligne = *f_->base()->laboParNum(num);
         if (apres.isEmpty()) {
             EXPECT_FALSE(ligne);
             EXPECT_EQ(script_.textes(),
@@ -790,7 +818,7 @@ TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
         EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
     }
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  BETA", "  GAMMA", "  OMEGA"}));
-    EXPECT_EQ(f_->base()->compter("Labo"), 3);
+    EXPECT_EQ(*f_->base()->compter("Labo"), 3);
     verifierParite();
 }
 
@@ -829,7 +857,7 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
         const QString ailleurs = l + QStringLiteral(" BIS");
         SCOPED_TRACE(c.labo);
         choisirLabo(l);
-        const qint64 num = f_->base()->laboParNom(l)->num;
+        const qint64 num = f_->base()->laboParNom(l)->value().num;
         script_.oublier();
         if (c.supprimeAilleurs)
             ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {l}), QStringLiteral("0"));
@@ -864,20 +892,20 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
         EXPECT_EQ(script_.textes().filter(QStringLiteral("autre poste")).join(" | "), attendu);
         // Nothing under a name no laboratory has; the row, when it is still there, as
         // the command left it.
-        EXPECT_FALSE(f_->base()->passage(l, "DUPONT"));
-        EXPECT_FALSE(f_->base()->laboParNom(QStringLiteral("NOUVEAU")));
+        EXPECT_FALSE(*f_->base()->passage(l, "DUPONT"));
+        EXPECT_FALSE(*f_->base()->laboParNom(QStringLiteral("NOUVEAU")));
         EXPECT_FALSE(lignes(controle<ListeChoix>("LstLabo")).contains(QStringLiteral("  ") + l));
-        const auto ligne = f_->base()->laboParNom(ailleurs);
+        const auto ligne = *f_->base()->laboParNom(ailleurs);
         EXPECT_EQ(bool(ligne), !c.supprimeAilleurs);
         if (!ligne)
             continue;
         EXPECT_EQ(ligne->num, num);
         EXPECT_TRUE(lignes(controle<ListeChoix>("LstLabo")).contains(QStringLiteral("  ") + ailleurs));
-        EXPECT_EQ(f_->base()->passage(ailleurs, "DUPONT")->passage,
+        EXPECT_EQ(f_->base()->passage(ailleurs, "DUPONT")->value().passage,
                   c.commande == Commande::Passages ? QStringLiteral("5") : QStringLiteral("3"));
         EXPECT_EQ(ligne->email, c.commande == Commande::Fiche ? QStringLiteral("vm@labo.fr") : QString());
     }
-    EXPECT_EQ(f_->base()->compter("Labo"), 4);
+    EXPECT_EQ(*f_->base()->compter("Labo"), 4);
     verifierParite();
 }
 

@@ -61,15 +61,15 @@ TEST_F(Maintenance, PurgeDUneAnnee)
     script_.oublier();
     script_.reponses = {Reponse::Non};
     controle<QAction>("mnuPurger")->trigger();
-    EXPECT_EQ(f_->base()->compter("Visite"), 3);
+    EXPECT_EQ(*f_->base()->compter("Visite"), 3);
 
     script_.oublier();
     script_.reponses = {Reponse::Oui};
     controle<QAction>("mnuPurger")->trigger();
     EXPECT_EQ(script_.textes(),
               (QStringList{"Purger l'année 2012 ? ", "Il est conseillé de réparer et compacter la base de données."}));
-    EXPECT_EQ(f_->base()->compter("Visite"), 1);
-    EXPECT_EQ(f_->base()->compter("Produit"), 1);
+    EXPECT_EQ(*f_->base()->compter("Visite"), 1);
+    EXPECT_EQ(*f_->base()->compter("Produit"), 1);
 }
 
 // A purge whose safety copy cannot be made (here the copies' folder cannot be created)
@@ -89,7 +89,7 @@ TEST_F(Maintenance, PurgeSansCopieDeSecuriteNEffaceRien)
     EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("La copie de sécurité de la base n'a pas pu être faite")))
         << script_.dernier().texte.toStdString();
     EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("La commande n'a pas été exécutée")));
-    EXPECT_EQ(f_->base()->compter("Visite"), 3);
+    EXPECT_EQ(*f_->base()->compter("Visite"), 3);
 }
 
 TEST_F(Maintenance, LancementDeLOutilDeReparation)
@@ -136,7 +136,7 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin("partage/Calvora/Quarvel.mdb"));
     EXPECT_EQ(f_->repertoireDonnees(), chemin("partage/Calvora"));
-    EXPECT_EQ(f_->base()->compter("Visite"), 3);
+    EXPECT_EQ(*f_->base()->compter("Visite"), 3);
     // It holds that store as a started program does: a repair from another workstation
     // waits instead of replacing the file under it.
     {
@@ -145,7 +145,7 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
         ASSERT_TRUE(reparation.waitForFinished(30000));
         EXPECT_EQ(reparation.exitCode(), 1);
         f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""});
-        EXPECT_EQ(base("partage/Calvora/Quarvel.mdb")->compter("Visite"), 4);
+        EXPECT_EQ(*base("partage/Calvora/Quarvel.mdb")->compter("Visite"), 4);
     }
 
     // Again: each file already there is asked about.
@@ -186,7 +186,7 @@ TEST_F(Maintenance, CopieNeRemplacePasUneBaseEnServiceAilleurs)
     copierVers(chemin("partage"), {Reponse::Oui});
     poste->kill();
     poste->waitForFinished();
-    EXPECT_EQ(base("partage/Quarvel.mdb")->compter("Visite"), 0);
+    EXPECT_EQ(*base("partage/Quarvel.mdb")->compter("Visite"), 0);
     EXPECT_EQ(fichier("partage/Medecin.ini"), QStringLiteral("Durand\r\n"));
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
@@ -223,7 +223,7 @@ TEST_F(Maintenance, CopieDUneBaseQuUnAutrePosteEcrit)
     EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Copie des fichiers terminée !"))) << script_.dernier().texte.toStdString();
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin("partage/Quarvel.mdb"));
-    EXPECT_EQ(f_->base()->compter("Visite"), kVisites);
+    EXPECT_EQ(*f_->base()->compter("Visite"), kVisites);
     EXPECT_TRUE(f_->base()->verifierIntegrite().isEmpty());
 }
 
@@ -242,7 +242,7 @@ TEST_F(Maintenance, LaSauvegardeEstCelleDeLaBaseEnService)
     const QStringList copies = sauvegardes(chemin("partage"));
     ASSERT_EQ(copies.size(), 1) << script_.textes().join(" | ").toStdString();
     EXPECT_TRUE(script_.dernier().texte.contains(copies.first())) << script_.dernier().texte.toStdString();
-    EXPECT_EQ(base(QDir(dossier_->path()).relativeFilePath(copies.first()))->compter("Visite"), 4);
+    EXPECT_EQ(*base(QDir(dossier_->path()).relativeFilePath(copies.first()))->compter("Visite"), 4);
     EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
 }
 
@@ -286,7 +286,7 @@ TEST_F(Maintenance, ApresLaCopieLesCommandesTravaillentDansLeDossierCopie)
              const QStringList copies = sauvegardes(copie);
              ASSERT_EQ(copies.size(), 1) << script_.textes().join(" | ").toStdString();
              EXPECT_TRUE(script_.dernier().texte.contains(copies.first())) << script_.dernier().texte.toStdString();
-             EXPECT_EQ(Store::ouvrir(copies.first())->compter("Visite"), 4);
+             EXPECT_EQ(*Store::ouvrir(copies.first())->compter("Visite"), 4);
          }},
         {"Restaurer une sauvegarde", false,
          [&](const QString& copie) {
@@ -302,11 +302,11 @@ TEST_F(Maintenance, ApresLaCopieLesCommandesTravaillentDansLeDossierCopie)
              EXPECT_EQ(script_.dernier().texte,
                        QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."))
                  << script_.textes().join(" | ").toStdString();
-             EXPECT_EQ(Store::ouvrir(cheminDans(copie, kBase))->compter("Visite"), 4);
+             EXPECT_EQ(*Store::ouvrir(cheminDans(copie, kBase))->compter("Visite"), 4);
              // The store as it was before the restore is kept beside it.
              const QStringList copies = sauvegardes(copie);
              ASSERT_EQ(copies.size(), 2);
-             EXPECT_EQ(Store::ouvrir(copies.first())->compter("Visite"), 5);
+             EXPECT_EQ(*Store::ouvrir(copies.first())->compter("Visite"), 5);
          }},
         {"Médecin", false,
          [&](const QString&) {
@@ -379,7 +379,7 @@ TEST_F(Maintenance, ApresLaCopieLesCommandesTravaillentDansLeDossierCopie)
         c.faire(copie);
         c.verifier(copie);
         EXPECT_EQ(etatDesDonnees(), avant);
-        EXPECT_EQ(base()->compter("Visite"), 3);
+        EXPECT_EQ(*base()->compter("Visite"), 3);
         // This program still holds the copied store, and no longer the data directory's.
         std::unique_ptr<VerrouBase> seul;
         EXPECT_EQ(VerrouBase::prendre(copie, VerrouBase::Mode::Exclusif, &seul), VerrouBase::Resultat::Occupe);
@@ -433,7 +433,7 @@ TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
     EXPECT_EQ(script_.saisies.size(), 2u);
     ASSERT_TRUE(f_->base());
     EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
-    EXPECT_EQ(f_->base()->compter("Visite"), 3);
+    EXPECT_EQ(*f_->base()->compter("Visite"), 3);
     const QString rapport = script_.dernier().texte;
     EXPECT_TRUE(rapport.startsWith(QStringLiteral("La copie des fichiers est incomplète."))) << rapport.toStdString();
     EXPECT_TRUE(rapport.contains(QStringLiteral("Fichiers non copiés :\n  Quarvel.mdb : il ne peut pas être créé")))
@@ -441,7 +441,7 @@ TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
     EXPECT_TRUE(rapport.endsWith(QStringLiteral("Base de données en service : ") + chemin(kBase))) << rapport.toStdString();
     EXPECT_FALSE(rapport.contains(QStringLiteral(".copie :"))) << rapport.toStdString();
     // The older store of the destination is untouched.
-    EXPECT_EQ(base("partage/Quarvel.mdb")->compter("Visite"), 0);
+    EXPECT_EQ(*base("partage/Quarvel.mdb")->compter("Visite"), 0);
 }
 
 TEST_F(Maintenance, SousRepertoireQuiSortDeLaDestination)
@@ -501,7 +501,7 @@ TEST_F(Maintenance, ChangementVersLeDossierDUnAncienProgramme)
     ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
     EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("au format Access (Jet)")));
     EXPECT_EQ(formatBase(chemin("ancien/Quarvel.mdb")), FormatBase::Sqlite);
-    EXPECT_GT(f_->base()->compter("Visite"), 0);
+    EXPECT_GT(*f_->base()->compter("Visite"), 0);
 }
 
 TEST_F(Maintenance, ChangementVersUnDossierSansBaseRefuse)
@@ -569,13 +569,13 @@ TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
     script_.saisiesAFaire = {QStringLiteral("2012")};
     script_.reponses = {Reponse::Oui};
     controle<QAction>("mnuPurger")->trigger();
-    EXPECT_EQ(f_->base()->compter("Visite"), 0);
+    EXPECT_EQ(*f_->base()->compter("Visite"), 0);
     const QStringList copies = sauvegardes(dossier_->path());
     ASSERT_EQ(copies.size(), 1);
     {
         auto copie = Store::ouvrir(copies[0]);
         ASSERT_TRUE(copie);
-        EXPECT_EQ(copie->compter("Visite"), 20);
+        EXPECT_EQ(*copie->compter("Visite"), 20);
     }
     script_.oublier();
     script_.fichiersAChoisir = {copies[0]};
@@ -587,10 +587,10 @@ TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
     EXPECT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
-    EXPECT_EQ(base()->compter("Visite"), 20);
+    EXPECT_EQ(*base()->compter("Visite"), 20);
     // The purged store was kept too.
     ASSERT_EQ(sauvegardes(dossier_->path()).size(), 2);
-    EXPECT_EQ(Store::ouvrir(sauvegardes(dossier_->path())[0])->compter("Visite"), 0);
+    EXPECT_EQ(*Store::ouvrir(sauvegardes(dossier_->path())[0])->compter("Visite"), 0);
 }
 
 // Restoring reads and checks the copy chosen before anything is copied or replaced,
@@ -637,7 +637,7 @@ TEST_F(Maintenance, RestaurerGardeLesCopiesEtRefuseCeQuiNEstPasUneBase)
         EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("La base de données n'a pas été remplacée.")))
             << script_.dernier().texte.toStdString();
         EXPECT_TRUE(script_.programmes.isEmpty());
-        EXPECT_EQ(f_->base()->compter("Visite"), 3 + kSauvegardesGardees);
+        EXPECT_EQ(*f_->base()->compter("Visite"), 3 + kSauvegardesGardees);
         EXPECT_EQ(sauvegardes(dossier_->path()).size(), kSauvegardesGardees + 2);
         EXPECT_FALSE(QFile::exists(chemin(kBase) + QStringLiteral(".restauration")));
     }
@@ -648,13 +648,13 @@ TEST_F(Maintenance, RestaurerGardeLesCopiesEtRefuseCeQuiNEstPasUneBase)
 
     restaurer(copies.last());
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
-    EXPECT_EQ(base()->compter("Visite"), 3);
+    EXPECT_EQ(*base()->compter("Visite"), 3);
     // Every copy is still there, the one restored among them, with the store as it was.
     const QStringList apres = sauvegardes(dossier_->path());
     ASSERT_EQ(apres.size(), kSauvegardesGardees + 1);
     for (const QString& c : copies)
         EXPECT_TRUE(apres.contains(c)) << c.toStdString();
-    EXPECT_EQ(Store::ouvrir(apres.first())->compter("Visite"), 3 + kSauvegardesGardees);
+    EXPECT_EQ(*Store::ouvrir(apres.first())->compter("Visite"), 3 + kSauvegardesGardees);
 }
 
 // The export from the menu: the doctor chosen, every visit of his in the file, said

@@ -48,7 +48,7 @@ TEST_F(Medecins, AjoutInscritLeFichierLaListeEtLesPassages)
     EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  MARTIN"}));
     EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("MARTIN"));
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\nMartin\r\n"));
-    const auto passages = f_->base()->passages();
+    const auto passages = *f_->base()->passages();
     ASSERT_EQ(passages.size(), 2u);
     EXPECT_EQ(passages[0].labo, QStringLiteral("ALPHA"));
     EXPECT_EQ(passages[1].labo, QStringLiteral("BETA"));
@@ -101,7 +101,7 @@ TEST_F(Medecins, PremierMedecinSansLaboratoireNiFichier)
     QFile brut(chemin("Medecin.ini"));
     ASSERT_TRUE(brut.open(QIODevice::ReadOnly));
     EXPECT_EQ(brut.readAll(), QByteArray("H\xe9l\xe8ne \x8cuvray\r\n"));
-    EXPECT_TRUE(f_->base()->passages().empty());
+    EXPECT_TRUE(f_->base()->passages()->empty());
 }
 
 TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
@@ -114,7 +114,7 @@ TEST_F(Medecins, EchecDEcritureDuFichierSignaleEtRienNEstAjoute)
     ajoutRefuse(QStringLiteral("Martin"));
     EXPECT_EQ(controle<ListeChoix>("LstMed")->count(), 0);
     // Nothing half-done: no allowance rows of a doctor who is not listed.
-    EXPECT_TRUE(f_->base()->passages().empty());
+    EXPECT_TRUE(f_->base()->passages()->empty());
 }
 
 TEST_F(Medecins, EchecDuStoreNInscritPasLeMedecin)
@@ -185,10 +185,10 @@ TEST_F(Medecins, SuppressionAvecSesVisitesEtPassagesMaisPasSesProduits)
     EXPECT_FALSE(f_->medecinChoisi());
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Martin\r\n"));
     EXPECT_FALSE(QFile::exists(chemin("TmpLabo.ini")));
-    EXPECT_EQ(f_->base()->compter("Visite"), 1);
-    ASSERT_EQ(f_->base()->passages().size(), 1u);
-    EXPECT_EQ(f_->base()->passages()[0].medecin, QStringLiteral("MARTIN"));
-    EXPECT_EQ(f_->base()->compter("Produit"), 1);
+    EXPECT_EQ(*f_->base()->compter("Visite"), 1);
+    ASSERT_EQ(f_->base()->passages()->size(), 1u);
+    EXPECT_EQ((*f_->base()->passages())[0].medecin, QStringLiteral("MARTIN"));
+    EXPECT_EQ(*f_->base()->compter("Produit"), 1);
     EXPECT_EQ(controle<QLabel>("LblMed")->text(), QStringLiteral("Sélectionnez un médecin"));
     EXPECT_TRUE(controle<QLabel>("LblMedRV")->isHidden());
     EXPECT_FALSE(moisAffiche());
@@ -218,8 +218,8 @@ TEST_F(Medecins, SuppressionQuiNePeutReecrireLeFichierNeSupprimeRien)
     EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("\n\nLe médecin n'a pas été supprimé.")));
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\nMartin\r\n"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  MARTIN"}));
-    EXPECT_EQ(f_->base()->compter("Visite"), 1);
-    EXPECT_EQ(f_->base()->passages().size(), 1u);
+    EXPECT_EQ(*f_->base()->compter("Visite"), 1);
+    EXPECT_EQ(f_->base()->passages()->size(), 1u);
 }
 
 TEST_F(Medecins, MedecinDeLancementChoisiPuisRetrouveAuRedemarrage)

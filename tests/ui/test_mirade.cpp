@@ -52,7 +52,7 @@ TEST_F(Mirade, ImportDUneBaseAncienne)
     EXPECT_FALSE(f.isVisible());
 
     auto s = base(kBase);
-    const auto alpha = s->laboParNom("ALPHA");
+    const auto alpha = *s->laboParNom("ALPHA");
     ASSERT_TRUE(alpha);
     EXPECT_EQ(alpha->nom, QStringLiteral("Jean"));
     EXPECT_EQ(alpha->tel, QStringLiteral("01 23 45 67 89"));
@@ -64,12 +64,12 @@ TEST_F(Mirade, ImportDUneBaseAncienne)
     EXPECT_EQ(alpha->budget, QStringLiteral("id"));
     EXPECT_EQ(alpha->mdp, QStringLiteral("mdp"));
     EXPECT_EQ(alpha->libre3, QStringLiteral("l3"));
-    const auto beta = s->laboParNom("BETA");
+    const auto beta = *s->laboParNom("BETA");
     EXPECT_EQ(beta->tel, QString());
     EXPECT_TRUE(beta->telP.isNull());
-    EXPECT_EQ(s->laboParNom("DEJA")->tel, QStringLiteral("01 02 03 04 05"));
-    EXPECT_EQ(s->passage("ALPHA", "DUPONT")->passage, QStringLiteral("4"));
-    const auto v = s->visitesJour("DUPONT", "05", "03", "2014");
+    EXPECT_EQ(s->laboParNom("DEJA")->value().tel, QStringLiteral("01 02 03 04 05"));
+    EXPECT_EQ(s->passage("ALPHA", "DUPONT")->value().passage, QStringLiteral("4"));
+    const auto v = *s->visitesJour("DUPONT", "05", "03", "2014");
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].heure, QStringLiteral("10H30"));
     EXPECT_EQ(v[0].labo, QStringLiteral("ALPHA"));
@@ -85,7 +85,7 @@ TEST_F(Mirade, SansBaseAncienneRienNeChange)
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.contains("Ostrel.mdb"));
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(base(kBase)->compter("Labo"), 0);
+    EXPECT_EQ(*base(kBase)->compter("Labo"), 0);
 }
 
 namespace {
@@ -160,9 +160,9 @@ TEST_F(Mirade, EchecEnCoursDeRouteToutEstDefait)
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("n'a pas été modifiée")));
     auto s = base();
-    EXPECT_EQ(s->compter("Labo"), 1);
-    EXPECT_EQ(s->compter("Passage"), 0);
-    EXPECT_TRUE(s->laboParNom("DEJA LA"));
+    EXPECT_EQ(*s->compter("Labo"), 1);
+    EXPECT_EQ(*s->compter("Passage"), 0);
+    EXPECT_TRUE(*s->laboParNom("DEJA LA"));
 }
 
 // Without the store that receives the data, the tool says which file is missing and

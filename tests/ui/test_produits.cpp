@@ -137,7 +137,7 @@ TEST_F(Produits, ProduitsDUneVisite)
     controle<QPushButton>("CmdRetirePr")->click();
     controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Données enregistrées !"));
-    auto p = s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5));
+    auto p = *s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->produit, QStringLiteral("A\nB\n"));
     EXPECT_EQ(p->delegue, QStringLiteral("Jean"));
@@ -150,14 +150,14 @@ TEST_F(Produits, ProduitsDUneVisite)
     controle<QListWidget>("LstPr")->clear();
     produit("C");
     controle<QPushButton>("CmdEnrPr")->click();
-    EXPECT_EQ(s_->compter("Produit"), 1);
-    EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->produit, QStringLiteral("C\n"));
+    EXPECT_EQ(*s_->compter("Produit"), 1);
+    EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->value().produit, QStringLiteral("C\n"));
 
     // Emptied: the row goes; once more: nothing to store.
     controle<QListWidget>("LstPr")->clear();
     controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Suppression des données enregistrées !"));
-    EXPECT_EQ(s_->compter("Produit"), 0);
+    EXPECT_EQ(*s_->compter("Produit"), 0);
     controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Aucun produit n'est sélectionné !"));
 
@@ -192,17 +192,17 @@ TEST_F(Produits, LesProduitsDUneVisiteEnregistresAilleursNeSontPasEcrases)
                   QStringLiteral("Les produits présentés à cette visite ont été enregistrés sur un autre poste pendant "
                                  "que vous les modifiiez : rien n'a été enregistré ici.\n\nLa liste montre maintenant "
                                  "ce qui est enregistré ; refaites vos changements, puis enregistrez."));
-        EXPECT_EQ(s_->compter("Produit"), 1);
-        EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->produit, QStringLiteral("X\nY\n"));
+        EXPECT_EQ(*s_->compter("Produit"), 1);
+        EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->value().produit, QStringLiteral("X\nY\n"));
         EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), (QStringList{"  ", "  X", "  Y"}));
         // Changed again from there, the save goes through.
         produit("B");
         controle<QPushButton>("CmdEnrPr")->click();
         EXPECT_EQ(script_.dernier().texte, QStringLiteral("Données enregistrées !"));
-        EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->produit, QStringLiteral("B\nX\nY\n"));
+        EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->value().produit, QStringLiteral("B\nX\nY\n"));
         controle<QPushButton>("CmdEnrPr")->click();
         EXPECT_EQ(script_.dernier().texte, QStringLiteral("Données enregistrées !"));
-        EXPECT_EQ(s_->compter("Produit"), 1);
+        EXPECT_EQ(*s_->compter("Produit"), 1);
     }
 }
 
@@ -228,11 +228,11 @@ TEST_F(Produits, UnDelegueRenommeAilleursSuit)
     EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), QStringList{"  B"});
     // The visit is saved under his new name.
     controle<QPushButton>("CmdEnrPr")->click();
-    EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->delegue, QStringLiteral("Jacques"));
+    EXPECT_EQ(s_->produitVisite("ALPHA", "DUPONT", QDate(2014, 3, 5))->value().delegue, QStringLiteral("Jacques"));
     // The next change elsewhere does not take the rename twice.
     ASSERT_EQ(autrePosteLabos(chemin(kBase), "ajouter", {"GAMMA"}), QStringLiteral("0"));
     laisserVeiller();
-    const QString gamma = QStringLiteral("  Nom_Labo_%1").arg(s_->laboParNom("GAMMA")->num);
+    const QString gamma = QStringLiteral("  Nom_Labo_%1").arg(s_->laboParNom("GAMMA")->value().num);
     EXPECT_EQ(entrees(controle<QComboBox>("CboDs")), (QStringList{"  Jacques", gamma, "  Paul"}));
     EXPECT_EQ(entrees(filtre), (QStringList{"  Jacques", gamma, "  Paul"}));
 }
@@ -275,7 +275,7 @@ TEST_F(Produits, UnLaboratoireRenommeAilleursGardeLaSaisie)
     script_.oublier();
     controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.textes(), QStringList{"Données enregistrées !"});
-    const auto enregistre = s_->produitVisite("GAMMA", "DUPONT", QDate(2014, 3, 5));
+    const auto enregistre = *s_->produitVisite("GAMMA", "DUPONT", QDate(2014, 3, 5));
     ASSERT_TRUE(enregistre);
     EXPECT_EQ(enregistre->delegue, QStringLiteral("Jean"));
     EXPECT_EQ(enregistre->produit, QStringLiteral("B\n"));
@@ -284,9 +284,9 @@ TEST_F(Produits, UnLaboratoireRenommeAilleursGardeLaSaisie)
 TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
 {
     preparer();
-    s_->majChampLabo(s_->laboParNom("BETA")->num, ChampLabo::Nom, "");
+    s_->majChampLabo(s_->laboParNom("BETA")->value().num, ChampLabo::Nom, "");
     // An older store kept the blanks typed after the name: it is found all the same.
-    s_->majChampLabo(s_->laboParNom("ALPHA")->num, ChampLabo::Nom, "Jean  ");
+    s_->majChampLabo(s_->laboParNom("ALPHA")->value().num, ChampLabo::Nom, "Jean  ");
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     f_->show();
@@ -307,7 +307,7 @@ TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
     produit("A");
     controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.textes(), QStringList{"Données enregistrées !"});
-    EXPECT_EQ(s_->produitsDelegue("Jean", "DUPONT").size(), 1u);
+    EXPECT_EQ(s_->produitsDelegue("Jean", "DUPONT")->size(), 1u);
     // A laboratory without representative: nothing can be stored.
     controle<QComboBox>("CboLs")->setCurrentIndex(controle<QComboBox>("CboLs")->findText("  BETA"));
     EXPECT_EQ(controle<QComboBox>("CboDs")->currentText(), QStringLiteral("  "));
@@ -315,7 +315,7 @@ TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
     controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("Une donnée n'est pas renseignée !"));
     // A representative whose laboratory is gone.
-    (void)s_->supprimerLabo(s_->laboParNom("ALPHA")->num, "ALPHA");
+    (void)s_->supprimerLabo(s_->laboParNom("ALPHA")->value().num, "ALPHA");
     controle<QPushButton>("CmdEnrPr")->setFocus();
     cliquerDelegues();
     controle<QComboBox>("CboDs")->setCurrentIndex(controle<QComboBox>("CboDs")->findText("  Jean"));
@@ -357,7 +357,7 @@ TEST_F(Produits, HistoriqueEtFiltres)
     controle<QPushButton>("CmdTH")->click();
     EXPECT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Montrer tout l'historique"));
     EXPECT_TRUE(lignes(controle<QListView>("LstHistPr")).isEmpty());
-    EXPECT_EQ(s_->compter("Produit"), 4);
+    EXPECT_EQ(*s_->compter("Produit"), 4);
 }
 
 TEST_F(Produits, OptionDeLaPageEtDeLaListeDesLaboratoires)
