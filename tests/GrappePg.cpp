@@ -45,6 +45,20 @@ public:
 };
 [[maybe_unused]] const auto* g_arret = ::testing::AddGlobalTestEnvironment(new Arret);
 
+// A server program, as the cluster's owner.
+bool lancer(const QStringList& avant, const QString& programme, const QStringList& args)
+{
+    QProcess p;
+    if (avant.isEmpty())
+        p.start(programme, args);
+    else
+        p.start(QStringLiteral("runuser"), avant + QStringList{programme} + args);
+    p.waitForFinished(120000);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 } // namespace
 
 GrappePg* GrappePg::instance()
@@ -63,13 +77,11 @@ GrappePg* GrappePg::instance()
 bool GrappePg::demarrer()
 {
     const QString initdb = programmeServeur(QStringLiteral("initdb"));
-    const QString pgctl = programmeServeur(QStringLiteral("pg_ctl"));
-    if (initdb.isEmpty() || pgctl.isEmpty())
+    if (initdb.isEmpty() || programmeServeur(QStringLiteral("pg_ctl")).isEmpty())
         return false;
     g_dossier = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/calvora-pg-XXXXXX"));
     dossier_ = g_dossier->path();
     // The server refuses to run as root: it then runs as an unprivileged user.
-    QStringList avant;
     utilisateur_ = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
     if (geteuid() == 0) {
         const passwd* p = getpwnam("nobody");
@@ -78,36 +90,54 @@ bool GrappePg::demarrer()
         utilisateur_ = QStringLiteral("nobody");
         if (chown(dossier_.toLocal8Bit().constData(), p->pw_uid, p->pw_gid) != 0)
             return false;
-        avant = {QStringLiteral("-u"), utilisateur_, QStringLiteral("--")};
+        avant_ = {QStringLiteral("-u"), utilisateur_, QStringLiteral("--")};
     }
-    const auto lancer = [avant](const QString& programme, const QStringList& args) {
-        QProcess p;
-        if (avant.isEmpty())
-            p.start(programme, args);
-        else
-            p.start(QStringLiteral("runuser"), avant + QStringList{programme} + args);
-        p.waitForFinished(120000);
-        if (p.exitCode() != 0)
-            std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    };
     const QString donnees = QDir(dossier_).filePath(QStringLiteral("grappe"));
     // No fsync: a throwaway cluster need not survive a power cut, and the tests run faster.
-    if (!lancer(initdb, {QStringLiteral("-D"), donnees, QStringLiteral("-E"), QStringLiteral("UTF8"),
-                         QStringLiteral("--locale=C"), QStringLiteral("-A"), QStringLiteral("trust"),
-                         QStringLiteral("--no-sync")}))
+    if (!lancer(avant_, initdb,
+                {QStringLiteral("-D"), donnees, QStringLiteral("-E"), QStringLiteral("UTF8"),
+                 QStringLiteral("--locale=C"), QStringLiteral("-A"), QStringLiteral("trust"),
+                 QStringLiteral("--no-sync")}) ||
+        !relancer())
         return false;
-    if (!lancer(pgctl, {QStringLiteral("-D"), donnees, QStringLiteral("-l"), QDir(dossier_).filePath("journal"),
-                        QStringLiteral("-w"), QStringLiteral("-o"),
-                        QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(dossier_),
-                        QStringLiteral("start")}))
-        return false;
-    g_arreter = [=] {
-        lancer(pgctl,
-               {QStringLiteral("-D"), donnees, QStringLiteral("-w"), QStringLiteral("-m"), QStringLiteral("fast"),
-                QStringLiteral("stop")});
-    };
+    g_arreter = [this] { arreter(); };
     return true;
+}
+
+bool GrappePg::piloter(const QStringList& arguments) const
+{
+    return lancer(avant_, programmeServeur(QStringLiteral("pg_ctl")),
+                  QStringList{QStringLiteral("-D"), QDir(dossier_).filePath(QStringLiteral("grappe")),
+                              QStringLiteral("-w")} +
+                      arguments);
+}
+
+bool GrappePg::arreter()
+{
+    return piloter({QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
+}
+
+bool GrappePg::relancer()
+{
+    return piloter({QStringLiteral("-l"), QDir(dossier_).filePath("journal"), QStringLiteral("-o"),
+                    QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(dossier_),
+                    QStringLiteral("start")});
+}
+
+bool GrappePg::lancerClient(const QString& programme, const QStringList& arguments, QString* sortie) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGHOST"), dossier_);
+    env.insert(QStringLiteral("PGUSER"), utilisateur_);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // Nothing to answer a question with: a program that asks one fails.
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(programmeServeur(programme), arguments);
+    p.waitForFinished(60000);
+    *sortie = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QString GrappePg::connexion(const QString& base) const

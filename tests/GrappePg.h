@@ -15,14 +15,27 @@ public:
     // A new empty database; its connection string.
     QString nouvelleBase();
     QString connexion(const QString& base) const;
+    // The folder of the server's socket (host=…), and its superuser.
+    QString hote() const { return dossier_; }
+    QString utilisateur() const { return utilisateur_; }
     // The rows of a query, fields joined by '|', NULL as \N; a failing statement fails
     // the test.
     static QStringList executer(const QString& connexion, const QString& sql);
+    // A client program of the server (createdb, createuser, psql) run with its arguments,
+    // connected to this cluster as its superuser; false with *sortie its output when it
+    // fails.
+    bool lancerClient(const QString& programme, const QStringList& arguments, QString* sortie) const;
+    // The server stopped (as a server shut down while workstations work), then started
+    // again on the same folder and socket.
+    bool arreter();
+    bool relancer();
 
 private:
     GrappePg() = default;
     bool demarrer();
+    bool piloter(const QStringList& arguments) const;
     QString dossier_;
+    QStringList avant_;
     QString utilisateur_;
     int bases_ = 0;
 };

@@ -194,6 +194,71 @@ TEST_F(Serveur, UnCabinetVaAuServeurEtEnRevient)
     EXPECT_EQ(s->ajouterLabo(QStringLiteral("ENCORE")), 5);
 }
 
+// The README's steps to make the practice's role and database, run as written by the
+// server's superuser (the role made there is no superuser), let the copy and the start
+// work on PostgreSQL 15, where the schema public is no longer everyone's.
+TEST_F(Serveur, LesEtapesDuReadmeSuffisent)
+{
+    QFile readme(QStringLiteral(CALVORA_README));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString texte = QString::fromUtf8(readme.readAll());
+    // The commands of step 1 of "How to move" (its indented block), and the connection
+    // string of step 3.
+    const QString etapes = texte.section(QStringLiteral("### How to move"), 1).section(QStringLiteral("\n2. "), 0, 0);
+    QStringList commandes;
+    for (const QString& ligne : etapes.split(QLatin1Char('\n')))
+        if (ligne.startsWith(QStringLiteral("        ")) && !ligne.trimmed().isEmpty())
+            commandes << ligne.trimmed();
+    ASSERT_GE(commandes.size(), 2) << etapes.toStdString();
+    for (const QString& commande : commandes) {
+        SCOPED_TRACE(commande.toStdString());
+        const QStringList mots = QProcess::splitCommand(commande);
+        QString sortie;
+        ASSERT_TRUE(GrappePg::instance()->lancerClient(mots.first(), mots.mid(1), &sortie)) << sortie.toStdString();
+    }
+    QString connexionReadme = texte.section(QStringLiteral("\n3. "), 1).section(QLatin1Char('`'), 1, 1);
+    ASSERT_TRUE(connexionReadme.startsWith(QStringLiteral("host=serveur "))) << connexionReadme.toStdString();
+    connexionReadme.replace(QStringLiteral("host=serveur"), QStringLiteral("host=") + GrappePg::instance()->hote());
+    const QString role = connexionReadme.section(QStringLiteral("user="), 1).section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(executer(connexion(QStringLiteral("postgres")),
+                       QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = '%1'").arg(role)),
+              QStringList{"f"});
+
+    QString rapport, erreur;
+    ASSERT_TRUE(copierVersServeur(magasin(local_), connexionReadme, &rapport, &erreur)) << erreur.toStdString();
+    auto s = Store::ouvrirServeur(connexionReadme, &erreur);
+    ASSERT_TRUE(s) << erreur.toStdString();
+    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("œuvre €"), QStringLiteral("ÉLISE"))->size(), 1u);
+}
+
+// A role given every right on the database but none on its schema public (the steps
+// that sufficed before PostgreSQL 15) is told in French which GRANT is missing, before
+// anything is copied; once that GRANT is run, the copy works.
+TEST_F(Serveur, UnRoleSansDroitSurLeSchemaApprendLeGrantQuiManque)
+{
+    const QString base = connexion().section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+    executer(connexion(QStringLiteral("postgres")), QStringLiteral("CREATE ROLE commis LOGIN"));
+    executer(connexion(QStringLiteral("postgres")), QStringLiteral("GRANT ALL ON DATABASE %1 TO commis").arg(base));
+    const QString commis = QStringLiteral("host=%1 dbname=%2 user=commis").arg(GrappePg::instance()->hote(), base);
+    const QString source = magasin(local_);
+    QString rapport, erreur;
+    ASSERT_FALSE(copierVersServeur(source, commis, &rapport, &erreur));
+    EXPECT_EQ(erreur, QStringLiteral("Le rôle commis n'a pas le droit de créer des tables dans le schéma public de la "
+                                     "base %1 du serveur : depuis PostgreSQL 15, un droit sur la base (GRANT … ON "
+                                     "DATABASE) ne le donne plus. Rien n'a été copié.\n\n"
+                                     "Sur le serveur, donnez-lui ce droit, dans cette base (psql -d %1) :\n"
+                                     "    GRANT CREATE, USAGE ON SCHEMA public TO commis;\n"
+                                     "ou faites-le propriétaire de la base :\n"
+                                     "    ALTER DATABASE %1 OWNER TO commis;\n"
+                                     "puis recommencez la copie.")
+                          .arg(base));
+    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = "
+                                                   "'public'::regnamespace")),
+              QStringList{"0"});
+    executer(connexion(), QStringLiteral("GRANT CREATE, USAGE ON SCHEMA public TO commis"));
+    EXPECT_TRUE(copierVersServeur(source, commis, &rapport, &erreur)) << erreur.toStdString();
+}
+
 // All or nothing: a server database that already holds the practice's tables is refused,
 // and a copy that fails half-way leaves the server database empty; the way back never
 // writes over a file.

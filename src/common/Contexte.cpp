@@ -14,7 +14,7 @@ Lectures::Lectures(Contexte& c) : c_(c), avant_(c.base() ? c.base()->nombreEchec
 Lectures::~Lectures()
 {
     if (--c_.profondeurLectures_ == 0 && echec())
-        critique(messageLectureBase(c_.base()->derniereErreur()));
+        critique(messageLectureBase(c_.base()->derniereErreur(), c_.base()->surServeur()));
 }
 
 bool Lectures::echec() const

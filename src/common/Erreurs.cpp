@@ -71,12 +71,26 @@ QString messageLectureImpossible(const QString& fichier, const QString& detail)
         .arg(QDir::toNativeSeparators(fichier), detail);
 }
 
-QString messageLectureBase(const QString& erreur)
+QString messageLectureBase(const QString& erreur, bool surServeur)
 {
+    if (surServeur)
+        return QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
+                              "Ce qui est affiché peut être incomplet, et rien n'a été enregistré.")
+            .arg(erreur);
     return QStringLiteral("La base de données n'a pas pu être lue :\n%1\n\n"
                           "Ce qui est affiché peut être incomplet, et rien n'a été enregistré. Réessayez "
                           "dans un instant ; si cela se reproduit, vérifiez l'accès au dossier des données.")
         .arg(erreur);
+}
+
+QString messageServeurInjoignable(const QString& serveur, const QString& detail)
+{
+    QString d = detail.simplified();
+    return QStringLiteral("Le serveur de base de données ne peut pas être joint (%1) : vérifiez qu'il est en marche et "
+                          "que ce poste l'atteint par le réseau. Calvora reprend de lui-même dès que le serveur "
+                          "répond de nouveau, sans qu'il faille le redémarrer.")
+               .arg(serveur) +
+           (d.isEmpty() ? QString() : QStringLiteral(" (détail : %1)").arg(d));
 }
 
 } // namespace calvora

@@ -16,7 +16,14 @@ QString messageLectureImpossible(const QString& fichier, const QString& detail);
 
 // What the user is told when the store could not be read: the failure as
 // expliquerErreur says it, that what is shown may be incomplete and nothing was saved,
-// and what to do. Every failed read of the store is said with this sentence.
-QString messageLectureBase(const QString& erreur);
+// and what to do. Every failed read of the store is said with this sentence. On a
+// server the failure itself says what to do (see messageServeurInjoignable): the data
+// folder has nothing to do with it.
+QString messageLectureBase(const QString& erreur, bool surServeur = false);
+
+// What the user is told when the database server cannot be reached (stopped, or the
+// network down): which server, what to do, that the program goes on by itself once the
+// server answers again; the engine's text as a detail when there is one.
+QString messageServeurInjoignable(const QString& serveur, const QString& detail);
 
 } // namespace calvora

@@ -456,6 +456,12 @@ void MaintenanceUi::copierVersServeur()
          QStringLiteral("Copier vers un serveur"), QString()});
     if (!connexion || connexion->trimmed().isEmpty())
         return;
+    // The string is written to Serveur.cfg, which every workstation reads in the shared
+    // folder: a password there would be everyone's, and the start refuses such a file.
+    if (contientMotDePasse(*connexion)) {
+        critique(refusMotDePasse());
+        return;
+    }
     f_.ecrireFicheLabo();
     QString rapport, erreur;
     const bool ok = [&] {

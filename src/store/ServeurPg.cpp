@@ -188,6 +188,37 @@ QList<QByteArray> lireChamps(const QByteArray& ligne)
     return r;
 }
 
+// A name as SQL writes it: quoted unless it reads the same without quotes.
+QString identSql(const QString& n)
+{
+    static const QRegularExpression simple(QStringLiteral("^[a-z_][a-z0-9_$]*$"));
+    return simple.match(n).hasMatch() ? n : QLatin1Char('"') + QString(n).replace('"', QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Empty when the role may create the practice's tables where they go (the first
+// schema of its search path); else what the user is told, the GRANT that is missing
+// among it. Since PostgreSQL 15 the schema public is its database's owner's alone: a
+// role given every right on the database still cannot create a table there.
+QString refusSchema(PGconn* c)
+{
+    const QString schema = valeurPg(c, QStringLiteral(
+        "SELECT CASE WHEN has_schema_privilege(s, 'CREATE') AND has_schema_privilege(s, 'USAGE') THEN '' ELSE s END "
+        "FROM (SELECT coalesce(current_schema(), 'public') AS s) AS x"));
+    if (schema.isEmpty())
+        return {};
+    const QString role = identSql(QString::fromUtf8(PQuser(c)));
+    const QString base = identSql(QString::fromUtf8(PQdb(c)));
+    return QStringLiteral(
+               "Le rôle %1 n'a pas le droit de créer des tables dans le schéma %2 de la base %3 du serveur : depuis "
+               "PostgreSQL 15, un droit sur la base (GRANT … ON DATABASE) ne le donne plus. Rien n'a été copié.\n\n"
+               "Sur le serveur, donnez-lui ce droit, dans cette base (psql -d %3) :\n"
+               "    GRANT CREATE, USAGE ON SCHEMA %2 TO %1;\n"
+               "ou faites-le propriétaire de la base :\n"
+               "    ALTER DATABASE %3 OWNER TO %1;\n"
+               "puis recommencez la copie.")
+        .arg(role, identSql(schema), base);
+}
+
 QString rapportDe(const std::vector<std::pair<QString, qint64>>& comptes)
 {
     QStringList l;
@@ -255,6 +286,9 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> fermer(db, sqlite3_close_v2);
     const auto tables = tablesDuSchema();
     std::vector<std::pair<QString, qint64>> comptes;
+    const QString refus = refusSchema(pg.get());
+    if (!refus.isEmpty())
+        return echec(refus);
     // Everything in one transaction: a failure leaves the server database as it was.
     if (!executerPg(pg.get(), QStringLiteral("BEGIN"), &e))
         return echec(e);
@@ -357,6 +391,30 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
     return true;
 }
 
+bool contientMotDePasse(const QString& connexion)
+{
+    // libpq's own reading of the string, URIs included: what it would send is what is
+    // looked at.
+    PQconninfoOption* options = PQconninfoParse(connexion.toUtf8().constData(), nullptr);
+    bool motDePasse = false;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            motDePasse = true;
+    PQconninfoFree(options);
+    return motDePasse;
+}
+
+QString refusMotDePasse()
+{
+    return QStringLiteral(
+        "Cette connexion contient un mot de passe : il serait écrit en clair dans le fichier Serveur.cfg, que "
+        "tous ceux qui ont accès au répertoire des données peuvent lire. Rien n'a été copié.\n\n"
+        "Retirez le mot de passe de la connexion, et mettez-le dans le fichier ~/.pgpass de chaque poste : une "
+        "ligne serveur:port:base:utilisateur:mot de passe, le fichier n'étant lisible que par son propriétaire "
+        "(droits 0600, sinon il est ignoré). Ou bien laissez le serveur reconnaître les postes (peer, "
+        "certificats).");
+}
+
 QString connexionDuRepertoire(const QString& cheminBase, QString* erreur)
 {
     erreur->clear();
@@ -378,11 +436,8 @@ QString connexionDuRepertoire(const QString& cheminBase, QString* erreur)
     const QString detail = raison ? QString::fromUtf8(raison).trimmed() : QString();
     PQfreemem(raison);
     const bool lisible = options != nullptr;
-    bool motDePasse = false;
-    for (PQconninfoOption* o = options; o && o->keyword; ++o)
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            motDePasse = true;
     PQconninfoFree(options);
+    const bool motDePasse = lisible && contientMotDePasse(connexion);
     if (connexion.isEmpty() || !lisible)
         *erreur = QStringLiteral("Le fichier %1 ne contient pas une connexion au serveur de la forme « host=… "
                                  "dbname=… user=… »%2. Corrigez-le, ou retirez-le pour travailler sur Quarvel.mdb.")

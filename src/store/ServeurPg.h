@@ -20,6 +20,14 @@ class Store;
 // (a secret kept in the clear in a shared folder).
 QString connexionDuRepertoire(const QString& cheminBase, QString* erreur);
 
+// Whether a connection string gives a password, in any form libpq reads (password=…,
+// a URI's user:password@ or its ?password=…): one that would end up in Serveur.cfg,
+// in the clear in a shared folder.
+bool contientMotDePasse(const QString& connexion);
+
+// What the user is told of a connection typed with a password: where it goes instead.
+QString refusMotDePasse();
+
 // The practice's store of a data directory: the server database Serveur.cfg names, else
 // Quarvel.mdb. Null with *erreur, a French sentence.
 std::unique_ptr<Store> ouvrirBaseDuRepertoire(const QString& cheminBase, QString* erreur);

@@ -353,7 +353,7 @@ private:
             PGresult* p = PQprepare(c, nom.constData(), sql_.constData(), int(types_.size()), types_.data());
             const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
             if (!ok)
-                store_.erreur_ = QString::fromUtf8(PQresultErrorMessage(p)).trimmed();
+                store_.erreur_ = QString::fromUtf8(p ? PQresultErrorMessage(p) : PQerrorMessage(c)).trimmed();
             PQclear(p);
             if (!ok)
                 return echouer();
@@ -407,7 +407,7 @@ template <class T>
 Lu<T> Store::lu(int echecsAvant, T valeur) const
 {
     if (echecs_ != echecsAvant)
-        return EchecLecture{messageLectureBase(derniereErreur())};
+        return EchecLecture{messageLectureBase(derniereErreur(), pg_ != nullptr)};
     return Lu<T>(std::move(valeur));
 }
 
@@ -496,6 +496,16 @@ void Store::parametrerSession()
     regler("SET plan_cache_mode = force_custom_plan");
     // Other workstations' changes to the visits (see modifieeAilleurs).
     regler(QByteArray("LISTEN ") + kCanalVisites);
+}
+
+QString Store::derniereErreur() const
+{
+    // The connection's own last word (a failed reconnection) is the latest news.
+    if (connexionPerdue()) {
+        const QString connexion = QString::fromUtf8(PQerrorMessage(pg_)).trimmed();
+        return messageServeurInjoignable(description_, connexion.isEmpty() ? erreur_ : connexion);
+    }
+    return expliquerErreur(erreur_, chemin_);
 }
 
 bool Store::connexionPerdue() const

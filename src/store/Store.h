@@ -97,7 +97,8 @@ public:
     QString description() const;
     // What the last failing call met.
     // The last failure as a French sentence, the engine's own text as a detail.
-    QString derniereErreur() const { return expliquerErreur(erreur_, chemin_); }
+    // A server that cannot be reached is said as such, whatever statement met it.
+    QString derniereErreur() const;
     // How many reads have failed on this store so far. Each reader returns its failure
     // (a Lu), and the count lets a command that made many reads say the failure once
     // (see LecturesSurveillees and Lectures). Failed writes are not counted: their

@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 namespace calvora::test {
 
@@ -159,6 +161,51 @@ TEST_F(BaseServeur, UneConnexionCoupeeParLeServeurEstRefaite)
     controle<QPushButton>("CmdRV")->click();
     jour(5);
     couper();
+    controle<QPushButton>("CmdEnr")->click();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
+}
+
+// The server stops while the window is open: each command that reads says, in French,
+// that the server (named) cannot be reached and what to do, with no word of the data
+// folder and never an empty reason; once the server is back, the window works again
+// without a restart.
+TEST_F(BaseServeur, UnServeurArreteEstSignaleEtLaFenetreReprend)
+{
+    auto* grappe = essai::GrappePg::instance();
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    script_.oublier();
+    ASSERT_TRUE(grappe->arreter());
+    auto relancer = qScopeGuard([&] { grappe->relancer(); });
+    const QString base = connexion_.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+    // The first command meets the connection the server ended, the second none at all.
+    for (const char* medecin : {"MARTIN", "DUPONT"}) {
+        SCOPED_TRACE(medecin);
+        script_.oublier();
+        choisirMedecin(medecin);
+        ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+        const QString texte = script_.dernier().texte;
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_TRUE(texte.contains(QStringLiteral("Le serveur de base de données ne peut pas être joint (base %1 sur "
+                                                  "le serveur local) : vérifiez qu'il est en marche et que ce poste "
+                                                  "l'atteint par le réseau. Calvora reprend de lui-même dès que le "
+                                                  "serveur répond de nouveau, sans qu'il faille le redémarrer. (détail : ")
+                                      .arg(base)))
+            << texte.toStdString();
+        EXPECT_FALSE(texte.contains(QStringLiteral("dossier des données"))) << texte.toStdString();
+        EXPECT_FALSE(texte.contains(QStringLiteral("(détail : )"))) << texte.toStdString();
+        EXPECT_FALSE(texte.contains(QStringLiteral(":\n\n"))) << texte.toStdString();
+    }
+    relancer.dismiss();
+    ASSERT_TRUE(grappe->relancer());
+    script_.oublier();
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+    controle<QPushButton>("CmdRV")->click();
+    jour(5);
     controle<QPushButton>("CmdEnr")->click();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
@@ -324,6 +371,54 @@ TEST_F(FenetreTest, UnePratiqueVaSurLeServeurDepuisLeMenu)
     choisirMedecin("DUPONT");
     choisirLabo("THÉRABEL");
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"05/03/2014  (libre)"});
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// A connection typed with a password, in any form libpq reads, is refused before
+// anything is copied: it would be written in the clear to Serveur.cfg in the shared
+// folder. The message says where the password goes.
+TEST_F(FenetreTest, UneConnexionAvecMotDePasseEstRefuseeAvantLaCopie)
+{
+    auto* grappe = essai::GrappePg::instance();
+    if (!grappe)
+        GTEST_SKIP() << "pas de serveur PostgreSQL sur cette machine (paquet postgresql)";
+    installer({"Dupont"});
+    ASSERT_TRUE(demarrer());
+    const QString connexion = grappe->nouvelleBase();
+    const QString base = connexion.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+    const QString hote = QString::fromUtf8(QUrl::toPercentEncoding(grappe->hote()));
+    for (const QString& saisie :
+         {connexion + QStringLiteral(" password=secret"), QStringLiteral("password='se cret' ") + connexion,
+          QStringLiteral("postgresql://%1:secret@%2/%3").arg(grappe->utilisateur(), hote, base),
+          QStringLiteral("postgres://%1@%2/%3?password=secret").arg(grappe->utilisateur(), hote, base)}) {
+        SCOPED_TRACE(saisie.toStdString());
+        script_.oublier();
+        script_.saisiesAFaire = {saisie};
+        script_.reponses = {Reponse::Oui};
+        controle<QAction>("mnuServeur")->trigger();
+        ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Cette connexion contient un mot de passe")));
+        EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("~/.pgpass")));
+        EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("0600")));
+        EXPECT_FALSE(script_.dernier().texte.contains(QStringLiteral("secret")));
+        EXPECT_FALSE(QFile::exists(chemin(kFichierServeur)));
+        EXPECT_TRUE(script_.programmes.isEmpty());
+        EXPECT_EQ(essai::GrappePg::executer(connexion, QStringLiteral("SELECT count(*) FROM pg_tables WHERE "
+                                                                      "schemaname = 'public'")),
+                  QStringList{"0"});
+    }
+    // The same connection without its password is copied.
+    script_.oublier();
+    script_.saisiesAFaire = {connexion};
+    script_.reponses = {Reponse::Non};
+    controle<QAction>("mnuServeur")->trigger();
+    ASSERT_FALSE(script_.messages.empty());
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Copie vers le serveur terminée")))
+        << script_.textes().join("|").toStdString();
 }
 
 } // namespace calvora::test
