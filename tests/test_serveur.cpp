@@ -90,8 +90,8 @@ QString magasin(const QTemporaryDir& d)
     s->ajouterLabo(QStringLiteral("THÉRABEL"));
     (void)s->supprimerLabo(s->ajouterLabo(QStringLiteral("PARTI")), QStringLiteral("PARTI"));
     const qint64 oeuvre = s->ajouterLabo(QStringLiteral("ŒUVRE €"));
-    s->majChampLabo(oeuvre, ChampLabo::Laboratoire, QStringLiteral("Notes :\r\nà revoir\tvite \\ bientôt"));
-    s->majChampLabo(oeuvre, ChampLabo::Tel, QString());
+    EXPECT_TRUE(s->majChampLabo(oeuvre, ChampLabo::Laboratoire, QStringLiteral("Notes :\r\nà revoir\tvite \\ bientôt")));
+    EXPECT_TRUE(s->majChampLabo(oeuvre, ChampLabo::Tel, QString()));
     s->ajouterPassages(
         {{QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT")}, {QStringLiteral("ŒUVRE €"), QStringLiteral("Élise")}});
     s->fixerPassage(s->passage(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT"))->value().num, QStringLiteral("3"));

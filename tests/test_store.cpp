@@ -531,8 +531,8 @@ TEST_F(StoreFichier, LisibleParTousLesOutils)
     s->ajouterLabo("étang des bois");
     s->ajouterLabo("Étienne");
     s->ajouterLabo("éric");
-    s->majChampLabo(s->laboParNom("Étienne")->value().num, ChampLabo::Nom, "Étienne");
-    s->majChampLabo(s->laboParNom("éric")->value().num, ChampLabo::Nom, "éric");
+    EXPECT_TRUE(s->majChampLabo(s->laboParNom("Étienne")->value().num, ChampLabo::Nom, "Étienne"));
+    EXPECT_TRUE(s->majChampLabo(s->laboParNom("éric")->value().num, ChampLabo::Nom, "éric"));
     s->ajouterPassages({{"THÉRABEL", "DUPONT"}, {"Étienne", "Élise"}, {"éric", "élise"}});
     s->ajouterVisite({0, "DUPONT", "THÉRABEL", "05", "03", "2014", "10H00"});
     for (const char* m : {"Élise", "élise", "Émile", "éric"})

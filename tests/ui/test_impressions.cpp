@@ -91,7 +91,7 @@ TEST_F(FenetreTest_Impression, DepuisLeMenu)
     {
         auto s = base();
         s->ajouterLabo("ALPHA");
-        s->majChampLabo(s->laboParNom("ALPHA")->value().num, ChampLabo::Tel, "01 02 03 04 05");
+        EXPECT_TRUE(s->majChampLabo(s->laboParNom("ALPHA")->value().num, ChampLabo::Tel, "01 02 03 04 05"));
         s->ajouterVisite({0, "DUPONT", "ALPHA", "10", "03", "2014", "11H00"});
     }
     ASSERT_TRUE(demarrer());

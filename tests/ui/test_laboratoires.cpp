@@ -295,9 +295,9 @@ TEST_F(Laboratoires, RechercheParDelegue)
     preparer({"Dupont"}, {"ALPHA", "BETA"});
     {
         auto s = base(kBase);
-        s->majChampLabo(s->laboParNom("BETA")->value().num, ChampLabo::Nom, "Jean Durand");
+        EXPECT_TRUE(s->majChampLabo(s->laboParNom("BETA")->value().num, ChampLabo::Nom, "Jean Durand"));
         // An older store's name with blanks around it is found all the same.
-        s->majChampLabo(s->laboParNom("ALPHA")->value().num, ChampLabo::Nom, " Zoé Abel  ");
+        EXPECT_TRUE(s->majChampLabo(s->laboParNom("ALPHA")->value().num, ChampLabo::Nom, " Zoé Abel  "));
     }
     ASSERT_TRUE(demarrer());
     // With the keyboard: the arrows choose the line, Return gives its laboratory.
@@ -496,10 +496,10 @@ TEST_F(Laboratoires, FicheEcriteSeulementQuandElleChange)
     {
         auto s = base(kBase);
         const qint64 alpha = s->laboParNom("ALPHA")->value().num;
-        s->majChampLabo(alpha, ChampLabo::Adresse, "1 rue de la Paix\r\n75002 Paris");
-        s->majChampLabo(alpha, ChampLabo::Laboratoire, "Notes\r\n");
-        s->majChampLabo(alpha, ChampLabo::Tel, "0123");
-        s->majChampLabo(alpha, ChampLabo::Mdp, "s3cret");
+        EXPECT_TRUE(s->majChampLabo(alpha, ChampLabo::Adresse, "1 rue de la Paix\r\n75002 Paris"));
+        EXPECT_TRUE(s->majChampLabo(alpha, ChampLabo::Laboratoire, "Notes\r\n"));
+        EXPECT_TRUE(s->majChampLabo(alpha, ChampLabo::Tel, "0123"));
+        EXPECT_TRUE(s->majChampLabo(alpha, ChampLabo::Mdp, "s3cret"));
     }
     ASSERT_TRUE(demarrer());
     // Looking at a card writes nothing, even where the box shows the text otherwise.
@@ -548,7 +548,7 @@ TEST_F(Laboratoires, LonguesDonneesNElargissentPasLaFenetre)
     {
         auto s = base(kBase);
         s->fixerPassage(s->passage(longNom, "DUPONT")->value().num, QString(120, QLatin1Char('9')));
-        s->majChampLabo(s->laboParNom(longNom)->value().num, ChampLabo::Nom, QString(140, QLatin1Char('N')));
+        EXPECT_TRUE(s->majChampLabo(s->laboParNom(longNom)->value().num, ChampLabo::Nom, QString(140, QLatin1Char('N'))));
     }
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");

@@ -37,7 +37,7 @@ TEST_F(Mirade, ImportDUneBaseAncienne)
     ASSERT_TRUE(Store::creer(chemin(kBase)));
     {
         auto s = base(kBase);
-        s->majChampLabo(s->ajouterLabo("DEJA"), ChampLabo::Tel, "01.02.03.04.05");
+        EXPECT_TRUE(s->majChampLabo(s->ajouterLabo("DEJA"), ChampLabo::Tel, "01.02.03.04.05"));
     }
     ancienne("INSERT INTO Labo VALUES ('ALPHA', 'Jean', '01.23.45.67.89', 'adr', 'commune', 'url', 'id', 'mail', "
              "'06 12', 'mdp', 'notes', 'l1', 'l2', 'l3');"

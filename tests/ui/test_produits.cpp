@@ -25,8 +25,8 @@ protected:
     {
         installer({"Dupont"}, vs);
         s_ = base(kBase);
-        s_->majChampLabo(s_->ajouterLabo("ALPHA"), ChampLabo::Nom, "Jean");
-        s_->majChampLabo(s_->ajouterLabo("BETA"), ChampLabo::Nom, "Paul");
+        EXPECT_TRUE(s_->majChampLabo(s_->ajouterLabo("ALPHA"), ChampLabo::Nom, "Jean"));
+        EXPECT_TRUE(s_->majChampLabo(s_->ajouterLabo("BETA"), ChampLabo::Nom, "Paul"));
     }
     void produit(const char* p)
     {
@@ -244,7 +244,7 @@ TEST_F(Produits, UnDelegueRenommeAilleursSuit)
 TEST_F(Produits, UnLaboratoireRenommeAilleursGardeLaSaisie)
 {
     preparer();
-    s_->majChampLabo(s_->ajouterLabo("GAMMA"), ChampLabo::Nom, "Luc");
+    EXPECT_TRUE(s_->majChampLabo(s_->ajouterLabo("GAMMA"), ChampLabo::Nom, "Luc"));
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     choisirLabo("ALPHA");
@@ -284,9 +284,9 @@ TEST_F(Produits, UnLaboratoireRenommeAilleursGardeLaSaisie)
 TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
 {
     preparer();
-    s_->majChampLabo(s_->laboParNom("BETA")->value().num, ChampLabo::Nom, "");
+    EXPECT_TRUE(s_->majChampLabo(s_->laboParNom("BETA")->value().num, ChampLabo::Nom, ""));
     // An older store kept the blanks typed after the name: it is found all the same.
-    s_->majChampLabo(s_->laboParNom("ALPHA")->value().num, ChampLabo::Nom, "Jean  ");
+    EXPECT_TRUE(s_->majChampLabo(s_->laboParNom("ALPHA")->value().num, ChampLabo::Nom, "Jean  "));
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     f_->show();
