@@ -22,6 +22,7 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace calvora;
@@ -319,6 +320,22 @@ TEST_F(Serveur, MiradeEnLigneDeCommande)
     auto s = Store::ouvrir(retour);
     ASSERT_TRUE(s);
     EXPECT_EQ(*s->compter(QStringLiteral("Labo")), labos.first().toInt());
+    // The store it writes, started from a session with the usual mask, is the owner's
+    // alone in a private folder, the group's too in a folder shared by its group.
+    const mode_t masque = ::umask(022);
+    ASSERT_TRUE(QDir(local_.path()).mkdir(QStringLiteral("partage")));
+    for (const auto& [dossier, attendu] : {std::pair{0700u, 0600u}, std::pair{02770u, 0660u}}) {
+        const QString d = local_.filePath(QStringLiteral("partage"));
+        ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), dossier), 0);
+        const QString nouvelle = QDir(d).filePath(QStringLiteral("Retour %1.mdb").arg(dossier, 0, 8));
+        p.start(QStringLiteral(CALVORA_MIRADE), {QStringLiteral("--depuis-serveur"), connexion(), nouvelle});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(nouvelle).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, attendu) << dossier;
+    }
+    ::umask(masque);
 
     // A file that is not there: a French sentence naming it, and a failure code.
     p.start(QStringLiteral(CALVORA_MIRADE),

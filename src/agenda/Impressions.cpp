@@ -3,6 +3,7 @@
 #include "agenda/Dates.h"
 #include "agenda/ListesRV.h"
 #include "common/Erreurs.h"
+#include "common/MasqueDeLUtilisateur.h"
 
 #include <QFile>
 #include <QLocale>
@@ -133,6 +134,7 @@ QString documentFicheLabo(const LigneLabo& l, const std::vector<LigneVisite>& vi
 bool ecrirePdf(const QString& document, const QString& chemin, QString* erreur)
 {
     {
+        const MasqueDeLUtilisateur masque;
         QPdfWriter pdf(chemin);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);

@@ -1,4 +1,5 @@
 #include "common/DialoguesQt.h"
+#include "common/MasqueDeLUtilisateur.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -111,6 +112,8 @@ void DialoguesQt::apercuAvantImpression(const QString& titre, const QString& doc
     QPrintPreviewDialog apercu(&imprimante, QApplication::activeWindow());
     apercu.setWindowTitle(titre);
     QObject::connect(&apercu, &QPrintPreviewDialog::paintRequested, &apercu, [&](QPrinter* p) {
+        // A sheet printed to a file is the user's, made where he chose.
+        const MasqueDeLUtilisateur masque;
         QTextDocument doc;
         doc.setHtml(document);
         doc.print(p);

@@ -1,4 +1,5 @@
 #include "common/FichierTexte.h"
+#include "common/MasqueDeLUtilisateur.h"
 #include "common/Erreurs.h"
 
 #include <QFile>
@@ -195,6 +196,25 @@ bool ajouterLigne(const QString& chemin, const QString& ligne, QString* erreur)
     }
     contenu += *nouvelle;
     return remplacer(chemin, contenu, erreur);
+}
+
+namespace {
+// Read before main, while nothing has changed it yet: the mask the user's session gave
+// the program.
+mode_t lireMasque()
+{
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+const mode_t g_masqueDeLUtilisateur = lireMasque();
+} // namespace
+
+MasqueDeLUtilisateur::MasqueDeLUtilisateur() : avant_(::umask(g_masqueDeLUtilisateur)) {}
+
+MasqueDeLUtilisateur::~MasqueDeLUtilisateur()
+{
+    ::umask(mode_t(avant_));
 }
 
 } // namespace calvora

@@ -7,6 +7,7 @@
 #include "common/Dialogues.h"
 #include "common/Erreurs.h"
 #include "common/FichierTexte.h"
+#include "common/MasqueDeLUtilisateur.h"
 #include "common/Horloge.h"
 #include "common/ListesUi.h"
 #include "maintenance/CopieDonnees.h"
@@ -349,6 +350,7 @@ void MaintenanceUi::exporter()
     const QString nom = medecins.size() == 1 ? QStringLiteral("Rendez-vous %1.ics").arg(medecins.first())
                                              : QStringLiteral("Rendez-vous de tous les médecins.ics");
     const QString fichier = cheminDans(dossier, nom);
+    const MasqueDeLUtilisateur masque;
     QSaveFile f(fichier);
     const QByteArray contenu = exporterICalendrier(visites, QDateTime::currentDateTimeUtc());
     if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {

@@ -136,6 +136,10 @@ bool FrmLabo::demarrer()
     // anything reads the store.
     baseEnService_.commencer(resoudreRepertoireDonnees(repProgramme_));
     const QString& cheminBase = baseEnService_.dossier();
+    // Before anything is written: the files this run makes, in the data folder or beside
+    // the program, follow the data folder's rule (a folder that does not exist gives the
+    // owner's alone).
+    reglerMasqueDeCreation(cheminBase);
     QString erreur;
     // A practice whose store is on a database server names it in Serveur.cfg: no store
     // file is then looked for, installed or upgraded in the data directory.
@@ -156,7 +160,6 @@ bool FrmLabo::demarrer()
     // touched: a wrong path gets its message below and nothing written.
     if (serveur.isEmpty() && QFileInfo(cheminBase).isDir() && !QDir::isRelativePath(cheminBase) &&
         (QFileInfo::exists(cheminDans(cheminBase, kBase)) || QFileInfo::exists(cheminDans(cheminBase, kBaseMiseAJour)))) {
-        reglerMasqueDeCreation(cheminBase);
         // A read-only data folder has no lock file: the program still starts, and its
         // writes are refused there anyway.
         const auto alors = baseEnService_.prendreSeul(&seul);

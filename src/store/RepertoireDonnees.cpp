@@ -58,6 +58,9 @@ QString resoudreRepertoireDonnees(const QString& repProgramme)
         return QDir::fromNativeSeparators(lignes->first().trimmed());
     }
     const QString chemin = repertoireDonneesParDefaut(repProgramme);
+    // Everything this first run makes (the store, CheminBase.cfg, Vs.ini, the doctors'
+    // files) is made under the data folder's rule, as on every later start.
+    reglerMasqueDeCreation(chemin);
     const bool installe = chemin != QDir::cleanPath(repProgramme);
     information(installe ? QStringLiteral("Le chemin de la base de données est, par défaut, le dossier %1.")
                                .arg(QDir::toNativeSeparators(chemin))

@@ -483,6 +483,9 @@ bool copierDepuisServeur(const QString& connexion, const QString& destination, Q
     ConnexionPg pg = connecterServeur(connexion, &e);
     if (!pg)
         return echec(e);
+    // The new store is for the owner alone, or for the group of a folder shared by it,
+    // as every store the programs make.
+    const MasqueDuDossier masque(QFileInfo(destination).absolutePath());
     const QString partiel = destination + QStringLiteral(".copie-serveur");
     QFile::remove(partiel);
     if (!Store::creer(partiel, &e))

@@ -1,11 +1,15 @@
 #include "ui/Fixture.h"
 
+#include "agenda/Calendrier.h"
+#include "agenda/Impressions.h"
 #include "common/ListesUi.h"
+#include "doctors/Medecins.h"
 #include "common/Traductions.h"
 #include "mainwindow/Echelle.h"
 #include "store/LecteurJet.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
 #include "store/Verrou.h"
 
 #include <QAction>
@@ -27,6 +31,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace calvora::test {
 
@@ -74,6 +79,72 @@ TEST_F(Demarrage, PremierLancementSurUneInstallationNeuve)
     EXPECT_FALSE(controle<QAction>("mnuHeure")->isChecked());
     EXPECT_FALSE(controle<QAction>("mnuProduits")->isChecked());
     EXPECT_TRUE(controle<QLabel>("LblPass")->isHidden());
+}
+
+namespace {
+unsigned droitsDe(const QString& chemin)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(chemin).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+}
+} // namespace
+
+// A first start from nothing, as a new process starts (the session's usual mask, 022):
+// every file it and its first hour of work make in the data folder is the owner's
+// alone, or also the group's when the folder is shared by the practice's group; never
+// other accounts'. What the user exports where he chooses keeps the session's mask.
+TEST_F(Demarrage, PremierLancementFichiersAuxDroitsDuDossier)
+{
+    const mode_t avant = ::umask(022);
+    for (const auto& [dossier, attendu] : {std::pair{0700u, 0600u}, std::pair{02770u, 0660u}}) {
+        SCOPED_TRACE(dossier);
+        arreter();
+        script_.oublier();
+        QDir(dossier_->path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dossier_->path()));
+        ASSERT_EQ(::chmod(QFile::encodeName(dossier_->path()).constData(), dossier), 0);
+        ::umask(022);
+        livrerBaseVide();
+        ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+        ASSERT_TRUE(ajouterMedecinFichier(dossier_->path(), "DUPONT"));
+        const QString ligne = ligneMedecin("DUPONT");
+        ASSERT_TRUE(ecrireLignes(chemin(nomFichierAbsences(ligne)), {"01/04/2014"}));
+        ASSERT_TRUE(ecrireLignes(chemin(nomFichierPlafonds(ligne)), {"1,2,3,4,5"}));
+        controle<QAction>("mnuSauvegarder")->trigger();
+        ASSERT_EQ(sauvegardes(dossier_->path()).size(), 1) << script_.textes().join(" | ").toStdString();
+        // A restore keeps the store it replaces as a safety copy too.
+        script_.oublier();
+        script_.fichiersAChoisir = {sauvegardes(dossier_->path()).first()};
+        script_.reponses = {Reponse::Oui};
+        controle<QAction>("mnuRestaurer")->trigger();
+        ASSERT_EQ(script_.dernier().texte, QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."))
+            << script_.textes().join(" | ").toStdString();
+        const QStringList copies = sauvegardes(dossier_->path());
+        ASSERT_EQ(copies.size(), 2);
+        const QString donnees = dossier_->path() + '/';
+        for (const QString& f : {chemin(kBase), chemin(kFichierChemin), chemin("Vs.ini"), chemin("Medecin.ini"),
+                                 chemin(nomFichierAbsences(ligne)), chemin(nomFichierPlafonds(ligne)), copies[0],
+                                 copies[1]})
+            EXPECT_EQ(droitsDe(f), attendu) << QString(f).remove(donnees).toStdString();
+        EXPECT_EQ(droitsDe(chemin(kDossierSauvegardes)), attendu == 0600u ? 0700u : 0770u);
+
+        // The user's own exports, in a folder he chose, after the restart the restore asks
+        // for (a new process, the session's mask again).
+        arreter();
+        ::umask(022);
+        ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+        QTemporaryDir ailleurs;
+        script_.oublier();
+        script_.dossiersAChoisir = {ailleurs.path()};
+        controle<QAction>("mnuExporter")->trigger();
+        ASSERT_EQ(script_.messages.size(), 1u);
+        ASSERT_TRUE(ecrirePdf(documentFeuilleDuJour(QDate(2014, 3, 10), {}), ailleurs.filePath("jour.pdf")));
+        for (const QString& f : QDir(ailleurs.path()).entryList(QDir::Files))
+            EXPECT_EQ(droitsDe(ailleurs.filePath(f)), 0644u) << f.toStdString();
+        EXPECT_EQ(QDir(ailleurs.path()).entryList(QDir::Files).size(), 2);
+    }
+    arreter();
+    ::umask(avant);
 }
 
 TEST_F(Demarrage, SecondLancementSansMessage)
