@@ -46,6 +46,16 @@ protected:
         s_->ajouterVisite({0, "DUPONT", "BETA", "05", "03", "2012", ""});
     }
     void jour(int j) { emit controle<QTableWidget>("FG")->cellClicked(j - 1, 1); }
+    // DUPONT sees ALPHA on 05/03/2014, booked through the window.
+    void reserverAlphaLe5Mars()
+    {
+        choisirMedecin("DUPONT");
+        choisirLabo("ALPHA");
+        emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
+        controle<QPushButton>("CmdRV")->click();
+        jour(5);
+        controle<QPushButton>("CmdEnr")->click();
+    }
     QString connexion_;
     std::unique_ptr<Store> s_;
 };
@@ -60,12 +70,7 @@ TEST_F(BaseServeur, LaPratiqueTravailleSurLeServeur)
     EXPECT_TRUE(f_->windowTitle().startsWith(QStringLiteral("    Gestion de la visite médicale  –  base essai_")));
     EXPECT_TRUE(f_->windowTitle().endsWith(QStringLiteral(" sur le serveur local"))) << f_->windowTitle().toStdString();
 
-    choisirMedecin("DUPONT");
-    choisirLabo("ALPHA");
-    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
-    controle<QPushButton>("CmdRV")->click();
-    jour(5);
-    controle<QPushButton>("CmdEnr")->click();
+    reserverAlphaLe5Mars();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     ASSERT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
     EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 4)->text(), QStringLiteral("1    labo(s)"));
@@ -201,12 +206,7 @@ TEST_F(BaseServeur, UnServeurArreteEstSignaleEtLaFenetreReprend)
     relancer.dismiss();
     ASSERT_TRUE(grappe->relancer());
     script_.oublier();
-    choisirMedecin("DUPONT");
-    choisirLabo("ALPHA");
-    emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
-    controle<QPushButton>("CmdRV")->click();
-    jour(5);
-    controle<QPushButton>("CmdEnr")->click();
+    reserverAlphaLe5Mars();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     EXPECT_EQ(s_->visitesJour("dupont", "05", "03", "2014")->size(), 1u);
 }
