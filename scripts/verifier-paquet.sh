@@ -11,9 +11,24 @@ cd "$racine/build"
 rm -f calvora_*.deb
 cpack -G DEB > /dev/null
 paquet="$(ls "$racine"/build/calvora_*.deb)"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$paquet" > /dev/null
 utilisateur=calvora-essai
-id "$utilisateur" > /dev/null 2>&1 || $sudo useradd -m "$utilisateur"
+# The machine is left as it was found: the package removed and the trial account (with
+# its home folder) deleted, whether the check passes or fails. A package or an account
+# that was there before the check is left in place.
+deja_installe=""
+dpkg-query -W -f='${Status}' calvora 2> /dev/null | grep -q "install ok installed" && deja_installe=1
+compte_cree=""
+nettoyer() {
+  $sudo rm -rf /tmp/calvora-essai-run
+  [ -n "$compte_cree" ] && $sudo userdel -r "$utilisateur" > /dev/null 2>&1 || true
+  [ -z "$deja_installe" ] && DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq calvora > /dev/null 2>&1 || true
+}
+trap nettoyer EXIT
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$paquet" > /dev/null
+if ! id "$utilisateur" > /dev/null 2>&1; then
+  $sudo useradd -m "$utilisateur"
+  compte_cree=1
+fi
 maison="$(getent passwd "$utilisateur" | cut -d: -f6)"
 $sudo rm -rf "$maison/.config/Calvora" "$maison/.local/share/Calvora"
 $sudo runuser -u "$utilisateur" -- env -i HOME="$maison" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \

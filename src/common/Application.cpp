@@ -5,7 +5,9 @@
 #include "store/Store.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLocale>
+#include <QWidget>
 
 namespace calvora {
 
@@ -23,6 +25,13 @@ void preparerApplication(const QString& nom)
         else
             QApplication::restoreOverrideCursor();
     });
+}
+
+int largeurPourTitre(const QWidget& fenetre, const QString& titre)
+{
+    QFont police = fenetre.font();
+    police.setBold(true);
+    return QFontMetrics(police).horizontalAdvance(titre.isNull() ? fenetre.windowTitle() : titre) + 160;
 }
 
 CurseurAttente::CurseurAttente()

@@ -3,9 +3,15 @@
 // texts, and the dialog seam as the user sees it.
 #include <QString>
 
+class QWidget;
+
 namespace calvora {
 
 void preparerApplication(const QString& nom);
+
+// The width a window needs for its title to be read whole in its title bar: the caption
+// in the window system's usual bold, plus its buttons and margins.
+int largeurPourTitre(const QWidget& fenetre, const QString& titre = QString());
 
 // The wait cursor for as long as it lives: a long command (a purge, a large catalogue)
 // shows that the program is working rather than leave the window frozen without sign.

@@ -1,6 +1,8 @@
 #include "common/DialoguesQt.h"
 #include "common/MasqueDeLUtilisateur.h"
 
+#include "common/Application.h"
+
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
@@ -9,9 +11,14 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QGridLayout>
 #include <QLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -49,6 +56,14 @@ Reponse DialoguesQt::afficher(const Message& m)
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
+    // Wide enough for its title whole: a short text alone would leave the box narrower
+    // than its caption. The box fixes its size from its layout's minimum when shown.
+    if (auto* grille = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins marges = grille->contentsMargins();
+        grille->addItem(new QSpacerItem(largeurPourTitre(box, m.titre) - marges.left() - marges.right(), 0,
+                                        QSizePolicy::Minimum, QSizePolicy::Minimum),
+                        grille->rowCount(), 0, 1, grille->columnCount());
+    }
     const int r = box.exec();
     if (m.boutons == Boutons::Ok)
         return Reponse::Ok;
@@ -85,7 +100,31 @@ QString DialoguesQt::choisirDossier(const QString& titre, const QString& depart)
 
 QString DialoguesQt::choisirFichier(const QString& titre, const QString& depart, const QString& filtre)
 {
-    return QFileDialog::getOpenFileName(parentActif(), titre, depart, filtre);
+    QFileDialog boite(parentActif(), titre, depart, filtre);
+    boite.setFileMode(QFileDialog::ExistingFile);
+    boite.setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own chooser (the desktop offers none): its list cuts long names in the middle,
+    // and the safety copies differ only by the time at their end. Their names are shown
+    // whole, one per line with their date, the chooser wide enough for them.
+    if (auto* liste = boite.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        boite.setViewMode(QFileDialog::Detail);
+        liste->setTextElideMode(Qt::ElideNone);
+        liste->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        const QFontMetrics fm(liste->font());
+        int noms = fm.horizontalAdvance(titre);
+        for (const QString& n : QDir(depart).entryList(QDir::Files))
+            noms = std::max(noms, fm.horizontalAdvance(n));
+        // The name beside its icon, then size, kind and date; the side panel of places.
+        int largeur = noms + liste->iconSize().width() + 40 + 3 * fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 60;
+        if (auto* cote = boite.findChild<QWidget*>(QStringLiteral("sidebar")))
+            largeur += cote->sizeHint().width() + 30;
+        if (const QScreen* ecran = boite.screen())
+            largeur = std::min(largeur, ecran->availableGeometry().width() * 9 / 10);
+        boite.resize(std::max(boite.sizeHint().width(), largeur), boite.sizeHint().height());
+    }
+    if (boite.exec() != QDialog::Accepted || boite.selectedFiles().isEmpty())
+        return {};
+    return boite.selectedFiles().constFirst();
 }
 
 bool DialoguesQt::ouvrirAdresse(const QUrl& adresse)

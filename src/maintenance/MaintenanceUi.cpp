@@ -70,17 +70,20 @@ void MaintenanceUi::copierDonnees()
         for (;;) {
             nom = dialogues().saisir({QStringLiteral("Donnez un nom à ce sous répertoire"),
                                       QStringLiteral("Nom du sous-répertoire"), QStringLiteral("Calvora")});
-            // Blanks alone are no name: asked again (Cancel or nothing keeps the folder chosen).
-            if (!nom || nom->isEmpty() || !nom->trimmed().isEmpty())
+            // Cancel or nothing keeps the folder chosen.
+            if (!nom || nom->isEmpty())
                 break;
-            exclamation(QStringLiteral("Le nom du sous-répertoire ne peut pas être fait d'espaces seulement."));
+            // Blanks alone are no name, and the name is one folder inside the destination,
+            // never a way out of it: either is said and the name asked again, the two
+            // folders chosen being kept.
+            if (nom->trimmed().isEmpty())
+                exclamation(QStringLiteral("Le nom du sous-répertoire ne peut pas être fait d'espaces seulement."));
+            else if (!nomDeSousRepertoireValide(*nom))
+                critique(QStringLiteral("« %1 » ne peut pas être le nom d'un sous-répertoire.").arg(*nom));
+            else
+                break;
         }
         if (nom && !nom->isEmpty()) {
-            // The name is one folder inside the destination, never a way out of it.
-            if (!nomDeSousRepertoireValide(*nom)) {
-                critique(QStringLiteral("« %1 » ne peut pas être le nom d'un sous-répertoire.").arg(*nom));
-                return;
-            }
             d = cheminDans(d, nom->trimmed());
             if (!QDir().mkpath(d)) {
                 critique(QStringLiteral("Le répertoire %1 n'a pas pu être créé.").arg(QDir::toNativeSeparators(d)));

@@ -1,5 +1,7 @@
 #include "mainwindow/Echelle.h"
 
+#include <QRegularExpression>
+
 
 #include <QComboBox>
 #include <QEvent>
@@ -139,7 +141,26 @@ Bulle* Bulle::attacher(QWidget* cible, const QString& texte)
 
 void Bulle::montrer()
 {
-    adjustSize();
+    // A word-wrapped label left to choose its own width picks a narrow one and breaks
+    // each line into words. The balloon is as wide as its longest line, so that its lines
+    // are the text's own, within the 200 pixels it may take: a line too long for them is
+    // written a little smaller rather than broken.
+    const QStringList lignes = text().split(QRegularExpression(QStringLiteral("\r?\n")));
+    const int cadre = 2 * (8 + 1) + 2; // padding and border of the style sheet, and rounding
+    QFont police = font();
+    const auto largeurDe = [&](const QFont& p) {
+        const QFontMetrics fm(p);
+        int l = 0;
+        for (const QString& ligne : lignes)
+            l = std::max(l, fm.horizontalAdvance(ligne));
+        return l + cadre;
+    };
+    while (largeurDe(police) > maximumWidth() && police.pointSizeF() > 6)
+        police.setPointSizeF(police.pointSizeF() - 0.5);
+    setFont(police);
+    const int largeur = std::min(largeurDe(police), maximumWidth());
+    setMinimumWidth(largeur);
+    resize(largeur, heightForWidth(largeur));
     const QPoint centre = cible_->mapToGlobal(cible_->rect().center());
     move(centre - QPoint(width() / 2, height() / 2));
     show();

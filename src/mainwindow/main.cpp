@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -33,9 +35,16 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The check of an installation is run over ssh as often as at the desk: with no
+    // display to reach, the window system would end the program before it says
+    // anything, so it works offscreen (it never shows a window anyway). A platform the
+    // user asked for is kept.
+    const bool verifier = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--verifier") == 0; });
+    if (verifier && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     calvora::preparerApplication(QStringLiteral("Calvora"));
-    const bool verifier = app.arguments().contains(QStringLiteral("--verifier"));
     DialoguesVerification verification;
     if (verifier)
         calvora::installerDialogues(&verification);

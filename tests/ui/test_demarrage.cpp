@@ -379,6 +379,33 @@ TEST_F(Demarrage, BulleSousLePointeurResteAffichee)
     }
 }
 
+// Each balloon shows its two lines as written, within 200 pixels: not one word a line.
+TEST_F(Demarrage, BullesSurDeuxLignes)
+{
+    installer();
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    for (const char* nom : {"CmdRL_VM", "menu_0", "menu_4"}) {
+        SCOPED_TRACE(nom);
+        auto* controle = f_->findChild<QWidget*>(QLatin1String(nom));
+        ASSERT_TRUE(controle);
+        Bulle* b = controle->findChild<Bulle*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(b);
+        QTest::mouseMove(controle, controle->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(b->isVisible(), 2000);
+        const QFontMetrics fm(b->font());
+        EXPECT_LE(b->width(), 200);
+        for (const QString& ligne : b->text().split(QStringLiteral("\r\n")))
+            EXPECT_LE(fm.horizontalAdvance(ligne), b->contentsRect().width()) << ligne.toStdString();
+        // Two lines of text and the balloon's padding and border (4 + 1 pixels above and below).
+        EXPECT_LT(b->height() - 10, 3 * fm.lineSpacing()) << b->height();
+        EXPECT_GE(b->height(), 2 * fm.lineSpacing());
+        QTest::mouseMove(f_.get(), f_->rect().center());
+    }
+}
+
 TEST_F(Demarrage, QuitterParLaBarreFermeLaBase)
 {
     installer();

@@ -1,7 +1,13 @@
 #include "ImpressionQt.h"
 #include "common/DialoguesQt.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -56,6 +62,69 @@ TEST(DialoguesQt, BoiteDeSaisieAssezLargePourSonTitre)
         EXPECT_GE(largeur, requise) << titre;
         EXPECT_EQ(r.value_or(QString()), QStringLiteral("3"));
     }
+}
+
+// A short text under a long title: the box is wide enough for its caption whole.
+TEST(DialoguesQt, BoiteDeMessageAssezLargePourSonTitre)
+{
+    DialoguesQt d;
+    for (const char* titre : {"Utilitaire de maintenance de la Base Quarvel", "Mirade"}) {
+        int largeur = 0;
+        int requise = 0;
+        pendantLaBoite<QMessageBox>([&](QMessageBox* b) {
+            largeur = b->width();
+            QFont gras = b->font();
+            gras.setBold(true);
+            requise = QFontMetrics(gras).horizontalAdvance(QString::fromUtf8(titre)) + 120;
+        });
+        d.afficher({Icone::Information, QString::fromUtf8(titre), QStringLiteral("Terminé !")});
+        EXPECT_GE(largeur, requise) << titre;
+    }
+}
+
+// The safety copies differ only by the time at the end of their names: the chooser
+// shows each name whole, its line within the list's width, without scrolling.
+TEST(DialoguesQt, ChoixDeFichierMontreLesNomsEntiers)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    const QStringList noms = {"Quarvel 2026-12-13 05.58.06.123.mdb", "Quarvel 2026-12-13 05.58.07.456.mdb",
+                              "Quarvel 2027-01-02 17.04.59.001.mdb"};
+    for (const QString& n : noms) {
+        QFile f(QDir(dossier.path()).filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    DialoguesQt d;
+    QStringList montres;
+    QTimer::singleShot(0, [&] {
+        auto* b = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(b);
+        [&] {
+        QAbstractItemView* vue = nullptr;
+        for (auto* v : b->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && (v->objectName() == "listView" || v->objectName() == "treeView"))
+                vue = v;
+        ASSERT_TRUE(vue);
+        QTRY_COMPARE_WITH_TIMEOUT(vue->model()->rowCount(vue->rootIndex()), int(noms.size()), 5000);
+        QTest::qWait(50);
+        for (int i = 0; i < vue->model()->rowCount(vue->rootIndex()); ++i) {
+            const QModelIndex x = vue->model()->index(i, 0, vue->rootIndex());
+            const QString nom = x.data().toString();
+            montres << nom;
+            const QRect r = vue->visualRect(x);
+            // The whole name and its icon fit the cell, and the cell the list.
+            const int requise = QFontMetrics(vue->font()).horizontalAdvance(nom) + vue->iconSize().width();
+            EXPECT_GE(r.width(), requise) << nom.toStdString();
+            EXPECT_EQ(vue->textElideMode(), Qt::ElideNone);
+            EXPECT_GE(r.left(), 0);
+            EXPECT_LE(r.right(), vue->viewport()->width()) << nom.toStdString();
+        }
+        }();
+        b->reject();
+    });
+    d.choisirFichier(QStringLiteral("Restaurer une sauvegarde"), dossier.path(), QStringLiteral("Sauvegardes (Quarvel *.mdb)"));
+    montres.sort();
+    EXPECT_EQ(montres, noms);
 }
 
 } // namespace calvora::test

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QWindow>
 #include <QFileInfo>
 #include <sqlite3.h>
 #include <QLabel>
@@ -324,6 +325,27 @@ TEST_F(Fendrel, ProgrammeInstalleFichiersChezLUtilisateur)
     QDir(config).removeRecursively();
     QDir(donnees).removeRecursively();
     QStandardPaths::setTestModeEnabled(false);
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// The window of fixed size asks the window system for its close button only (no
+// minimise, no maximise), and is wide enough for its caption whole.
+TEST_F(Fendrel, FenetreFermableSeulementEtTitreEntier)
+{
+    FrmFendrel f(dossier_->path());
+    f.show();
+    ASSERT_TRUE(f.windowHandle());
+    const Qt::WindowFlags drapeaux = f.windowHandle()->flags();
+    EXPECT_TRUE(drapeaux & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(drapeaux & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(drapeaux & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(drapeaux & Qt::WindowMaximizeButtonHint);
+    QFont gras = f.font();
+    gras.setBold(true);
+    EXPECT_GE(f.width(), QFontMetrics(gras).horizontalAdvance(f.windowTitle()) + 120);
 }
 
 } // namespace calvora::test

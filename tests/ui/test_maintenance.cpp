@@ -444,19 +444,37 @@ TEST_F(Maintenance, CopieEchoueeGardeLaBaseEnService)
     EXPECT_EQ(*base("partage/Quarvel.mdb")->compter("Visite"), 0);
 }
 
+// A sub-folder name that would leave the destination, or name more than one folder, is
+// refused and asked again, the two folders chosen being kept; the copy then goes into
+// the name given next.
 TEST_F(Maintenance, SousRepertoireQuiSortDeLaDestination)
 {
     preparer();
-    QDir(dossier_->path()).mkdir("partage");
     ASSERT_TRUE(demarrer());
-    script_.reponses = {Reponse::Oui, Reponse::Oui};
-    script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
-    script_.saisiesAFaire = {QStringLiteral("../ailleurs")};
-    controle<QAction>("mnuDeplaceBDD")->trigger();
-    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
-    EXPECT_FALSE(QFile::exists(chemin("ailleurs")));
-    EXPECT_TRUE(QDir(chemin("partage")).isEmpty());
-    EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
+    int n = 0;
+    for (const char* nom : {"../ailleurs", "a/b", "..", "x\\y"}) {
+        SCOPED_TRACE(nom);
+        const QString partage = QStringLiteral("partage%1").arg(++n);
+        QDir(dossier_->path()).mkdir(partage);
+        script_.oublier();
+        script_.reponses = {Reponse::Oui, Reponse::Oui};
+        script_.dossiersAChoisir = {dossier_->path(), chemin(partage)};
+        script_.saisiesAFaire = {QString::fromUtf8(nom), QStringLiteral("Calvora")};
+        controle<QAction>("mnuDeplaceBDD")->trigger();
+        ASSERT_EQ(script_.saisies.size(), 2u);
+        EXPECT_EQ(script_.saisies[1].invite, QStringLiteral("Donnez un nom à ce sous répertoire"));
+        const auto critiques = std::count_if(script_.messages.begin(), script_.messages.end(),
+                                             [](const Message& m) { return m.icone == Icone::Critique; });
+        EXPECT_EQ(critiques, 1);
+        EXPECT_TRUE(script_.textes().contains(
+            QStringLiteral("« %1 » ne peut pas être le nom d'un sous-répertoire.").arg(QString::fromUtf8(nom))))
+            << script_.textes().join("|").toStdString();
+        EXPECT_FALSE(QFile::exists(chemin("ailleurs")));
+        EXPECT_EQ(QDir(chemin(partage)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Calvora"});
+        EXPECT_TRUE(QFile::exists(chemin(partage + "/Calvora/Quarvel.mdb")));
+        ASSERT_TRUE(f_->base());
+        EXPECT_EQ(f_->base()->chemin(), chemin(partage + "/Calvora/Quarvel.mdb"));
+    }
 }
 
 TEST_F(Maintenance, ChangementDuCheminDeLaBase)

@@ -291,3 +291,17 @@ TEST_F(Mirade, BaseAbsenteDitQuoiFaire)
 }
 
 } // namespace calvora::test
+
+namespace calvora::test {
+
+// The window is wide enough for its caption whole, not only for its one button.
+TEST_F(Mirade, TitreEntier)
+{
+    Form1 f(dossier_->path());
+    f.show();
+    QFont gras = f.font();
+    gras.setBold(true);
+    EXPECT_GE(f.width(), QFontMetrics(gras).horizontalAdvance(f.windowTitle()) + 120);
+}
+
+} // namespace calvora::test

@@ -1,5 +1,6 @@
 #include "FrmFendrel.h"
 
+#include "common/Application.h"
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
 #include "store/RepertoireDonnees.h"
@@ -14,15 +15,21 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace calvora {
 
 FrmFendrel::FrmFendrel(const QString& repProgramme, QWidget* parent) : QWidget(parent), repProgramme_(repProgramme)
 {
     setObjectName(QStringLiteral("FrmFendrel"));
     setWindowTitle(QStringLiteral(" Utilitaire de maintenance de la Base Quarvel"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    // 5205 x 2880 twips at 96 dots per inch.
-    setFixedSize(347, 192);
+    // A window of fixed size that is never minimised nor maximised: its title bar has
+    // the close button only. Without CustomizeWindowHint the window system adds its
+    // default buttons to those named.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowTitleHint);
+    // 5205 x 2880 twips at 96 dots per inch, wider when the caption needs it to be read whole.
+    setFixedSize(std::max(347, largeurPourTitre(*this)), 192);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(222, 235, 250));

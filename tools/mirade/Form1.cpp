@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "common/Application.h"
 #include "common/Dialogues.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
@@ -47,6 +48,8 @@ Form1::Form1(const QString& repProgramme, QWidget* parent) : QWidget(parent), re
     Command1->setMinimumSize(160, 48);
     l->addWidget(Command1);
     connect(Command1, &QPushButton::clicked, this, &Form1::mettreAJour);
+    // Wide enough for its caption whole, not only for its button.
+    setMinimumWidth(largeurPourTitre(*this));
 }
 
 void Form1::mettreAJour()
