@@ -758,7 +758,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
                 f.Charger_Medicaments();
                 peindre();
             }));
-            charge.plancher.push_back(chrono([&] { lireLignes(medoc); }));
+            charge.plancher.push_back(chrono([&] { (void)lireLignes(medoc); }));
             boite->setCurrentIndex(1000 + i * 7);
             const int avant = boite->count();
             retrait.ms.push_back(chrono([&] {

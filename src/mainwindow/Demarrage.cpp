@@ -239,9 +239,7 @@ bool FrmLabo::demarrer()
 
     // The doctors first: the store's rows are read for them.
     medecinsVus_ = empreinte(fichierDonnees(kFichierMedecins));
-    if (!colonne_->remplirMedecins())
-        information(QStringLiteral("Commencez par inscrire le nom des médecins concernés par ce programme.\n"
-                                   "Vous inscrirez ensuite les laboratoires au fur et à mesure."));
+    const bool medecinsPresents = colonne_->remplirMedecins();
 
     // The store, now that it is known to be a store of this version.
     {
@@ -258,6 +256,8 @@ bool FrmLabo::demarrer()
     // Which store this workstation works on, when it is not the usual file.
     if (base()->surServeur())
         setWindowTitle(QStringLiteral("    Gestion de la visite médicale  –  ") + base()->description());
+    if (!medecinsPresents)
+        inscrireMedecinsDeLaBase();
 
     // Laboratories into the list and the four boxes of the products page. A list
     // that could not be read is said so (a read is never taken for no laboratory); the
@@ -297,6 +297,45 @@ bool FrmLabo::demarrer()
         base()->modifieeAilleurs();
     veille_->start();
     return true;
+}
+
+void FrmLabo::inscrireMedecinsDeLaBase()
+{
+    const QString commencer = QStringLiteral("Commencez par inscrire le nom des médecins concernés par ce programme.\n"
+                                             "Vous inscrirez ensuite les laboratoires au fur et à mesure.");
+    // The store of an older program brought without its Medecin.ini names its doctors
+    // in its visits and allowances: without them in the list, none of its visits shows.
+    Lectures lectures(*this);
+    const auto noms = base()->medecinsNommes();
+    if (!noms.ok() || noms->isEmpty()) {
+        information(commencer);
+        return;
+    }
+    if (!question(QStringLiteral("Le fichier %1 n'existe pas, mais la base de données nomme %2 médecin(s) dans ses "
+                                 "rendez-vous : %3.\n\nLes inscrire dans la liste des médecins ?\n\n(Pensez aussi à "
+                                 "reprendre les fichiers des jours d'absence et du nombre maximum de visites de "
+                                 "chacun, s'ils existent.)")
+                      .arg(QDir::toNativeSeparators(fichierDonnees(kFichierMedecins)))
+                      .arg(noms->size())
+                      .arg(noms->join(QStringLiteral(", "))))) {
+        information(commencer);
+        return;
+    }
+    QString erreur;
+    const bool ecrit = modifierEnCommun(
+        base(),
+        [&] {
+            for (const QString& m : *noms)
+                if (!ajouterMedecinFichier(repertoireDonnees(), m, &erreur))
+                    return false;
+            return true;
+        },
+        &erreur);
+    if (!ecrit)
+        critique(QStringLiteral("La liste des médecins n'a pas pu être écrite dans %1 :\n%2")
+                     .arg(QDir::toNativeSeparators(fichierDonnees(kFichierMedecins)), erreur));
+    medecinsVus_ = empreinte(fichierDonnees(kFichierMedecins));
+    colonne_->remplirMedecins();
 }
 
 void FrmLabo::veiller()

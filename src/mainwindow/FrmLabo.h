@@ -122,6 +122,9 @@ private:
     // A window left open overnight follows the calendar: today's visits, the history,
     // today's mark on the grid and the years offered are those of the new day.
     void suivreLeJour();
+    // No Medecin.ini: the doctors the store names are offered for the list (an older
+    // program's folder brought without it), or the user is told to add them.
+    void inscrireMedecinsDeLaBase();
     // Medecin.ini changed by another workstation: the doctors' list follows; when the
     // doctor chosen is gone, as when he is removed here.
     void suivreLesMedecins();

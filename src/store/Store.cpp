@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QThread>
+#include <QSet>
 #include <algorithm>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -1075,6 +1076,23 @@ Lu<std::vector<LigneLabo>> Store::labosParDelegue(const QString& nom)
 {
     // Older stores may hold a name with surrounding blanks, which the lists show trimmed.
     return labosOu("WHERE trim(Nom) = trim(?) COLLATE NOCASE ORDER BY Num", {nom});
+}
+
+Lu<QStringList> Store::medecinsNommes()
+{
+    const int avant = echecs_;
+    QStringList r;
+    QSet<QString> vus;
+    Requete q(*this, "SELECT Medecin FROM Visite UNION SELECT Medecin FROM Passage");
+    while (q.ligne()) {
+        const QString m = q.texte(0).trimmed();
+        if (!m.isEmpty() && !vus.contains(plier(m))) {
+            vus.insert(plier(m));
+            r << m;
+        }
+    }
+    std::sort(r.begin(), r.end(), [](const QString& a, const QString& b) { return plier(a) < plier(b); });
+    return lu(avant, std::move(r));
 }
 
 Lu<QStringList> Store::nomsDelegues()

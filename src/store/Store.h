@@ -216,7 +216,11 @@ public:
     Ecriture accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur);
     Lu<std::vector<LignePassage>> passages();
 
-    // --- Doctors: Visite and Passage rows of the doctor; Produit rows stay.
+    // --- Doctors
+    // The doctors the visits and allowances name, once each (letter case folded), in
+    // alphabetical order, blanks around them taken away.
+    Lu<QStringList> medecinsNommes();
+    // Visite and Passage rows of the doctor; Produit rows stay.
     bool supprimerMedecin(const QString& medecin);
 
     // --- Produit

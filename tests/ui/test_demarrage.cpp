@@ -38,6 +38,51 @@ namespace calvora::test {
 using Demarrage = FenetreTest;
 using Ecran = FenetreTest;
 
+// The store of an older program brought without its Medecin.ini names its doctors in
+// its visits and allowances: they are offered for the list, written only when the user
+// says yes; without them, none of its visits would show.
+TEST_F(Demarrage, MedecinsDeLaBaseProposesSansMedecinIni)
+{
+    for (const Reponse reponse : {Reponse::Non, Reponse::Oui}) {
+        SCOPED_TRACE(reponse == Reponse::Oui ? "Oui" : "Non");
+        arreter();
+        QFile::remove(chemin(kBase));
+        QFile::remove(chemin(kFichierMedecins));
+        installer();
+        {
+            auto s = base(kBase);
+            s->ajouterVisite({0, "MARTIN", "ALPHA", "05", "03", "2014", ""});
+            s->ajouterVisite({0, "DUPONT", "ALPHA", "06", "03", "2014", ""});
+            s->ajouterVisite({0, "dupont ", "BETA", "07", "03", "2014", ""});
+            ASSERT_TRUE(s->ajouterPassages({{"ALPHA", "LEROY"}}));
+        }
+        script_.oublier();
+        script_.reponses = {reponse};
+        ASSERT_TRUE(demarrer());
+        ASSERT_FALSE(script_.messages.empty());
+        EXPECT_EQ(script_.messages[0].texte,
+                  QStringLiteral("Le fichier %1 n'existe pas, mais la base de données nomme 3 médecin(s) dans ses "
+                                 "rendez-vous : DUPONT, LEROY, MARTIN.\n\nLes inscrire dans la liste des médecins ?"
+                                 "\n\n(Pensez aussi à reprendre les fichiers des jours d'absence et du nombre maximum "
+                                 "de visites de chacun, s'ils existent.)")
+                      .arg(QDir::toNativeSeparators(chemin(kFichierMedecins))));
+        EXPECT_EQ(script_.messages[0].icone, Icone::Question);
+        if (reponse == Reponse::Non) {
+            EXPECT_EQ(script_.textes().mid(1),
+                      QStringList{"Commencez par inscrire le nom des médecins concernés par ce programme.\n"
+                                  "Vous inscrirez ensuite les laboratoires au fur et à mesure."});
+            EXPECT_FALSE(QFile::exists(chemin(kFichierMedecins)));
+            EXPECT_TRUE(lignes(controle<ListeChoix>("LstMed")).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(fichier(kFichierMedecins), QStringLiteral("DUPONT\r\nLEROY\r\nMARTIN\r\n"));
+        EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  LEROY", "  MARTIN"}));
+        choisirMedecin("DUPONT");
+        EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
+    }
+}
+
 TEST_F(Demarrage, PremierLancementSurUneInstallationNeuve)
 {
     livrerBaseVide();
