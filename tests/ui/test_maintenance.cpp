@@ -516,10 +516,15 @@ TEST_F(Maintenance, ChangementVersLeDossierDUnAncienProgramme)
     EXPECT_EQ(fichier(kFichierChemin), chemin("ancien") + "\r\n");
     arreter();
     script_.oublier();
+    // The folder came without its Medecin.ini: the doctors the store names are offered.
+    script_.reponses = {Reponse::Oui};
     ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
     EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("au format Access (Jet)")));
     EXPECT_EQ(formatBase(chemin("ancien/Quarvel.mdb")), FormatBase::Sqlite);
     EXPECT_GT(*f_->base()->compter("Visite"), 0);
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")),
+              (QStringList{"  DR HÉLÈNE DUPRÉ", "  DUPONT", "  LÉA ŒUVRARD", "  MARTIN"}));
+    EXPECT_TRUE(QFile::exists(chemin("ancien/Medecin.ini")));
 }
 
 TEST_F(Maintenance, ChangementVersUnDossierSansBaseRefuse)
