@@ -38,24 +38,20 @@ ChangementsLabos comparerLabos(const QHash<qint64, LigneLabo>& tenus, const std:
     return c;
 }
 
-void SuiviLabos::tenir(std::vector<LigneLabo> lus)
+void SuiviLabos::tenir(const std::vector<LigneLabo>& lus)
 {
     tenus_.clear();
     tenus_.reserve(qsizetype(lus.size()));
     for (const LigneLabo& l : lus)
         tenus_.insert(l.num, l);
-    ordre_ = std::move(lus);
 }
 
-bool SuiviLabos::charger(Store& base)
+std::vector<LigneLabo> SuiviLabos::charger(Store& base)
 {
     auto lus = base.labos();
-    if (!lus.ok()) {
-        tenir({});
-        return false;
-    }
-    tenir(*std::move(lus));
-    return true;
+    std::vector<LigneLabo> lignes = lus.ok() ? *std::move(lus) : std::vector<LigneLabo>();
+    tenir(lignes);
+    return lignes;
 }
 
 bool SuiviLabos::relire(Store& base)
@@ -64,7 +60,7 @@ bool SuiviLabos::relire(Store& base)
     if (!lus.ok())
         return false;
     const ChangementsLabos c = comparerLabos(tenus_, *lus);
-    tenir(*std::move(lus));
+    tenir(*lus);
     if (c.vide())
         return true;
     // Removals first: a name freed by one row may be taken by another in the same look.
@@ -77,14 +73,6 @@ bool SuiviLabos::relire(Store& base)
     for (const LigneLabo& l : c.ajoutes)
         emit laboAjoute(l);
     return true;
-}
-
-std::optional<LigneLabo> SuiviLabos::ligne(qint64 num) const
-{
-    const auto it = tenus_.constFind(num);
-    if (it == tenus_.cend())
-        return std::nullopt;
-    return *it;
 }
 
 } // namespace calvora

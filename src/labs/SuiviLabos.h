@@ -12,7 +12,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <optional>
 #include <vector>
 
 namespace calvora {
@@ -33,16 +32,14 @@ ChangementsLabos comparerLabos(const QHash<qint64, LigneLabo>& tenus, const std:
 class SuiviLabos : public QObject {
     Q_OBJECT
 public:
-    // The rows as the store holds them now, nothing told (the start fills the views
-    // from rows()). False when the read failed: nothing is held then.
-    bool charger(Store& base);
+    // The rows as the store holds them now, held and returned, nothing told: the start
+    // fills the views from them. None when the read failed (the caller's Lectures says
+    // so); the next look that reads them tells each as added.
+    std::vector<LigneLabo> charger(Store& base);
     // Reads the laboratories again and tells what changed since the last reading. A
     // read that failed changes nothing held and tells nothing: a row that could not be
     // read is not a row removed. False then.
     bool relire(Store& base);
-
-    const std::vector<LigneLabo>& lignes() const { return ordre_; }
-    std::optional<LigneLabo> ligne(qint64 num) const;
 
 signals:
     void laboAjoute(const calvora::LigneLabo& l);
@@ -52,9 +49,8 @@ signals:
     void laboRetire(const calvora::LigneLabo& l);
 
 private:
-    void tenir(std::vector<LigneLabo> lus);
+    void tenir(const std::vector<LigneLabo>& lus);
     QHash<qint64, LigneLabo> tenus_;
-    std::vector<LigneLabo> ordre_;
 };
 
 } // namespace calvora

@@ -138,11 +138,6 @@ std::optional<qint64> ColonneListes::numLaboSelectionne() const
     return choisies.isEmpty() ? std::nullopt : numDe(choisies.first());
 }
 
-int ColonneListes::ligneDuLabo(qint64 num) const
-{
-    return ligneDuNum(LstLabo, num);
-}
-
 int ColonneListes::ligneLaboCourante() const
 {
     return LstLabo->currentRow();

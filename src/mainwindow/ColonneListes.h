@@ -36,8 +36,6 @@ public:
     std::optional<qint64> numLaboSelectionne() const;
     // The line of the laboratory named nom (as the store compares names), or -1.
     int ligneDuLabo(const QString& nom) const;
-    // The line of the laboratory of row num, or -1.
-    int ligneDuLabo(qint64 num) const;
     int ligneLaboCourante() const;
     int ligneMedecinCourante() const;
 

@@ -264,9 +264,9 @@ bool FrmLabo::demarrer()
     // next look that reads it brings every row in.
     {
         Lectures lectures(*this);
-        suivi_.charger(*base());
-        colonne_->remplirLabos(suivi_.lignes());
-        produits_->remplirLabos(suivi_.lignes());
+        const auto labos = suivi_.charger(*base());
+        colonne_->remplirLabos(labos);
+        produits_->remplirLabos(labos);
     }
 
     // From here nothing stops the start.

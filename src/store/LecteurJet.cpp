@@ -1,4 +1,5 @@
 #include "store/LecteurJet.h"
+#include "store/Store.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -221,23 +222,20 @@ bool convertirJetEnSqlite(const QString& jet, const QString& cheminSqlite, QStri
         sqlite3_close(db);
         return false;
     }
-    const auto ident = [](const QString& nom) {
-        return QLatin1Char('"') + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    };
     bool ok = sqlite3_exec(db, "PRAGMA journal_mode=OFF; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const QString& table : lecteur->tables()) {
         if (!ok)
             break;
         QStringList cols;
         for (const QString& c : lecteur->colonnes(table))
-            cols << ident(c);
+            cols << identifiantSql(c);
         if (cols.isEmpty())
             continue;
-        const QByteArray creer = QStringLiteral("CREATE TABLE %1 (%2)").arg(ident(table), cols.join(", ")).toUtf8();
+        const QByteArray creer = QStringLiteral("CREATE TABLE %1 (%2)").arg(identifiantSql(table), cols.join(", ")).toUtf8();
         ok = sqlite3_exec(db, creer.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_stmt* st = nullptr;
         const QByteArray inserer = QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                       .arg(ident(table), QStringList(cols.size(), QStringLiteral("?")).join(", "))
+                                       .arg(identifiantSql(table), QStringList(cols.size(), QStringLiteral("?")).join(", "))
                                        .toUtf8();
         ok = ok && sqlite3_prepare_v2(db, inserer.constData(), -1, &st, nullptr) == SQLITE_OK;
         QString e;

@@ -69,11 +69,6 @@ QStringList tables(sqlite3* db, const char* schema)
     return r;
 }
 
-// Identifiers read from the store files themselves, quoted for SQL.
-QString ident(const QString& nom)
-{
-    return QLatin1Char('"') + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
 
 // Rows of ancien.table into main.table, in stored order: each pair is a source
 // position and the target position it goes to.
@@ -92,21 +87,21 @@ bool copierColonnes(sqlite3* db, const QString& table, const std::vector<std::pa
     }
     QStringList cibles, valeurs;
     for (const auto& [s, d] : correspondance) {
-        cibles << ident(dst[d]);
+        cibles << identifiantSql(dst[d]);
         // A column the older store did not have yet stays empty.
-        valeurs << (s < src.size() ? ident(src[s]) : QStringLiteral("NULL"));
+        valeurs << (s < src.size() ? identifiantSql(src[s]) : QStringLiteral("NULL"));
     }
     // The name keys are written with the rows: the triggers then have nothing to mend,
     // and a large store is carried without one more update per row.
     for (qsizetype i = 0, n = cibles.size(); i < n; ++i) {
         const QString cle = dst[correspondance[std::size_t(i)].second] + QStringLiteral("Cle");
         if (dst.contains(cle)) {
-            cibles << ident(cle);
+            cibles << identifiantSql(cle);
             valeurs << QStringLiteral("fr_cle(%1)").arg(valeurs[i]);
         }
     }
     const QString sql = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM ancien.%1 ORDER BY rowid")
-                            .arg(ident(table), cibles.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
+                            .arg(identifiantSql(table), cibles.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
     return executer(db, sql.toUtf8(), erreur);
 }
 
@@ -186,7 +181,7 @@ std::optional<LignesParTable> compterLignes(const QString& base, QString* erreur
         if (table == QLatin1String("Produit") && !presentes.contains(table))
             continue;
         sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT count(*) FROM main.%1").arg(ident(table)).toUtf8();
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM main.%1").arg(identifiantSql(table)).toUtf8();
         const bool lu = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
                         sqlite3_step(st) == SQLITE_ROW;
         if (lu)

@@ -168,6 +168,11 @@ void cle(sqlite3_context* ctx, int, sqlite3_value** args)
 
 } // namespace
 
+QString identifiantSql(const QString& nom)
+{
+    return QLatin1Char('"') + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 QString plier(const QString& s)
 {
     return s.toCaseFolded();
@@ -1750,23 +1755,16 @@ bool Store::tablesLisiblesEntieres()
 {
     if (pg_)
         return true;
-    QStringList tables;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", -1,
-                           &st, nullptr) != SQLITE_OK)
+    const auto noms = tables();
+    if (!noms.ok())
         return false;
-    int r;
-    while ((r = sqlite3_step(st)) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    if (r != SQLITE_DONE)
-        return false;
-    for (const QString& t : tables) {
-        // The name comes from the store's own schema, quoted as an identifier.
-        const QByteArray sql = "SELECT * FROM \"" + QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")).toUtf8() +
-                               "\" NOT INDEXED";
+    for (const QString& t : *noms) {
+        // The name comes from the store's own schema.
+        const QByteArray sql = (QStringLiteral("SELECT * FROM ") + identifiantSql(t) + QStringLiteral(" NOT INDEXED")).toUtf8();
+        sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
             return false;
+        int r;
         while ((r = sqlite3_step(st)) == SQLITE_ROW)
             for (int i = 0; i < sqlite3_column_count(st); ++i)
                 sqlite3_column_bytes(st, i);
@@ -1828,6 +1826,9 @@ bool Store::recopierTablesVers(const QString& cible)
         executer("DETACH DATABASE neuve");
         return ok;
     };
+    const auto noms = tables();
+    if (!noms.ok())
+        return false;
     {
         Requete attacher(*this, "ATTACH DATABASE ? AS neuve");
         if (!attacher.lier(cible).executer())
@@ -1835,20 +1836,11 @@ bool Store::recopierTablesVers(const QString& cible)
     }
     if (!executer("BEGIN"))
         return fin(false);
-    QStringList tables;
-    {
-        Requete q(*this, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-        while (q.ligne())
-            tables << q.texte(0);
-        if (q.echec())
-            return fin(false);
-    }
-    for (const QString& t : tables) {
+    for (const QString& t : *noms) {
         // "WHERE 1" keeps the engine from copying the table's indexes as they are: they
         // are built again from the rows. The name comes from the store's own schema.
-        const QString nom = QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const QByteArray sql = QStringLiteral("INSERT INTO neuve.\"%1\" SELECT * FROM main.\"%1\" NOT INDEXED WHERE 1")
-                                   .arg(nom)
+        const QByteArray sql = QStringLiteral("INSERT INTO neuve.%1 SELECT * FROM main.%1 NOT INDEXED WHERE 1")
+                                   .arg(identifiantSql(t))
                                    .toUtf8();
         if (!executer(sql.constData()))
             return fin(false);

@@ -356,6 +356,9 @@ bool modifierEnCommun(Store* base, const std::function<bool()>& travail, QString
 
 // Registers NOCASE (and the FRNOCASE of earlier stores) and the case-folding "contains" function on a connection.
 void enregistrerFonctions(sqlite3* db);
+// A table or column name read from a store file itself, quoted for SQL (never a value:
+// values are bound).
+QString identifiantSql(const QString& nom);
 // The fold used for comparisons: case folded and accents kept apart from case only
 // ("É" == "é", "é" != "e").
 QString plier(const QString& s);
