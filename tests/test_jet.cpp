@@ -1,6 +1,7 @@
 // Genuine Jet files, written by other software: the reader gives back exactly what was
 // written, and the imports take them through to working stores.
 #include "store/LecteurJet.h"
+#include "JetAbimes.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -124,4 +125,43 @@ TEST(LecteurJet, FichierQuiNEstPasUneBase)
     EXPECT_TRUE(erreur.contains(d.filePath("Ostrel.mdb"))) << erreur.toStdString();
     EXPECT_FALSE(convertirJetEnSqlite(d.filePath("Ostrel.mdb"), d.filePath("x.sqlite"), &erreur));
     EXPECT_FALSE(QFile::exists(d.filePath("x.sqlite")));
+}
+
+// A damaged Jet file is refused whole, by both commands the programs use, with a French
+// sentence naming it; nothing is left where the conversion would have written; a file
+// that makes libmdb loop is stopped at its limits instead of hanging the program.
+TEST(LecteurJet, FichierCoupeOuEndommageRefuse)
+{
+    const calvora::test::LimiteLecteurJet limite;
+    for (const char* fichier : {"Quarvel.mdb", "Ostrel.mdb"}) {
+        for (const auto& abime : calvora::test::jetsAbimes(fichier)) {
+            SCOPED_TRACE(std::string(fichier) + " : " + abime.cas);
+            QTemporaryDir d;
+            const QString jet = d.filePath("ancienne.mdb");
+            {
+                QFile f(jet);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(abime.octets);
+            }
+            QString erreur;
+            EXPECT_FALSE(baseAccessLisible(jet, &erreur));
+            EXPECT_TRUE(erreur.contains(jet)) << erreur.toStdString();
+            EXPECT_FALSE(erreur.contains(QLatin1String("rendez-vous"))) << erreur.toStdString();
+            erreur.clear();
+            EXPECT_FALSE(convertirJetEnSqlite(jet, d.filePath("lue.sqlite"), &erreur));
+            EXPECT_TRUE(erreur.contains(jet)) << erreur.toStdString();
+            EXPECT_FALSE(QFile::exists(d.filePath("lue.sqlite")));
+        }
+    }
+}
+
+// A Jet file of another program reads whole but is named for what it is.
+TEST(LecteurJet, FichierDUnAutreProgramme)
+{
+    QString erreur;
+    EXPECT_FALSE(baseAccessLisible(donnee("testV1997.mdb"), &erreur));
+    EXPECT_TRUE(erreur.contains(QStringLiteral("ce n'est pas une base de rendez-vous"))) << erreur.toStdString();
+    for (const char* fichier : {"Quarvel.mdb", "Ostrel.mdb"}) {
+        EXPECT_TRUE(baseAccessLisible(donnee(fichier), &erreur)) << erreur.toStdString();
+    }
 }

@@ -197,6 +197,18 @@ bool FrmLabo::demarrer()
         // The store of an older program, a Jet (Access) file: converted before anything
         // else reads it.
         if (formatBase(cheminDans(cheminBase, kBase)) == FormatBase::Jet) {
+            // Read through before anything is announced: a file of another program, or
+            // one cut short, is said to be so rather than half converted.
+            const bool lisible = [&] {
+                const CurseurAttente attente;
+                return baseAccessLisible(cheminDans(cheminBase, kBase), &erreur);
+            }();
+            if (!lisible) {
+                critique(QStringLiteral("La base de données %1 est au format Access (Jet), mais elle ne peut pas être "
+                                        "convertie :\n%2\n\nVotre base n'a pas été modifiée.")
+                             .arg(QDir::toNativeSeparators(cheminDans(cheminBase, kBase)), erreur));
+                return false;
+            }
             information(QStringLiteral("La base de données %1 est au format Access (Jet) d'un ancien programme.\n\n"
                                        "Elle va être convertie au format de Calvora. Le fichier d'origine sera gardé "
                                        "tel quel sous le nom %2, dans le même répertoire.")

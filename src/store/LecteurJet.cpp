@@ -1,12 +1,16 @@
 #include "store/LecteurJet.h"
 #include "store/Store.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <cstdlib>
 #include <mdbtools.h>
 #include <sqlite3.h>
+#include <algorithm>
 #include <vector>
 
 namespace calvora {
@@ -56,7 +60,21 @@ std::unique_ptr<LecteurJet> LecteurJet::ouvrir(const QString& chemin, QString* e
         if (mdb)
             mdb_close(mdb);
         if (erreur)
-            *erreur = QStringLiteral("la base Access %1 ne peut pas être lue").arg(QDir::toNativeSeparators(chemin));
+            *erreur = QStringLiteral("la base Access %1 ne peut pas être lue : le fichier est coupé ou endommagé. "
+                                     "Reprenez une copie complète et intacte du fichier.")
+                          .arg(QDir::toNativeSeparators(chemin));
+        return nullptr;
+    }
+    // A Jet file is whole pages: anything else was cut short (a copy stopped half-way,
+    // a full disk) and lacks rows that no table would report missing.
+    const qint64 taille = QFileInfo(chemin).size();
+    if (mdb->fmt->pg_size == 0 || taille % mdb->fmt->pg_size != 0) {
+        mdb_close(mdb);
+        if (erreur)
+            *erreur = QStringLiteral("la base Access %1 est incomplète : le fichier a été coupé (%2 octets, ce qui ne "
+                                     "fait pas un nombre entier de pages). Reprenez une copie complète du fichier.")
+                          .arg(QDir::toNativeSeparators(chemin))
+                          .arg(taille);
         return nullptr;
     }
     mdb_set_date_fmt(mdb, "%Y-%m-%dT%H:%M:%S");
@@ -66,6 +84,16 @@ std::unique_ptr<LecteurJet> LecteurJet::ouvrir(const QString& chemin, QString* e
     l->e_ = std::make_unique<Etat>();
     l->e_->mdb = mdb;
     l->e_->chemin = chemin;
+    // The catalogue is itself a table: one read in part lists only some tables, and a
+    // missing Labo would be taken for a file of another program.
+    QString nonLu;
+    if (!l->lire(QStringLiteral("MSysObjects"), [](const QVariantList&) {}, &nonLu)) {
+        if (erreur)
+            *erreur = QStringLiteral("la base Access %1 est endommagée : la liste de ses tables ne peut pas être lue "
+                                     "en entier. Reprenez une copie complète et intacte du fichier.")
+                          .arg(QDir::toNativeSeparators(chemin));
+        return nullptr;
+    }
     return l;
 }
 
@@ -157,7 +185,9 @@ bool LecteurJet::lire(const QString& table, const std::function<void(const QVari
     MdbTableDef* t = ouvrirTable(mdb, table);
     if (!t) {
         if (erreur)
-            *erreur = QStringLiteral("la table %1 de la base Access est introuvable ou illisible").arg(table);
+            *erreur = QStringLiteral("la table %1 de la base Access %2 est introuvable ou illisible : le fichier est "
+                                     "coupé ou endommagé. Reprenez une copie complète et intacte du fichier.")
+                          .arg(table, QDir::toNativeSeparators(e_->chemin));
         return false;
     }
     const unsigned n = t->num_cols;
@@ -167,7 +197,13 @@ bool LecteurJet::lire(const QString& table, const std::function<void(const QVari
         mdb_bind_column(t, int(i + 1), tampons[i].data(), &longueurs[i]);
     mdb_rewind_table(t);
     std::vector<MdbField> champs(MDB_MAX_COLS);
+    // The walk ends quietly at the first page it cannot read: only the count the table
+    // keeps of its rows tells a whole table from one cut short.
+    const unsigned attendues = t->num_rows;
+    unsigned lues = 0;
     while (mdb_fetch_row(t)) {
+        if (++lues > attendues)
+            break;
         // libmdb gives NULL and the empty text alike: the row's null mask tells them
         // apart. The row just read is the one before cur_row, on the page in pg_buf.
         std::vector<bool> nuls(n, false);
@@ -188,8 +224,19 @@ bool LecteurJet::lire(const QString& table, const std::function<void(const QVari
         ligne(valeurs);
     }
     mdb_free_tabledef(t);
+    if (lues != attendues) {
+        if (erreur)
+            *erreur = QStringLiteral("la table %1 de la base Access %2 est endommagée : %3 lignes lues alors qu'elle en "
+                                     "compte %4. Reprenez une copie complète et intacte du fichier.")
+                          .arg(table, QDir::toNativeSeparators(e_->chemin))
+                          .arg(lues > attendues ? QStringLiteral("plus de %1").arg(attendues) : QString::number(lues))
+                          .arg(attendues);
+        return false;
+    }
     return true;
 }
+
+namespace jet_ici {
 
 bool baseAccessLisible(const QString& chemin, QString* erreur)
 {
@@ -205,6 +252,12 @@ bool baseAccessLisible(const QString& chemin, QString* erreur)
             return false;
         }
     }
+    // Every table read to its end: a file cut short or damaged is refused here, before
+    // anything is announced or replaced.
+    for (const QString& t : tables) {
+        if (!lecteur->lire(t, [](const QVariantList&) {}, erreur))
+            return false;
+    }
     return true;
 }
 
@@ -218,7 +271,9 @@ bool convertirJetEnSqlite(const QString& jet, const QString& cheminSqlite, QStri
     if (sqlite3_open_v2(cheminSqlite.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         if (erreur)
-            *erreur = QString::fromUtf8(sqlite3_errmsg(db));
+            *erreur = QStringLiteral("le fichier de travail %1 n'a pas pu être créé : le dossier est peut-être en "
+                                     "lecture seule, ou le disque plein (détail : %2)")
+                          .arg(QDir::toNativeSeparators(cheminSqlite), QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
         return false;
     }
@@ -268,11 +323,93 @@ bool convertirJetEnSqlite(const QString& jet, const QString& cheminSqlite, QStri
                        },
                        &e);
         if (!ok && erreur)
-            *erreur = e.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : e;
+            *erreur = e.isEmpty() ? QStringLiteral("le fichier de travail %1 n'a pas pu être écrit : le disque est "
+                                                   "peut-être plein (détail : %2)")
+                                        .arg(QDir::toNativeSeparators(cheminSqlite), QString::fromUtf8(sqlite3_errmsg(db)))
+                                  : e;
         sqlite3_finalize(st);
     }
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
+    if (!ok)
+        QFile::remove(cheminSqlite);
+    return ok;
+}
+
+Limites limitesPour(qint64 tailleFichier)
+{
+    // Reading a whole Jet file takes well under a second per megabyte and little memory
+    // (libmdb reads page by page); a damaged catalogue that makes it loop goes past both.
+    const qint64 mo = tailleFichier >> 20;
+    Limites l{int(std::min<qint64>(20 + mo, 900)), (qint64(1) << 30) + 4 * tailleFichier};
+    // For the tests, which show a file stopped at its limit without waiting for it.
+    const int imposees = qEnvironmentVariableIntValue("CALVORA_JET_SECONDES");
+    if (imposees > 0)
+        l.secondes = imposees;
+    return l;
+}
+
+} // namespace jet_ici
+
+namespace {
+
+QString programmeLecteurJet()
+{
+    const QString impose = qEnvironmentVariable("CALVORA_LECTEUR_JET");
+    if (!impose.isEmpty())
+        return impose;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("calvora-jet"));
+}
+
+// Runs the child on one file; its French sentence comes back on its output.
+bool lancerLecteurJet(const QString& fichier, const QStringList& arguments, QString* erreur)
+{
+    const QString programme = programmeLecteurJet();
+    QProcess p;
+    // libmdb writes a warning for each odd value it meets: millions for a damaged file,
+    // which would pile up here.
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(programme, arguments);
+    if (!p.waitForStarted()) {
+        if (erreur)
+            *erreur = QStringLiteral("le programme qui lit les bases Access (%1) n'a pas pu être lancé. Réinstallez "
+                                     "Calvora.")
+                          .arg(QDir::toNativeSeparators(programme));
+        return false;
+    }
+    // The child stops itself at its processor limit; the wall clock here only covers a
+    // child that waits instead of working.
+    const jet_ici::Limites limites = jet_ici::limitesPour(QFileInfo(fichier).size());
+    if (!p.waitForFinished(limites.secondes * 3 * 1000 + 10000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QString dit = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    if (erreur) {
+        if (p.exitStatus() == QProcess::NormalExit && !dit.isEmpty())
+            *erreur = dit;
+        else
+            *erreur = QStringLiteral("la base Access %1 n'a pas pu être lue : sa lecture a été arrêtée parce qu'elle "
+                                     "dépassait le temps ou la mémoire permis, ou a échoué. Le fichier est sans doute "
+                                     "endommagé ; reprenez-en une copie intacte.")
+                          .arg(QDir::toNativeSeparators(fichier));
+    }
+    return false;
+}
+
+} // namespace
+
+bool baseAccessLisible(const QString& chemin, QString* erreur)
+{
+    return lancerLecteurJet(chemin, {QStringLiteral("verifier"), chemin}, erreur);
+}
+
+bool convertirJetEnSqlite(const QString& jet, const QString& cheminSqlite, QString* erreur)
+{
+    const bool ok = lancerLecteurJet(jet, {QStringLiteral("convertir"), jet, cheminSqlite}, erreur);
+    // A child stopped half-way leaves its file behind.
     if (!ok)
         QFile::remove(cheminSqlite);
     return ok;

@@ -39,14 +39,33 @@ private:
     std::unique_ptr<Etat> e_;
 };
 
-// Whether the Jet file reads as an older program's store (its Labo and Visite tables):
-// the start converts such a store. *erreur (French) says why not.
+// Whether the Jet file reads as an older program's store (its Labo and Visite tables,
+// every table read whole): the start converts such a store. *erreur (French) says why
+// not.
 bool baseAccessLisible(const QString& chemin, QString* erreur = nullptr);
 
 // Writes every user table of a Jet file into a new SQLite file (which must not exist),
 // with the same table and column names and the rows in stored order; dates as
 // yyyy-mm-dd (with Thh:mm:ss when they have a time). For the imports, which then read
-// it as they read any SQLite store. On failure nothing is left at sqlite.
+// it as they read any SQLite store. A table that does not read whole (a file cut short,
+// a damaged page) fails the whole conversion. On failure nothing is left at sqlite.
 bool convertirJetEnSqlite(const QString& jet, const QString& sqlite, QString* erreur = nullptr);
+
+// The two commands above run libmdb in a child process (calvora-jet, beside the
+// program): a damaged file can make libmdb loop with its memory growing, or crash, and
+// that must not take the program with it. The child has a time and a memory limit;
+// going past either is told as a file that could not be read.
+// What the child itself runs, in its own process.
+namespace jet_ici {
+bool baseAccessLisible(const QString& chemin, QString* erreur);
+bool convertirJetEnSqlite(const QString& jet, const QString& sqlite, QString* erreur);
+// The limits the child puts on itself for a file of this size: processor seconds and
+// bytes of memory.
+struct Limites {
+    int secondes;
+    qint64 octets;
+};
+Limites limitesPour(qint64 tailleFichier);
+} // namespace jet_ici
 
 } // namespace calvora

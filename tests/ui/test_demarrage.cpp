@@ -1,4 +1,5 @@
 #include "ui/Fixture.h"
+#include "JetAbimes.h"
 
 #include "agenda/Calendrier.h"
 #include "agenda/Impressions.h"
@@ -898,32 +899,43 @@ TEST_F(Demarrage, BaseAccessConvertieAuDemarrage)
     }
 }
 
-// A Jet file that cannot be read through (cut short here): the start stops with a
-// French message, the file is as it was, no scratch file is left.
+// A Jet file that cannot be read through (cut short, damaged so that libmdb loops) or
+// that is another program's: the start says so before announcing any conversion, stops
+// with a French message, the file is as it was, no scratch file is left.
 TEST_F(Demarrage, BaseAccessIllisibleLaisseeIntacte)
 {
-    installer({"Dupont"});
-    QFile source(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray coupee = source.read(3 * 4096);
-    {
-        QFile f(chemin(kBase));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(coupee);
+    const LimiteLecteurJet limite;
+    std::vector<JetAbime> cas = jetsAbimes("Quarvel.mdb");
+    cas.push_back({"la base d'un autre programme", octetsJet("testV1997.mdb")});
+    for (const auto& abime : cas) {
+        SCOPED_TRACE(abime.cas);
+        arreter();
+        dossier_ = std::make_unique<QTemporaryDir>();
+        installer({"Dupont"});
+        {
+            QFile f(chemin(kBase));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(abime.octets);
+        }
+        const QStringList avant = QDir(dossier_->path()).entryList(QDir::Files);
+        script_.oublier();
+        EXPECT_FALSE(demarrer());
+        ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_TRUE(script_.dernier().texte.startsWith(
+            QStringLiteral("La base de données %1 est au format Access (Jet), mais elle ne peut pas être convertie :\n")
+                .arg(chemin(kBase))))
+            << script_.dernier().texte.toStdString();
+        EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("Votre base n'a pas été modifiée.")));
+        if (QByteArray(abime.cas) == "la base d'un autre programme")
+            EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("ce n'est pas une base de rendez-vous")));
+        QFile apres(chemin(kBase));
+        ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(apres.readAll() == abime.octets);
+        QStringList restent = QDir(dossier_->path()).entryList(QDir::Files);
+        restent.removeAll(QStringLiteral("Quarvel.mdb.verrou"));
+        EXPECT_EQ(restent, avant);
     }
-    const QStringList avant = QDir(dossier_->path()).entryList(QDir::Files);
-    EXPECT_FALSE(demarrer());
-    ASSERT_FALSE(script_.messages.empty());
-    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
-    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("La conversion de la base Access a échoué")))
-        << script_.dernier().texte.toStdString();
-    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("Votre base n'a pas été modifiée.")));
-    QFile apres(chemin(kBase));
-    ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(apres.readAll() == coupee);
-    QStringList restent = QDir(dossier_->path()).entryList(QDir::Files);
-    restent.removeAll(QStringLiteral("Quarvel.mdb.verrou"));
-    EXPECT_EQ(restent, avant);
 }
 
 } // namespace calvora::test

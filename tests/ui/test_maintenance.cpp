@@ -1,5 +1,6 @@
 #include "GrappePg.h"
 #include "ui/Fixture.h"
+#include "JetAbimes.h"
 
 #include "store/LecteurJet.h"
 #include "store/RepertoireDonnees.h"
@@ -545,8 +546,23 @@ TEST_F(Maintenance, ChangementVersUnDossierSansBaseRefuse)
         coupee.write(jet.read(2048));
     }
     ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/testV1997.mdb"), chemin("table/Quarvel.mdb")));
+    // And an Access store damaged: cut short after its header, or so that its reading
+    // loops.
+    const LimiteLecteurJet limite;
+    std::vector<std::string> dossiers;
+    for (const auto& abime : jetsAbimes("Quarvel.mdb")) {
+        dossiers.push_back("abimee" + std::to_string(dossiers.size()));
+        QDir(dossier_->path()).mkpath(QString::fromStdString(dossiers.back()));
+        QFile f(chemin(QString::fromStdString(dossiers.back() + "/Quarvel.mdb")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(abime.octets);
+    }
+    std::vector<std::string> tous(std::begin(cas), std::end(cas));
+    for (const auto& d : dossiers)
+        tous.push_back(d + "/Quarvel.mdb");
     ASSERT_TRUE(demarrer());
-    for (const char* c : cas) {
+    for (const std::string& s : tous) {
+        const char* c = s.c_str();
         script_.oublier();
         script_.reponses = {Reponse::Oui, Reponse::Oui};
         script_.fichiersAChoisir = {chemin(c)};

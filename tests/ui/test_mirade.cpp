@@ -1,4 +1,5 @@
 #include "ui/Fixture.h"
+#include "JetAbimes.h"
 
 #include "Form1.h"
 #include "labs/Telephone.h"
@@ -224,6 +225,32 @@ TEST_F(Mirade, ImportDUneBaseAccessGenuine)
     EXPECT_EQ(lignesBrutes(kBase, "Passage", 1, 5), passages);
     EXPECT_EQ(visites.size(), 36);
     EXPECT_EQ(lignesBrutes(kBase, "Visite", 1, 6), visites);
+}
+
+// A legacy Access store cut short or damaged so that its reading loops: nothing is
+// imported and the tool says so, never "Terminé !".
+TEST_F(Mirade, BaseAccessAbimeeRienNEstImporte)
+{
+    const LimiteLecteurJet limite;
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    for (const auto& abime : jetsAbimes("Ostrel.mdb")) {
+        SCOPED_TRACE(abime.cas);
+        {
+            QFile f(chemin("Ostrel.mdb"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(abime.octets);
+        }
+        script_.oublier();
+        Form1 f(dossier_->path());
+        f.show();
+        enfant<QPushButton>(&f, "Command1")->click();
+        ASSERT_FALSE(script_.messages.empty());
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique) << script_.textes().join("|").toStdString();
+        EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("La base Quarvel.mdb n'a pas été modifiée.")));
+        EXPECT_TRUE(script_.dernier().texte.contains(chemin("Ostrel.mdb"))) << script_.dernier().texte.toStdString();
+        for (const char* table : {"Labo", "Visite", "Passage"})
+            EXPECT_EQ(*base()->compter(table), 0) << table;
+    }
 }
 
 // A legacy store that fails half-way (its Visite table is missing): the laboratories
