@@ -639,8 +639,25 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
                 << msg;
             sqlite3_close(db);
         }
-        auto s = Store::ouvrir(b);
+        // Only the start rewrites the tables, after a safety copy: any other opening
+        // refuses the store and changes nothing in it.
+        const QByteArray octets = [&] {
+            QFile f(b);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        EXPECT_TRUE(Store::formatAnterieur(b));
+        QString refus;
+        EXPECT_FALSE(Store::ouvrir(b, &refus));
+        EXPECT_TRUE(refus.contains(QStringLiteral("version précédente de Calvora"))) << refus.toStdString();
+        EXPECT_TRUE(Store::ouvrir(b, nullptr, Store::Format::Tel));
+        {
+            QFile f(b);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == octets);
+        }
+        auto s = Store::ouvrir(b, nullptr, Store::Format::Mettre);
         ASSERT_TRUE(s);
+        EXPECT_FALSE(Store::formatAnterieur(b));
         EXPECT_EQ(s->laboParNom("thérabel")->value().num, 7);
         EXPECT_EQ(s->laboParNom("BETA")->value().nom, QStringLiteral("Zoé"));
         EXPECT_EQ(s->visitesLaboMedecin("Thérabel", "DUPONT")->at(0).num, 3);

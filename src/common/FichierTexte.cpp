@@ -61,6 +61,14 @@ Lu<QStringList> lireLignes(const QString& chemin)
     return lignes;
 }
 
+bool representableEnWindows1252(const QString& texte)
+{
+    QStringEncoder enc("windows-1252");
+    // The encoding runs only when its result is taken.
+    const QByteArray octets = enc.encode(texte);
+    return !enc.hasError();
+}
+
 namespace {
 // The lines in Windows-1252, each with CR LF; nothing when a character has no place in
 // that code page (it would come back as another character and no longer match the

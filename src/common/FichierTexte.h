@@ -11,6 +11,8 @@
 namespace calvora {
 
 QString decoderWindows1252(const QByteArray& octets);
+// Whether every character of texte has a place in Windows-1252, the text files' code page.
+bool representableEnWindows1252(const QString& texte);
 
 // The file's lines without their line ends, or the failure (messageLectureImpossible)
 // when it cannot be read. A last line without line end counts; an empty file has no

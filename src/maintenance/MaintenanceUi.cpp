@@ -225,13 +225,14 @@ void MaintenanceUi::changerChemin()
     // choice would otherwise stop every later start.
     {
         QString erreur;
-        // An older program's Access store is converted by the next start, as in any data
-        // folder: it only has to read as one.
+        // An older program's Access store is converted, and an earlier version's store
+        // brought to this version's layout, by the next start after a safety copy, as in
+        // any data folder: here they only have to read, and nothing is written.
         const QString base = cheminDans(chemin, kBase);
         const bool ouvrable = formatBase(base) == FormatBase::Jet && connexionDuRepertoire(chemin, &erreur).isEmpty() &&
                                       erreur.isEmpty()
                                   ? baseAccessLisible(base, &erreur)
-                                  : ouvrirBaseDuRepertoire(chemin, &erreur) != nullptr;
+                                  : ouvrirBaseDuRepertoire(chemin, &erreur, Store::Format::Tel) != nullptr;
         if (!ouvrable) {
             critique(QStringLiteral("Le dossier %1 ne contient pas de base Quarvel.mdb que le programme puisse ouvrir "
                                     "(détail : %2).\n\nLe chemin actuel est conservé ; choisissez le fichier "

@@ -101,11 +101,42 @@ bool FrmLabo::installerEtMettreAJour(QStringList* aDire)
         if (!ok) {
             critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
                                     "Votre base de données n'a pas été modifiée.")
-                         .arg(erreur));
+                         .arg(expliquerErreur(erreur, cheminDans(cheminBase, kBase))));
             return false;
         }
         *aDire << QStringLiteral("Mise à jour des bases terminée.");
     }
+    return true;
+}
+
+bool FrmLabo::mettreAuFormat(QStringList* aDire)
+{
+    // A store an earlier version wrote, where no shipped store brought the upgrade (the
+    // installed program, a data folder elsewhere): its tables are rewritten in place,
+    // as an upgrade is, after a safety copy and with a word to the user.
+    const QString base = baseEnService_.fichier(kBase);
+    if (!Store::formatAnterieur(base))
+        return true;
+    for (const QString& m : std::exchange(*aDire, {}))
+        information(m);
+    information(QStringLiteral("La base de données %1 a été enregistrée par une version précédente de Calvora.\n\n"
+                               "Le programme va la mettre au format de cette version. Une copie de sécurité en est "
+                               "faite d'abord, dans le dossier Sauvegardes.")
+                    .arg(QDir::toNativeSeparators(base)));
+    QString erreur, copie;
+    const bool ok = [&] {
+        const CurseurAttente attente;
+        return baseEnService_.faireSauvegarde(&copie, &erreur) && Store::ouvrir(base, &erreur, Store::Format::Mettre);
+    }();
+    if (!ok) {
+        critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
+                                "Votre base de données n'a pas été modifiée.")
+                     .arg(expliquerErreur(erreur, base)));
+        return false;
+    }
+    *aDire << QStringLiteral("Mise à jour de la base de données terminée. La base telle qu'elle était est gardée dans "
+                             "la copie de sécurité %1.")
+                  .arg(QDir::toNativeSeparators(copie));
     return true;
 }
 
@@ -134,6 +165,7 @@ bool FrmLabo::demarrer()
 
     // The data directory, then what a crash or an older program left in it, before
     // anything reads the store.
+    retirerBrouillons(dossierDuPoste(repProgramme_));
     baseEnService_.commencer(resoudreRepertoireDonnees(repProgramme_));
     const QString& cheminBase = baseEnService_.dossier();
     // Before anything is written: the files this run makes, in the data folder or beside
@@ -230,10 +262,13 @@ bool FrmLabo::demarrer()
     }
     if (serveur.isEmpty() && !installerEtMettreAJour(&aDire))
         return false;
+    if (serveur.isEmpty() && !mettreAuFormat(&aDire))
+        return false;
     // From now on the store is shared like any other workstation's. A first start, which
     // found no store to hold, takes its share of the one it has just installed.
     seul.reset();
-    if (serveur.isEmpty() && !baseEnService_.aSaPart() && QFileInfo::exists(cheminDans(cheminBase, kBase)) &&
+    if (serveur.isEmpty() && !baseEnService_.aSaPart() && !QDir::isRelativePath(cheminBase) &&
+        QFileInfo::exists(cheminDans(cheminBase, kBase)) &&
         baseEnService_.prendrePart(kAttenteVerrou) == VerrouBase::Resultat::Occupe) {
         critique(kEnReparation);
         return false;

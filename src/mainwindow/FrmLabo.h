@@ -100,6 +100,7 @@ private:
     // part of the start that concerns a store file. False when the start stops. What is
     // to be told once the store is shared again goes to *aDire.
     bool installerEtMettreAJour(QStringList* aDire);
+    bool mettreAuFormat(QStringList* aDire);
 
     void construire();
     void construireMenus();

@@ -164,8 +164,11 @@ bool copierDansBaseLivree(const QString& source, const QString& baseLivree, cons
     else if (db)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
-    if (!ok)
+    if (!ok) {
+        // A rollback that could not be written (a full disk) leaves its journal beside.
         QFile::remove(destination);
+        QFile::remove(destination + QStringLiteral("-journal"));
+    }
     return ok;
 }
 
@@ -314,7 +317,8 @@ bool remplacementAuDemarrage(const QString& repProgramme, const QString& cheminB
 {
     const FichiersMiseAJour f(repProgramme, cheminBase);
     return QFileInfo::exists(f.enCours) || QFileInfo::exists(f.nouvelle) || formatBase(f.base) == FormatBase::Jet ||
-           (baseLivreeEnAttente(repProgramme) && QFileInfo::exists(cheminDans(repProgramme, kBase)));
+           (baseLivreeEnAttente(repProgramme) && QFileInfo::exists(cheminDans(repProgramme, kBase))) ||
+           Store::formatAnterieur(f.base);
 }
 
 bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, QString* erreur)
@@ -325,6 +329,7 @@ bool Mettre_A_Jour_Base(const QString& repProgramme, const QString& cheminBase, 
         return false;
     if (!synchroniser(f.aCote) || !renommerDurablement(f.aCote, f.nouvelle)) {
         QFile::remove(f.aCote);
+        QFile::remove(f.aCote + QStringLiteral("-journal"));
         if (erreur)
             *erreur = QStringLiteral("la base mise à jour n'a pas pu être écrite dans %1")
                           .arg(QDir::toNativeSeparators(cheminBase));

@@ -50,12 +50,18 @@ QString repertoireDonneesParDefaut(const QString& repProgramme)
 
 QString resoudreRepertoireDonnees(const QString& repProgramme)
 {
-    const QString cfg = cheminDans(dossierDuPoste(repProgramme), kFichierChemin);
+    const QString poste = dossierDuPoste(repProgramme);
+    const QString cfg = cheminDans(poste, kFichierChemin);
     if (QFileInfo::exists(cfg)) {
         const auto lignes = lireLignes(cfg);
         if (!lignes.ok() || lignes->isEmpty())
             return {};
-        return QDir::fromNativeSeparators(lignes->first().trimmed());
+        const QString lu = QDir::fromNativeSeparators(lignes->first().trimmed());
+        // A path relative to the file's own folder: how a folder whose name Windows-1252
+        // cannot hold is written (see below).
+        if (!lu.isEmpty() && QDir::isRelativePath(lu))
+            return QDir::cleanPath(QDir(poste).absoluteFilePath(lu));
+        return lu;
     }
     const QString chemin = repertoireDonneesParDefaut(repProgramme);
     // Everything this first run makes (the store, CheminBase.cfg, Vs.ini, the doctors'
@@ -81,9 +87,20 @@ QString resoudreRepertoireDonnees(const QString& repProgramme)
         donnerDroitsDeCreation(base);
         QFile::setPermissions(base, QFile::permissions(base) | QFileDevice::WriteOwner);
     }
+    // The file is Windows-1252: a folder named with other characters (a Polish or Greek
+    // name) is written relative to the file's folder, which its own name then carries.
+    QString ecrit = QDir::toNativeSeparators(chemin);
+    if (!representableEnWindows1252(ecrit)) {
+        const QString relatif = QDir(poste).relativeFilePath(chemin);
+        if (representableEnWindows1252(relatif))
+            ecrit = relatif.isEmpty() ? QStringLiteral(".") : QDir::toNativeSeparators(relatif);
+    }
     QString erreur;
-    if (!ecrireLignes(cfg, {QDir::toNativeSeparators(chemin)}, &erreur))
-        critique(QStringLiteral("Le fichier %1 n'a pas pu être écrit :\n%2").arg(cfg, erreur));
+    if (!ecrireLignes(cfg, {ecrit}, &erreur))
+        critique(QStringLiteral("Le fichier %1 n'a pas pu être écrit : %2\n\nLe programme le redemandera à chaque "
+                                "démarrage. Renommez le dossier %3 avec des lettres de l'alphabet latin, ou "
+                                "choisissez un autre chemin de la base de données (menu Options).")
+                     .arg(QDir::toNativeSeparators(cfg), erreur, QDir::toNativeSeparators(chemin)));
     return chemin;
 }
 
@@ -190,14 +207,22 @@ QString nettoyerRestes(const QString& cheminBase)
     for (const QString& nom : {kBaseJetLue, kBaseJetVide, kBaseJetConvertie})
         for (const QString& f : {nom, nom + QStringLiteral("-journal")})
             QFile::remove(cheminDans(cheminBase, f));
-    static const QRegularExpression brouillon(QStringLiteral("^.+\\.(txt|ini)\\.[A-Za-z0-9]{6}$"),
+    retirerBrouillons(cheminBase);
+    return compteRendu;
+}
+
+void retirerBrouillons(const QString& dossier)
+{
+    // What a text file's rewrite (QSaveFile: the name, a dot, six letters) left when it
+    // was killed or the disk filled. One ten minutes old is no other workstation's
+    // rewrite in progress.
+    static const QRegularExpression brouillon(QStringLiteral("^.+\\.(txt|ini|cfg)\\.[A-Za-z0-9]{6}$"),
                                               QRegularExpression::CaseInsensitiveOption);
     const QDateTime limite = QDateTime::currentDateTime().addSecs(-600);
-    const QFileInfoList fichiers = QDir(cheminBase).entryInfoList(QDir::Files | QDir::Hidden);
+    const QFileInfoList fichiers = QDir(dossier).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& f : fichiers)
         if (brouillon.match(f.fileName()).hasMatch() && f.lastModified() < limite)
             QFile::remove(f.absoluteFilePath());
-    return compteRendu;
 }
 
 namespace {

@@ -69,6 +69,8 @@ bool mettreEnPlace(const QString& nouvelle, const QString& base, const QString& 
 // store's lock, so that no repair is running. Returns what the user should be told,
 // or the empty text.
 QString nettoyerRestes(const QString& cheminBase);
+// Removes the unfinished rewrites of text files (a kill, a full disk) left in dossier.
+void retirerBrouillons(const QString& dossier);
 
 // Files created from now on by this process are readable and writable by the owner,
 // and by the group too when the data folder is writable by its group (a folder shared

@@ -228,7 +228,9 @@ bool restaurerSauvegarde(const QString& cheminBase, const QString& copie, QStrin
         return false;
     }
     {
-        const auto lue = Store::ouvrir(aCote, &detail);
+        // A copy made before an upgrade is in the layout of its time: the copy read here,
+        // not the one chosen, is brought to this version's.
+        const auto lue = Store::ouvrir(aCote, &detail, Store::Format::Mettre);
         const QString defaut = lue ? lue->verifierIntegrite() : detail;
         if (!defaut.isEmpty()) {
             QFile::remove(aCote);

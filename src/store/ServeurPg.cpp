@@ -258,7 +258,8 @@ QString preparerSource(const QString& source, const QString& scratch, QString* e
                       .arg(QDir::toNativeSeparators(source));
         return {};
     }
-    if (!Store::ouvrir(copie, erreur))
+    // A scratch copy: an earlier version's layout is brought to this one's here.
+    if (!Store::ouvrir(copie, erreur, Store::Format::Mettre))
         return {};
     return copie;
 }
@@ -293,7 +294,7 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
     if (!executerPg(pg.get(), QStringLiteral("BEGIN"), &e))
         return echec(e);
     const auto abandon = [&](const QString& quoi) {
-        PQexec(pg.get(), "ROLLBACK");
+        PQclear(PQexec(pg.get(), "ROLLBACK"));
         return echec(QStringLiteral("La copie vers le serveur a échoué ; la base du serveur n'a pas été modifiée.\n") +
                      quoi);
     };
@@ -302,7 +303,7 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
                                                  "WHERE table_schema = current_schema() AND table_name = ANY($1)"),
                                   {QStringLiteral("{Labo,Passage,Visite,Produit}")});
     if (!deja.isEmpty()) {
-        PQexec(pg.get(), "ROLLBACK");
+        PQclear(PQexec(pg.get(), "ROLLBACK"));
         return echec(QStringLiteral("La base du serveur contient déjà des tables de Calvora (%1) : la copie se fait "
                                     "dans une base vide. Créez une nouvelle base sur le serveur, ou videz celle-ci.")
                          .arg(deja));
@@ -451,14 +452,14 @@ QString connexionDuRepertoire(const QString& cheminBase, QString* erreur)
     return erreur->isEmpty() ? connexion : QString();
 }
 
-std::unique_ptr<Store> ouvrirBaseDuRepertoire(const QString& cheminBase, QString* erreur)
+std::unique_ptr<Store> ouvrirBaseDuRepertoire(const QString& cheminBase, QString* erreur, Store::Format format)
 {
     const QString connexion = connexionDuRepertoire(cheminBase, erreur);
     if (!erreur->isEmpty())
         return nullptr;
     if (!connexion.isEmpty())
         return Store::ouvrirServeur(connexion, erreur);
-    return Store::ouvrir(cheminDans(cheminBase, kBase), erreur);
+    return Store::ouvrir(cheminDans(cheminBase, kBase), erreur, format);
 }
 
 bool creerSurServeur(const QString& connexion, QString* erreur)
@@ -496,7 +497,7 @@ bool copierDepuisServeur(const QString& connexion, const QString& destination, Q
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close_v2(db);
         }
-        PQexec(pg.get(), "ROLLBACK");
+        PQclear(PQexec(pg.get(), "ROLLBACK"));
         QFile::remove(partiel);
         return echec(QStringLiteral("La copie depuis le serveur a échoué ; aucun fichier n'a été écrit.\n") + quoi);
     };
@@ -597,7 +598,7 @@ bool copierDepuisServeur(const QString& connexion, const QString& destination, Q
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return abandon(db, QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_close_v2(db);
-    PQexec(pg.get(), "COMMIT");
+    PQclear(PQexec(pg.get(), "COMMIT"));
     if (!Store::ouvrir(partiel, &e)) {
         QFile::remove(partiel);
         return echec(QStringLiteral("La copie depuis le serveur a échoué ; aucun fichier n'a été écrit.\n") + e);

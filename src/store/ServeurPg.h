@@ -3,6 +3,8 @@
 // libpq: the same four tables, the same columns in the same positions, names compared
 // ignoring letter case but not accents (an ICU collation, "fr-u-ks-level2", not
 // deterministic), every value a bound parameter or a line of COPY data.
+#include "store/Store.h"
+
 #include <QString>
 #include <memory>
 
@@ -30,7 +32,8 @@ QString refusMotDePasse();
 
 // The practice's store of a data directory: the server database Serveur.cfg names, else
 // Quarvel.mdb. Null with *erreur, a French sentence.
-std::unique_ptr<Store> ouvrirBaseDuRepertoire(const QString& cheminBase, QString* erreur);
+std::unique_ptr<Store> ouvrirBaseDuRepertoire(const QString& cheminBase, QString* erreur,
+                                              Store::Format format = Store::Format::Exige);
 
 // Copies every row of the store file source (SQLite, or a Jet file of an older program)
 // into the server database named by connexion, which must hold no table of Calvora yet:

@@ -704,7 +704,7 @@ void Store::finAttente()
     }
 }
 
-std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
+std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur, Format format)
 {
     if (!QFileInfo(chemin).isFile()) {
         if (erreur)
@@ -749,10 +749,23 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur)
             return nullptr;
         }
     }
+    if (format == Format::Tel)
+        return s;
+    // Rewriting the tables is an upgrade of the practice's data: the start makes it
+    // after a safety copy and says so. Anywhere else it would be done unseen, without
+    // a copy, and on a full disk leave a store every start fails to open.
+    if (format == Format::Exige && !s->tablesAnterieures().isEmpty()) {
+        if (erreur)
+            *erreur = QStringLiteral("la base %1 a été enregistrée par une version précédente de Calvora : démarrez "
+                                     "Calvora, qui la met au format de cette version après en avoir fait une copie de "
+                                     "sécurité")
+                          .arg(QDir::toNativeSeparators(chemin));
+        return nullptr;
+    }
     // The tables, indexes and triggers of this version, on a store made by an earlier
     // one. A store that cannot be written cannot be read by this version either (its
     // lookups go through the name keys).
-    if (!s->mettreSchemaAJour()) {
+    if (!s->mettreSchemaAJour(format == Format::Mettre)) {
         if (erreur)
             *erreur = QStringLiteral("la base n'a pas pu être mise au format de cette version : ") +
                       s->derniereErreur();
@@ -791,7 +804,29 @@ QString compacte(const QString& t)
 }
 } // namespace
 
-bool Store::mettreSchemaAJour()
+QStringList Store::tablesAnterieures()
+{
+    QStringList r;
+    for (const auto& i : instructionsDuSchema()) {
+        if (i.genre != QLatin1String("TABLE"))
+            continue;
+        Requete q(*this, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?");
+        q.lier(i.nom);
+        if (compacte(q.ligne() ? q.texte(0) : QString()) != compacte(i.sql))
+            r << i.nom;
+    }
+    return r;
+}
+
+bool Store::formatAnterieur(const QString& chemin)
+{
+    if (!QFileInfo(chemin).isFile() || formatBase(chemin) != FormatBase::Sqlite)
+        return false;
+    const auto s = ouvrir(chemin, nullptr, Format::Tel);
+    return s && !s->tablesAnterieures().isEmpty();
+}
+
+bool Store::mettreSchemaAJour(bool tablesAussi)
 {
     const auto schema = instructionsDuSchema();
     const auto actuel = [&](const Instruction& i) {
@@ -805,6 +840,8 @@ bool Store::mettreSchemaAJour()
             continue;
         (i.genre == QLatin1String("TABLE") ? tables : autres).push_back(&i);
     }
+    if (!tablesAussi)
+        tables.clear();
     if (tables.empty() && autres.empty())
         return true;
     const bool ok = transaction([&] {

@@ -82,7 +82,14 @@ public:
 
     // Opens an existing store; never creates one. Null with *erreur set when the file
     // is missing, is not an SQLite file or lacks the tables.
-    static std::unique_ptr<Store> ouvrir(const QString& chemin, QString* erreur = nullptr);
+    // What opening does to a store an earlier version wrote. Its tables are rewritten
+    // only when asked (the start, after a safety copy, or a scratch copy nobody works
+    // on); otherwise such a store is refused with a French sentence saying to start
+    // Calvora. Indexes and triggers are always brought up to date: that rewrites no row.
+    enum class Format { Exige, Mettre, Tel };
+    static std::unique_ptr<Store> ouvrir(const QString& chemin, QString* erreur = nullptr, Format format = Format::Exige);
+    // Whether the store file's tables are in an earlier version's layout; it is only read.
+    static bool formatAnterieur(const QString& chemin);
     // Creates a new empty store at chemin (which must not exist).
     static bool creer(const QString& chemin, QString* erreur = nullptr);
     // The store of a PostgreSQL server database (a connection string: host=… dbname=…
@@ -290,7 +297,9 @@ private:
     Ecriture ecrireLabo(qint64 num, const QString& nom, const std::function<bool(const LigneLabo&)>& travail);
     // Brings a store of an earlier version to this version's tables (rewritten in
     // place, rows and numbers kept), indexes and triggers, in one transaction, once.
-    bool mettreSchemaAJour();
+    bool mettreSchemaAJour(bool tablesAussi);
+    // The tables whose definition is not this version's.
+    QStringList tablesAnterieures();
     bool reecrireTable(const QString& table, const QString& definition);
     bool transaction(const std::function<bool()>& travail);
     sqlite3* db_ = nullptr;

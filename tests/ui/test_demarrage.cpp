@@ -11,6 +11,7 @@
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
+#include "store/Preferences.h"
 #include "store/Verrou.h"
 
 #include <QAction>
@@ -927,8 +928,9 @@ TEST_F(Demarrage, BaseAccessIllisibleLaisseeIntacte)
                 .arg(chemin(kBase))))
             << script_.dernier().texte.toStdString();
         EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("Votre base n'a pas été modifiée.")));
-        if (QByteArray(abime.cas) == "la base d'un autre programme")
+        if (QByteArray(abime.cas) == "la base d'un autre programme") {
             EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("ce n'est pas une base de rendez-vous")));
+        }
         QFile apres(chemin(kBase));
         ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
         EXPECT_TRUE(apres.readAll() == abime.octets);
@@ -936,6 +938,126 @@ TEST_F(Demarrage, BaseAccessIllisibleLaisseeIntacte)
         restent.removeAll(QStringLiteral("Quarvel.mdb.verrou"));
         EXPECT_EQ(restent, avant);
     }
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// A store an earlier version wrote (no Produit table, columns compared with NOCASE),
+// where no shipped store brings an upgrade (a data folder of its own, the installed
+// program): the start says it will rewrite it, makes a safety copy holding the store
+// as it was, rewrites it, and says where the copy is. Nothing else opening it rewrites
+// it unseen.
+TEST_F(Demarrage, BaseDUneVersionPrecedenteMiseAJourApresUneCopie)
+{
+    installer({"Dupont"});
+    QFile::remove(chemin(kBase));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(chemin(kBase).toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE Labo (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT COLLATE NOCASE, "
+                               "Nom TEXT, Tel TEXT, TelP TEXT, Email TEXT, Adresse TEXT, CommuneVM TEXT, Url TEXT, "
+                               "Budget TEXT, Mdp TEXT, Laboratoire TEXT, Libre1 TEXT, Libre2 TEXT, Libre3 TEXT);"
+                               "CREATE TABLE Visite (Num INTEGER PRIMARY KEY AUTOINCREMENT, Medecin TEXT, Labo TEXT, "
+                               "Jour TEXT, Mois TEXT, An TEXT, Heure TEXT);"
+                               "CREATE TABLE Passage (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT, Medecin TEXT, "
+                               "Passage TEXT, Libre1 TEXT, Libre2 TEXT);"
+                               "INSERT INTO Labo (Num, Labo, Nom) VALUES (4, 'THÉRABEL', 'Œdipe');"
+                               "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An) VALUES ('DUPONT', 'THÉRABEL', "
+                               "'05', '03', '2014');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray avant = [&] {
+        QFile f(chemin(kBase));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+    ASSERT_GE(script_.messages.size(), 2u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.messages[0].texte,
+              QStringLiteral("La base de données %1 a été enregistrée par une version précédente de Calvora.\n\n"
+                             "Le programme va la mettre au format de cette version. Une copie de sécurité en est "
+                             "faite d'abord, dans le dossier Sauvegardes.")
+                  .arg(chemin(kBase)));
+    const QStringList copies = QDir(chemin("Sauvegardes")).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(script_.messages[1].texte.startsWith(QStringLiteral("Mise à jour de la base de données terminée.")));
+    EXPECT_TRUE(script_.messages[1].texte.contains(chemin("Sauvegardes/" + copies[0])));
+    // The copy is the store as it was, byte for byte; the store is in this version's layout.
+    QFile copie(chemin("Sauvegardes/" + copies[0]));
+    ASSERT_TRUE(copie.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copie.readAll() == avant);
+    EXPECT_FALSE(Store::formatAnterieur(chemin(kBase)));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), QStringList{"  THÉRABEL"});
+    EXPECT_EQ(*f_->base()->compter("Visite"), 1);
+    // A second start has nothing to do.
+    arreter();
+    script_.oublier();
+    ASSERT_TRUE(demarrer());
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+// What a start leaves behind: nothing of its own where no store is (an empty
+// CheminBase.cfg), and it removes the unfinished rewrite of a text file that a kill left
+// in the program folder.
+TEST_F(Demarrage, RienNeTraineDansLeDossierDuProgramme)
+{
+    installer({"Dupont"});
+    const QString brouillon = chemin(kFichierChemin + ".Gdjxiu");
+    ASSERT_TRUE(ecrireLignes(brouillon, {"/ancien"}));
+    {
+        QFile f(brouillon);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    // A rewrite in progress on another workstation (a recent one) is left alone.
+    const QString recent = chemin(QStringLiteral("Medecin.ini.Abc123"));
+    ASSERT_TRUE(ecrireLignes(recent, {"DUPONT"}));
+    ASSERT_TRUE(demarrer());
+    EXPECT_FALSE(QFile::exists(brouillon));
+    EXPECT_TRUE(QFile::exists(recent));
+    arreter();
+
+    // The program started from its own folder with an empty CheminBase.cfg.
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {}));
+    const QString ici = QDir::currentPath();
+    QDir::setCurrent(dossier_->path());
+    QFile::remove(chemin(kFichierVerrou));
+    script_.oublier();
+    demarrer();
+    arreter();
+    QDir::setCurrent(ici);
+    EXPECT_FALSE(QFile::exists(chemin(kFichierVerrou))) << script_.textes().join(" | ").toStdString();
+}
+
+// A program folder whose name Windows-1252 cannot hold: CheminBase.cfg names it relative
+// to itself, and the second start is an ordinary one (no first-run messages again).
+TEST_F(Demarrage, DossierDuProgrammeHorsWindows1252)
+{
+    const QString rep = chemin(QStringLiteral("Łódź Ωμέγα"));
+    ASSERT_TRUE(QDir().mkpath(rep));
+    ASSERT_TRUE(Store::creer(cheminDans(rep, kBase)));
+    ASSERT_TRUE(ecrireLignes(cheminDans(rep, kFichierMedecins), {"DUPONT"}));
+    ASSERT_TRUE(ecrireLignes(cheminDans(rep, kFichierPreferences), {"100,0,0,0"}));
+    for (int fois = 0; fois < 2; ++fois) {
+        SCOPED_TRACE(fois);
+        script_.oublier();
+        f_ = std::make_unique<FrmLabo>(rep);
+        ASSERT_TRUE(f_->demarrer()) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(f_->base()->chemin(), cheminDans(rep, kBase));
+        if (fois == 1) {
+            EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+        } else {
+            EXPECT_FALSE(std::any_of(script_.messages.begin(), script_.messages.end(),
+                                     [](const auto& m) { return m.icone == Icone::Critique; }))
+                << script_.textes().join(" | ").toStdString();
+        }
+        arreter();
+    }
+    EXPECT_EQ(*lireLignes(cheminDans(rep, kFichierChemin)), QStringList{"."});
 }
 
 } // namespace calvora::test
