@@ -821,6 +821,28 @@ TEST_F(Maintenance, ExportsSuccessifsAnnoncentLesChangements)
     EXPECT_EQ(exporter(), second);
 }
 
+// The record of the earlier exports cannot be read (a folder stands in its place):
+// writing the file without it would present every visit as new and cancel nothing, so
+// nothing is written and the user is told what to do.
+TEST_F(Maintenance, ExportSansSonRegistreNEcritRien)
+{
+    installer({"Dupont"});
+    base()->ajouterVisite({0, "DUPONT", "ALPHA", "16", "12", "2014", "10H30"});
+    ASSERT_TRUE(QDir(dossier_->path()).mkpath("Agenda_exporte.txt/x"));
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    script_.dossiersAChoisir = {dossier_->path()};
+    controle<QAction>("mnuExporter")->trigger();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Le fichier ") +
+                                                   QDir::toNativeSeparators(chemin("Agenda_exporte.txt")) +
+                                                   QStringLiteral(" n'a pas pu être lu")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("\n\nLe fichier d'agenda n'a pas été écrit.")));
+    EXPECT_FALSE(QFile::exists(chemin("Rendez-vous DUPONT.ics")));
+}
+
 } // namespace calvora::test
 
 namespace calvora::test {
