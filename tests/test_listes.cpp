@@ -1,3 +1,4 @@
+#include "LectureICalendrier.h"
 #include "Moteurs.h"
 #include "ImpressionQt.h"
 #include "agenda/Dates.h"
@@ -193,36 +194,23 @@ TEST(ListesRV, ApercuDuMois)
     EXPECT_EQ(vide.libelle, QStringLiteral("Mars 2014 :  Aucun Laboratoire"));
 }
 
+using calvora::test::fautesDesLignes;
+using calvora::test::lignesDepliees;
+using calvora::test::relireICalendrier;
+
 namespace {
-// The file read back by a real iCalendar parser (Debian's python3-icalendar): one line
-// per event, "uid|start|end or duration|summary".
-QStringList relireICalendrier(const QByteArray& ics)
+// The record as its file holds it, read back: what the next export starts from.
+RegistreExport parLeFichier(const RegistreExport& r)
 {
-    QTemporaryDir d;
-    QFile f(d.filePath("rdv.ics"));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ics);
-    f.close();
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {"-c", "import sys, icalendar\n"
-                   "c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
-                   "for e in c.walk('VEVENT'):\n"
-                   "    fin = e.get('DTEND').dt.isoformat() if e.get('DTEND') else str(e.get('DURATION').dt)\n"
-                   "    d = e.get('DTSTART').dt\n"
-                   "    tz = getattr(d, 'tzinfo', None)\n"
-                   "    print('|'.join([str(e.get('UID')), d.isoformat() + (' ' + str(tz) if tz else ''), fin,"
-                   " str(e.get('SUMMARY'))]))\n",
-             f.fileName()});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lireRegistreExport(lignesRegistreExport(r));
 }
 } // namespace
 
 // Every visit comes back from a real parser: timed visits at their Paris time, the
-// others over the day, names with accents, commas and semicolons whole, long lines
-// folded; the identifiers stay from one export to the next.
+// others over the day as free time, names with accents, commas and semicolons whole,
+// long lines folded; a visit whose date does not exist is not written but told. The
+// raw lines are what the format asks: CR LF, at most 75 octets, valid UTF-8 each (a
+// fold never cuts "é" or "€"), commas and semicolons escaped.
 TEST(ExportCalendrier, ChaqueVisiteRelueParUnVraiLecteur)
 {
     const QString longNom = QStringLiteral("LABORATOIRE DES ŒUVRES PHARMACEUTIQUES RÉUNIES, SECTION SUD ; ÉTÉ 2014 € ")
@@ -232,16 +220,113 @@ TEST(ExportCalendrier, ChaqueVisiteRelueParUnVraiLecteur)
                                   {8, "DUPONT", longNom, "5", "7", "2014", ""},
                                   {9, "DUPONT", "BETA", "31", "02", "2014", ""},
                                   {10, "MARTIN", "GAMMA", "01", "08", "2014", "9h"}};
-    const QByteArray ics = exporterICalendrier(v, QDateTime(QDate(2014, 3, 1), QTime(8, 0), Qt::UTC));
-    for (const QByteArray& l : ics.split('\n'))
-        EXPECT_LE(l.size(), 76) << l.toStdString(); // 75 octets and the CR
-    const QStringList lus = relireICalendrier(ics);
-    EXPECT_EQ(lus, (QStringList{
-                       "calvora-visite-7@calvora|2014-03-05T10:30:00+01:00 Europe/Paris|0:30:00|Visite médicale : THÉRABEL",
-                       "calvora-visite-8@calvora|2014-07-05|2014-07-06|Visite médicale : " + longNom,
-                       "calvora-visite-10@calvora|2014-08-01T09:00:00+02:00 Europe/Paris|0:30:00|Visite médicale : GAMMA"}));
-    // A second export names the same visits the same way.
-    EXPECT_EQ(relireICalendrier(exporterICalendrier(v, QDateTime::currentDateTimeUtc())), lus);
+    // Names whose summary line reaches its 75th octet inside a two-octet "é" or a
+    // three-octet "€", whatever the blank count before them.
+    for (const char* lettre : {"é", "€"})
+        for (int blancs = 0; blancs < 3; ++blancs)
+            v.push_back({20 + qint64(v.size()), "DUPONT",
+                         QString(blancs, QLatin1Char('X')) + QString::fromUtf8(lettre).repeated(60), "02", "04",
+                         "2014", "14H00"});
+    const RegistreExport vide = lireRegistreExport({});
+    const auto x = exporterICalendrier(v, vide, QStringLiteral("DUPONT"), QDateTime(QDate(2014, 3, 1), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(fautesDesLignes(x.contenu), QStringList());
+    // The names above do put a fold inside a letter, for each of the two letters.
+    for (const QByteArray lettre : {QByteArray("é"), QByteArray("€")}) {
+        bool coupee = false;
+        for (const QByteArray& l : lignesDepliees(x.contenu))
+            if (l.startsWith("SUMMARY:") && l.contains(lettre + lettre) && l.size() > 76)
+                coupee = coupee || (static_cast<unsigned char>(l[75]) & 0xC0) == 0x80;
+        EXPECT_TRUE(coupee) << lettre.toStdString();
+    }
+    const QByteArray deplie = lignesDepliees(x.contenu).join('\n');
+    EXPECT_TRUE(deplie.contains("R\xC3\x89UNIES\\, SECTION SUD \\; \xC3\x89T\xC3\x89")) << deplie.toStdString();
+    const QString u = QStringLiteral("visite-%1@") + vide.cabinet + QStringLiteral(".calvora");
+    QStringList attendus = {
+        u.arg(7) + "|0|CONFIRMED|2014-03-05T10:30:00+01:00 Europe/Paris|0:30:00|Visite médicale : THÉRABEL|OPAQUE",
+        u.arg(8) + "|0|CONFIRMED|2014-07-05|2014-07-06|Visite médicale : " + longNom + "|TRANSPARENT",
+        u.arg(10) + "|0|CONFIRMED|2014-08-01T09:00:00+02:00 Europe/Paris|0:30:00|Visite médicale : GAMMA|OPAQUE"};
+    for (std::size_t i = 4; i < v.size(); ++i)
+        attendus << u.arg(v[i].num) + "|0|CONFIRMED|2014-04-02T14:00:00+02:00 Europe/Paris|0:30:00|Visite médicale : " +
+                        v[i].labo + "|OPAQUE";
+    EXPECT_EQ(relireICalendrier(x.contenu), attendus);
+    EXPECT_EQ(x.ecrits, attendus.size());
+    EXPECT_EQ(x.annules, 0);
+    ASSERT_EQ(x.datesImpossibles.size(), 1u);
+    EXPECT_EQ(x.datesImpossibles[0].num, 9);
+}
+
+// A new export tells a calendar that imported the last one what changed, by UID: a
+// moved visit comes with a higher SEQUENCE, a deleted one as CANCELLED with a higher
+// SEQUENCE (again in later exports, unchanged), the others as they were. A doctor's
+// own file cancels his visits only; the every-doctor file cancels any and names the
+// doctor in each title.
+TEST(ExportCalendrier, UnNouvelExportAnnonceCeQuiAChange)
+{
+    const QDateTime t(QDate(2014, 12, 1), QTime(8, 0), Qt::UTC);
+    const auto premier = exporterICalendrier({{7, "DUPONT", "ALPHA", "16", "12", "2014", "10H30"},
+                                              {8, "DUPONT", "BETA", "18", "12", "2014", ""},
+                                              {9, "DUPONT", "GAMMA", "19", "12", "2014", "9H"}},
+                                             lireRegistreExport({}), QStringLiteral("DUPONT"), t);
+    const auto martin = exporterICalendrier({{12, "MARTIN", "DELTA", "16", "12", "2014", ""}},
+                                            parLeFichier(premier.registre), QStringLiteral("MARTIN"), t);
+    const QString u = QStringLiteral("visite-%1@") + premier.registre.cabinet + QStringLiteral(".calvora|");
+    // 7 moved to the 17th, 8 deleted, 9 as it was, 11 new; MARTIN's 12 deleted too.
+    const std::vector<LigneVisite> dupont = {{7, "DUPONT", "ALPHA", "17", "12", "2014", "10H30"},
+                                             {9, "DUPONT", "GAMMA", "19", "12", "2014", "09h00"},
+                                             {11, "DUPONT", "EPSILON", "16", "12", "2014", "11H"}};
+    const auto second = exporterICalendrier(dupont, parLeFichier(martin.registre), QStringLiteral("Dupont"), t);
+    EXPECT_EQ(fautesDesLignes(second.contenu), QStringList());
+    const QStringList attendus = {
+        u.arg(7) + "1|CONFIRMED|2014-12-17T10:30:00+01:00 Europe/Paris|0:30:00|Visite médicale : ALPHA|OPAQUE",
+        u.arg(9) + "0|CONFIRMED|2014-12-19T09:00:00+01:00 Europe/Paris|0:30:00|Visite médicale : GAMMA|OPAQUE",
+        u.arg(11) + "0|CONFIRMED|2014-12-16T11:00:00+01:00 Europe/Paris|0:30:00|Visite médicale : EPSILON|OPAQUE",
+        u.arg(8) + "1|CANCELLED|2014-12-18|2014-12-19|Visite médicale : BETA|TRANSPARENT"};
+    EXPECT_EQ(relireICalendrier(second.contenu), attendus);
+    EXPECT_EQ(second.ecrits, 3);
+    EXPECT_EQ(second.annules, 1);
+    // Exported again with nothing changed: the same file but for its stamps.
+    const auto troisieme = exporterICalendrier(dupont, parLeFichier(second.registre), QStringLiteral("DUPONT"), t);
+    EXPECT_EQ(relireICalendrier(troisieme.contenu), attendus);
+    EXPECT_EQ(parLeFichier(troisieme.registre).evenements, parLeFichier(second.registre).evenements);
+    // Every doctor: MARTIN's deleted visit is cancelled as well, and each title names
+    // its doctor (a changed title is not a changed visit).
+    const auto tous = exporterICalendrier(dupont, parLeFichier(troisieme.registre), QString(), t);
+    EXPECT_EQ(relireICalendrier(tous.contenu),
+              (QStringList{u.arg(7) + "1|CONFIRMED|2014-12-17T10:30:00+01:00 Europe/Paris|0:30:00|Visite médicale : "
+                                      "ALPHA (DUPONT)|OPAQUE",
+                           u.arg(9) + "0|CONFIRMED|2014-12-19T09:00:00+01:00 Europe/Paris|0:30:00|Visite médicale : "
+                                      "GAMMA (DUPONT)|OPAQUE",
+                           u.arg(11) + "0|CONFIRMED|2014-12-16T11:00:00+01:00 Europe/Paris|0:30:00|Visite médicale : "
+                                       "EPSILON (DUPONT)|OPAQUE",
+                           u.arg(8) + "1|CANCELLED|2014-12-18|2014-12-19|Visite médicale : BETA (DUPONT)|TRANSPARENT",
+                           u.arg(12) + "1|CANCELLED|2014-12-16|2014-12-17|Visite médicale : DELTA (MARTIN)|TRANSPARENT"}));
+    // A visit that comes back under a cancelled number is an update of the cancelled event.
+    const auto revenu = exporterICalendrier({{8, "DUPONT", "BETA", "18", "12", "2014", ""}},
+                                            parLeFichier(tous.registre), QStringLiteral("DUPONT"), t);
+    EXPECT_TRUE(relireICalendrier(revenu.contenu).contains(
+        u.arg(8) + "2|CONFIRMED|2014-12-18|2014-12-19|Visite médicale : BETA|TRANSPARENT"));
+}
+
+// The practice's identifier is drawn once and kept by the record; another practice's
+// visit of the same number is another event.
+TEST(ExportCalendrier, IdentifiantsPropresAuCabinet)
+{
+    const RegistreExport a = lireRegistreExport({});
+    const RegistreExport b = lireRegistreExport({});
+    EXPECT_EQ(a.cabinet.size(), 16);
+    EXPECT_NE(uidVisite(a, 12), uidVisite(b, 12));
+    EXPECT_EQ(uidVisite(parLeFichier(a), 12), uidVisite(a, 12));
+    // A damaged line is left out, the rest kept.
+    RegistreExport r = a;
+    r.evenements[3] = {2, "0123456789abcdef", true, "20141216", "1030", "DUPONT", "ALPHA\tBETA"};
+    QStringList lignes = lignesRegistreExport(r);
+    lignes << QStringLiteral("4\tdeux\t0123\tA\t20141216\t\tDUPONT\tALPHA");
+    const RegistreExport relu = lireRegistreExport(lignes);
+    EXPECT_EQ(relu.cabinet, a.cabinet);
+    ASSERT_EQ(relu.evenements.size(), 1u);
+    EXPECT_EQ(relu.evenements.at(3).sequence, 2);
+    EXPECT_TRUE(relu.evenements.at(3).annule);
+    EXPECT_EQ(relu.evenements.at(3).labo, QStringLiteral("ALPHA BETA"));
 }
 
 namespace {

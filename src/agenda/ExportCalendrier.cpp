@@ -2,7 +2,10 @@
 
 #include "agenda/ListesRV.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTime>
 #include <optional>
 
@@ -49,11 +52,120 @@ std::optional<QTime> heureDe(const QString& heure)
     return t.isValid() ? std::optional<QTime>(t) : std::nullopt;
 }
 
+// The event of a visit as the file says it. The title names the doctor when the file
+// holds every doctor's visits.
+struct Contenu {
+    QDate jour;
+    QString heure; // HHmm, empty for the whole day
+    QString medecin, labo;
+};
+
+QString empreinteDe(const Contenu& c)
+{
+    // The layout's version is part of it: an event written differently by a later
+    // version is an update that the calendar must take.
+    const QString texte = QStringLiteral("1\n%1\n%2\n%3\n%4")
+                              .arg(c.jour.toString(QStringLiteral("yyyyMMdd")), c.heure, c.labo, c.medecin);
+    return QString::fromLatin1(QCryptographicHash::hash(texte.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+void ecrireEvenement(QByteArray& s, const QString& uid, const QString& tampon, int sequence, bool annule,
+                     const Contenu& c, bool titreAvecMedecin)
+{
+    ligne(s, QStringLiteral("BEGIN:VEVENT"));
+    ligne(s, QStringLiteral("UID:") + uid);
+    ligne(s, QStringLiteral("DTSTAMP:") + tampon);
+    ligne(s, QStringLiteral("SEQUENCE:%1").arg(sequence));
+    ligne(s, annule ? QStringLiteral("STATUS:CANCELLED") : QStringLiteral("STATUS:CONFIRMED"));
+    const QTime h = QTime::fromString(c.heure, QStringLiteral("HHmm"));
+    if (h.isValid()) {
+        ligne(s, QStringLiteral("DTSTART;TZID=Europe/Paris:") +
+                     QDateTime(c.jour, h).toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
+        ligne(s, QStringLiteral("DURATION:PT30M"));
+    } else {
+        ligne(s, QStringLiteral("DTSTART;VALUE=DATE:") + c.jour.toString(QStringLiteral("yyyyMMdd")));
+        ligne(s, QStringLiteral("DTEND;VALUE=DATE:") + c.jour.addDays(1).toString(QStringLiteral("yyyyMMdd")));
+    }
+    QString titre = QStringLiteral("Visite médicale : ") + c.labo;
+    if (titreAvecMedecin)
+        titre += QStringLiteral(" (%1)").arg(c.medecin);
+    ligne(s, QStringLiteral("SUMMARY:") + echapper(titre));
+    ligne(s, QStringLiteral("DESCRIPTION:") +
+                 echapper(QStringLiteral("Laboratoire %1, reçu par %2").arg(c.labo, c.medecin)));
+    // A visit without a time marks the day, it does not fill it: the doctor's free
+    // time stays free for other invitations.
+    ligne(s, h.isValid() ? QStringLiteral("TRANSP:OPAQUE") : QStringLiteral("TRANSP:TRANSPARENT"));
+    ligne(s, QStringLiteral("END:VEVENT"));
+}
+
+// A name as the record's line holds it: its fields are separated by tabs.
+QString champ(const QString& t)
+{
+    QString r = t.trimmed();
+    r.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return r;
+}
+
 } // namespace
 
-QByteArray exporterICalendrier(const std::vector<LigneVisite>& visites, const QDateTime& maintenant)
+RegistreExport lireRegistreExport(const QStringList& lignes)
 {
-    QByteArray s;
+    RegistreExport r;
+    static const QRegularExpression cabinet(QStringLiteral("^[0-9a-f]{16}$"));
+    for (const QString& l : lignes) {
+        const QStringList c = l.split(QLatin1Char('\t'));
+        if (c.size() == 2 && c[0] == QLatin1String("Cabinet") && cabinet.match(c[1]).hasMatch()) {
+            r.cabinet = c[1];
+            continue;
+        }
+        if (c.size() != 8)
+            continue;
+        bool numLu = false, sequenceLue = false;
+        const qint64 num = c[0].toLongLong(&numLu);
+        EvenementExporte e;
+        e.sequence = c[1].toInt(&sequenceLue);
+        e.empreinte = c[2];
+        e.annule = c[3] == QLatin1String("X");
+        e.date = c[4];
+        e.heure = c[5];
+        e.medecin = c[6];
+        e.labo = c[7];
+        if (numLu && sequenceLue && e.sequence >= 0 && (e.annule || c[3] == QLatin1String("A")) &&
+            QDate::fromString(e.date, QStringLiteral("yyyyMMdd")).isValid())
+            r.evenements[num] = e;
+    }
+    if (r.cabinet.isEmpty())
+        r.cabinet = QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return r;
+}
+
+QStringList lignesRegistreExport(const RegistreExport& r)
+{
+    QStringList l{QStringLiteral("Cabinet\t") + r.cabinet};
+    for (const auto& [num, e] : r.evenements)
+        l << QStringList{QString::number(num),
+                         QString::number(e.sequence),
+                         e.empreinte,
+                         e.annule ? QStringLiteral("X") : QStringLiteral("A"),
+                         e.date,
+                         e.heure,
+                         champ(e.medecin),
+                         champ(e.labo)}
+                 .join(QLatin1Char('\t'));
+    return l;
+}
+
+QString uidVisite(const RegistreExport& r, qint64 num)
+{
+    return QStringLiteral("visite-%1@%2.calvora").arg(num).arg(r.cabinet);
+}
+
+ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, const RegistreExport& avant,
+                                      const QString& medecinSeul, const QDateTime& maintenant)
+{
+    ExportICalendrier x;
+    x.registre = avant;
+    QByteArray& s = x.contenu;
     for (const char* l : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Calvora//Visite medicale//FR",
                           "CALSCALE:GREGORIAN", "METHOD:PUBLISH",
                           // Europe/Paris: CET in winter, CEST from the last Sunday of March
@@ -65,29 +177,44 @@ QByteArray exporterICalendrier(const std::vector<LigneVisite>& visites, const QD
                           "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU", "END:STANDARD", "END:VTIMEZONE"})
         ligne(s, QString::fromLatin1(l));
     const QString tampon = maintenant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const bool tous = medecinSeul.trimmed().isEmpty();
+    QSet<qint64> presentes;
     for (const LigneVisite& v : visites) {
+        presentes.insert(v.num);
         const QDate jour(v.an.trimmed().toInt(), v.mois.trimmed().toInt(), v.jour.trimmed().toInt());
-        if (!jour.isValid())
+        if (!jour.isValid()) {
+            // Said to the user; whatever an earlier export wrote of it stays as it was.
+            x.datesImpossibles.push_back(v);
             continue;
-        ligne(s, QStringLiteral("BEGIN:VEVENT"));
-        // The row's number names the visit for as long as it exists.
-        ligne(s, QStringLiteral("UID:calvora-visite-%1@calvora").arg(v.num));
-        ligne(s, QStringLiteral("DTSTAMP:") + tampon);
-        if (const auto h = heureDe(v.heure)) {
-            ligne(s, QStringLiteral("DTSTART;TZID=Europe/Paris:") + QDateTime(jour, *h).toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
-            ligne(s, QStringLiteral("DURATION:PT30M"));
-        } else {
-            ligne(s, QStringLiteral("DTSTART;VALUE=DATE:") + jour.toString(QStringLiteral("yyyyMMdd")));
-            ligne(s, QStringLiteral("DTEND;VALUE=DATE:") + jour.addDays(1).toString(QStringLiteral("yyyyMMdd")));
         }
-        ligne(s, QStringLiteral("SUMMARY:") + echapper(QStringLiteral("Visite médicale : ") + v.labo.trimmed()));
-        ligne(s, QStringLiteral("DESCRIPTION:") +
-                     echapper(QStringLiteral("Laboratoire %1, reçu par %2").arg(v.labo.trimmed(), v.medecin.trimmed())));
-        ligne(s, QStringLiteral("TRANSP:OPAQUE"));
-        ligne(s, QStringLiteral("END:VEVENT"));
+        const auto h = heureDe(v.heure);
+        const Contenu c{jour, h ? h->toString(QStringLiteral("HHmm")) : QString(), v.medecin.trimmed(), v.labo.trimmed()};
+        const QString empreinte = empreinteDe(c);
+        EvenementExporte e{0, empreinte, false, jour.toString(QStringLiteral("yyyyMMdd")), c.heure, c.medecin, c.labo};
+        // A visit the calendar already has keeps its number while it says the same; it is
+        // an update (one more) once it changed or came back after its cancellation.
+        if (const auto a = avant.evenements.find(v.num); a != avant.evenements.end())
+            e.sequence = a->second.sequence + (a->second.annule || a->second.empreinte != empreinte ? 1 : 0);
+        x.registre.evenements[v.num] = e;
+        ecrireEvenement(s, uidVisite(avant, v.num), tampon, e.sequence, false, c, tous);
+        ++x.ecrits;
+    }
+    // The visits exported before and gone since, of this file's doctor or of any when it
+    // holds every doctor: cancelled, once more in every later export so that a calendar
+    // that missed one export still learns it.
+    for (auto& [num, e] : x.registre.evenements) {
+        if (presentes.contains(num) || (!tous && plier(e.medecin.trimmed()) != plier(medecinSeul.trimmed())))
+            continue;
+        if (!e.annule) {
+            e.annule = true;
+            ++e.sequence;
+        }
+        ecrireEvenement(s, uidVisite(avant, num), tampon, e.sequence, true,
+                        {QDate::fromString(e.date, QStringLiteral("yyyyMMdd")), e.heure, e.medecin, e.labo}, tous);
+        ++x.annules;
     }
     ligne(s, QStringLiteral("END:VCALENDAR"));
-    return s;
+    return x;
 }
 
 } // namespace calvora

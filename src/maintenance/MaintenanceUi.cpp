@@ -330,13 +330,23 @@ void MaintenanceUi::sauvegarder()
 
 void MaintenanceUi::exporter()
 {
-    // The doctor chosen, or every doctor of the list when none is.
-    const QStringList medecins =
-        c_.medecinChoisi() ? QStringList{c_.medecinSelectionne()} : c_.medecinsInscrits();
-    if (medecins.isEmpty()) {
+    const QStringList inscrits = c_.medecinsInscrits();
+    if (inscrits.isEmpty()) {
         information(QStringLiteral("Aucun médecin n'est inscrit."));
         return;
     }
+    // The doctor chosen or every doctor: asked, since a doctor is nearly always chosen
+    // (the one of the start, at least).
+    QString seul;
+    if (c_.medecinChoisi()) {
+        seul = c_.medecinSelectionne();
+        if (inscrits.size() > 1 &&
+            !question(QStringLiteral("Exporter seulement les rendez-vous de %1 ?\n\nOui : ceux de %1 seulement.\n"
+                                     "Non : ceux de tous les médecins.")
+                          .arg(seul)))
+            seul.clear();
+    }
+    const QStringList medecins = seul.isEmpty() ? inscrits : QStringList{seul};
     const QString dossier = dialogues().choisirDossier(QStringLiteral("Dossier où écrire le fichier d'agenda"),
                                                        base_.dossier());
     if (dossier.isEmpty())
@@ -351,20 +361,72 @@ void MaintenanceUi::exporter()
             visites.insert(visites.end(), v->begin(), v->end());
         }
     }
-    const QString nom = medecins.size() == 1 ? QStringLiteral("Rendez-vous %1.ics").arg(medecins.first())
-                                             : QStringLiteral("Rendez-vous de tous les médecins.ics");
+    const QString nom = seul.isEmpty() ? QStringLiteral("Rendez-vous de tous les médecins.ics")
+                                       : QStringLiteral("Rendez-vous %1.ics").arg(seul);
     const QString fichier = cheminDans(dossier, nom);
+    const QString registre = base_.fichier(kFichierExportAgenda);
     const MasqueDeLUtilisateur masque;
-    QSaveFile f(fichier);
-    const QByteArray contenu = exporterICalendrier(visites, QDateTime::currentDateTimeUtc());
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
-        critique(QStringLiteral("Le fichier d'agenda n'a pas pu être écrit. %1").arg(expliquerErreur(f.errorString(), fichier)));
+    // The record of the earlier exports is read, the file written, and the record
+    // written again under the practice's lock: two workstations exporting together
+    // would otherwise each give a changed visit the same new sequence, or forget what
+    // the other cancelled.
+    ExportICalendrier x;
+    QString erreur;
+    bool dit = false; // erreur is the whole message
+    const bool fait = modifierEnCommun(
+        base_.store(),
+        [&] {
+            const auto lues = lireLignesSiPresent(registre);
+            if (!lues.ok()) {
+                erreur = lues.erreur() + QStringLiteral("\n\nLe fichier d'agenda n'a pas été écrit.");
+                dit = true;
+                return false;
+            }
+            x = exporterICalendrier(visites, lireRegistreExport(*lues), seul, QDateTime::currentDateTimeUtc());
+            QSaveFile f(fichier);
+            if (!f.open(QIODevice::WriteOnly) || f.write(x.contenu) != x.contenu.size() || !f.commit()) {
+                erreur = QStringLiteral("Le fichier d'agenda n'a pas pu être écrit. %1")
+                             .arg(expliquerErreur(f.errorString(), fichier));
+                dit = true;
+                return false;
+            }
+            QString raison;
+            if (!ecrireLignes(registre, lignesRegistreExport(x.registre), &raison)) {
+                erreur = QStringLiteral("Le fichier d'agenda a été écrit, mais la liste des rendez-vous exportés "
+                                        "n'a pas pu être mise à jour : le prochain export pourrait ne pas annoncer "
+                                        "tous les changements. Corrigez ce qui suit, puis exportez de nouveau.\n\n%1")
+                             .arg(raison);
+                dit = true;
+                return false;
+            }
+            return true;
+        },
+        &erreur);
+    if (!fait) {
+        critique(dit ? erreur : QStringLiteral("Le fichier d'agenda n'a pas été écrit : %1").arg(erreur));
         return;
     }
-    information(QStringLiteral("%1 rendez-vous écrits dans :\n%2\n\nOuvrez ce fichier avec l'agenda du téléphone ou "
-                               "de l'ordinateur ; un nouvel export met à jour les rendez-vous déjà importés.")
-                    .arg(visites.size())
-                    .arg(QDir::toNativeSeparators(fichier)));
+    QString texte = QStringLiteral("%1 rendez-vous écrits dans :\n%2\n\nOuvrez ce fichier avec l'agenda du téléphone ou "
+                                   "de l'ordinateur ; un nouvel export met à jour les rendez-vous déjà importés.")
+                        .arg(x.ecrits)
+                        .arg(QDir::toNativeSeparators(fichier));
+    if (x.annules > 0)
+        texte += QStringLiteral("\n\n%1 rendez-vous supprimés depuis un export précédent y sont marqués annulés : "
+                                "l'agenda qui les avait reçus les retire.")
+                     .arg(x.annules);
+    if (!x.datesImpossibles.empty()) {
+        QStringList lignes;
+        for (const LigneVisite& v : x.datesImpossibles)
+            lignes << QStringLiteral("  %1/%2/%3 : %4 avec %5")
+                          .arg(v.jour.trimmed(), v.mois.trimmed(), v.an.trimmed(), v.labo.trimmed(), v.medecin.trimmed());
+        texte += QStringLiteral("\n\nCes rendez-vous n'ont pas été écrits, leur date n'existe pas :\n%1\n"
+                                "Supprimez-les de la liste des rendez-vous du laboratoire, puis reprenez-les à la "
+                                "bonne date.")
+                     .arg(lignes.join(QLatin1Char('\n')));
+        exclamation(texte);
+        return;
+    }
+    information(texte);
 }
 
 void MaintenanceUi::imprimer(int quoi)

@@ -1,4 +1,5 @@
 #include "GrappePg.h"
+#include "LectureICalendrier.h"
 #include "ui/Fixture.h"
 #include "JetAbimes.h"
 
@@ -712,14 +713,134 @@ TEST_F(Maintenance, ExportDesRendezVousDuMedecin)
     script_.oublier();
     QDir(dossier_->path()).mkdir("agenda");
     script_.dossiersAChoisir = {chemin("agenda")};
+    script_.reponses = {Reponse::Oui};
     controle<QAction>("mnuExporter")->trigger();
-    ASSERT_EQ(script_.messages.size(), 1u);
-    EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("2 rendez-vous écrits dans :")))
-        << script_.messages[0].texte.toStdString();
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.messages[0].texte, QStringLiteral("Exporter seulement les rendez-vous de DUPONT ?\n\n"
+                                                        "Oui : ceux de DUPONT seulement.\n"
+                                                        "Non : ceux de tous les médecins."));
+    EXPECT_TRUE(script_.messages[1].texte.startsWith(QStringLiteral("2 rendez-vous écrits dans :")))
+        << script_.messages[1].texte.toStdString();
     const QString ics = fichier("agenda/Rendez-vous DUPONT.ics");
     EXPECT_EQ(ics.count(QStringLiteral("BEGIN:VEVENT")), 2);
     EXPECT_TRUE(ics.contains(QStringLiteral("DTSTART;TZID=Europe/Paris:20140305T103000")));
     EXPECT_FALSE(ics.contains(QStringLiteral("GAMMA")));
+}
+
+// Exports one after the other, as a practice makes them for a phone that imports each:
+// every doctor's visits when asked for although a doctor is chosen, the count of the
+// events written, a visit whose date does not exist told; then a visit deleted and
+// another booked: the next file cancels the deleted one by its UID. Copied with the
+// data to another folder, the visits keep their UIDs. Read by a parser the program
+// does not use.
+TEST_F(Maintenance, ExportsSuccessifsAnnoncentLesChangements)
+{
+    installer({"Dupont", "Martin"});
+    {
+        auto s = base();
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "16", "12", "2014", "10H30"});
+        s->ajouterVisite({0, "DUPONT", "BETA", "18", "12", "2014", ""});
+        s->ajouterVisite({0, "MARTIN", "GAMMA", "16", "12", "2014", ""});
+        s->ajouterVisite({0, "DUPONT", "DELTA", "31", "02", "2014", ""});
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    QDir(dossier_->path()).mkdir("agenda");
+    const QString nom = QStringLiteral("agenda/Rendez-vous de tous les médecins.ics");
+    const auto exporter = [&] {
+        script_.oublier();
+        script_.dossiersAChoisir = {chemin("agenda")};
+        script_.reponses = {Reponse::Non};
+        controle<QAction>("mnuExporter")->trigger();
+        QFile f(chemin(nom));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nom.toStdString();
+        const QByteArray ics = f.readAll();
+        EXPECT_EQ(fautesDesLignes(ics), QStringList());
+        return relireICalendrier(ics);
+    };
+    const QStringList premier = exporter();
+    ASSERT_EQ(script_.messages.size(), 2u);
+    EXPECT_EQ(script_.messages[1].icone, Icone::Exclamation);
+    EXPECT_EQ(script_.messages[1].texte,
+              QStringLiteral("3 rendez-vous écrits dans :\n") + QDir::toNativeSeparators(chemin(nom)) +
+                  QStringLiteral("\n\nOuvrez ce fichier avec l'agenda du téléphone ou de l'ordinateur ; un nouvel "
+                                 "export met à jour les rendez-vous déjà importés.\n\n"
+                                 "Ces rendez-vous n'ont pas été écrits, leur date n'existe pas :\n"
+                                 "  31/02/2014 : DELTA avec DUPONT\n"
+                                 "Supprimez-les de la liste des rendez-vous du laboratoire, puis reprenez-les à la "
+                                 "bonne date."));
+    // The events as the parser read them, but their UIDs, in a fixed order.
+    const auto sansUid = [](const QStringList& evenements) {
+        QStringList r;
+        for (const QString& e : evenements)
+            r << e.section(QLatin1Char('|'), 1);
+        r.sort();
+        return r;
+    };
+    const QString alpha16 = QStringLiteral("0|CONFIRMED|2014-12-16T10:30:00+01:00 Europe/Paris|0:30:00|"
+                                           "Visite médicale : ALPHA (DUPONT)|OPAQUE");
+    const QString beta = QStringLiteral("0|CONFIRMED|2014-12-18|2014-12-19|Visite médicale : BETA (DUPONT)|TRANSPARENT");
+    const QString gamma = QStringLiteral("0|CONFIRMED|2014-12-16|2014-12-17|Visite médicale : GAMMA (MARTIN)|TRANSPARENT");
+    const auto trie = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(sansUid(premier), trie({alpha16, beta, gamma}));
+    const auto uidDe = [](const QStringList& evenements, const QString& reste) {
+        for (const QString& e : evenements)
+            if (e.section(QLatin1Char('|'), 1) == reste)
+                return e.section(QLatin1Char('|'), 0, 0);
+        return QString();
+    };
+    const QString uid16 = uidDe(premier, alpha16);
+
+    // The visit of the 16th deleted, one booked on the 17th.
+    ASSERT_TRUE(f_->base()->supprimerVisite("16", "12", "2014", "ALPHA", "DUPONT"));
+    ASSERT_GT(f_->base()->ajouterVisite({0, "DUPONT", "ALPHA", "17", "12", "2014", "10H30"}), 0);
+    const QStringList second = exporter();
+    EXPECT_TRUE(script_.messages[1].texte.startsWith(QStringLiteral("3 rendez-vous écrits dans :")));
+    EXPECT_TRUE(script_.messages[1].texte.contains(
+        QStringLiteral("\n\n1 rendez-vous supprimés depuis un export précédent y sont marqués annulés : l'agenda qui "
+                       "les avait reçus les retire.")))
+        << script_.messages[1].texte.toStdString();
+    const QString alpha17 = QStringLiteral("0|CONFIRMED|2014-12-17T10:30:00+01:00 Europe/Paris|0:30:00|"
+                                           "Visite médicale : ALPHA (DUPONT)|OPAQUE");
+    const QString annulee = QStringLiteral("1|CANCELLED|2014-12-16T10:30:00+01:00 Europe/Paris|0:30:00|"
+                                           "Visite médicale : ALPHA (DUPONT)|OPAQUE");
+    EXPECT_EQ(sansUid(second), trie({alpha17, annulee, beta, gamma}));
+    EXPECT_EQ(uidDe(second, annulee), uid16);
+    EXPECT_NE(uidDe(second, alpha17), uid16);
+    EXPECT_EQ(uidDe(second, beta), uidDe(premier, beta));
+    EXPECT_EQ(uidDe(second, gamma), uidDe(premier, gamma));
+    EXPECT_NE(uidDe(second, beta), uidDe(second, gamma));
+
+    // The data copied to another folder, where the program now works: the same events.
+    QDir(dossier_->path()).mkdir("copie");
+    copierVers(chemin("copie"));
+    ASSERT_EQ(f_->base()->chemin(), chemin("copie/Quarvel.mdb"));
+    EXPECT_EQ(exporter(), second);
+}
+
+// The record of the earlier exports cannot be read (a folder stands in its place):
+// writing the file without it would present every visit as new and cancel nothing, so
+// nothing is written and the user is told what to do.
+TEST_F(Maintenance, ExportSansSonRegistreNEcritRien)
+{
+    installer({"Dupont"});
+    base()->ajouterVisite({0, "DUPONT", "ALPHA", "16", "12", "2014", "10H30"});
+    ASSERT_TRUE(QDir(dossier_->path()).mkpath("Agenda_exporte.txt/x"));
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    script_.dossiersAChoisir = {dossier_->path()};
+    controle<QAction>("mnuExporter")->trigger();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Le fichier ") +
+                                                   QDir::toNativeSeparators(chemin("Agenda_exporte.txt")) +
+                                                   QStringLiteral(" n'a pas pu être lu")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("\n\nLe fichier d'agenda n'a pas été écrit.")));
+    EXPECT_FALSE(QFile::exists(chemin("Rendez-vous DUPONT.ics")));
 }
 
 } // namespace calvora::test
