@@ -345,6 +345,29 @@ TEST_F(Serveur, MiradeEnLigneDeCommande)
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("absente.mdb est introuvable")));
 }
 
+// The copy to the server reads the practice's store while another workstation commits
+// (its write lock held a moment, readers shut out): it waits for that commit, as every
+// workstation does, instead of failing at once on "database is locked", and copies the
+// store as the commit left it.
+TEST_F(Serveur, LaCopieAttendLaFinDUneEcritureDUnAutrePoste)
+{
+    const QString source = magasin(local_);
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {QStringLiteral("ecrire"), source, QStringLiteral("400")});
+    ASSERT_TRUE(poste.waitForReadyRead(30000));
+    ASSERT_EQ(poste.readLine(), QByteArray("debut\n"));
+    ASSERT_TRUE(poste.canReadLine() || poste.waitForReadyRead(30000));
+    ASSERT_EQ(poste.readLine(), QByteArray("pret\n"));
+    QString rapport, erreur;
+    EXPECT_TRUE(copierVersServeur(source, connexion(), &rapport, &erreur)) << erreur.toStdString();
+    ASSERT_TRUE(poste.waitForFinished(30000));
+    EXPECT_EQ(poste.exitCode(), 0);
+    EXPECT_EQ(rapport, QStringLiteral("Copie vers le serveur terminée :\nLabo : 3 ligne(s)\nPassage : 2 ligne(s)\n"
+                                      "Visite : 2 ligne(s)\nProduit : 1 ligne(s)"));
+    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT count(*) FROM \"Labo\" WHERE \"Labo\" = 'AUTRE POSTE'")),
+              QStringList{"1"});
+}
+
 // The repair tool on a server store: the server's own index rebuild and clean-up, said
 // so, and no file written in the data directory.
 TEST_F(Serveur, ReparationParLeServeur)

@@ -595,9 +595,11 @@ void PageLabo::Fixer_Passages()
     }
     std::optional<QString> lu;
     QString defaut = LblPass->text();
+    bool annule = false;
     while (!lu) {
         const auto reponse = dialogues().saisir({QStringLiteral("Nombre de passages annuels autorisés ?"),
                                                  QStringLiteral("  ") + c_.laboSelectionne(), defaut});
+        annule = !reponse;
         // Cancel, like an empty answer, refuses the laboratory.
         lu = passageSaisi(reponse.value_or(QString()));
         if (!lu) {
@@ -609,9 +611,27 @@ void PageLabo::Fixer_Passages()
     const QString valeur = *lu;
     LblPass->setText(valeur);
     const QString l = c_.laboSelectionne();
+    const QString medecin = c_.medecinSelectionne();
     const auto num = c_.numLaboSelectionne();
     if (!num)
         return;
+    // Every doctor's allowance as it is before this answer: the others are asked about
+    // only after a real change of this one's, and told apart by whether they have one of
+    // their own. A read that fails stops here (said once the command ends).
+    Lectures lectures(c_);
+    const auto passageDe = [&](const QString& m) {
+        const auto p = c_.base()->passage(l, m);
+        return p.ok() && *p ? (*p)->passage : QString();
+    };
+    const QString avant = passageDe(medecin);
+    QList<std::pair<QString, QString>> autres;
+    for (const QString& m : c_.medecinsInscrits())
+        if (plier(m) != plier(medecin))
+            autres.append({m, passageDe(m)});
+    if (lectures.echec()) {
+        c_.baseModifiee();
+        return;
+    }
     // Written to the laboratory's row as it is now, under the lock: under its new name
     // when another workstation renamed it, nowhere when it removed it.
     const auto accorder = [&](const QStringList& medecins) {
@@ -622,12 +642,30 @@ void PageLabo::Fixer_Passages()
             c_.signalerErreurBase();
         return bool(e);
     };
-    // A new laboratory starts refused for every doctor: one answer for them all.
-    if (accorder({c_.medecinSelectionne()}) && c_.medecinsInscrits().size() > 1 &&
-        question(QStringLiteral("Accorder aussi %1 visite(s) par an à %2 pour chacun des autres médecins ?")
-                     .arg(valeur, l),
-                 Reponse::Non))
-        accorder(c_.medecinsInscrits());
+    // An unchanged number (an allowance never set reads as 0) is not written: it would
+    // make an unset allowance one of the doctor's own.
+    const bool change = nombrePassages(avant) != nombrePassages(valeur);
+    if (change && accorder({medecin}) && !annule && !autres.isEmpty()) {
+        // A new laboratory starts refused for every doctor: one answer for them all. A
+        // doctor's own allowance, a refusal above all, stays unless the user says so.
+        const AutresPassages a = repartirPassages(autres, valeur);
+        const QString liste = QStringLiteral("\n  ") + a.lignesPropres.join(QStringLiteral("\n  "));
+        bool memeAuxAutres = a.sansPropre.isEmpty();
+        if (!a.sansPropre.isEmpty()) {
+            QString texte = QStringLiteral("Accorder aussi %1 visite(s) par an à %2 pour chacun des autres médecins ?")
+                                .arg(valeur, l);
+            if (!a.avecPropre.isEmpty())
+                texte += QStringLiteral("\n\nCes médecins gardent leur propre nombre de passages :") + liste;
+            memeAuxAutres = question(texte, Reponse::Non);
+            if (memeAuxAutres)
+                memeAuxAutres = accorder(a.sansPropre);
+        }
+        if (memeAuxAutres && !a.avecPropre.isEmpty() &&
+            question(QStringLiteral("Ces médecins ont leur propre nombre de passages pour %1 :").arg(l) + liste +
+                         QStringLiteral("\n\nLeur accorder aussi %1 visite(s) par an à la place ?").arg(valeur),
+                     Reponse::Non))
+            accorder(a.avecPropre);
+    }
     // The label shows the allowance read back, as every view follows a write.
     c_.baseModifiee();
 }

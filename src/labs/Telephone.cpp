@@ -83,4 +83,30 @@ std::optional<QString> passageSaisi(const QString& saisie)
     return std::nullopt;
 }
 
+AutresPassages repartirPassages(const QList<std::pair<QString, QString>>& passages, const QString& valeur)
+{
+    AutresPassages r;
+    const int nombre = nombrePassages(valeur);
+    QStringList refus, refusLignes, autres, autresLignes;
+    for (const auto& [medecin, passage] : passages) {
+        if (passage.isEmpty()) {
+            r.sansPropre << medecin;
+            continue;
+        }
+        const int n = nombrePassages(passage);
+        if (n == nombre)
+            continue;
+        if (n == 0) {
+            refus << medecin;
+            refusLignes << medecin + QStringLiteral(" : refusé (0)");
+        } else {
+            autres << medecin;
+            autresLignes << medecin + QStringLiteral(" : %1 visite(s) par an").arg(n);
+        }
+    }
+    r.avecPropre = refus + autres;
+    r.lignesPropres = refusLignes + autresLignes;
+    return r;
+}
+
 } // namespace calvora

@@ -1,6 +1,8 @@
 #pragma once
 // Small rules of the laboratory card. Pure.
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -26,5 +28,17 @@ int nombrePassages(const QString& stocke);
 // The allowance to store for an answer of the allowance box: its whole number (0 to
 // 32767, surrounding blanks removed), "0" for an empty answer; nothing when refused.
 std::optional<QString> passageSaisi(const QString& saisie);
+
+// The other doctors' allowances of a laboratory, each doctor with his stored value (null
+// when none was ever set), seen before one number is given to them all: those who have
+// none of their own, and those whose own allowance differs from that number, refusals
+// first, each told as "NAME : refusé (0)" or "NAME : 3 visite(s) par an". Those who
+// have that number already are in neither list: nothing would change for them.
+struct AutresPassages {
+    QStringList sansPropre;
+    QStringList avecPropre;
+    QStringList lignesPropres;
+};
+AutresPassages repartirPassages(const QList<std::pair<QString, QString>>& passages, const QString& valeur);
 
 } // namespace calvora

@@ -268,7 +268,19 @@ void PageProduits::ajouterMedicament()
     // The file first: a name that could not be written must not be listed.
     QString erreur;
     bool ailleurs = false;
-    if (!ajouterAuCatalogue(c_.base(), fichierMedicaments(), texte.trimmed(), &erreur, &catalogueVu_, &ailleurs)) {
+    bool deja = false;
+    if (!ajouterAuCatalogue(c_.base(), fichierMedicaments(), texte.trimmed(), &erreur, &catalogueVu_, &ailleurs,
+                            &deja)) {
+        if (deja) {
+            // Another workstation added it since this one read the catalogue: said as for
+            // a medication listed here, and the boxes show the file as it is now.
+            information(QStringLiteral("Produit déjà enregistré !"));
+            rechargerCatalogue();
+            CboPr->setCurrentIndex(-1);
+            CboPr->setText(QString());
+            CboPr->setFocus();
+            return;
+        }
         critique(QStringLiteral("Le médicament n'a pas pu être enregistré :\n") + erreur);
         return;
     }

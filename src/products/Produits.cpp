@@ -170,10 +170,30 @@ bool changerCatalogue(Store* base, const QString& fichier, const std::function<b
 } // namespace
 
 bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur,
-                        EmpreinteFichier* vue, bool* ailleurs)
+                        EmpreinteFichier* vue, bool* ailleurs, bool* deja)
 {
+    if (deja)
+        *deja = false;
     return changerCatalogue(
-        base, fichier, [&] { return ajouterLigne(fichier, medicament, erreur); }, erreur, vue, ailleurs);
+        base, fichier,
+        [&] {
+            // The file as it is under the lock, not the list this workstation read: two
+            // workstations adding one medication at the same moment write it once.
+            const auto lues = lireLignesSiPresent(fichier);
+            if (!lues.ok()) {
+                if (erreur)
+                    *erreur = lues.erreur();
+                return false;
+            }
+            for (const QString& l : *lues)
+                if (memeMedicament(l, medicament)) {
+                    if (deja)
+                        *deja = true;
+                    return false;
+                }
+            return ajouterLigne(fichier, medicament, erreur);
+        },
+        erreur, vue, ailleurs);
 }
 
 bool retirerDuFichierCatalogue(Store* base, const QString& fichier, const QString& temporaire,

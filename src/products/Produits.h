@@ -52,9 +52,10 @@ QStringList retirerDuCatalogue(const QStringList& lignesFichier, const QString& 
 // The catalogue file fichier changed by this workstation while others may change it too.
 // vue (when given) is the file as this workstation last read it: *ailleurs says whether
 // another one changed it since, and vue becomes the file as this change left it.
-// A medication added at its end:
+// A medication added at its end, unless the file holds it already (memeMedicament),
+// read under the lock: false then, nothing written, and *deja set.
 bool ajouterAuCatalogue(Store* base, const QString& fichier, const QString& medicament, QString* erreur,
-                        EmpreinteFichier* vue = nullptr, bool* ailleurs = nullptr);
+                        EmpreinteFichier* vue = nullptr, bool* ailleurs = nullptr, bool* deja = nullptr);
 // A medication's lines removed (retirerDuCatalogue), the file rewritten through
 // temporaire; the lines as they were read in *lues. A file that cannot be read is not
 // touched: false, *illisible set and *erreur the sentence saying so.

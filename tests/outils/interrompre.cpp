@@ -13,6 +13,10 @@
 //                                                  of it already in the store file, the
 //                                                  rest of the file in its journal; it
 //                                                  holds the store MS ms, then ends there
+//   calvora_interrompre ecrire STORE MS            a workstation's commit that holds the
+//                                                  write lock MS ms, readers shut out: a
+//                                                  laboratory "AUTRE POSTE" added, then
+//                                                  committed
 // Exit status 0 when the routine succeeded.
 #include "maintenance/CopieDonnees.h"
 #include "store/MiseAJour.h"
@@ -84,6 +88,19 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         ::usleep(useconds_t(std::atoi(argv[3])) * 1000);
         ::_exit(0);
+    } else if (!std::strcmp(quoi, "ecrire") && argc == 4) {
+        sqlite3* db = connecter(arg(2), SQLITE_OPEN_READWRITE, &erreur);
+        if (!db || sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO Labo (Labo, LaboCle) VALUES ('AUTRE POSTE', "
+                                    "fr_cle('AUTRE POSTE'));",
+                                nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", db ? sqlite3_errmsg(db) : qPrintable(erreur));
+            return 1;
+        }
+        std::printf("pret\n");
+        std::fflush(stdout);
+        ::usleep(useconds_t(std::atoi(argv[3])) * 1000);
+        ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
     } else if (!std::strcmp(quoi, "verrouiller")) {
         sqlite3* db = connecter(arg(2), SQLITE_OPEN_READWRITE);
         if (!db || sqlite3_exec(db, "BEGIN EXCLUSIVE; DELETE FROM Labo WHERE 0;", nullptr, nullptr, nullptr) != SQLITE_OK)

@@ -698,6 +698,73 @@ TEST_F(Agenda, LesReservationsDUnAutrePosteSAffichent)
     EXPECT_FALSE(f_->base()->modifieeAilleurs());
 }
 
+// Another workstation (another process on the same store) books the last visit M0 is
+// allowed while this one's time window is open: when it saves, this window checks the
+// allowance again under the write lock, says it is reached and asks, as it would have
+// alone; answered No, nothing is saved.
+TEST_F(Agenda, LesPassagesAtteintsPendantLaSaisieDeLHeureSontDits)
+{
+    preparer(QStringLiteral("10"), QStringLiteral("100,1,0,0"));
+    for (const auto& [l, p] : {std::pair{"L0", "10"}, {"M0", "1"}}) {
+        s_->ajouterLabo(l);
+        s_->ajouterPassages({{l, "DUPONT"}});
+        s_->fixerPassage(s_->passage(l, "DUPONT")->value().num, p);
+    }
+    ouvrir("M0");
+    controle<QPushButton>("CmdRV")->click();
+    QString autrePoste;
+    bool heureDemandee = false;
+    QTimer::singleShot(0, [&] {
+        auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(h);
+        heureDemandee = true;
+        // The other workstation books L0 on 01/03 and M0 on 10/03.
+        autrePoste = autrePosteReserve(chemin(kBase), QStringLiteral("10"));
+        QTest::keyClicks(enfant<QLineEdit>(h, "MEB"), "14");
+        enfant<QPushButton>(h, "CmdOK")->click();
+    });
+    script_.reponses = {Reponse::Non};
+    reserver(5);
+    EXPECT_TRUE(heureDemandee);
+    EXPECT_EQ(autrePoste, QStringLiteral("2 0 0 0"));
+    EXPECT_EQ(script_.textes(), (QStringList{"Les 1 visites accordées à M0 pour l'année 2014 ont été atteintes.",
+                                             "Voulez-vous quand même enregistrer ce RV ?"}));
+    EXPECT_EQ(*s_->compterVisitesLaboMedecinAn("M0", "DUPONT", "2014"), 1);
+    EXPECT_TRUE(s_->visitesJour("DUPONT", "05", "03", "2014")->empty());
+}
+
+// Coming back to the window (another window was in front) shows at once what another
+// workstation booked meanwhile, without waiting for the window's next periodic look.
+TEST_F(Agenda, RevenirALaFenetreMontreLesReservationsDUnAutrePoste)
+{
+    preparer();
+    for (const char* l : {"L0", "M0"}) {
+        s_->ajouterLabo(l);
+        s_->ajouterPassages({{l, "DUPONT"}});
+        s_->fixerPassage(s_->passage(l, "DUPONT")->value().num, "10");
+    }
+    ouvrir("M0");
+    // Only the activation can bring the other workstation's visits.
+    f_->findChild<QTimer*>(QStringLiteral("veille"))->stop();
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    QWidget ailleurs;
+    ailleurs.resize(200, 100);
+    ailleurs.show();
+    ailleurs.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ailleurs));
+
+    EXPECT_EQ(autrePosteReserve(chemin(kBase), QStringLiteral("10")), QStringLiteral("2 0 0 0"));
+    QTest::qWait(50);
+    EXPECT_EQ(compte(10), QStringLiteral("0    labo(s)"));
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    EXPECT_EQ(compte(10), QStringLiteral("1    labo(s)"));
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"10/03/2014  (libre)"});
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
 // The laboratory or the doctor chosen here is removed or renamed on another workstation
 // before this one saves: the visit would belong to no card. Nothing is saved, the user
 // is told, and the lists follow at once.

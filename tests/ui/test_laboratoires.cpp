@@ -394,10 +394,12 @@ TEST_F(Laboratoires, NombreDePassagesAnnuels)
     choisirMedecin("DUPONT");
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("6"));
 
-    // Cancelling is not an error: the allowance becomes 0.
+    // Cancelling is not an error: the allowance becomes 0, and the other doctor is not
+    // asked about.
+    script_.oublier();
     script_.saisiesAFaire = {std::nullopt};
-    script_.reponses = {Reponse::Non};
     controle<QToolButton>("CmdPassage")->click();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
     EXPECT_EQ(script_.derniereSaisie().defaut, QStringLiteral("6"));
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("0"));
     EXPECT_EQ(f_->base()->passage("ALPHA", "DUPONT")->value().passage, QStringLiteral("0"));
@@ -439,6 +441,75 @@ TEST_F(Laboratoires, NombreDePassagesPourTousLesMedecins)
     for (const char* m : {"DUPONT", "MARTIN", "BERNARD"})
         EXPECT_EQ(f_->base()->passage("ALPHA", m)->value().passage, QStringLiteral("4")) << m;
     EXPECT_EQ(controle<QLabel>("LblPass")->text(), QStringLiteral("4"));
+}
+
+// The other doctors are asked about only after a real change of this one's allowance
+// (not after Cancel, not after the same number), and those who have an allowance of
+// their own, refusals first, are named and keep it unless the user says otherwise.
+TEST_F(Laboratoires, LesPassagesPropresDesAutresMedecinsSontGardes)
+{
+    const QStringList medecins{"DUPONT", "BERNARD", "MARTIN", "DURAND", "LEROY"};
+    preparer({"Dupont", "Bernard", "Martin", "Durand", "Leroy"}, {"ALPHA"});
+    {
+        auto s = base(kBase);
+        for (const auto& [m, p] : {std::pair{"DUPONT", "6"}, {"MARTIN", "0"}, {"BERNARD", "3"}, {"LEROY", "4"}})
+            ASSERT_TRUE(s->fixerPassage(s->passage("ALPHA", m)->value().num, p));
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    const QString gardent = QStringLiteral("\n\nCes médecins gardent leur propre nombre de passages :\n"
+                                           "  MARTIN : refusé (0)\n  BERNARD : 3 visite(s) par an");
+    const struct {
+        const char* quoi;
+        std::optional<QString> saisie;
+        std::deque<Reponse> reponses; // a person who answers Yes when asked
+        QStringList questions;
+        QStringList apres; // DUPONT, BERNARD, MARTIN, DURAND, LEROY ("" never set)
+    } etapes[] = {
+        {"Cancel refuses, and asks nothing", std::nullopt, {Reponse::Oui}, {}, {"0", "3", "0", "", "4"}},
+        {"the same number asks nothing", QStringLiteral("0"), {Reponse::Oui}, {}, {"0", "3", "0", "", "4"}},
+        {"No to the others asks no more",
+         QStringLiteral("2"),
+         {Reponse::Non},
+         {QStringLiteral("Accorder aussi 2 visite(s) par an à ALPHA pour chacun des autres médecins ?") + gardent +
+          QStringLiteral("\n  LEROY : 4 visite(s) par an")},
+         {"2", "3", "0", "", "4"}},
+        {"those without their own get it, the others keep theirs",
+         QStringLiteral("4"),
+         {Reponse::Oui, Reponse::Non},
+         {QStringLiteral("Accorder aussi 4 visite(s) par an à ALPHA pour chacun des autres médecins ?") + gardent,
+          QStringLiteral("Ces médecins ont leur propre nombre de passages pour ALPHA :\n  MARTIN : refusé (0)\n"
+                         "  BERNARD : 3 visite(s) par an\n\nLeur accorder aussi 4 visite(s) par an à la place ?")},
+         {"4", "3", "0", "4", "4"}},
+        {"every other one has his own: replaced only on Yes",
+         QStringLiteral("5"),
+         {Reponse::Oui},
+         {QStringLiteral("Ces médecins ont leur propre nombre de passages pour ALPHA :\n  MARTIN : refusé (0)\n"
+                         "  BERNARD : 3 visite(s) par an\n  DURAND : 4 visite(s) par an\n  LEROY : 4 visite(s) par "
+                         "an\n\nLeur accorder aussi 5 visite(s) par an à la place ?")},
+         {"5", "5", "5", "5", "5"}},
+    };
+    for (const auto& e : etapes) {
+        SCOPED_TRACE(e.quoi);
+        script_.oublier();
+        script_.saisiesAFaire = {e.saisie};
+        script_.reponses = e.reponses;
+        controle<QToolButton>("CmdPassage")->click();
+        QStringList questions;
+        for (const Message& m : script_.messages) {
+            EXPECT_EQ(m.defaut, Reponse::Non) << m.texte.toStdString();
+            questions << m.texte;
+        }
+        EXPECT_EQ(questions, e.questions);
+        QStringList apres;
+        for (const QString& m : medecins) {
+            const auto p = *f_->base()->passage("ALPHA", m);
+            apres << (p ? p->passage : QStringLiteral("?"));
+        }
+        EXPECT_EQ(apres, e.apres);
+        script_.reponses.clear();
+    }
 }
 
 TEST_F(Laboratoires, PassageSansLigneEstRecree)

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <sqlite3.h>
 
@@ -280,6 +281,37 @@ TEST_F(Mirade, EchecEnCoursDeRouteToutEstDefait)
     EXPECT_EQ(*s->compter("Labo"), 1);
     EXPECT_EQ(*s->compter("Passage"), 0);
     EXPECT_TRUE(*s->laboParNom("DEJA LA"));
+}
+
+// Imported into a store another workstation is writing to (its write lock held a
+// moment, readers shut out): the import waits for that commit, as every workstation
+// does, instead of failing at once on "database is locked"; both workstations' rows are
+// kept.
+TEST_F(Mirade, ImportPendantLEcritureDUnAutrePoste)
+{
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    ancienne("INSERT INTO Labo (c0, c1) VALUES ('ALPHA', 'Jean');"
+             "INSERT INTO Visite VALUES ('DUPONT', 'ALPHA', '05', '03', '2014', NULL, '10H30');");
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {QStringLiteral("ecrire"), chemin(kBase), QStringLiteral("800")});
+    ASSERT_TRUE(poste.waitForStarted());
+    while (!poste.readAllStandardOutput().contains("pret") && poste.state() == QProcess::Running)
+        poste.waitForReadyRead(5000);
+    ASSERT_EQ(poste.state(), QProcess::Running) << poste.readAllStandardError().toStdString();
+    Form1 f(dossier_->path());
+    f.show();
+    // The other workstation's laboratory is in the store once it has committed.
+    script_.reponses = {Reponse::Oui};
+    enfant<QPushButton>(&f, "Command1")->click();
+    ASSERT_FALSE(script_.messages.empty());
+    EXPECT_TRUE(script_.messages.back().texte.startsWith(QStringLiteral("Terminé !")))
+        << script_.textes().join(" | ").toStdString();
+    ASSERT_TRUE(poste.waitForFinished(30000));
+    EXPECT_EQ(poste.exitCode(), 0) << poste.readAllStandardError().toStdString();
+    auto s = base();
+    EXPECT_EQ(*s->compter("Labo"), 2);
+    EXPECT_TRUE(*s->laboParNom("AUTRE POSTE"));
+    EXPECT_EQ(s->visitesJour("DUPONT", "05", "03", "2014")->size(), 1u);
 }
 
 // Without the store that receives the data, the tool says which file is missing and

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace calvora::test {
@@ -572,6 +573,62 @@ TEST_F(Produits, LHistoriqueSuitLesAutresPostes)
     laisserVeiller();
     EXPECT_EQ(lignes(historique), filtrees);
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// One medication is never written twice in the catalogue by two workstations: whether it
+// is there is read from the file under the lock, not from this window's list. One added
+// by another workstation since this one read the catalogue is said to be there already;
+// two workstations adding the same names at the same moment write each once.
+TEST_F(Produits, UnMedicamentNEstJamaisInscritDeuxFois)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex"}));
+    ASSERT_TRUE(demarrer());
+    // This window does not look at the file again before its own addition.
+    f_->findChild<QTimer*>(QStringLiteral("veille"))->stop();
+    auto* boite = controle<BoiteSimple>("CboPr");
+    const auto lignesBoite = [&] {
+        QStringList r;
+        for (int i = 0; i < boite->count(); ++i)
+            r << boite->itemText(i);
+        return r;
+    };
+    QProcess autre;
+    autre.start(QStringLiteral(CALVORA_CATALOGUE), {dossier_->path(), QStringLiteral("2")});
+    ASSERT_TRUE(autre.waitForFinished(30000));
+    ASSERT_EQ(autre.readAllStandardOutput().trimmed(), QByteArray("0"));
+    ASSERT_EQ(lignesBoite(), QStringList{"  ZORBEX"});
+
+    boite->champ->setFocus();
+    QTest::keyClicks(boite->champ, "autre poste 02");
+    controle<QToolButton>("menu_8")->click();
+    EXPECT_EQ(script_.textes(), QStringList{"Produit déjà enregistré !"});
+    EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\nAUTRE POSTE 01\r\nAUTRE POSTE 02\r\n"));
+    EXPECT_EQ(lignesBoite(), (QStringList{"  AUTRE POSTE 01", "  AUTRE POSTE 02", "  ZORBEX"}));
+    EXPECT_EQ(boite->currentIndex(), -1);
+
+    // Two workstations add "AUTRE POSTE 01" to "AUTRE POSTE 20" at the same moment.
+    QProcess poste[2];
+    for (QProcess& p : poste)
+        p.start(QStringLiteral(CALVORA_CATALOGUE), {dossier_->path(), QStringLiteral("20")});
+    int refus = 0;
+    for (QProcess& p : poste) {
+        ASSERT_TRUE(p.waitForFinished(60000));
+        refus += p.readAllStandardOutput().trimmed().toInt();
+        // Every name refused was there already: no change failed.
+        for (const QByteArray& l : p.readAllStandardError().split('\n'))
+            EXPECT_TRUE(l.isEmpty() || QString::fromUtf8(l).startsWith(QStringLiteral("déjà : "))) << l.toStdString();
+    }
+    // Each name once: the two already there refused to both, the others to one.
+    EXPECT_EQ(refus, 2 + 2 + 18);
+    const QStringList finales = *lireLignes(chemin("Medoc.txt"));
+    EXPECT_EQ(finales.size(), 21);
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(finales.count(QStringLiteral("AUTRE POSTE %1").arg(i, 2, 10, QLatin1Char('0'))), 1) << i;
 }
 
 } // namespace calvora::test
