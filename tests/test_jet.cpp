@@ -155,6 +155,8 @@ TEST(LecteurJet, Jet3ValeursDeChaqueType)
         // Text, text, byte, integer, long, double, date/time, currency, boolean.
         const QVariantList deuxieme = {c.a, c.b, qint64(2), qint64(222), qint64(333333333), 444.555,
                                        QDateTime(QDate(1974, 9, 21), QTime(0, 0)), 3.5, true};
+        EXPECT_EQ(lignes[1][0].toString(), c.a);
+        EXPECT_EQ(lignes[1][1].toString(), c.b);
         EXPECT_EQ(lignes[1], deuxieme);
         EXPECT_EQ(lignes[0][0], QStringLiteral("a"));
         EXPECT_EQ(lignes[0][6], QDateTime(QDate(1981, 12, 12), QTime(0, 0)));

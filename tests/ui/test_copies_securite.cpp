@@ -202,7 +202,9 @@ TEST_F(CopiesDeSecurite, UneCopieDeLaBaseAvantChaqueCommandeQuiRemplaceOuEfface)
         QStringList nouvelles = sauvegardes(dossier_->path());
         for (const QString& a : avant)
             nouvelles.removeOne(a);
-        ASSERT_EQ(nouvelles.size(), 1) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(nouvelles.size(), 1) << script_.textes().join(" | ").toStdString();
+        if (nouvelles.size() != 1)
+            continue;
         EXPECT_EQ(QFileInfo(nouvelles[0]).absolutePath(), QDir(chemin(kDossierSauvegardes)).absolutePath());
         EXPECT_EQ(contenu(nouvelles[0]), donnees);
     }
