@@ -199,14 +199,17 @@ TEST(Calendrier, CouleursMaximumAbsenceAujourdhui)
         EXPECT_EQ(x[3][4].texte, visites ? QStringLiteral("1    labo(s)") : QString());
         EXPECT_EQ(x[10][0].fond, kNoir);
     }
-    // No caps file: every day is full.
+    // No caps file: every day is full, each of the month's 31 days checked.
     MoisAffiche sans = mois(2, "2014");
     sans.plafonds = {};
+    int jours = 0;
     for (const auto& l : dessinerMois(sans)) {
         if (!l[1].texte.isEmpty()) {
-            EXPECT_EQ(l[1].fond, kOr);
+            EXPECT_EQ(l[1].fond, kOr) << l[1].texte.toStdString();
+            ++jours;
         }
     }
+    EXPECT_EQ(jours, 31);
 }
 
 TEST(Calendrier, FichierDesPlafonds)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
@@ -50,16 +51,53 @@ std::map<QString, QStringList> lignesAttendues()
     return r;
 }
 
+// A copy of a genuine file in d, changed by modifier (bytes replaced in place).
+QString copieModifiee(const QTemporaryDir& d, const char* source, const std::function<void(QByteArray&)>& modifier)
+{
+    QFile f(donnee(source));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray octets = f.readAll();
+    modifier(octets);
+    const QString copie = d.filePath(QStringLiteral("copie-") + QString::fromUtf8(source));
+    QFile c(copie);
+    EXPECT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(octets);
+    return copie;
+}
+
+// The same bytes once in the file, replaced by as many others.
+void remplacerUneFois(QByteArray& octets, const QByteArray& avant, const QByteArray& apres)
+{
+    ASSERT_EQ(avant.size(), apres.size());
+    const qsizetype i = octets.indexOf(avant);
+    ASSERT_GE(i, 0) << avant.constData();
+    ASSERT_EQ(octets.indexOf(avant, i + 1), -1) << avant.constData();
+    octets.replace(i, avant.size(), apres);
+}
+
 } // namespace
 
 TEST(LecteurJet, Jet4ExactementCommeEcrit)
 {
     const auto attendu = lignesAttendues();
-    for (const char* fichier : {"Ostrel.mdb", "Quarvel.mdb"}) {
-        SCOPED_TRACE(fichier);
-        EXPECT_EQ(formatBase(donnee(fichier)), FormatBase::Jet);
+    // An Access 2007 file (ACE) is a Jet 4 file under another engine's name and version
+    // number: the genuine Quarvel.mdb given that header (no program that writes ACE
+    // files runs on this system) reads as what was written.
+    QTemporaryDir d;
+    const QString ace = copieModifiee(d, "Quarvel.mdb", [](QByteArray& o) {
+        remplacerUneFois(o, QByteArrayLiteral("Standard Jet DB"), QByteArrayLiteral("Standard ACE DB"));
+        ASSERT_EQ(o[0x14], 1);
+        o[0x14] = 2; // Access 2007
+    });
+    const struct {
+        const char* fichier; // as expected.tsv names it
+        QString chemin;
+    } cas[] = {{"Ostrel.mdb", donnee("Ostrel.mdb")}, {"Quarvel.mdb", donnee("Quarvel.mdb")}, {"Quarvel.mdb", ace}};
+    for (const auto& [fichier, chemin] : cas) {
+        SCOPED_TRACE(chemin.toStdString());
+        EXPECT_EQ(formatBase(chemin), FormatBase::Jet);
         QString erreur;
-        auto l = LecteurJet::ouvrir(donnee(fichier), &erreur);
+        auto l = LecteurJet::ouvrir(chemin, &erreur);
         ASSERT_TRUE(l) << erreur.toStdString();
         EXPECT_EQ(l->version(), 4);
         const bool actuel = QByteArray(fichier) == "Quarvel.mdb";
@@ -87,27 +125,46 @@ TEST(LecteurJet, Jet4ExactementCommeEcrit)
 
 TEST(LecteurJet, Jet3ValeursDeChaqueType)
 {
-    EXPECT_EQ(formatBase(donnee("testV1997.mdb")), FormatBase::Jet);
-    auto l = LecteurJet::ouvrir(donnee("testV1997.mdb"));
-    ASSERT_TRUE(l);
-    EXPECT_EQ(l->version(), 3);
-    QStringList tables = l->tables();
-    tables.sort();
-    EXPECT_EQ(tables, (QStringList{"Table1", "Table2", "Table3", "Table4"}));
-    std::vector<QVariantList> lignes;
-    ASSERT_TRUE(l->lire("Table1", [&](const QVariantList& v) { lignes.push_back(v); }));
-    ASSERT_EQ(lignes.size(), 2u);
-    EXPECT_EQ(l->colonnes("Table1"), (QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
-    // Text, text, byte, integer, long, double, date/time, currency, boolean.
-    const QVariantList deuxieme = {QStringLiteral("abcdefg"), QStringLiteral("hijklmnop"), qint64(2), qint64(222),
-                                   qint64(333333333), 444.555, QDateTime(QDate(1974, 9, 21), QTime(0, 0)), 3.5, true};
-    EXPECT_EQ(lignes[1], deuxieme);
-    EXPECT_EQ(lignes[0][0], QStringLiteral("a"));
-    EXPECT_EQ(lignes[0][6], QDateTime(QDate(1981, 12, 12), QTime(0, 0)));
-    EXPECT_EQ(lignes[0][8], false);
-    std::vector<QVariantList> vides;
-    ASSERT_TRUE(l->lire("Table2", [&](const QVariantList& v) { vides.push_back(v); }));
-    EXPECT_TRUE(vides.empty());
+    // A Jet 3 file holds its texts in the code page of the Windows that wrote them:
+    // Windows-1252 for a French one, where é, è, Œ and € are single bytes (Œ and € among
+    // those ISO 8859-1 gives to control characters). The genuine file's texts are ASCII;
+    // its copy with two of them written as a French Windows writes accented names (the
+    // same number of bytes, in place) reads back as those names.
+    QTemporaryDir d;
+    const QString accentue = copieModifiee(d, "testV1997.mdb", [](QByteArray& o) {
+        remplacerUneFois(o, "abcdefg", "H\xe9l\xe8ne\x80");
+        remplacerUneFois(o, "hijklmnop", "Dupr\xe9 \x8cil");
+    });
+    const struct {
+        QString chemin, a, b;
+    } cas[] = {{donnee("testV1997.mdb"), QStringLiteral("abcdefg"), QStringLiteral("hijklmnop")},
+               {accentue, QStringLiteral("Hélène€"), QStringLiteral("Dupré Œil")}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.chemin.toStdString());
+        EXPECT_EQ(formatBase(c.chemin), FormatBase::Jet);
+        auto l = LecteurJet::ouvrir(c.chemin);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->version(), 3);
+        QStringList tables = l->tables();
+        tables.sort();
+        EXPECT_EQ(tables, (QStringList{"Table1", "Table2", "Table3", "Table4"}));
+        std::vector<QVariantList> lignes;
+        ASSERT_TRUE(l->lire("Table1", [&](const QVariantList& v) { lignes.push_back(v); }));
+        ASSERT_EQ(lignes.size(), 2u);
+        EXPECT_EQ(l->colonnes("Table1"), (QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
+        // Text, text, byte, integer, long, double, date/time, currency, boolean.
+        const QVariantList deuxieme = {c.a, c.b, qint64(2), qint64(222), qint64(333333333), 444.555,
+                                       QDateTime(QDate(1974, 9, 21), QTime(0, 0)), 3.5, true};
+        EXPECT_EQ(lignes[1][0].toString(), c.a);
+        EXPECT_EQ(lignes[1][1].toString(), c.b);
+        EXPECT_EQ(lignes[1], deuxieme);
+        EXPECT_EQ(lignes[0][0], QStringLiteral("a"));
+        EXPECT_EQ(lignes[0][6], QDateTime(QDate(1981, 12, 12), QTime(0, 0)));
+        EXPECT_EQ(lignes[0][8], false);
+        std::vector<QVariantList> vides;
+        ASSERT_TRUE(l->lire("Table2", [&](const QVariantList& v) { vides.push_back(v); }));
+        EXPECT_TRUE(vides.empty());
+    }
 }
 
 // A file that is neither a Jet nor an SQLite store is named in a French sentence.

@@ -195,6 +195,63 @@ TEST_F(Serveur, UnCabinetVaAuServeurEtEnRevient)
     EXPECT_EQ(s->ajouterLabo(QStringLiteral("ENCORE")), 5);
 }
 
+// Numbers given once are never given again, whichever way the store goes: a visit
+// deleted last in the file, then one deleted last on the server (its number is also its
+// calendar entry's UID). Products without a date (NULL, as an older program's store
+// brings them, or empty) come after the dated ones on the server as in the file.
+TEST_F(Serveur, NumerosDesVisitesSupprimeesEtProduitsSansDate)
+{
+    const QString source = magasin(local_);
+    {
+        auto f = Store::ouvrir(source);
+        ASSERT_TRUE(f);
+        const qint64 derniere = f->ajouterVisite({0, "DUPONT", "THÉRABEL", "06", "03", "2014", ""});
+        ASSERT_EQ(derniere, 3);
+        ASSERT_TRUE(f->supprimerVisiteNum(derniere, "THÉRABEL", "DUPONT"));
+        f->ajouterProduit({0, "DUPONT", "THÉRABEL", "Zoé", QDate(2014, 3, 1), "Spasfon\n"});
+        f->ajouterProduit({0, "DUPONT", "THÉRABEL", "Zoé", QDate(), "Gaviscon\n"});
+        const qint64 nul = f->ajouterProduit({0, "DUPONT", "THÉRABEL", "Zoé", QDate(2014, 2, 1), "Smecta\n"});
+        // Written as another program writes it, with the store's own functions.
+        f.reset();
+        sqlite3* db = connecter(source, SQLITE_OPEN_READWRITE);
+        ASSERT_TRUE(db);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, QStringLiteral("UPDATE Produit SET Date = NULL WHERE Num = %1").arg(nul).toUtf8().constData(),
+                               nullptr, nullptr, &msg),
+                  SQLITE_OK)
+            << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(db);
+    }
+    const auto ordre = [](Store& s) {
+        QStringList dates, r;
+        const auto produits = s.produitsMedecinAvant(QStringLiteral("DUPONT"), QString(), 10, &dates);
+        EXPECT_TRUE(produits.ok());
+        for (const LigneProduit& p : *produits)
+            r << p.produit.trimmed();
+        return r;
+    };
+    const QStringList attendu{"Œstrogel\nDoliprane", "Spasfon", "Gaviscon", "Smecta"};
+    EXPECT_EQ(ordre(*Store::ouvrir(source)), attendu);
+
+    QString rapport, erreur;
+    ASSERT_TRUE(copierVersServeur(source, connexion(), &rapport, &erreur)) << erreur.toStdString();
+    {
+        auto sv = Store::ouvrirServeur(connexion(), &erreur);
+        ASSERT_TRUE(sv) << erreur.toStdString();
+        EXPECT_EQ(ordre(*sv), attendu);
+        const qint64 surServeur = sv->ajouterVisite({0, "DUPONT", "THÉRABEL", "07", "03", "2014", ""});
+        EXPECT_EQ(surServeur, 4);
+        ASSERT_TRUE(sv->supprimerVisiteNum(surServeur, "THÉRABEL", "DUPONT"));
+    }
+    const QString retour = local_.filePath(QStringLiteral("Retour.mdb"));
+    ASSERT_TRUE(copierDepuisServeur(connexion(), retour, &rapport, &erreur)) << erreur.toStdString();
+    auto s = Store::ouvrir(retour);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(ordre(*s), attendu);
+    EXPECT_EQ(s->ajouterVisite({0, "DUPONT", "THÉRABEL", "08", "03", "2014", ""}), 5);
+}
+
 // The README's steps to make the practice's role and database, run as written by the
 // server's superuser (the role made there is no superuser), let the copy and the start
 // work on PostgreSQL 15, where the schema public is no longer everyone's.

@@ -146,10 +146,19 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     // The compaction copies index pages as they are: damaged ones are rebuilt from
     // their tables in the copy, and the copy is checked before it may take the
     // store's place.
+    dire(QStringLiteral("Vérifier"));
     auto compactee = Store::ouvrir(nouvelle, &erreur);
-    if (compactee && !defauts.isEmpty() && !compactee->reconstruireIndex())
+    if (!compactee) {
+        // Nothing says the store is damaged: the copy was not read back.
+        QFile::remove(nouvelle);
+        r.message = QStringLiteral("La base compactée n'a pas pu être relue :\n%1\n\nVérifiez l'accès au dossier des "
+                                   "données, puis recommencez la réparation.")
+                        .arg(erreur);
+        return r;
+    }
+    if (!defauts.isEmpty() && !compactee->reconstruireIndex())
         erreur = compactee->derniereErreur();
-    const QString restants = compactee ? compactee->verifierIntegrite() : erreur;
+    const QString restants = compactee->verifierIntegrite();
     compactee.reset();
     if (!restants.isEmpty()) {
         QFile::remove(nouvelle);

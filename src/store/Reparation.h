@@ -22,7 +22,7 @@ struct ResultatReparation {
 // indexes are rebuilt from the tables when the check found them damaged, so a store
 // whose only damage is an index comes out sound; damage to the tables themselves is refused, the file left for a backup to
 // replace. Quarvel.mdb is replaced only by a complete, checked New.mdb. etape is
-// told "Réparer", then "Compacter". A store on a server (Serveur.cfg) is the server's
+// told "Réparer", then "Compacter", then "Vérifier" while the copy is read back. A store on a server (Serveur.cfg) is the server's
 // to check: its indexes are rebuilt (REINDEX) and its tables cleaned (VACUUM) in place,
 // while other workstations may go on working.
 ResultatReparation reparerEtCompacterBase(const QString& cheminBase,

@@ -35,8 +35,9 @@ TEST_F(APropos, FenetreEtLiens)
     controle<QAction>("mnuSite")->trigger();
     ASSERT_EQ(script_.adresses.size(), 2u);
     EXPECT_EQ(script_.adresses[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(script_.adresses[0].path(), QStringLiteral("auteur@calvora.example.org"));
     EXPECT_EQ(script_.adresses[0].query(QUrl::FullyDecoded), QStringLiteral("Subject=A propos de Calvora  "));
-    EXPECT_EQ(script_.adresses[1], adresseSiteAuteur());
+    EXPECT_EQ(script_.adresses[1].toString(), QStringLiteral("https://calvora.example.org"));
 }
 
 TEST_F(APropos, SoulignementDesLiens)
@@ -62,8 +63,10 @@ TEST_F(APropos, SoulignementDesLiens)
     QTest::mouseClick(enfant<QLabel>(&a, "Label1"), Qt::LeftButton);
     QTest::mouseClick(enfant<QLabel>(&a, "Label2"), Qt::LeftButton);
     ASSERT_EQ(script_.adresses.size(), 2u);
-    EXPECT_EQ(script_.adresses[0], adresseSiteAuteur());
-    EXPECT_EQ(script_.adresses[1], adresseCourrielAuteur(false));
+    EXPECT_EQ(script_.adresses[0].toString(), QStringLiteral("https://calvora.example.org"));
+    EXPECT_EQ(script_.adresses[1].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(script_.adresses[1].path(QUrl::FullyDecoded).trimmed(), QStringLiteral("auteur@calvora.example.org"));
+    EXPECT_FALSE(script_.adresses[1].hasQuery());
 }
 
 } // namespace calvora::test

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -266,6 +267,16 @@ TEST_F(BaseServeur, LesLaboratoiresDUnAutrePosteSuivent)
     for (int i = 0; i < 100 && passage->text() != QStringLiteral("5"); ++i)
         laisserVeiller();
     EXPECT_EQ(passage->text(), QStringLiteral("5"));
+    // Its card edited on another workstation (representative, telephone): only the
+    // laboratory's row changes, and the card shows it.
+    auto* delegue = controle<QLineEdit>("TextVM_0");
+    auto* tel = controle<QLineEdit>("TxtTel_1");
+    ASSERT_EQ(autrePosteLabos(connexion_, "delegue", {"BETA", "Paul Martin"}), QStringLiteral("0"));
+    ASSERT_EQ(autrePosteLabos(connexion_, "tel", {"BETA", "01 02 03 04 05"}), QStringLiteral("0"));
+    for (int i = 0; i < 100 && tel->text() != QStringLiteral("01 02 03 04 05"); ++i)
+        laisserVeiller();
+    EXPECT_EQ(delegue->text(), QStringLiteral("Paul Martin"));
+    EXPECT_EQ(tel->text(), QStringLiteral("01 02 03 04 05"));
     // Renamed on another workstation while its notes are typed here: the same line,
     // still chosen, and the notes written to its row under the new name.
     f_->show();

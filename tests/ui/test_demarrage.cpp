@@ -15,6 +15,7 @@
 #include "store/Verrou.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -500,14 +501,45 @@ TEST_F(Demarrage, PreferencesQuiNePeuventEtreEcrites)
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Les préférences n'ont pas pu être enregistrées")));
 }
 
+// A click on a tab shows its page; the window knows which one it is on (a click on one
+// of today's visits opens the laboratory's card only from the agenda) and takes the
+// keyboard focus back from the tab bar.
 TEST_F(Demarrage, ChangementDOnglet)
 {
-    installer();
+    installer({"Dupont"});
+    {
+        auto s = base(kBase);
+        s->ajouterLabo("ALPHA");
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "10", "03", "2014", ""});
+    }
     ASSERT_TRUE(demarrer());
-    controle<QTabWidget>("TS")->setCurrentIndex(1);
-    EXPECT_EQ((controle<QTabWidget>("TS")->currentIndex() + 1), 2);
-    controle<QTabWidget>("TS")->setCurrentIndex(0);
-    EXPECT_EQ((controle<QTabWidget>("TS")->currentIndex() + 1), 1);
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    choisirMedecin("DUPONT");
+    auto* ts = controle<QTabWidget>("TS");
+    auto* barre = ts->tabBar();
+    const auto cliquerOnglet = [&](int i) { QTest::mouseClick(barre, Qt::LeftButton, {}, barre->tabRect(i).center()); };
+    for (const int i : {1, 0, 1}) {
+        SCOPED_TRACE(i);
+        cliquerOnglet(i);
+        EXPECT_EQ(ts->currentIndex(), i);
+        EXPECT_EQ(f_->ongletCourant(), i + 1);
+        EXPECT_TRUE(ts->widget(i)->isVisible());
+        EXPECT_FALSE(ts->widget(1 - i)->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), controle<QWidget>("cmdFoc"));
+    }
+    // On the card already: a click on today's visit keeps it.
+    auto* jour = controle<ListeChoix>("LstRVJour");
+    ASSERT_EQ(lignes(jour), QStringList{" ALPHA"});
+    QTest::mouseClick(jour->viewport(), Qt::LeftButton, {}, jour->visualItemRect(jour->item(0)).center());
+    EXPECT_EQ(ts->currentIndex(), 1);
+    // From the agenda, the same click opens the card.
+    cliquerOnglet(0);
+    ASSERT_EQ(ts->currentIndex(), 0);
+    QTest::mouseClick(jour->viewport(), Qt::LeftButton, {}, jour->visualItemRect(jour->item(0)).center());
+    EXPECT_EQ(ts->currentIndex(), 1);
+    EXPECT_EQ(f_->ongletCourant(), 2);
+    EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("ALPHA"));
 }
 
 } // namespace calvora::test
@@ -898,6 +930,48 @@ TEST_F(Demarrage, BaseAccessConvertieAuDemarrage)
         EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
         EXPECT_TRUE(QFileInfo::exists(chemin("Ancien_Quarvel_Access.mdb")));
     }
+}
+
+// The folder of an older program brought a second time (its Quarvel.mdb copied over
+// the converted store): the second Jet file is kept under a numbered name, the first
+// one kept stays the very file it was.
+TEST_F(Demarrage, SecondeBaseAccessGardeAussiLaPremiere)
+{
+    installer({"Dr Hélène Dupré"});
+    const auto amener = [&] {
+        QFile::remove(chemin(kBase));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), chemin(kBase)));
+        QFile::setPermissions(chemin(kBase), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    };
+    const auto noeud = [&](const QString& nom) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(chemin(nom)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const auto octets = [&](const QString& nom) {
+        QFile f(chemin(nom));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    amener();
+    const QByteArray jet = octets(kBase);
+    ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+    const ino_t premiere = noeud(QStringLiteral("Ancien_Quarvel_Access.mdb"));
+    ASSERT_NE(premiere, ino_t(0));
+    arreter();
+
+    amener();
+    script_.oublier();
+    ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+    ASSERT_FALSE(script_.messages.empty());
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("Ancien_Quarvel_Access_2.mdb")))
+        << script_.messages[0].texte.toStdString();
+    EXPECT_TRUE(script_.textes().contains(
+        QStringLiteral("Conversion terminée. La base Access d'origine est gardée sous le nom Ancien_Quarvel_Access_2.mdb.")))
+        << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(formatBase(chemin(kBase)), FormatBase::Sqlite);
+    EXPECT_EQ(noeud(QStringLiteral("Ancien_Quarvel_Access.mdb")), premiere);
+    EXPECT_TRUE(octets(QStringLiteral("Ancien_Quarvel_Access.mdb")) == jet);
+    EXPECT_TRUE(octets(QStringLiteral("Ancien_Quarvel_Access_2.mdb")) == jet);
+    EXPECT_FALSE(QFileInfo::exists(chemin("Ancien_Quarvel_Access_3.mdb")));
 }
 
 // A Jet file that cannot be read through (cut short, damaged so that libmdb loops) or

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QPushButton>
+#include <QTest>
 
 namespace calvora::test {
 
@@ -213,6 +214,63 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
             EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
         }
     }
+}
+
+// The compacted copy is read back before it may take the store's place: one that
+// cannot be opened (here its first page is overwritten while the window says it checks
+// it, as a failing disk would leave it) leaves the store as it was, says so, and is not
+// mistaken for a damaged store.
+TEST_F(Fendrel, CopieCompacteeIllisibleNeRemplaceRien)
+{
+    installer({"Dupont"});
+    {
+        auto s = base(kBase);
+        s->ajouterLabo("ALPHA");
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "05", "03", "2014", ""});
+    }
+    const QByteArray avant = [&] {
+        QFile f(chemin(kBase));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    auto f = ouvrir();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    // The step is drawn at once (the window repaints it): the copy is whole by then.
+    struct Abimer : QObject {
+        QString copie;
+        QStringList etapes;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            const QString texte = static_cast<QLabel*>(o)->text();
+            if (e->type() == QEvent::Paint && (etapes.isEmpty() || etapes.last() != texte)) {
+                etapes << texte;
+                if (texte == QStringLiteral("Vérifier")) {
+                    QFile c(copie);
+                    if (c.open(QIODevice::ReadWrite))
+                        c.write(QByteArray(100, 'x'));
+                }
+            }
+            return false;
+        }
+    } abimer;
+    abimer.copie = chemin(kBaseCompactee);
+    enfant<QLabel>(f.get(), "LblInfo")->installEventFilter(&abimer);
+    script_.reponses = {Reponse::Oui};
+    enfant<QPushButton>(f.get(), "CmdRepare")->click();
+    EXPECT_TRUE(abimer.etapes.contains(QStringLiteral("Vérifier"))) << abimer.etapes.join(" | ").toStdString();
+    EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Echec"));
+    ASSERT_EQ(script_.messages.size(), 2u);
+    const Message& m = script_.messages[1];
+    EXPECT_EQ(m.icone, Icone::Critique);
+    EXPECT_TRUE(m.texte.startsWith(QStringLiteral("La base compactée n'a pas pu être relue"))) << m.texte.toStdString();
+    EXPECT_FALSE(m.texte.contains(QStringLiteral("endommagée"))) << m.texte.toStdString();
+    EXPECT_TRUE(m.texte.endsWith(QStringLiteral("La base de données n'a pas été modifiée.")));
+    QFile apres(chemin(kBase));
+    ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(apres.readAll() == avant);
+    EXPECT_FALSE(QFile::exists(chemin(kAncienneBaseFendrel)));
+    EXPECT_FALSE(QFile::exists(chemin(kBaseCompactee)));
+    EXPECT_EQ(*base()->compter("Visite"), 1);
 }
 
 // A main program running on the store holds it: the repair says to close it first
