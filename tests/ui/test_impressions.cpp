@@ -232,12 +232,14 @@ TEST_F(FenetreTest_Impression, JourChoisiAvecAbsencesEtFeries)
         } else {
             EXPECT_EQ(absence, -1) << l.join('\n').toStdString();
         }
-        if (c.ferie)
+        if (c.ferie) {
             EXPECT_EQ(l[1], QString::fromUtf8(c.ferie)) << l.join('\n').toStdString();
-        else
+        } else {
             EXPECT_EQ(ligneOu(l, "Férié"), -1) << l.join('\n').toStdString();
-        if (c.visite)
+        }
+        if (c.visite) {
             EXPECT_GE(ligneOu(l, c.visite), 0) << l.join('\n').toStdString();
+        }
     }
     // Cancelled: no sheet.
     script_.apercus.clear();
