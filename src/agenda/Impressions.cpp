@@ -3,6 +3,7 @@
 #include "agenda/Dates.h"
 #include "agenda/ListesRV.h"
 #include "common/Erreurs.h"
+#include "common/ImpressionPaginee.h"
 #include "common/MasqueDeLUtilisateur.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QTextDocument>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -36,19 +36,37 @@ QString entete(const QString& titre, const QString& sousTitre = QString())
     return h;
 }
 
-QString tableau(const QStringList& colonnes, const std::vector<QStringList>& lignes)
+// A table over the page's width, its columns in the widths given (percentages): the
+// same sheet's tables line up whatever their contents. The header row is the table's
+// head, printed again on each page the table goes on to.
+QString tableau(const QStringList& colonnes, const QList<int>& largeurs, const std::vector<QStringList>& lignes)
 {
-    QString h = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><tr>");
-    for (const QString& c : colonnes)
-        h += QStringLiteral("<th align=\"left\">%1</th>").arg(html(c));
-    h += QStringLiteral("</tr>");
+    QString h = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><thead><tr>");
+    for (qsizetype i = 0; i < colonnes.size(); ++i)
+        h += QStringLiteral("<th align=\"left\" width=\"%1%\">%2</th>").arg(largeurs.value(i)).arg(html(colonnes[i]));
+    h += QStringLiteral("</tr></thead>");
     for (const QStringList& l : lignes) {
         h += QStringLiteral("<tr>");
+        // An empty cell holds a space: a table ending on an empty cell would take the
+        // gap above the heading that follows it.
         for (const QString& c : l)
-            h += QStringLiteral("<td>%1</td>").arg(html(c).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+            h += QStringLiteral("<td>%1</td>")
+                     .arg(c.trimmed().isEmpty() ? QStringLiteral("&nbsp;")
+                                                : html(c).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
         h += QStringLiteral("</tr>");
     }
     return h + QStringLiteral("</table>");
+}
+
+// The holiday of day d ("Noël"), empty on other days.
+QString ferie(const QDate& d)
+{
+    // "ddmmNom;..." : the day's holiday by its key.
+    const QString cle = d.toString(QStringLiteral("ddMM"));
+    for (const QString& f : Jours_Feries(QString::number(d.year())).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (f.left(4) == cle)
+            return f.mid(4);
+    return {};
 }
 
 QString fin()
@@ -59,11 +77,16 @@ QString fin()
 } // namespace
 
 QString documentFeuilleDuJour(const QDate& jour,
-                              const std::vector<std::pair<QString, std::vector<VisiteImprimee>>>& parMedecin)
+                              const std::vector<std::pair<QString, std::vector<VisiteImprimee>>>& parMedecin,
+                              const QStringList& absents)
 {
-    QString h = entete(QStringLiteral("Rendez-vous du ") + dateLongue(jour));
+    const QString nomFerie = ferie(jour);
+    QString h = entete(QStringLiteral("Rendez-vous du ") + dateLongue(jour),
+                       nomFerie.isEmpty() ? QString() : QStringLiteral("Férié : ") + nomFerie);
     for (const auto& [medecin, visites] : parMedecin) {
         h += QStringLiteral("<h3>%1</h3>").arg(html(medecin));
+        if (absents.contains(medecin))
+            h += QStringLiteral("<p><b>Absence</b></p>");
         if (visites.empty()) {
             h += QStringLiteral("<p>Pas de visiteur médical attendu.</p>");
             continue;
@@ -77,7 +100,7 @@ QString documentFeuilleDuJour(const QDate& jour,
                               v.delegue.trimmed(), QStringList{v.tel, v.telP}.filter(QRegularExpression(QStringLiteral("\\S"))).join(QLatin1Char('\n'))});
         h += tableau({QStringLiteral("Heure"), QStringLiteral("Laboratoire"), QStringLiteral("Délégué médical"),
                       QStringLiteral("Téléphone")},
-                     lignes);
+                     {12, 30, 30, 28}, lignes);
     }
     return h + fin();
 }
@@ -88,14 +111,11 @@ QString documentMoisMedecin(const QString& medecin, int annee, int mois, const s
     const QDate premier(annee, mois, 1);
     const QLocale fr(QLocale::French, QLocale::France);
     QString h = entete(medecin + QStringLiteral(" - ") + fr.toString(premier, QStringLiteral("MMMM yyyy")));
-    // "ddmmNom;..." : the day's holiday by its key.
-    QStringList feries = Jours_Feries(QString::number(annee)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     std::vector<QStringList> lignes;
     for (QDate d = premier; d.month() == mois; d = d.addDays(1)) {
         QStringList notes;
-        for (const QString& f : feries)
-            if (f.left(4) == d.toString(QStringLiteral("ddMM")))
-                notes << QStringLiteral("Férié : ") + f.mid(4);
+        if (const QString f = ferie(d); !f.isEmpty())
+            notes << QStringLiteral("Férié : ") + f;
         if (absences.contains(texteJour(d)))
             notes << QStringLiteral("Absence");
         QStringList labos;
@@ -104,7 +124,8 @@ QString documentMoisMedecin(const QString& medecin, int annee, int mois, const s
                 labos << v.labo + (v.heure.isEmpty() ? QString() : QStringLiteral(" (") + v.heure + QLatin1Char(')'));
         lignes.push_back({fr.toString(d, QStringLiteral("dddd d")), notes.join(QStringLiteral(", ")), labos.join(QLatin1Char('\n'))});
     }
-    h += tableau({QStringLiteral("Jour"), QStringLiteral("Remarque"), QStringLiteral("Laboratoires reçus")}, lignes);
+    h += tableau({QStringLiteral("Jour"), QStringLiteral("Remarque"), QStringLiteral("Laboratoires reçus")}, {20, 30, 50},
+                 lignes);
     return h + fin();
 }
 
@@ -117,7 +138,7 @@ QString documentFicheLabo(const LigneLabo& l, const std::vector<LigneVisite>& vi
                                       {QStringLiteral("Courriel"), l.email},
                                       {QStringLiteral("Adresse"), l.adresse},
                                       {QStringLiteral("Site"), l.url}};
-    h += tableau({QStringLiteral("Fiche"), QString()}, fiche);
+    h += tableau({QStringLiteral("Fiche"), QString()}, {25, 75}, fiche);
     h += QStringLiteral("<h3>Visites</h3>");
     std::vector<QStringList> lignes;
     for (const auto& e : entreesListeLabo(visites)) {
@@ -127,7 +148,7 @@ QString documentFicheLabo(const LigneLabo& l, const std::vector<LigneVisite>& vi
     if (lignes.empty())
         h += QStringLiteral("<p>Aucune visite enregistrée.</p>");
     else
-        h += tableau({QStringLiteral("Date"), QStringLiteral("Médecin")}, lignes);
+        h += tableau({QStringLiteral("Date"), QStringLiteral("Médecin")}, {50, 50}, lignes);
     return h + fin();
 }
 
@@ -139,11 +160,11 @@ bool ecrirePdf(const QString& document, const QString& chemin, QString* erreur)
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         pdf.setCreator(QStringLiteral("Calvora"));
-        QTextDocument doc;
-        doc.setHtml(document);
-        // Without a page size of its own, the document is laid out on the writer's pages
-        // and each page gets its number.
-        doc.print(&pdf);
+        if (!imprimerDocument(document, pdf)) {
+            if (erreur)
+                *erreur = expliquerErreur(QStringLiteral("cannot create ") + chemin, chemin);
+            return false;
+        }
     }
     QFile f(chemin);
     if (!f.exists() || f.size() == 0) {

@@ -3,6 +3,7 @@
 // boxes, folder and file choosers, and the desktop "open" hand-off. The application
 // installs the Qt implementation; tests install a scripted one that answers in order
 // and records exactly what was shown.
+#include <QDate>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -36,6 +37,13 @@ public:
     // std::nullopt when the box is cancelled.
     virtual std::optional<QString> saisir(const Saisie& s) = 0;
     virtual QString choisirDossier(const QString& titre, const QString& depart) = 0;
+    // A day chosen on a calendar, depart shown first; std::nullopt when the box is
+    // cancelled (also what a seam that asks nobody answers).
+    virtual std::optional<QDate> choisirDate(const QString& titre, const QString& invite, const QDate& depart)
+    {
+        (void)titre, (void)invite, (void)depart;
+        return std::nullopt;
+    }
     virtual QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) = 0;
     // Hands an address (mailto:, http...) to the desktop's default handler; false when
     // no program took it.

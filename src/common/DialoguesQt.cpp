@@ -3,9 +3,15 @@
 
 #include "common/Application.h"
 
+#include "common/ImpressionPaginee.h"
+
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QTextDocument>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -153,11 +159,48 @@ void DialoguesQt::apercuAvantImpression(const QString& titre, const QString& doc
     QObject::connect(&apercu, &QPrintPreviewDialog::paintRequested, &apercu, [&](QPrinter* p) {
         // A sheet printed to a file is the user's, made where he chose.
         const MasqueDeLUtilisateur masque;
-        QTextDocument doc;
-        doc.setHtml(document);
-        doc.print(p);
+        imprimerDocument(document, *p);
     });
+    // Opened at a size where the sheet reads as printed: most of the screen, the page as
+    // wide as the window (Qt's default shows a whole page in a small window, its text
+    // too small to read).
+    if (const QScreen* ecran = apercu.screen()) {
+        const QRect dispo = ecran->availableGeometry();
+        apercu.resize(std::min(dispo.width() * 9 / 10, 1000), dispo.height() * 9 / 10);
+    }
+    if (auto* vue = apercu.findChild<QPrintPreviewWidget*>())
+        vue->setZoomMode(QPrintPreviewWidget::FitToWidth);
     apercu.exec();
+}
+
+std::optional<QDate> DialoguesQt::choisirDate(const QString& titre, const QString& invite, const QDate& depart)
+{
+    QDialog boite(parentActif());
+    boite.setWindowTitle(titre);
+    auto* disposition = new QVBoxLayout(&boite);
+    auto* texte = new QLabel(invite, &boite);
+    texte->setTextFormat(Qt::PlainText);
+    disposition->addWidget(texte);
+    auto* calendrier = new QCalendarWidget(&boite);
+    calendrier->setObjectName(QStringLiteral("calendrier"));
+    calendrier->setLocale(QLocale(QLocale::French, QLocale::France));
+    calendrier->setFirstDayOfWeek(Qt::Monday);
+    calendrier->setGridVisible(true);
+    calendrier->setSelectedDate(depart);
+    disposition->addWidget(calendrier);
+    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &boite);
+    boutons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    boutons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
+    disposition->addWidget(boutons);
+    QObject::connect(boutons, &QDialogButtonBox::accepted, &boite, &QDialog::accept);
+    QObject::connect(boutons, &QDialogButtonBox::rejected, &boite, &QDialog::reject);
+    // A double click or Enter on a day chooses it.
+    QObject::connect(calendrier, &QCalendarWidget::activated, &boite, &QDialog::accept);
+    boite.setMinimumWidth(std::max(300, QFontMetrics(boite.font()).horizontalAdvance(titre) + 160));
+    calendrier->setFocus();
+    if (boite.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return calendrier->selectedDate();
 }
 
 } // namespace calvora

@@ -12,6 +12,7 @@ public:
     Reponse afficher(const Message& m) override;
     std::optional<QString> saisir(const Saisie& s) override;
     QString choisirDossier(const QString& titre, const QString& depart) override;
+    std::optional<QDate> choisirDate(const QString& titre, const QString& invite, const QDate& depart) override;
     QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) override;
     bool ouvrirAdresse(const QUrl& adresse) override;
     bool lancerProgramme(const QString& chemin) override;

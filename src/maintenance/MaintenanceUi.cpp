@@ -1,6 +1,7 @@
 #include "maintenance/MaintenanceUi.h"
 
 #include "agenda/Calendrier.h"
+#include "agenda/Dates.h"
 #include "agenda/ExportCalendrier.h"
 #include "agenda/Impressions.h"
 #include "common/Application.h"
@@ -12,6 +13,7 @@
 #include "common/ListesUi.h"
 #include "maintenance/CopieDonnees.h"
 #include "common/Contexte.h"
+#include "doctors/Medecins.h"
 #include "store/BaseEnService.h"
 #include "store/LecteurJet.h"
 #include "store/Preferences.h"
@@ -431,12 +433,26 @@ void MaintenanceUi::exporter()
 
 void MaintenanceUi::imprimer(int quoi)
 {
-    const QDate jour = aujourdhui();
     QString document, nom;
     Lectures lectures(c_);
     if (quoi == 0) {
+        const std::optional<QDate> choisi =
+            dialogues().choisirDate(kTitreProgramme, QStringLiteral("Imprimer les rendez-vous de quel jour ?"), aujourdhui());
+        if (!choisi || !choisi->isValid())
+            return;
+        const QDate jour = *choisi;
         std::vector<std::pair<QString, std::vector<VisiteImprimee>>> parMedecin;
+        QStringList absents;
         for (const QString& m : c_.medecinsInscrits()) {
+            // A day printed without the absences it could not read would show the doctor
+            // present: nothing is printed.
+            const auto absences = lireLignesSiPresent(base_.fichier(nomFichierAbsences(ligneMedecin(m))));
+            if (!absences.ok()) {
+                critique(absences.erreur());
+                return;
+            }
+            if (absences->contains(texteJour(jour)))
+                absents << m;
             std::vector<VisiteImprimee> v;
             const auto visites = base_.store()->visitesJour(m, jour.toString(QStringLiteral("dd")),
                                                        jour.toString(QStringLiteral("MM")), jour.toString(QStringLiteral("yyyy")));
@@ -453,7 +469,7 @@ void MaintenanceUi::imprimer(int quoi)
             }
             parMedecin.emplace_back(m, v);
         }
-        document = documentFeuilleDuJour(jour, parMedecin);
+        document = documentFeuilleDuJour(jour, parMedecin, absents);
         nom = QStringLiteral("Rendez-vous du %1.pdf").arg(jour.toString(QStringLiteral("yyyy-MM-dd")));
     } else if (quoi == 1) {
         const auto mois = f_.moisAffiche();

@@ -67,6 +67,18 @@ QString DialoguesScript::choisirFichier(const QString& titre, const QString&, co
     return r;
 }
 
+std::optional<QDate> DialoguesScript::choisirDate(const QString&, const QString& invite, const QDate& depart)
+{
+    datesProposees.emplace_back(invite, depart);
+    if (datesAChoisir.empty()) {
+        ADD_FAILURE() << "date demandée sans réponse prévue : " << invite.toStdString();
+        return std::nullopt;
+    }
+    const std::optional<QDate> r = datesAChoisir.front();
+    datesAChoisir.pop_front();
+    return r;
+}
+
 QStringList DialoguesScript::textes() const
 {
     QStringList t;
@@ -100,6 +112,7 @@ void FenetreTest::TearDown()
     EXPECT_TRUE(script_.saisiesAFaire.empty()) << "saisies prévues non utilisées";
     EXPECT_TRUE(script_.dossiersAChoisir.empty()) << "dossiers prévus non utilisés";
     EXPECT_TRUE(script_.fichiersAChoisir.empty()) << "fichiers prévus non utilisés";
+    EXPECT_TRUE(script_.datesAChoisir.empty()) << "dates prévues non utilisées";
 }
 
 QString FenetreTest::chemin(const QString& nom) const

@@ -57,6 +57,11 @@ public:
     QStringList titresChoix;
     QString choisirDossier(const QString& titre, const QString&) override;
     QString choisirFichier(const QString& titre, const QString&, const QString&) override;
+    // Days chosen in order (std::nullopt: Cancel); each question asked: its prompt and the
+    // day it showed first.
+    std::deque<std::optional<QDate>> datesAChoisir;
+    std::vector<std::pair<QString, QDate>> datesProposees;
+    std::optional<QDate> choisirDate(const QString& titre, const QString& invite, const QDate& depart) override;
     bool ouvrirAdresse(const QUrl& a) override
     {
         adresses.push_back(a);
