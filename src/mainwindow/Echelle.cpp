@@ -44,10 +44,12 @@ void taillePolice(QWidget* w, double points)
 }
 
 // A height that does not follow the scale; never smaller than the control needs for
-// its text in the font of this screen.
+// its text in the font of this screen, even when it is empty for now (a month's name
+// shown later).
 void hauteurFixe(QWidget* w, int twips)
 {
-    w->setFixedHeight(std::max(pixels(twips), w->sizeHint().height()));
+    const QMargins m = w->contentsMargins();
+    w->setFixedHeight(std::max({pixels(twips), w->sizeHint().height(), w->fontMetrics().height() + m.top() + m.bottom() + 2}));
 }
 } // namespace
 
@@ -87,6 +89,12 @@ void Mise_A_Echelle(QWidget& f, double echelleX, double echelleY)
         appliquerReglePolices(&f, echelleY);
     for (QWidget* w : tous({"CboLs", "CboLh", "CboDs", "CboDh", "CboPrPr", "Lblversion"}))
         taillePolice(w, 8);
+    // The toolbar never scrolls: on a narrow screen the version line goes on two lines
+    // rather than past the window's edge.
+    if (auto* version = qobject_cast<QLabel*>(c("Lblversion"))) {
+        version->setWordWrap(true);
+        version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     taillePolice(c("LblMed"), c("LblMed")->font().pointSizeF() * echelleY);
     for (QWidget* w : tous({"CmdRV", "CmdEnr", "CmdEnrPr", "CmdAjoutePr", "CmdRetirePr", "CmdAnn", "CmdListeQuitte",
                             "CmdTH", "LblH", "LblS"}))

@@ -878,8 +878,11 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
                 EXPECT_TRUE(vue.contains(r)) << w->objectName().toStdString() << " " << w->metaObject()->className();
                 EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
                     << w->objectName().toStdString() << " " << w->metaObject()->className();
-                EXPECT_GE(w->height(), std::min(w->minimumSizeHint().height(), w->sizeHint().height()))
-                    << w->objectName().toStdString() << " " << w->metaObject()->className();
+                // Not squeezed below what its text needs (boxes that scroll their text,
+                // and the spin boxes' inner line, are sized by what holds them).
+                if (!qobject_cast<QAbstractScrollArea*>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"))
+                    EXPECT_GE(w->height(), std::min(w->minimumSizeHint().height(), w->sizeHint().height()))
+                        << w->objectName().toStdString() << " " << w->metaObject()->className();
                 continue;
             }
             defilement->ensureWidgetVisible(w, 0, 0);
