@@ -9,40 +9,79 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace calvora {
 
 BoiteHeure::BoiteHeure(QWidget* parent) : QLineEdit(parent)
 {
-    // Whatever reaches the box otherwise (a paste) is brought back to the same form.
+    // Whatever reaches the box (a paste, a drop, a deletion in the middle) is read the
+    // same way as keys typed.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (t != formeHeure(chiffresHeure(t)))
-            ecrire(chiffresHeure(t));
+        if (!relecture_)
+            relire(t, int(t.size()) - cursorPosition());
     });
 }
 
-void BoiteHeure::ecrire(const QString& chiffres)
+void BoiteHeure::relire(const QString& texte, int depuisLaFin)
 {
-    setText(formeHeure(chiffres));
-    end(false);
+    const QString lu = lireHeure(texte);
+    if (lu == text() && texte == text())
+        return;
+    relecture_ = true;
+    setText(lu);
+    relecture_ = false;
+    setCursorPosition(std::clamp(int(lu.size()) - depuisLaFin, 0, int(lu.size())));
 }
 
 void BoiteHeure::keyPressEvent(QKeyEvent* e)
 {
-    const QString chiffres = chiffresHeure(text());
-    if (e->key() == Qt::Key_Backspace) {
-        ecrire(chiffres.left(chiffres.size() - 1));
+    const QString t = text();
+    const int curseur = cursorPosition();
+    if (e->key() == Qt::Key_Backspace && !hasSelectedText() && curseur == t.size() && e->modifiers() == Qt::NoModifier) {
+        // The last digit goes, and the "H" with it when it ended the hours.
+        QString chiffres;
+        for (const QChar c : t)
+            if (c.isDigit())
+                chiffres += c;
+        chiffres.chop(1);
+        relire(chiffres, 0);
         return;
     }
-    const QString t = e->text();
-    if (t.size() == 1 && t[0].isPrint()) {
-        const QChar c = t[0];
-        if (c.isDigit() && c.unicode() < 0x80)
-            ecrire(chiffres + c);
-        else if ((c.toUpper() == QLatin1Char('H') || c == QLatin1Char(':')) && chiffres.size() == 1)
-            ecrire(QLatin1Char('0') + chiffres);
+    // Shortcuts (paste, select all, undo) are the line edit's; what they change is read
+    // as a time once changed.
+    const QString frappe = e->text();
+    if (frappe.size() != 1 || !frappe[0].isPrint() ||
+        (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QLineEdit::keyPressEvent(e);
         return;
     }
-    QLineEdit::keyPressEvent(e);
+    const QChar c = frappe[0];
+    const bool chiffre = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const bool separateur = c.toUpper() == QLatin1Char('H') || c == QLatin1Char(':');
+    // A second "H" would only move the hours.
+    if ((!chiffre && !separateur) || (separateur && !hasSelectedText() && t.contains(QLatin1Char('H'))))
+        return;
+    if (hasSelectedText()) {
+        const int debut = selectionStart();
+        const QString nouveau = QString(t).replace(debut, selectionLength(), c);
+        relire(nouveau, int(nouveau.size()) - debut - 1);
+        return;
+    }
+    if (chiffre && curseur < t.size()) {
+        // Over the "H" to the minutes' first digit, then over the digit there.
+        const int place = t[curseur].isDigit() ? curseur : curseur + 1;
+        if (place < t.size() && t[place].isDigit()) {
+            const QString nouveau = QString(t).replace(place, 1, c);
+            int apres = place + 1;
+            if (apres < nouveau.size() && !nouveau[apres].isDigit())
+                ++apres;
+            relire(nouveau, int(nouveau.size()) - apres);
+            return;
+        }
+    }
+    const QString nouveau = QString(t).insert(curseur, c);
+    relire(nouveau, int(t.size()) - curseur);
 }
 
 FrmHeure::FrmHeure(Store& store, const QString& medecin, const QString& jour, const QString& mois, const QString& an,

@@ -10,9 +10,10 @@ namespace calvora {
 
 class Store;
 
-// The time box: it takes digits only and puts the "H" in itself after the hours, the
-// way a masked box does. "H" (or ":") typed after a single digit makes it the hour
-// ("9H30" gives 09H30); Backspace takes back the last digit, across the "H".
+// The time box: whatever is typed, pasted or edited in it is read as a time
+// (lireHeure), the "H" put in by the box after the hours. A digit typed over a digit
+// replaces it, the "H" skipped, as in a box with a mask; at the end, Backspace takes
+// back the last digit, across the "H".
 class BoiteHeure : public QLineEdit {
     Q_OBJECT
 public:
@@ -20,7 +21,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 private:
-    void ecrire(const QString& chiffres);
+    // Shows texte as read, the cursor as far from the end as it was.
+    void relire(const QString& texte, int depuisLaFin);
+    bool relecture_ = false;
 };
 
 class FrmHeure : public QDialog {

@@ -211,20 +211,63 @@ std::optional<QString> messagePassages(int nombre, const QString& passage, const
     return std::nullopt;
 }
 
-QString chiffresHeure(const QString& texte)
+namespace {
+bool chiffre(QChar c)
 {
-    QString r;
-    for (const QChar c : texte)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && r.size() < 4)
-            r += c;
-    return r;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-QString formeHeure(const QString& chiffres)
+bool separateurHeure(QChar c)
 {
-    if (chiffres.size() < 2)
-        return chiffres;
-    return chiffres.left(2) + QLatin1Char('H') + chiffres.mid(2);
+    return c == QLatin1Char('H') || c == QLatin1Char('h') || c == QLatin1Char(':');
+}
+
+// Digits one after the other, as typed: the hours end after two digits, or after one
+// that no second digit could follow into a real hour; then the minutes.
+QString lireChiffres(const QString& chiffres, bool heureFinie = false, QString heure = {})
+{
+    QString minutes;
+    for (const QChar c : chiffres) {
+        if (!heureFinie) {
+            if (heure.isEmpty()) {
+                heure = c;
+                heureFinie = c > QLatin1Char('2');
+                continue;
+            }
+            heureFinie = true;
+            if ((heure + c).toInt() <= 23) {
+                heure += c;
+                continue;
+            }
+        }
+        if (minutes.size() == 2 || (minutes.isEmpty() && c > QLatin1Char('5')))
+            continue;
+        minutes += c;
+    }
+    if (!heureFinie)
+        return heure;
+    return heure.rightJustified(2, QLatin1Char('0')) + QLatin1Char('H') + minutes;
+}
+} // namespace
+
+QString lireHeure(const QString& texte)
+{
+    QString avant;
+    QString apres;
+    bool separe = false;
+    for (const QChar c : texte) {
+        if (chiffre(c))
+            (separe ? apres : avant) += c;
+        else if (separateurHeure(c))
+            separe = true;
+    }
+    if (!separe || (avant.isEmpty() && apres.isEmpty()))
+        return lireChiffres(avant + apres);
+    // "H" after the hours: the digits before it are the hour, when they make one.
+    const QString heure = avant.left(2);
+    if (heure.toInt() > 23)
+        return lireChiffres(avant + apres);
+    return lireChiffres(apres, true, heure);
 }
 
 std::optional<QString> heureSaisie(const QString& texte)

@@ -65,10 +65,13 @@ QString texteReservationsDuJour(const QString& jour, const QString& mois, const 
 // The allowance message when nombre visits already reach passage; nothing otherwise.
 std::optional<QString> messagePassages(int nombre, const QString& passage, const QString& labo, const QString& an);
 
-// The digits of a typed time, four at most.
-QString chiffresHeure(const QString& texte);
-// How the time box shows those digits: the hours, "H", then the minutes ("09H3").
-QString formeHeure(const QString& chiffres);
+// A text typed, pasted or edited in the time box read as a time, in the form the box
+// shows: the hours on two digits once they are known, "H", then up to two digits of
+// minutes ("09H3"); "1" while the hour may still be 1x. Digits alone are read as
+// typed: a first digit above 2 ("9") or a pair above 23 ("25") ends the hours. "H",
+// "h" and ":" end the hours too; what else the text holds is left out. No hour above
+// 23 and no ten of minutes above 5 is taken.
+QString lireHeure(const QString& texte);
 // What the visit-time window leaves for a typed text; nothing for an incomplete time.
 std::optional<QString> heureSaisie(const QString& texte);
 

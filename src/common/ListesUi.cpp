@@ -2,8 +2,10 @@
 
 #include "store/Store.h"
 
+#include "common/ModeleLignes.h"
 #include "common/Tri.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -230,7 +232,19 @@ QItemSelectionModel::SelectionFlags ListeChoix::selectionCommand(const QModelInd
         return QItemSelectionModel::NoUpdate;
     if ((drapeaux & QItemSelectionModel::Clear) && !(drapeaux & (QItemSelectionModel::Select | QItemSelectionModel::Toggle)))
         return QItemSelectionModel::NoUpdate;
+    // A press on the blank part below the lines chooses nothing: it would otherwise
+    // clear the choice while the card stays on screen.
+    if (!index.isValid() && (drapeaux & (QItemSelectionModel::Clear | QItemSelectionModel::Deselect)))
+        return QItemSelectionModel::NoUpdate;
     return drapeaux;
+}
+
+void ListeLongue::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_End)
+        if (auto* m = qobject_cast<ModeleLignes*>(model()))
+            m->lireTout();
+    QListView::keyPressEvent(e);
 }
 
 namespace {

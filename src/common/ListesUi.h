@@ -3,6 +3,7 @@
 // program's lists keep alphabetical order, letter case ignored), the list whose
 // "chosen" signal fires once per user click or selection change, and the clickable label.
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QComboBox>
 #include <optional>
@@ -71,6 +72,16 @@ protected:
 private:
     bool changeeParClic_ = false;
     bool muet_ = false;
+};
+
+// A list read as it is scrolled (a ModeleLignes): End and Ctrl+End go to its last
+// line, read at once, not to the last of the lines read so far.
+class ListeLongue : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // A label that shows data (a laboratory's or a doctor's name, an allowance): however

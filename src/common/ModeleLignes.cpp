@@ -1,5 +1,7 @@
 #include "common/ModeleLignes.h"
 
+#include <limits>
+
 namespace calvora {
 
 ModeleLignes::ModeleLignes(QObject* parent) : QAbstractListModel(parent) {}
@@ -64,6 +66,19 @@ void ModeleLignes::fetchMore(const QModelIndex& parent)
     beginInsertRows({}, int(lignes_.size()), int(lignes_.size() + suite.size() - 1));
     lignes_ << suite;
     endInsertRows();
+}
+
+void ModeleLignes::lireTout()
+{
+    // One read for the rest: a batch at a time, 5,000 past visits would take 62 reads.
+    while (canFetchMore({})) {
+        const QStringList suite = source_(std::numeric_limits<int>::max(), &fini_);
+        if (suite.isEmpty())
+            return;
+        beginInsertRows({}, int(lignes_.size()), int(lignes_.size() + suite.size() - 1));
+        lignes_ << suite;
+        endInsertRows();
+    }
 }
 
 } // namespace calvora

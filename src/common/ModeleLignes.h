@@ -34,6 +34,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // Every line left, read at once (the keyboard taking the list to its end).
+    void lireTout();
 
     // Lines read per batch: two or three screens of the list.
     static constexpr int kParLot = 80;

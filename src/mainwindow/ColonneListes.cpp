@@ -54,7 +54,7 @@ ColonneListes::ColonneListes(Contexte& c, QWidget* parent) : QWidget(parent), c_
     LstRVJour = nomme(new ListeChoix(this), "LstRVJour");
     colonne->addWidget(LstRVJour, 2);
     colonne->addWidget(titreSection(QStringLiteral("  Historique des rendez-vous"), this));
-    LstHist = nomme(new QListView(this), "LstHist");
+    LstHist = nomme(new ListeLongue(this), "LstHist");
     historique_ = new ModeleLignes(this);
     LstHist->setModel(historique_);
     LstHist->setEditTriggers(QAbstractItemView::NoEditTriggers);

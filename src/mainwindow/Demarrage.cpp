@@ -36,34 +36,39 @@
 namespace calvora {
 
 namespace {
-// Size the window is drawn for; the start scales it to the screen keeping these
-// proportions.
+// Size the window is drawn for; the start scales it to the screen's height.
 constexpr int kLargeurDessin = 1240;
 constexpr int kHauteurDessin = 820;
-// 1500 twips at 96 dots per inch.
-constexpr int kMargeEcran = 100;
+// The frame the window manager adds around the window: a title bar and borders.
+constexpr int kCadreHauteur = 48;
+constexpr int kCadreLargeur = 16;
 } // namespace
 
 void FrmLabo::dimensionner()
 {
     const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen();
     // The part of the screen a window may take (without the panels of the desktop),
-    // less the window's frame, which the window manager adds around it.
+    // less the window's frame.
     const QRect dispo = ecran ? ecran->availableGeometry()
-                              : QRect(0, 0, kLargeurDessin + kMargeEcran, kHauteurDessin + kMargeEcran);
-    const int hMax = std::max(300, dispo.height() - kMargeEcran);
-    const int lMax = std::max(400, dispo.width() - kMargeEcran / 4);
-    // The drawing's proportions, as large as both the height and the width allow.
-    const double echelle = std::min(double(hMax) / kHauteurDessin, double(lMax) / kLargeurDessin);
-    const int w = int(kLargeurDessin * echelle);
-    const int h = int(kHauteurDessin * echelle);
+                              : QRect(0, 0, kLargeurDessin + kCadreLargeur, kHauteurDessin + kCadreHauteur);
+    const int hMax = std::max(300, dispo.height() - kCadreHauteur);
+    const int lMax = std::max(400, dispo.width() - kCadreLargeur);
+    // The whole height: the pages' lists and the month are what a taller window shows
+    // more of. The width follows the drawing's proportions, and takes the drawing's own
+    // width where the screen has it (a laptop's wide, low screen), never more than
+    // the screen's.
+    const double echelle = double(hMax) / kHauteurDessin;
+    const int h = hMax;
+    const int w = std::min(lMax, std::max(int(kLargeurDessin * echelle), kLargeurDessin));
     // The pages scroll below their natural size rather than push the window past the
     // screen's edge.
     setMinimumSize(std::min(minimumSizeHint().width(), lMax), std::min(minimumSizeHint().height(), hMax));
     setMaximumSize(dispo.size());
     resize(w, h);
+    // At the top of the screen, in the middle: nothing below the screen's edge.
+    move(dispo.x() + std::max(0, (dispo.width() - w - kCadreLargeur) / 2), dispo.y());
     echelleX_ = double(w) / kLargeurDessin;
-    echelleY_ = double(h) / kHauteurDessin;
+    echelleY_ = echelle;
 }
 
 namespace {

@@ -3,8 +3,12 @@
 #include <QRegularExpression>
 
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,10 +44,12 @@ void taillePolice(QWidget* w, double points)
 }
 
 // A height that does not follow the scale; never smaller than the control needs for
-// its text in the font of this screen.
+// its text in the font of this screen, even when it is empty for now (a month's name
+// shown later).
 void hauteurFixe(QWidget* w, int twips)
 {
-    w->setFixedHeight(std::max(pixels(twips), w->sizeHint().height()));
+    const QMargins m = w->contentsMargins();
+    w->setFixedHeight(std::max({pixels(twips), w->sizeHint().height(), w->fontMetrics().height() + m.top() + m.bottom() + 2}));
 }
 } // namespace
 
@@ -83,6 +89,12 @@ void Mise_A_Echelle(QWidget& f, double echelleX, double echelleY)
         appliquerReglePolices(&f, echelleY);
     for (QWidget* w : tous({"CboLs", "CboLh", "CboDs", "CboDh", "CboPrPr", "Lblversion"}))
         taillePolice(w, 8);
+    // The toolbar never scrolls: on a narrow screen the version line goes on two lines
+    // rather than past the window's edge.
+    if (auto* version = qobject_cast<QLabel*>(c("Lblversion"))) {
+        version->setWordWrap(true);
+        version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     taillePolice(c("LblMed"), c("LblMed")->font().pointSizeF() * echelleY);
     for (QWidget* w : tous({"CmdRV", "CmdEnr", "CmdEnrPr", "CmdAjoutePr", "CmdRetirePr", "CmdAnn", "CmdListeQuitte",
                             "CmdTH", "LblH", "LblS"}))
@@ -93,11 +105,140 @@ void Mise_A_Echelle(QWidget& f, double echelleX, double echelleY)
         hauteurFixe(w, 260);
     for (QWidget* w : tous({"LblPass", "LblDateRV", "LblListe"}))
         hauteurFixe(w, 255);
+    installerMarqueFocus(f);
     // The list column is as wide as its longest caption in the font of this screen.
     const QFontMetrics fm(c("LblRVJ")->font());
     c("colonneListes")
         ->setFixedWidth(std::max(int(250 * std::min(echelleX, 1.3)),
                                  fm.horizontalAdvance(QStringLiteral("  Rendez-vous du jour : 00/00/0000")) + 24));
+}
+
+namespace {
+constexpr int kEpaisseurMarque = 3;
+
+// The ring: a child of the focused control's parent (it moves and scrolls with it),
+// just outside the control, drawn over its neighbours, never in the way of the mouse.
+class AnneauFocus : public QWidget {
+public:
+    explicit AnneauFocus(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("marqueFocus"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void suivre(QWidget* cible)
+    {
+        if (cible_)
+            cible_->removeEventFilter(this);
+        cible_ = cible;
+        if (!cible || !cible->parentWidget() || cible->isWindow()) {
+            hide();
+            return;
+        }
+        if (parentWidget() != cible->parentWidget())
+            setParent(cible->parentWidget());
+        cible->installEventFilter(this);
+        placer();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == cible_) {
+            switch (e->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ZOrderChange:
+                placer();
+                break;
+            case QEvent::ParentChange:
+                suivre(cible_);
+                break;
+            default:
+                break;
+            }
+        }
+        return QWidget::eventFilter(o, e);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), couleurMarqueFocus());
+    }
+
+private:
+    void placer()
+    {
+        if (!cible_ || !cible_->isVisible()) {
+            hide();
+            return;
+        }
+        const QRect r = cible_->geometry().adjusted(-kEpaisseurMarque, -kEpaisseurMarque, kEpaisseurMarque,
+                                                    kEpaisseurMarque);
+        setGeometry(r);
+        setMask(QRegion(rect()) - QRegion(rect().adjusted(kEpaisseurMarque, kEpaisseurMarque, -kEpaisseurMarque,
+                                                          -kEpaisseurMarque)));
+        show();
+        raise();
+    }
+    QPointer<QWidget> cible_;
+};
+
+class MarqueFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            switch (static_cast<QFocusEvent*>(e)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                // A splitter would take the ring for one of its panes.
+                if (w->isWindow() || !w->parentWidget() || w->parentWidget()->inherits("QSplitter")) {
+                    if (anneau_)
+                        anneau_->suivre(nullptr);
+                    break;
+                }
+                if (!anneau_)
+                    anneau_ = new AnneauFocus(w->parentWidget());
+                anneau_->suivre(w);
+                break;
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason:
+                // The focus coming back to the window keeps the mark where it was.
+                break;
+            default:
+                if (anneau_)
+                    anneau_->suivre(nullptr);
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<AnneauFocus> anneau_;
+};
+} // namespace
+
+QColor couleurMarqueFocus()
+{
+    return QColor(230, 110, 0);
+}
+
+void installerMarqueFocus(QWidget& fenetre)
+{
+    if (fenetre.findChild<QObject*>(QStringLiteral("filtreMarqueFocus"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* filtre = new MarqueFocus(&fenetre);
+    filtre->setObjectName(QStringLiteral("filtreMarqueFocus"));
+    qApp->installEventFilter(filtre);
 }
 
 Bulle::Bulle(QWidget* cible, const QString& texte)

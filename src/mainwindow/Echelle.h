@@ -1,6 +1,6 @@
 #pragma once
 // The main window's adaptation to the screen: the font rule of wide screens, the fixed
-// corrections, and the balloon tooltips of the toolbar.
+// corrections, the balloon tooltips of the toolbar, and the focus mark.
 #include <QLabel>
 
 class QTimer;
@@ -42,5 +42,13 @@ private:
 
 // The six balloons of the main window.
 void attacherBulles(QWidget& fenetre);
+
+// The focus mark: a ring in a strong colour, three pixels wide, around the control the
+// keyboard (Tab, Shift+Tab, a shortcut) took the focus to, in every window of the
+// program; styles draw that focus faintly or not at all. A click hides it (the pointer
+// shows where the user is). Installed once; its owner is fenetre.
+void installerMarqueFocus(QWidget& fenetre);
+// The ring's colour.
+QColor couleurMarqueFocus();
 
 } // namespace calvora

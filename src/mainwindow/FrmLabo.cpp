@@ -39,6 +39,17 @@ QString texteVersion()
         .arg(CALVORA_VERSION_PATCH);
 }
 
+namespace {
+// The body's layout. A word-wrapped label anywhere in the pages gives the body a height
+// for its width, and a scroll area sizes such a body to its preferred height rather
+// than to what it can be shrunk to: the pages would scroll on a screen where they fit.
+class DispositionCorps : public QHBoxLayout {
+public:
+    using QHBoxLayout::QHBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
+} // namespace
+
 FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProgramme_(rep)
 {
     setObjectName(QStringLiteral("FrmLabo"));
@@ -100,7 +111,7 @@ void FrmLabo::construire()
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     auto* contenu = new QWidget;
-    auto* corps = new QHBoxLayout(contenu);
+    auto* corps = new DispositionCorps(contenu);
     corps->setContentsMargins(0, 0, 0, 0);
     corps->setSpacing(8);
     racine->addWidget(defilement, 1);

@@ -120,7 +120,7 @@ PageProduits::PageProduits(Contexte& c, QWidget* parent) : QWidget(parent), c_(c
     filtres->addWidget(CmdTH, 2, 0);
     filtres->addWidget(ChkL, 2, 1);
     l->addLayout(filtres);
-    LstHistPr = nomme(new QListView(this), "LstHistPr");
+    LstHistPr = nomme(new ListeLongue(this), "LstHistPr");
     historique_ = new ModeleLignes(this);
     // Lines longer than the list is wide are read in full in their tooltip.
     historique_->setInfobulles(true);

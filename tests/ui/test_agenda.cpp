@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDateEdit>
@@ -24,6 +25,7 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 
 namespace calvora::test {
 
@@ -392,30 +394,57 @@ TEST_F(Agenda, HeureDuRendezVous)
     EXPECT_EQ(fichier("Vs.ini"), QStringLiteral("100,1,0,0\r\n"));
 }
 
-TEST_F(Agenda, SaisieDeLHeureAjouteLeH)
+// The time box reads keys typed, pastes and edits as a time: what it shows, and what
+// the window leaves for the visit ("!" for an incomplete time, told and not kept). In
+// the keys, "<" is Backspace, ">" Delete, "^" Home, "|" Right, "*" Ctrl+A, and
+// "{text}" a paste of text with Ctrl+V.
+TEST_F(Agenda, SaisieDeLHeure)
 {
     preparer();
     ASSERT_TRUE(demarrer());
-    FrmHeure h(*f_->base(), "DUPONT", "05", "03", "2014");
-    EXPECT_EQ(enfant<QLabel>(&h, "LblHeure")->text(), QStringLiteral("Aucun rendez-vous n'est pris pour cette journée."));
-    // Keys typed, as a person types them ("<" is Backspace), and what the box shows.
-    const struct { const char* touches; const char* montre; } cas[] = {
-        {"09", "09H"},     {"0930", "09H30"},  {"9H30", "09H30"}, {"9h30", "09H30"}, {"09H30", "09H30"},
-        {"ab1x4", "14H"},  {"123456", "12H34"}, {"14<", "1"},     {"14<5", "15H"},   {"0930<<<", "0"},
-        {"1:05", "01H05"}, {"<", ""}};
+    const struct { const char* touches; const char* montre; const char* heure; } cas[] = {
+        // Typed.
+        {"", "", ""}, {"930", "09H30", "09H30"}, {"0930", "09H30", "09H30"}, {"14", "14H", "14H00"},
+        {"143", "14H3", "14H30"}, {"9H30", "09H30", "09H30"}, {"9h30", "09H30", "09H30"}, {"9:30", "09H30", "09H30"},
+        {"09H30", "09H30", "09H30"}, {"1:05", "01H05", "01H05"}, {"1", "1", "!"}, {"25", "02H5", "02H50"},
+        {"9H7", "09H", "09H00"}, {"ab1x4", "14H", "14H00"}, {"123456", "12H34", "12H34"}, {"10H30H", "10H30", "10H30"},
+        // Backspace at the end takes back a digit, across the "H".
+        {"14<", "1", "!"}, {"14<5", "15H", "15H00"}, {"0930<<<", "0", "!"}, {"1030<<", "10H", "10H00"}, {"<", "", ""},
+        // Pasted.
+        {"{9H30}", "09H30", "09H30"}, {"{9:30}", "09H30", "09H30"}, {"{ 14h05 }", "14H05", "14H05"},
+        {"{930}", "09H30", "09H30"}, {"{10 h}", "10H", "10H00"},
+        // Edited.
+        {"1030^>", "00H30", "00H30"}, {"1030^>9", "09H30", "09H30"}, {"1030^2", "20H30", "20H30"},
+        {"1030^||4", "10H40", "10H40"}, {"1030^H", "10H30", "10H30"}, {"1030*08", "08H", "08H00"},
+        {"1030*{9:15}", "09H15", "09H15"}, {"1030*<", "", ""}};
     for (const auto& c : cas) {
-        enfant<QLineEdit>(&h, "MEB")->clear();
+        SCOPED_TRACE(c.touches);
+        FrmHeure h(*f_->base(), "DUPONT", "05", "03", "2014");
+        auto* boite = enfant<QLineEdit>(&h, "MEB");
         for (const char* k = c.touches; *k; ++k) {
-            if (*k == '<')
-                QTest::keyClick(enfant<QLineEdit>(&h, "MEB"), Qt::Key_Backspace);
-            else
-                QTest::keyClicks(enfant<QLineEdit>(&h, "MEB"), QString(QLatin1Char(*k)));
+            switch (*k) {
+            case '<': QTest::keyClick(boite, Qt::Key_Backspace); break;
+            case '>': QTest::keyClick(boite, Qt::Key_Delete); break;
+            case '^': QTest::keyClick(boite, Qt::Key_Home); break;
+            case '|': QTest::keyClick(boite, Qt::Key_Right); break;
+            case '*': QTest::keyClick(boite, Qt::Key_A, Qt::ControlModifier); break;
+            case '{': {
+                const char* fin = std::strchr(k, '}');
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(k + 1, fin - k - 1));
+                QTest::keyClick(boite, Qt::Key_V, Qt::ControlModifier);
+                k = fin;
+                break;
+            }
+            default: QTest::keyClicks(boite, QString(QLatin1Char(*k)));
+            }
         }
-        EXPECT_EQ(enfant<QLineEdit>(&h, "MEB")->text(), QString::fromUtf8(c.montre)) << c.touches;
+        EXPECT_EQ(boite->text(), QString::fromUtf8(c.montre));
+        script_.oublier();
+        enfant<QPushButton>(&h, "CmdOK")->click();
+        const bool incomplete = QByteArray(c.heure) == "!";
+        EXPECT_EQ(h.HeureRV, incomplete ? QString() : QString::fromUtf8(c.heure));
+        EXPECT_EQ(script_.textes(), incomplete ? QStringList{"Heure incomplètement précisée !"} : QStringList{});
     }
-    // A paste is brought to the same form.
-    enfant<QLineEdit>(&h, "MEB")->setText(QStringLiteral("9H30"));
-    EXPECT_EQ(enfant<QLineEdit>(&h, "MEB")->text(), QStringLiteral("93H0"));
 }
 
 TEST_F(Agenda, LeJourChoisiEstCeluiQuiEstEnregistre)
@@ -466,6 +495,26 @@ TEST_F(Agenda, UneSelectionNeSeVideJamais)
     }
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
     EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
+    // A click (left, right, with Ctrl, double) on the blank part of a list below its
+    // lines: the choice stays, and the visit is booked for it.
+    for (QListWidget* l : {static_cast<QListWidget*>(controle<ListeChoix>("LstLabo")), static_cast<QListWidget*>(controle<ListeChoix>("LstMed"))}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        const QPoint vide(l->viewport()->width() / 2, l->viewport()->height() - 4);
+        ASSERT_FALSE(l->itemAt(vide)) << "the list needs a blank part";
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, vide);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, vide);
+        QTest::mouseClick(l->viewport(), Qt::RightButton, {}, vide);
+        QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, vide);
+        EXPECT_EQ(l->selectedItems().size(), 1);
+    }
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("ALPHA"));
+    EXPECT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
+    jour(5);
+    script_.oublier();
+    controle<QPushButton>("CmdEnr")->click();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(s_->visitesJour("DUPONT", "05", "03", "2014")->size(), 1u);
+    ASSERT_TRUE(s_->supprimerVisite("05", "03", "2014", "ALPHA", "DUPONT"));
 
     // Without a laboratory (another program path emptied it), save and delete refuse.
     visite("ALPHA", "06", "03", "2014");
@@ -501,36 +550,40 @@ TEST_F(Agenda, ValeursAnciennesDeLAllocationLuesCommeALaSauvegarde)
 }
 
 // A long history is read as it is scrolled: choosing the doctor reads a few screens,
-// and the keyboard taking the list to its end brings every line, in order.
+// and End or Ctrl+End takes the list to its oldest line at once, every line read in
+// order.
 TEST_F(Agenda, LongHistoriqueLuEnDefilant)
 {
     preparer();
     std::vector<LigneVisite> v;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const QDate d = QDate(2014, 3, 9).addDays(-i);
         v.push_back({0, "DUPONT", i % 2 ? "ALPHA" : "BETA", QString::number(d.day()), QString::number(d.month()),
                      QString::number(d.year()), ""});
     }
     ASSERT_TRUE(s_->ajouterVisites(v));
     const QStringList attendu = construireListesMedecin(*s_->visitesMedecin("DUPONT"), QDate(2014, 3, 10)).historique;
-    ouvrir();
-    // The list reads its first lines when it lays itself out.
-    QApplication::processEvents();
-    auto* vue = controle<QListView>("LstHist");
-    EXPECT_GT(vue->model()->rowCount(), 0);
-    EXPECT_LT(vue->model()->rowCount(), 500);
-    EXPECT_EQ(vue->model()->index(0, 0).data().toString(), attendu.first());
-    vue->setFocus();
-    vue->setCurrentIndex(vue->model()->index(0, 0));
-    for (int i = 0; i < 40 && vue->model()->rowCount() < attendu.size(); ++i) {
-        QTest::keyClick(vue, Qt::Key_End);
+    for (const Qt::KeyboardModifiers touche : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(touche ? "Ctrl+Fin" : "Fin");
+        arreter();
+        ouvrir();
+        // The list reads its first lines when it lays itself out.
         QApplication::processEvents();
+        auto* vue = controle<QListView>("LstHist");
+        EXPECT_GT(vue->model()->rowCount(), 0);
+        EXPECT_LT(vue->model()->rowCount(), 500);
+        EXPECT_EQ(vue->model()->index(0, 0).data().toString(), attendu.first());
+        vue->setFocus();
+        vue->setCurrentIndex(vue->model()->index(0, 0));
+        QTest::keyClick(vue, Qt::Key_End, touche);
+        QApplication::processEvents();
+        ASSERT_EQ(vue->model()->rowCount(), attendu.size());
+        EXPECT_EQ(vue->currentIndex().row(), attendu.size() - 1);
+        QStringList lu;
+        for (int i = 0; i < vue->model()->rowCount(); ++i)
+            lu << vue->model()->index(i, 0).data().toString();
+        EXPECT_EQ(lu, attendu);
     }
-    ASSERT_EQ(vue->model()->rowCount(), attendu.size());
-    QStringList lu;
-    for (int i = 0; i < vue->model()->rowCount(); ++i)
-        lu << vue->model()->index(i, 0).data().toString();
-    EXPECT_EQ(lu, attendu);
 }
 
 // On a shown window, a doctor chosen in the list gets his history (the visits' on the

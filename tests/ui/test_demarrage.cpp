@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
@@ -480,12 +482,54 @@ TEST_F(Demarrage, FenetreALaTailleDeLEcran)
 {
     installer();
     ASSERT_TRUE(demarrer());
-    // As large as the drawing's proportions allow within the available screen: either
-    // its height or its width is the screen's less the margin.
+    // The whole available height less the window's frame; the drawing's width at least
+    // where the screen has it, never wider than the screen.
     const QRect dispo = f_->screen()->availableGeometry();
-    EXPECT_TRUE(std::abs(f_->height() - (dispo.height() - 100)) <= 1 || std::abs(f_->width() - (dispo.width() - 25)) <= 1)
-        << f_->width() << "x" << f_->height();
-    EXPECT_NEAR(double(f_->width()) / f_->height(), 1240.0 / 820.0, 0.01);
+    EXPECT_GE(f_->height(), dispo.height() - 50);
+    EXPECT_LE(f_->height(), dispo.height());
+    EXPECT_GE(f_->width(), std::min(dispo.width() - 20, 1240));
+    EXPECT_LE(f_->width(), dispo.width());
+}
+
+// Tab and Shift+Tab ring the control they reach in the mark's colour, on each of its
+// sides that its container does not cut; a click takes the mark away.
+TEST_F(Demarrage, MarqueDuFocusAuClavier)
+{
+    installer({"Dupont", "Martin"});
+    ASSERT_TRUE(demarrer());
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    auto* medecins = controle<ListeChoix>("LstMed");
+    medecins->setFocus(Qt::MouseFocusReason);
+    const auto marquee = [&](QWidget* w) {
+        const QImage image = f_->grab().toImage();
+        const QRect r(w->mapTo(f_.get(), QPoint(0, 0)), w->size());
+        const QRect parent(w->parentWidget()->mapTo(f_.get(), QPoint(0, 0)), w->parentWidget()->size());
+        int vus = 0;
+        for (const QPoint p : {QPoint(r.left() - 2, r.center().y()), QPoint(r.right() + 2, r.center().y()),
+                               QPoint(r.center().x(), r.top() - 2), QPoint(r.center().x(), r.bottom() + 2)}) {
+            if (!parent.contains(p))
+                continue;
+            if (image.pixelColor(p) != couleurMarqueFocus())
+                return false;
+            ++vus;
+        }
+        return vus >= 2;
+    };
+    for (const Qt::Key touche : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab}) {
+        QWidget* avant = QApplication::focusWidget();
+        ASSERT_TRUE(avant);
+        QTest::keyClick(avant, touche, touche == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_TRUE(w && w != avant);
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(marquee(w));
+    }
+    QWidget* w = QApplication::focusWidget();
+    QTest::mouseClick(medecins->viewport(), Qt::LeftButton, {}, medecins->visualItemRect(medecins->item(0)).center());
+    EXPECT_EQ(QApplication::focusWidget(), medecins);
+    EXPECT_FALSE(marquee(medecins));
+    EXPECT_FALSE(marquee(w));
 }
 
 TEST_F(Demarrage, PreferencesQuiNePeuventEtreEcrites)
@@ -813,8 +857,10 @@ TEST_F(Demarrage, MiseAJourInterrompueTermineeAuDemarrage)
 }
 
 // On the screen the test runs on (CALVORA_ECRAN, one run per size), the window and
-// its minimum size fit the part of the screen a window may take, on every page, and
-// every control of a page can be brought into view.
+// its minimum size fit the part of the screen a window may take, on every page. From
+// 1280x800 on, nothing scrolls and every control lies whole within the window; below,
+// every control of a page can be brought into view, and the toolbar, which never
+// scrolls, shows its controls whole.
 TEST_F(Ecran, FenetreEtControlesDansLEcran)
 {
     if (qEnvironmentVariableIsEmpty("CALVORA_ECRAN"))
@@ -824,7 +870,17 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
     f_->show();
     QCoreApplication::processEvents();
     const QRect dispo = f_->screen()->availableGeometry();
+    const bool assezGrand = dispo.width() >= 1280 && dispo.height() >= 800;
     SCOPED_TRACE(qPrintable(QStringLiteral("écran %1x%2").arg(dispo.width()).arg(dispo.height())));
+    const QRect fenetre = f_->rect();
+    const auto entier = [&](QWidget* w) {
+        const QRect r(w->mapTo(f_.get(), QPoint(0, 0)), w->size());
+        return fenetre.contains(r);
+    };
+    for (QWidget* w : controle<QFrame>("PctMenu")->findChildren<QWidget*>())
+        if (w->isVisible())
+            EXPECT_TRUE(entier(w)) << w->objectName().toStdString();
+    auto* defilement = controle<QScrollArea>("defilement");
     ASSERT_EQ(controle<QTabWidget>("TS")->count(), 3);
     for (int page = 0; page < controle<QTabWidget>("TS")->count(); ++page) {
         SCOPED_TRACE(controle<QTabWidget>("TS")->tabText(page).toStdString());
@@ -836,11 +892,32 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
         EXPECT_LE(f_->minimumSizeHint().width(), dispo.width());
         EXPECT_LE(f_->minimumSizeHint().height(), dispo.height());
         EXPECT_TRUE(dispo.contains(f_->frameGeometry())) << f_->frameGeometry().width() << "x" << f_->frameGeometry().height();
-        const QRect fenetre = f_->rect();
-        for (QWidget* w : controle<QTabWidget>("TS")->currentWidget()->findChildren<QWidget*>()) {
-            if (!w->isVisible() || w->width() <= 0 || w->isWindow())
+        if (assezGrand) {
+            EXPECT_FALSE(defilement->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(defilement->horizontalScrollBar()->isVisible());
+        }
+        const QRect vue(defilement->viewport()->mapTo(f_.get(), QPoint(0, 0)), defilement->viewport()->size());
+        QList<QWidget*> controles = controle<QWidget>("colonneListes")->findChildren<QWidget*>();
+        controles << controle<QTabWidget>("TS")->currentWidget()->findChildren<QWidget*>();
+        for (QWidget* w : controles) {
+            if (!w->isVisible() || w->width() <= 0 || w->isWindow() || qobject_cast<QScrollBar*>(w) ||
+                w->parentWidget()->inherits("QAbstractScrollArea"))
                 continue;
-            controle<QScrollArea>("defilement")->ensureWidgetVisible(w, 0, 0);
+            if (assezGrand) {
+                // Whole, as laid out: within its page's view and within its container
+                // (a control pushed past its container's edge is cut there).
+                const QRect r(w->mapTo(f_.get(), QPoint(0, 0)), w->size());
+                EXPECT_TRUE(vue.contains(r)) << w->objectName().toStdString() << " " << w->metaObject()->className();
+                EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+                    << w->objectName().toStdString() << " " << w->metaObject()->className();
+                // Not squeezed below what its text needs (boxes that scroll their text,
+                // and the spin boxes' inner line, are sized by what holds them).
+                if (!qobject_cast<QAbstractScrollArea*>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"))
+                    EXPECT_GE(w->height(), std::min(w->minimumSizeHint().height(), w->sizeHint().height()))
+                        << w->objectName().toStdString() << " " << w->metaObject()->className();
+                continue;
+            }
+            defilement->ensureWidgetVisible(w, 0, 0);
             QCoreApplication::processEvents();
             const QRect r(w->mapTo(f_.get(), QPoint(0, 0)), w->size());
             // Brought into view: its top left corner at least, the rest when it is
