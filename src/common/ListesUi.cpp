@@ -2,6 +2,7 @@
 
 #include "store/Store.h"
 
+#include "common/ModeleEntrees.h"
 #include "common/ModeleLignes.h"
 #include "common/Tri.h"
 
@@ -85,6 +86,11 @@ void remplirNumerotees(QComboBox* boite, const QStringList& lignes, const std::v
 {
     const auto [triees, numeros] = trierNumerotees(lignes, nums);
     const QSignalBlocker silence(boite);
+    if (auto* modele = qobject_cast<ModeleEntrees*>(boite->model())) {
+        modele->remplacer(triees, numeros);
+        boite->setCurrentIndex(-1);
+        return;
+    }
     boite->clear();
     boite->addItems(triees);
     for (int i = 0; i < boite->count(); ++i)

@@ -1,10 +1,11 @@
 #include "products/BoiteSimple.h"
 
-#include "common/ListesUi.h"
+#include "common/ModeleEntrees.h"
+#include "common/Tri.h"
 
 #include <QEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QVBoxLayout>
 
 namespace calvora {
@@ -15,17 +16,31 @@ BoiteSimple::BoiteSimple(QWidget* parent) : QWidget(parent)
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(1);
     champ = new QLineEdit(this);
-    liste = new QListWidget(this);
+    liste = new QListView(this);
+    modele_ = new ModeleEntrees(this);
+    liste->setModel(modele_);
+    liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    liste->setSelectionMode(QAbstractItemView::SingleSelection);
+    liste->setUniformItemSizes(true);
     l->addWidget(champ);
     l->addWidget(liste, 1);
     setFocusProxy(champ);
     champ->installEventFilter(this);
-    connect(liste, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { setCurrentIndex(liste->row(it)); });
-    connect(liste, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
-        setCurrentIndex(liste->row(it));
+    connect(liste, &QListView::clicked, this, [this](const QModelIndex& i) { setCurrentIndex(i.row()); });
+    connect(liste, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
+        setCurrentIndex(i.row());
         emit doubleClic();
     });
-    connect(champ, &QLineEdit::textEdited, this, [this] { liste->clearSelection(); liste->setCurrentRow(-1); });
+    // The entry highlighted by the arrow keys (or Page Down, Home...) is the chosen one:
+    // "====>" adds it and "-" removes it, as after a click.
+    connect(liste->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (const int i = currentIndex(); i >= 0 && champ->text() != itemText(i))
+            champ->setText(itemText(i));
+    });
+    connect(champ, &QLineEdit::textEdited, this, [this] {
+        liste->clearSelection();
+        liste->setCurrentIndex(QModelIndex());
+    });
     connect(champ, &QLineEdit::textChanged, this, &BoiteSimple::texteChange);
 }
 
@@ -48,51 +63,62 @@ void BoiteSimple::setText(const QString& t)
 
 int BoiteSimple::currentIndex() const
 {
-    const auto sel = liste->selectedItems();
-    return sel.isEmpty() ? -1 : liste->row(sel.first());
+    const auto sel = liste->selectionModel()->selectedIndexes();
+    return sel.isEmpty() ? -1 : sel.first().row();
 }
 
 void BoiteSimple::setCurrentIndex(int i)
 {
-    if (i < 0 || i >= liste->count()) {
+    if (i < 0 || i >= count()) {
         liste->clearSelection();
-        liste->setCurrentRow(-1);
+        liste->setCurrentIndex(QModelIndex());
         return;
     }
-    liste->setCurrentRow(i);
-    liste->item(i)->setSelected(true);
-    champ->setText(liste->item(i)->text());
+    liste->selectionModel()->setCurrentIndex(modele_->index(i), QItemSelectionModel::ClearAndSelect);
+    champ->setText(itemText(i));
 }
 
 int BoiteSimple::count() const
 {
-    return liste->count();
+    return modele_->rowCount();
 }
 
 QString BoiteSimple::itemText(int i) const
 {
-    return liste->item(i) ? liste->item(i)->text() : QString();
+    return i >= 0 && i < count() ? modele_->textes().at(i) : QString();
+}
+
+int BoiteSimple::trouver(const QString& t) const
+{
+    return int(modele_->textes().indexOf(t));
 }
 
 int BoiteSimple::insererTrie(const QString& t)
 {
-    return calvora::insererTrie(liste, t);
+    const QStringList& textes = modele_->textes();
+    const int pos = positionTriee(count(), [&](int i) { return textes.at(i); }, t);
+    modele_->insertRows(pos, 1);
+    modele_->setData(modele_->index(pos), t);
+    return pos;
 }
 
 void BoiteSimple::remplir(const QStringList& triees)
 {
-    liste->clear();
-    liste->addItems(triees);
+    modele_->remplacer(triees);
 }
 
 void BoiteSimple::retirer(int i)
 {
-    delete liste->takeItem(i);
+    // A removal chooses nothing: the view would highlight the entry after a removed
+    // current one, and the field would take its text.
+    if (liste->currentIndex().row() == i)
+        setCurrentIndex(-1);
+    modele_->removeRows(i, 1);
 }
 
 void BoiteSimple::clear()
 {
-    liste->clear();
+    modele_->remplacer({});
 }
 
 } // namespace calvora

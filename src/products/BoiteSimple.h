@@ -1,13 +1,15 @@
 #pragma once
-// The medication box: a one-line text field with its list always shown below it. A
-// click on an entry puts the entry's text in the field and selects it; typing in the
-// field leaves no entry selected.
+// The medication box: a one-line text field with its list always shown below it. The
+// entry highlighted in the list, by a click or by the arrow keys, is the chosen one: its
+// text is put in the field. Typing in the field leaves no entry chosen.
 #include <QWidget>
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 
 namespace calvora {
+
+class ModeleEntrees;
 
 class BoiteSimple : public QWidget {
     Q_OBJECT
@@ -21,6 +23,8 @@ public:
     void setCurrentIndex(int i);
     int count() const;
     QString itemText(int i) const;
+    // The first entry that is exactly t, or -1.
+    int trouver(const QString& t) const;
     // Inserts in alphabetical order (case ignored); the entry's position.
     int insererTrie(const QString& t);
     // Replaces the entries with these, already in order.
@@ -29,7 +33,9 @@ public:
     void clear();
 
     QLineEdit* champ = nullptr;
-    QListWidget* liste = nullptr;
+    // The catalogue may hold tens of thousands of entries: the list shows them from one
+    // model, with no object per entry.
+    QListView* liste = nullptr;
 
 signals:
     void doubleClic();
@@ -39,6 +45,9 @@ signals:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    ModeleEntrees* modele_ = nullptr;
 };
 
 } // namespace calvora

@@ -11,6 +11,7 @@
 #include "common/Contexte.h"
 #include "store/Preferences.h"
 #include "store/Store.h"
+#include "common/ModeleEntrees.h"
 #include "products/BoiteSimple.h"
 #include "products/Produits.h"
 
@@ -104,6 +105,12 @@ PageProduits::PageProduits(Contexte& c, QWidget* parent) : QWidget(parent), c_(c
     CboPrPr = nomme(new QComboBox(this), "CboPrPr");
     CboLh = nomme(new QComboBox(this), "CboLh");
     CboDh = nomme(new QComboBox(this), "CboDh");
+    // The catalogue's and the laboratories' thousands of entries: one model per box,
+    // filled at once, with no object per entry.
+    catalogueFiltre_ = new ModeleEntrees(CboPrPr);
+    CboPrPr->setModel(catalogueFiltre_);
+    for (QComboBox* c : {CboLs, CboDs, CboLh, CboDh})
+        c->setModel(new ModeleEntrees(c));
     // A box sized to its longest name would push the window past the screen.
     for (QComboBox* c : {CboLs, CboDs, CboPrPr, CboLh, CboDh}) {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -129,8 +136,7 @@ PageProduits::PageProduits(Contexte& c, QWidget* parent) : QWidget(parent), c_(c
     LstHistPr->setUniformItemSizes(true);
     l->addWidget(LstHistPr, 1);
     // One line per entry in the lists: they need not measure each line.
-    for (QListWidget* liste : {LstPr, CboPr->liste})
-        liste->setUniformItemSizes(true);
+    LstPr->setUniformItemSizes(true);
     if (auto* vue = qobject_cast<QListView*>(CboPrPr->view()))
         vue->setUniformItemSizes(true);
 
@@ -205,8 +211,7 @@ bool PageProduits::remplirCatalogue()
     CboPr->remplir(entrees);
     // Filling the box is no choice of a medication by the user.
     const QSignalBlocker silence(CboPrPr);
-    CboPrPr->clear();
-    CboPrPr->addItems(entrees);
+    catalogueFiltre_->remplacer(entrees);
     CboPrPr->setCurrentIndex(-1);
     return true;
 }
@@ -236,9 +241,8 @@ void PageProduits::choisirMedicament(const QString& entree)
 {
     if (entree.isEmpty())
         return;
-    const auto trouvees = CboPr->liste->findItems(entree, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (!trouvees.isEmpty())
-        CboPr->setCurrentIndex(CboPr->liste->row(trouvees.first()));
+    if (const int i = CboPr->trouver(entree); i >= 0)
+        CboPr->setCurrentIndex(i);
 }
 
 void PageProduits::appliquerMarge(const QString& texte)
@@ -335,15 +339,13 @@ void PageProduits::retirerMedicament()
     // Every line removed was the medication in capitals: its entries, side by side in
     // the sorted boxes, are that text after the margin.
     const QString entree = entreesCatalogue({texte.trimmed()}).first();
-    for (int i = CboPr->count() - 1; i >= 0; --i)
-        if (CboPr->itemText(i) == entree)
-            CboPr->retirer(i);
+    for (int i = CboPr->trouver(entree); i >= 0; i = CboPr->trouver(entree))
+        CboPr->retirer(i);
     CboPr->setCurrentIndex(-1);
     // Emptying the filter box is no choice of a medication by the user.
     const QSignalBlocker silence(CboPrPr);
-    for (int i = CboPrPr->findText(entree, Qt::MatchExactly | Qt::MatchCaseSensitive); i >= 0;
-         i = CboPrPr->findText(entree, Qt::MatchExactly | Qt::MatchCaseSensitive))
-        CboPrPr->removeItem(i);
+    for (auto i = catalogueFiltre_->textes().indexOf(entree); i >= 0; i = catalogueFiltre_->textes().indexOf(entree))
+        CboPrPr->removeItem(int(i));
     CboPrPr->setCurrentIndex(-1);
 }
 

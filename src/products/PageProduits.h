@@ -18,6 +18,7 @@ class QToolButton;
 namespace calvora {
 
 class BoiteSimple;
+class ModeleEntrees;
 class Contexte;
 class ModeleLignes;
 
@@ -126,6 +127,8 @@ private:
     QComboBox* CboPrPr = nullptr;
     QDateEdit* DTP = nullptr;
     QListWidget* LstPr = nullptr;
+    // The entries of CboPrPr.
+    ModeleEntrees* catalogueFiltre_ = nullptr;
     // Read as it is scrolled: a doctor's products history has thousands of lines.
     QListView* LstHistPr = nullptr;
     ModeleLignes* historique_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QThread>
 #include <QSet>
+#include <QVariant>
 #include <algorithm>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -193,6 +194,8 @@ void enregistrerFonctions(sqlite3* db)
 // ---------------------------------------------------------------- statements
 
 namespace {
+Store::ObservateurPlans g_observateurPlans;
+
 bool estUneLecture(const char* sql)
 {
     return QByteArray(sql).trimmed().left(6).toUpper() == "SELECT";
@@ -238,6 +241,8 @@ public:
         } else if (st_) {
             const QByteArray u = v.toUtf8();
             sqlite3_bind_text(st_, ++index_, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            if (g_observateurPlans)
+                liees_.push_back(QVariant(u));
         }
         return *this;
     }
@@ -248,6 +253,8 @@ public:
             types_.push_back(kTexte);
         } else if (st_) {
             sqlite3_bind_null(st_, ++index_);
+            if (g_observateurPlans)
+                liees_.push_back(QVariant());
         }
         return *this;
     }
@@ -258,6 +265,8 @@ public:
             types_.push_back(kEntier);
         } else if (st_) {
             sqlite3_bind_int64(st_, ++index_, v);
+            if (g_observateurPlans)
+                liees_.push_back(QVariant(v));
         }
         return *this;
     }
@@ -269,6 +278,10 @@ public:
             return lignePg();
         if (!st_)
             return false;
+        if (g_observateurPlans && !planDit_) {
+            planDit_ = true;
+            direPlan();
+        }
         const int r = sqlite3_step(st_);
         store_.finAttente();
         if (r == SQLITE_ROW)
@@ -314,6 +327,31 @@ public:
     }
 
 private:
+    // The plan of this statement with the values bound so far, told to the observer.
+    void direPlan()
+    {
+        const QByteArray sql = sqlite3_sql(st_);
+        sqlite3_stmt* plan = nullptr;
+        QStringList lignes;
+        if (sqlite3_prepare_v2(store_.db_, ("EXPLAIN QUERY PLAN " + sql).constData(), -1, &plan, nullptr) ==
+            SQLITE_OK) {
+            for (int i = 0; i < int(liees_.size()); ++i) {
+                const QVariant& v = liees_[std::size_t(i)];
+                if (!v.isValid())
+                    sqlite3_bind_null(plan, i + 1);
+                else if (v.typeId() == QMetaType::LongLong)
+                    sqlite3_bind_int64(plan, i + 1, v.toLongLong());
+                else
+                    sqlite3_bind_text(plan, i + 1, v.toByteArray().constData(), int(v.toByteArray().size()),
+                                      SQLITE_TRANSIENT);
+            }
+            while (sqlite3_step(plan) == SQLITE_ROW)
+                lignes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+        }
+        sqlite3_finalize(plan);
+        g_observateurPlans(QString::fromUtf8(sql), lignes);
+    }
+
     static constexpr Oid kTexte = 25;  // text
     static constexpr Oid kEntier = 20; // bigint
 
@@ -397,6 +435,9 @@ private:
     Store& store_;
     sqlite3_stmt* st_ = nullptr;
     int index_ = 0;
+    // The values bound, kept only while plans are observed.
+    std::vector<QVariant> liees_;
+    bool planDit_ = false;
     bool echec_ = false;
     // On a server: whether the statement reads; the statement, its values (a null one is
     // SQL NULL) and their types, the result and the row reached.
@@ -430,6 +471,9 @@ Store::Store(pg_conn* pg, QString description) : pg_(pg), description_(std::move
 
 Store::~Store()
 {
+    // What this connection's lookups met is what the engine weighs at its close.
+    if (db_)
+        optimiser("PRAGMA optimize");
     sqlite3_close_v2(db_);
     if (pg_)
         PQfinish(pg_);
@@ -625,6 +669,11 @@ void Store::reglerAttenteMaximale(int millisecondes)
     g_attenteMaximale = millisecondes;
 }
 
+void Store::observerPlans(ObservateurPlans observateur)
+{
+    g_observateurPlans = std::move(observateur);
+}
+
 void Store::surAttenteLongue(std::function<void(bool)> signal)
 {
     g_signalAttente = std::move(signal);
@@ -633,6 +682,8 @@ void Store::surAttenteLongue(std::function<void(bool)> signal)
 int Store::attendreVerrou(void* store, int fois)
 {
     auto* s = static_cast<Store*>(store);
+    if (s->sansAttente_)
+        return 0;
     // A wait that has just run out is not waited again by every read of the same
     // command: for a few seconds the next ones fail at once (and are reported), so
     // that the window does not freeze once per read.
@@ -771,7 +822,25 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur, For
                       s->derniereErreur();
         return nullptr;
     }
+    // A store the program opens stays open all day: its statistics are brought up to
+    // date once at the opening (every table looked at, as SQLite advises for a
+    // long-lived connection; also after this version's indexes were made), then now
+    // and then, and at the close. The plans do not depend on them (see visitesMois);
+    // they keep the engine's choices informed as the store grows.
+    s->optimiser("PRAGMA optimize=0x10002");
     return s;
+}
+
+void Store::optimiser(const char* pragma)
+{
+    if (!db_ || enTransaction_)
+        return;
+    // Another workstation's write lock makes it fail at once: it is tried again later.
+    sansAttente_ = true;
+    sqlite3_exec(db_, "PRAGMA analysis_limit=400", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
+    sansAttente_ = false;
+    optimisation_.start();
 }
 
 namespace {
@@ -1100,7 +1169,7 @@ Lu<std::optional<L>> premiere(Lu<std::vector<L>> r)
 
 Lu<std::optional<LigneLabo>> Store::laboParNom(const QString& labo)
 {
-    return premiere(labosOu("WHERE LaboCle = fr_cle(?) ORDER BY Num LIMIT 1", {labo}));
+    return premiere(labosOu("WHERE LaboCle = fr_cle(?) ORDER BY +Num LIMIT 1", {labo}));
 }
 
 Lu<std::optional<LigneLabo>> Store::laboParNum(qint64 num)
@@ -1117,7 +1186,14 @@ Lu<std::optional<LigneLabo>> Store::laboParNum(qint64 num)
 Lu<std::vector<LigneLabo>> Store::labosParDelegue(const QString& nom)
 {
     // Older stores may hold a name with surrounding blanks, which the lists show trimmed.
-    return labosOu("WHERE trim(Nom) = trim(?) COLLATE NOCASE ORDER BY Num", {nom});
+    if (surServeur())
+        return labosOu("WHERE trim(Nom) = trim(?) COLLATE NOCASE ORDER BY Num", {nom});
+    // On the file, through the representative's key: the keys of the trimmed name, or
+    // of it followed by blanks, lie between it and it followed by "!" (the character
+    // after the blank); those of a name led by blanks, between " " and "!".
+    return labosOu("WHERE ((NomCle >= fr_cle(trim(?1)) AND NomCle < fr_cle(trim(?1)) || '!') OR "
+                   "(NomCle >= ' ' AND NomCle < '!')) AND trim(Nom) = trim(?1) COLLATE NOCASE ORDER BY +Num",
+                   {nom});
 }
 
 Lu<QStringList> Store::medecinsNommes()
@@ -1273,9 +1349,14 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecin(const QString& medecin)
     return visitesOu("WHERE MedecinCle = fr_cle(?)", {medecin});
 }
 
+// The lookups sort their few rows by "+Num", not "Num": an index whose rows come in Num
+// order (Visite_An holds the year's visits so) would spare the engine that sort, and
+// on a store without statistics the engine takes it for that, reading a whole year of
+// visits for one doctor's day. "+Num" is a value, not the column: no index gives its
+// order, and the index of the lookup is the one chosen, statistics or not.
 Lu<std::vector<LigneVisite>> Store::visitesMois(const QString& medecin, const QString& an, const QString& mois)
 {
-    return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? ORDER BY Num", {medecin, an, mois});
+    return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? ORDER BY +Num", {medecin, an, mois});
 }
 
 Lu<std::vector<std::pair<QString, int>>> Store::compterVisitesParJour(const QString& medecin, const QString& an,
@@ -1296,12 +1377,12 @@ Lu<std::vector<std::pair<QString, int>>> Store::compterVisitesParJour(const QStr
 Lu<std::vector<LigneVisite>> Store::visitesJour(const QString& medecin, const QString& jour, const QString& mois,
                                                 const QString& an)
 {
-    return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? AND Jour = ? ORDER BY Num", {medecin, an, mois, jour});
+    return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? AND Jour = ? ORDER BY +Num", {medecin, an, mois, jour});
 }
 
 Lu<std::vector<LigneVisite>> Store::visitesLaboMedecin(const QString& labo, const QString& medecin)
 {
-    return visitesOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {labo, medecin});
+    return visitesOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY +Num", {labo, medecin});
 }
 
 namespace {
@@ -1312,6 +1393,9 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecinDuJour(const QString& medecin,
 {
     const int avant = echecs_;
     std::vector<LigneVisite> r;
+    // "Num", not "+Num" here: the date index gives a day's rows in Num order, which
+    // makes it the index chosen, statistics or not (with "+Num" the engine would read
+    // all the doctor's visits through Visite_Medecin_An_Mois, which holds them all).
     Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
                       " = (?, ?, ?) ORDER BY Num")
                          .constData());
@@ -1456,7 +1540,7 @@ bool Store::supprimerVisite(const QString& jour, const QString& mois, const QStr
 {
     erreur_.clear();
     Requete q(*this, "DELETE FROM Visite WHERE Num = (SELECT Num FROM Visite WHERE Jour = ? AND Mois = ? AND An = ? "
-                     "AND LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num LIMIT 1)");
+                     "AND LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY +Num LIMIT 1)");
     q.lier(jour).lier(mois).lier(an).lier(labo).lier(medecin);
     if (!q.executer())
         return false;
@@ -1512,7 +1596,7 @@ Lu<std::optional<LignePassage>> Store::passage(const QString& labo, const QStrin
 {
     const int avant = echecs_;
     Requete q(*this, "SELECT Num, Labo, Medecin, Passage FROM Passage WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) "
-                     "ORDER BY Num LIMIT 1");
+                     "ORDER BY +Num LIMIT 1");
     q.lier(labo).lier(medecin);
     std::optional<LignePassage> r;
     if (q.ligne())
@@ -1583,7 +1667,7 @@ Lu<std::vector<LigneProduit>> Store::produitsOu(const char* suite, std::initiali
 
 Lu<std::optional<LigneProduit>> Store::produitVisite(const QString& labo, const QString& medecin, const QDate& date)
 {
-    return premiere(produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Date = ? ORDER BY Num LIMIT 1",
+    return premiere(produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Date = ? ORDER BY +Num LIMIT 1",
                                {labo, medecin, date.toString(Qt::ISODate)}));
 }
 
@@ -1603,7 +1687,7 @@ bool Store::supprimerProduit(qint64 num)
 
 Lu<std::vector<LigneProduit>> Store::produitsMedecin(const QString& medecin)
 {
-    return produitsOu("WHERE MedecinCle = fr_cle(?) ORDER BY Num", {medecin});
+    return produitsOu("WHERE MedecinCle = fr_cle(?) ORDER BY +Num", {medecin});
 }
 
 Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
@@ -1646,9 +1730,9 @@ Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin
         return resultat(std::move(r));
     r.resize(std::size_t(depuis));
     dates->resize(depuis);
-    static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY Num DESC";
+    static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY +Num DESC";
     static const QByteArray sansDate =
-        colonnes + "WHERE MedecinCle = fr_cle(?) AND (Date IS NULL OR Date = '') ORDER BY Num DESC";
+        colonnes + "WHERE MedecinCle = fr_cle(?) AND (Date IS NULL OR Date = '') ORDER BY +Num DESC";
     Requete q(*this, dernier.isEmpty() ? sansDate.constData() : jour.constData());
     q.lier(medecin);
     if (!dernier.isEmpty())
@@ -1662,12 +1746,12 @@ Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin
 
 Lu<std::vector<LigneProduit>> Store::produitsDelegue(const QString& delegue, const QString& medecin)
 {
-    return produitsOu("WHERE DelegueCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {delegue, medecin});
+    return produitsOu("WHERE DelegueCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY +Num", {delegue, medecin});
 }
 
 Lu<std::vector<LigneProduit>> Store::produitsLabo(const QString& labo, const QString& medecin)
 {
-    return produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY Num", {labo, medecin});
+    return produitsOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY +Num", {labo, medecin});
 }
 
 Lu<std::vector<LigneProduit>> Store::chercherProduits(const QString& texte, const QString& medecin)
@@ -1754,6 +1838,10 @@ bool Store::modifieeAilleurs()
         versionDonnees_ = 0;
         return change;
     }
+    // This runs every few seconds while the program is open: the hourly look at the
+    // statistics that SQLite advises for a connection kept open.
+    if (optimisation_.isValid() && optimisation_.elapsed() > 3600 * 1000)
+        optimiser("PRAGMA optimize");
     // The engine's count of the commits other connections made to the file: one page
     // read, from the cache when nothing changed.
     sqlite3_stmt* st = nullptr;

@@ -119,6 +119,11 @@ public:
     // While another workstation holds the lock, a statement waits for it up to this
     // long, then fails; a server that does not answer is waited for as long.
     static void reglerAttenteMaximale(int millisecondes);
+    // Each statement run on a store file, told with the plan the engine chose for it (the
+    // lines of EXPLAIN QUERY PLAN, for the values it was given), before it runs: how a
+    // check sees which index every lookup reads. Empty: none told (the default).
+    using ObservateurPlans = std::function<void(const QString& instruction, const QStringList& plan)>;
+    static void observerPlans(ObservateurPlans observateur);
     // Told true when a wait for the lock has lasted about a second (time to show that
     // the program is waiting), false when that wait is over.
     static void surAttenteLongue(std::function<void(bool)> signal);
@@ -320,6 +325,13 @@ private:
     QElapsedTimer abandon_;
     bool attenteSignalee_ = false;
     static int attendreVerrou(void* store, int fois);
+    // The engine's statistics brought up to date where the store changed enough for the
+    // plans to change (pragma: a form of PRAGMA optimize), if the store is free at once:
+    // no one waits for it. The next run an hour later at the earliest (see
+    // modifieeAilleurs).
+    void optimiser(const char* pragma);
+    QElapsedTimer optimisation_;
+    bool sansAttente_ = false;
     void finAttente();
     // The result of the command just sent to the server (its last, or its first error);
     // a wait that lasts is signalled as on a store file.

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTableWidget>
+#include <QListView>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](LecturesImpossibles& t) {
                               auto* liste = t.controle<BoiteSimple>("CboPr")->liste;
                               QTest::mouseClick(liste->viewport(), Qt::LeftButton, {},
-                                                liste->visualItemRect(liste->item(0)).center());
+                                                liste->visualRect(liste->model()->index(0, 0)).center());
                               ASSERT_EQ(t.controle<BoiteSimple>("CboPr")->text(), QStringLiteral("  ABCDINE"));
                               t.script_.reponses = {Reponse::Oui};
                               t.controle<QToolButton>("menu_9")->click();

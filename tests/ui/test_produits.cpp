@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -78,8 +79,8 @@ TEST_F(Produits, RetraitDUnMedicament)
     ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex", "abcdine", "Abcdine"}));
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), (QStringList{"  ABCDINE", "  ABCDINE", "  ZORBEX"}));
-    QTest::mouseClick(controle<BoiteSimple>("CboPr")->liste->viewport(), Qt::LeftButton, {},
-                      controle<BoiteSimple>("CboPr")->liste->visualItemRect(controle<BoiteSimple>("CboPr")->liste->item(0)).center());
+    auto* liste = controle<BoiteSimple>("CboPr")->liste;
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(liste->model()->index(0, 0)).center());
     EXPECT_EQ(controle<BoiteSimple>("CboPr")->text(), QStringLiteral("  ABCDINE"));
     script_.reponses = {Reponse::Oui};
     controle<QToolButton>("menu_9")->click();
@@ -104,13 +105,41 @@ TEST_F(Produits, RetraitDansUnCatalogueAuxLignesNonEpurees)
     ASSERT_TRUE(demarrer());
     EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), (QStringList{"    ZORBEX ", "  ABCDINE", "  BETA"}));
     auto* liste = controle<BoiteSimple>("CboPr")->liste;
-    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(1)).center());
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(liste->model()->index(1, 0)).center());
     script_.reponses = {Reponse::Oui};
     controle<QToolButton>("menu_9")->click();
     EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Zorbex\r\nBeta\r\n"));
     EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), (QStringList{"  BETA", "  ZORBEX"}));
     EXPECT_EQ(controle<BoiteSimple>("CboPr")->itemText(1), QStringLiteral("  ZORBEX"));
     EXPECT_EQ(controle<BoiteSimple>("CboPr")->currentIndex(), -1);
+}
+
+// The arrow keys choose a medication as a click does: "====>" adds the highlighted entry
+// and "-" removes it, not the one clicked before.
+TEST_F(Produits, ChoixDUnMedicamentAuxFleches)
+{
+    preparer();
+    ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Abcdine", "Beta", "Zorbex"}));
+    ASSERT_TRUE(demarrer());
+    auto* boite = controle<BoiteSimple>("CboPr");
+    auto* liste = boite->liste;
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(liste->model()->index(0, 0)).center());
+    ASSERT_EQ(boite->text(), QStringLiteral("  ABCDINE"));
+    QTest::keyClick(liste, Qt::Key_Down);
+    QTest::keyClick(liste, Qt::Key_Down);
+    EXPECT_EQ(boite->currentIndex(), 2);
+    EXPECT_EQ(boite->text(), QStringLiteral("  ZORBEX"));
+    controle<QPushButton>("CmdAjoutePr")->click();
+    EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), QStringList{"  ZORBEX"});
+
+    QTest::keyClick(liste, Qt::Key_Up);
+    EXPECT_EQ(boite->text(), QStringLiteral("  BETA"));
+    script_.reponses = {Reponse::Oui};
+    controle<QToolButton>("menu_9")->click();
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Supprimer   BETA ?"));
+    EXPECT_EQ(fichier("Medoc.txt"), QStringLiteral("Abcdine\r\nZorbex\r\n"));
+    EXPECT_EQ(entrees(controle<QComboBox>("CboPrPr")), (QStringList{"  ABCDINE", "  ZORBEX"}));
+    EXPECT_EQ(boite->count(), 2);
 }
 
 TEST_F(Produits, ProduitsDUneVisite)
@@ -448,12 +477,11 @@ TEST_F(Produits, DeuxPostesChangentLeCatalogueEnMemeTemps)
     autre.start(QStringLiteral(CALVORA_CATALOGUE), {dossier_->path(), QStringLiteral("20")});
     ASSERT_TRUE(autre.waitForStarted());
     for (int i = 1; i <= kRetraits; ++i) {
-        const auto trouves = boite->liste->findItems(QStringLiteral("  RETIRE %1").arg(i, 2, 10, QLatin1Char('0')),
-                                                     Qt::MatchExactly);
-        ASSERT_EQ(trouves.size(), 1);
-        boite->liste->scrollToItem(trouves.first());
-        QTest::mouseClick(boite->liste->viewport(), Qt::LeftButton, {},
-                          boite->liste->visualItemRect(trouves.first()).center());
+        const int trouve = boite->trouver(QStringLiteral("  RETIRE %1").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_GE(trouve, 0);
+        const QModelIndex ligne = boite->liste->model()->index(trouve, 0);
+        boite->liste->scrollTo(ligne);
+        QTest::mouseClick(boite->liste->viewport(), Qt::LeftButton, {}, boite->liste->visualRect(ligne).center());
         script_.reponses = {Reponse::Oui};
         controle<QToolButton>("menu_9")->click();
         ASSERT_EQ(script_.dernier().texte, QStringLiteral("Supprimer   RETIRE %1 ?").arg(i, 2, 10, QLatin1Char('0')));
