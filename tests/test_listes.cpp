@@ -231,7 +231,7 @@ TEST(ExportCalendrier, ChaqueVisiteRelueParUnVraiLecteur)
     const auto x = exporterICalendrier(v, vide, QStringLiteral("DUPONT"), QDateTime(QDate(2014, 3, 1), QTime(8, 0), Qt::UTC));
     EXPECT_EQ(fautesDesLignes(x.contenu), QStringList());
     // The names above do put a fold inside a letter, for each of the two letters.
-    for (const QByteArray lettre : {QByteArray("é"), QByteArray("€")}) {
+    for (const QByteArray& lettre : {QByteArray("é"), QByteArray("€")}) {
         bool coupee = false;
         for (const QByteArray& l : lignesDepliees(x.contenu))
             if (l.startsWith("SUMMARY:") && l.contains(lettre + lettre) && l.size() > 76)

@@ -877,9 +877,11 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
         const QRect r(w->mapTo(f_.get(), QPoint(0, 0)), w->size());
         return fenetre.contains(r);
     };
-    for (QWidget* w : controle<QFrame>("PctMenu")->findChildren<QWidget*>())
-        if (w->isVisible())
+    for (QWidget* w : controle<QFrame>("PctMenu")->findChildren<QWidget*>()) {
+        if (w->isVisible()) {
             EXPECT_TRUE(entier(w)) << w->objectName().toStdString();
+        }
+    }
     auto* defilement = controle<QScrollArea>("defilement");
     ASSERT_EQ(controle<QTabWidget>("TS")->count(), 3);
     for (int page = 0; page < controle<QTabWidget>("TS")->count(); ++page) {
@@ -912,9 +914,10 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
                     << w->objectName().toStdString() << " " << w->metaObject()->className();
                 // Not squeezed below what its text needs (boxes that scroll their text,
                 // and the spin boxes' inner line, are sized by what holds them).
-                if (!qobject_cast<QAbstractScrollArea*>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"))
+                if (!qobject_cast<QAbstractScrollArea*>(w) && !w->parentWidget()->inherits("QAbstractSpinBox")) {
                     EXPECT_GE(w->height(), std::min(w->minimumSizeHint().height(), w->sizeHint().height()))
                         << w->objectName().toStdString() << " " << w->metaObject()->className();
+                }
                 continue;
             }
             defilement->ensureWidgetVisible(w, 0, 0);
