@@ -37,8 +37,12 @@ for f in "$maison/.config/Calvora/CheminBase.cfg" "$maison/.config/Calvora/Vs.in
          "$maison/.local/share/Calvora/Quarvel.mdb"; do
   $sudo test -f "$f" || { echo "Fichier attendu absent : $f"; exit 1; }
 done
-if ls /usr/lib/calvora | grep -qv -e '^Quarvel$' -e '^Fendrel$' -e '^Mirade$' -e '^Copie de Quarvel.mdb$'; then
+if ls /usr/lib/calvora | grep -qv -e '^Quarvel$' -e '^Fendrel$' -e '^Mirade$' -e '^calvora-jet$' -e '^Copie de Quarvel.mdb$'; then
   echo "Le programme installé a écrit dans son propre répertoire :"; ls /usr/lib/calvora; exit 1
 fi
 grep -q '^Name=Calvora$' /usr/share/applications/calvora.desktop
+grep -q '^Exec=/usr/lib/calvora/Mirade$' /usr/share/applications/calvora-import.desktop
+# The import tool, installed, works on the account's own store.
+$sudo runuser -u "$utilisateur" -- env -i HOME="$maison" PATH=/usr/bin:/bin calvora-import --dossier |
+  grep -q "$maison/.local/share/Calvora/Quarvel.mdb" || { echo "calvora-import ne travaille pas sur la base de l'utilisateur"; exit 1; }
 echo "Paquet vérifié : $(basename "$paquet")"

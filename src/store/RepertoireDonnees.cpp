@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,21 +49,40 @@ QString repertoireDonneesParDefaut(const QString& repProgramme)
                                    : dossierUtilisateur(QStandardPaths::GenericDataLocation);
 }
 
+namespace {
+// The data folder CheminBase.cfg names: nothing when the file is absent, the empty text
+// when it cannot be read or names nothing.
+std::optional<QString> cheminDuFichierChemin(const QString& poste)
+{
+    const QString cfg = cheminDans(poste, kFichierChemin);
+    if (!QFileInfo::exists(cfg))
+        return std::nullopt;
+    const auto lignes = lireLignes(cfg);
+    if (!lignes.ok() || lignes->isEmpty())
+        return QString();
+    const QString lu = QDir::fromNativeSeparators(lignes->first().trimmed());
+    // A path relative to the file's own folder: how a folder whose name Windows-1252
+    // cannot hold is written (see resoudreRepertoireDonnees).
+    if (!lu.isEmpty() && QDir::isRelativePath(lu))
+        return QDir::cleanPath(QDir(poste).absoluteFilePath(lu));
+    return lu;
+}
+} // namespace
+
+QString dossierDeMirade(const QString& repProgramme)
+{
+    if (ecrivable(repProgramme))
+        return repProgramme;
+    const auto lu = cheminDuFichierChemin(dossierDuPoste(repProgramme));
+    return lu && !lu->isEmpty() ? *lu : repertoireDonneesParDefaut(repProgramme);
+}
+
 QString resoudreRepertoireDonnees(const QString& repProgramme)
 {
     const QString poste = dossierDuPoste(repProgramme);
     const QString cfg = cheminDans(poste, kFichierChemin);
-    if (QFileInfo::exists(cfg)) {
-        const auto lignes = lireLignes(cfg);
-        if (!lignes.ok() || lignes->isEmpty())
-            return {};
-        const QString lu = QDir::fromNativeSeparators(lignes->first().trimmed());
-        // A path relative to the file's own folder: how a folder whose name Windows-1252
-        // cannot hold is written (see below).
-        if (!lu.isEmpty() && QDir::isRelativePath(lu))
-            return QDir::cleanPath(QDir(poste).absoluteFilePath(lu));
-        return lu;
-    }
+    if (const auto lu = cheminDuFichierChemin(poste))
+        return *lu;
     const QString chemin = repertoireDonneesParDefaut(repProgramme);
     // Everything this first run makes (the store, CheminBase.cfg, Vs.ini, the doctors'
     // files) is made under the data folder's rule, as on every later start.

@@ -69,6 +69,9 @@ bool mettreEnPlace(const QString& nouvelle, const QString& base, const QString& 
 // store's lock, so that no repair is running. Returns what the user should be told,
 // or the empty text.
 QString nettoyerRestes(const QString& cheminBase);
+// The folder Mirade imports into: its own when it can be written there (a program
+// folder of the practice's own), else, installed, the user's data folder.
+QString dossierDeMirade(const QString& repProgramme);
 // Removes the unfinished rewrites of text files (a kill, a full disk) left in dossier.
 void retirerBrouillons(const QString& dossier);
 

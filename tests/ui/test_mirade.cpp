@@ -228,6 +228,26 @@ TEST_F(Mirade, ImportDUneBaseAccessGenuine)
     EXPECT_EQ(lignesBrutes(kBase, "Visite", 1, 6), visites);
 }
 
+// The old store elsewhere than beside the store it goes into (an installed Mirade works
+// on the user's data folder): the user chooses it, and it is imported from there.
+TEST_F(Mirade, AncienneBaseChoisieAilleurs)
+{
+    ASSERT_TRUE(QDir(dossier_->path()).mkpath("cle USB"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Ostrel.mdb"), chemin("cle USB/Ostrel.mdb")));
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    script_.fichiersAChoisir = {chemin("cle USB/Ostrel.mdb")};
+    Form1 f(dossier_->path());
+    f.show();
+    enfant<QPushButton>(&f, "Command1")->click();
+    ASSERT_EQ(script_.titresChoix.size(), 1);
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+    EXPECT_TRUE(script_.messages[0].texte.startsWith(
+        QStringLiteral("Terminé !\n\nImporté de %1 dans Quarvel.mdb").arg(chemin("cle USB/Ostrel.mdb"))))
+        << script_.messages[0].texte.toStdString();
+    EXPECT_EQ(*base(kBase)->compter("Labo"), 12);
+    EXPECT_EQ(*base(kBase)->compter("Visite"), 36);
+}
+
 // A legacy Access store cut short or damaged so that its reading loops: nothing is
 // imported and the tool says so, never "Terminé !".
 TEST_F(Mirade, BaseAccessAbimeeRienNEstImporte)

@@ -68,6 +68,7 @@ TEST(Verification, PremierDemarrageDuProgrammeInstalle)
     const QDir origine = QFileInfo(QStringLiteral(CALVORA_QUARVEL)).dir();
     ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_QUARVEL), programme + "/Quarvel"));
     ASSERT_TRUE(QFile::copy(origine.filePath(calvora::kBaseLivree), QDir(programme).filePath(calvora::kBaseLivree)));
+    ASSERT_TRUE(QFile::copy(origine.filePath("Mirade"), programme + "/Mirade"));
     const auto encode = [](const QString& chemin) { return QFile::encodeName(chemin); };
     // Root may write in any folder: the program then runs under an account of no rights
     // on it (nobody), whose home the new one is. Any other account is kept from writing
@@ -88,14 +89,15 @@ TEST(Verification, PremierDemarrageDuProgrammeInstalle)
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("HOME", r.filePath("maison"));
     env.insert("XDG_RUNTIME_DIR", r.filePath("execution"));
-    const auto demarrer = [&] {
+    const auto demarrer = [&](const QString& outil = QStringLiteral("Quarvel"),
+                              const QString& option = QStringLiteral("--verifier")) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(r.filePath("maison"));
         if (lanceur.isEmpty())
-            p.start(programme + "/Quarvel", {QStringLiteral("--verifier")});
+            p.start(programme + "/" + outil, {option});
         else
-            p.start(QStringLiteral("setpriv"), lanceur + QStringList{programme + "/Quarvel", QStringLiteral("--verifier")});
+            p.start(QStringLiteral("setpriv"), lanceur + QStringList{programme + "/" + outil, option});
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
         const QString sortie = QString::fromUtf8(p.readAllStandardOutput());
@@ -122,7 +124,12 @@ TEST(Verification, PremierDemarrageDuProgrammeInstalle)
     EXPECT_EQ(QFileInfo(base).ownerId(), utilisateur);
     EXPECT_TRUE(QFileInfo(base).permissions() & QFileDevice::WriteOwner);
     EXPECT_EQ(*calvora::lireLignes(cfg), QStringList{QDir::toNativeSeparators(donnees)});
-    EXPECT_EQ(QDir(programme).entryList(QDir::Files), (QStringList{calvora::kBaseLivree, QStringLiteral("Quarvel")}));
+    EXPECT_EQ(QDir(programme).entryList(QDir::Files),
+              (QStringList{calvora::kBaseLivree, QStringLiteral("Mirade"), QStringLiteral("Quarvel")}));
+    // The installed import tool works on that same store, not in its own folder.
+    const QString mirade = demarrer(QStringLiteral("Mirade"), QStringLiteral("--dossier"));
+    EXPECT_TRUE(mirade.contains(QStringLiteral("Mirade importe dans la base %1 ;").arg(QDir::toNativeSeparators(base))))
+        << mirade.toStdString();
 
     const QString second = demarrer();
     EXPECT_FALSE(second.contains(QStringLiteral("par défaut"))) << second.toStdString();

@@ -55,13 +55,25 @@ Form1::Form1(const QString& repProgramme, QWidget* parent) : QWidget(parent), re
 void Form1::mettreAJour()
 {
     const QString dossier = QDir::toNativeSeparators(rep_);
-    if (!QFileInfo(cheminDans(rep_, kBaseAncienne)).isFile()) {
-        critique(QStringLiteral("L'ancienne base à importer, %1, est introuvable dans le dossier de Mirade :\n%2\n\n"
-                                "Copiez-la dans ce dossier, puis recommencez. Aucune base n'a été modifiée.")
-                     .arg(kBaseAncienne, dossier),
-                 kTitreMirade);
-        return;
+    // The old store is looked for beside the store it goes into; elsewhere (an installed
+    // Mirade, whose folder is the user's data folder) the user points to it.
+    QString ancienne = cheminDans(rep_, kBaseAncienne);
+    if (!QFileInfo(ancienne).isFile()) {
+        ancienne = dialogues().choisirFichier(
+            QStringLiteral("Choisissez l'ancienne base à importer (%1)").arg(kBaseAncienne), rep_,
+            QStringLiteral("Bases de données (*.mdb *.MDB);;Tous les fichiers (*)"));
+        if (ancienne.isEmpty() || !QFileInfo(ancienne).isFile()) {
+            critique(QStringLiteral("L'ancienne base à importer, %1, est introuvable dans le dossier de Mirade :\n%2\n\n"
+                                    "Copiez-la dans ce dossier, ou choisissez-la quand Mirade la demande, puis "
+                                    "recommencez. Aucune base n'a été modifiée.")
+                         .arg(kBaseAncienne, dossier),
+                     kTitreMirade);
+            return;
+        }
     }
+    // Named by its path only when it was chosen elsewhere.
+    const QString nomAncienne =
+        ancienne == cheminDans(rep_, kBaseAncienne) ? kBaseAncienne : QDir::toNativeSeparators(ancienne);
     if (!QFileInfo(cheminDans(rep_, kBase)).isFile()) {
         const QString quoiFaire = QFileInfo(cheminDans(rep_, kBaseLivree)).isFile()
             ? QStringLiteral("Démarrez Calvora une première fois depuis ce dossier : il installera la base vide "
@@ -92,7 +104,7 @@ void Form1::mettreAJour()
         !question(QStringLiteral("La base %1 contient déjà des données :\n%2\n\nL'importation y ajoute toutes "
                                  "les lignes de %3 : si elle a déjà été faite, tout serait en double.\n\n"
                                  "Importer quand même ?")
-                      .arg(kBase, decrireLignes(*presentes), kBaseAncienne),
+                      .arg(kBase, decrireLignes(*presentes), nomAncienne),
                   Reponse::Non, Icone::Exclamation, kTitreMirade))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -104,7 +116,7 @@ void Form1::mettreAJour()
         return;
     }
     LignesParTable importees;
-    const bool ok = importerBaseAncienne(cheminDans(rep_, kBaseAncienne), base, &erreur, &importees);
+    const bool ok = importerBaseAncienne(ancienne, base, &erreur, &importees);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         // All or nothing: Quarvel.mdb is as it was.
@@ -115,7 +127,7 @@ void Form1::mettreAJour()
     }
     information(QStringLiteral("Terminé !\n\nImporté de %1 dans %2 :\n%3\n\nLa base telle qu'elle était avant "
                                "l'importation est gardée dans la copie de sécurité :\n%4")
-                    .arg(kBaseAncienne, kBase, decrireLignes(importees), QDir::toNativeSeparators(copie)),
+                    .arg(nomAncienne, kBase, decrireLignes(importees), QDir::toNativeSeparators(copie)),
                 kTitreMirade);
     close();
 }

@@ -3,11 +3,14 @@
 //
 //   Mirade --vers-serveur <base.mdb> "host=… dbname=… user=…"
 //   Mirade --depuis-serveur "host=… dbname=… user=…" <nouvelle-base.mdb>
+//   Mirade --dossier      (says which store the window imports into)
 #include "Form1.h"
 #include "common/Application.h"
+#include "store/RepertoireDonnees.h"
 #include "store/ServeurPg.h"
 
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 
 namespace {
@@ -20,9 +23,18 @@ int enLigneDeCommande(const QStringList& args)
         ok = calvora::copierVersServeur(args[1], args[2], &rapport, &erreur);
     } else if (args.size() == 3 && args[0] == QLatin1String("--depuis-serveur")) {
         ok = calvora::copierDepuisServeur(args[1], args[2], &rapport, &erreur);
+    } else if (args.size() == 1 && args[0] == QLatin1String("--dossier")) {
+        // Where the window's import goes, for whoever installs or helps over the phone.
+        const QString dossier = calvora::dossierDeMirade(QCoreApplication::applicationDirPath());
+        ok = true;
+        rapport = QStringLiteral("Mirade importe dans la base %1 ; l'ancienne base %2 y est cherchée, sinon "
+                                 "demandée.")
+                      .arg(QDir::toNativeSeparators(calvora::cheminDans(dossier, calvora::kBase)),
+                           QDir::toNativeSeparators(calvora::cheminDans(dossier, calvora::kBaseAncienne)));
     } else {
         std::fprintf(stderr, "Utilisation :\n  Mirade --vers-serveur <base.mdb> \"host=… dbname=… user=…\"\n"
-                             "  Mirade --depuis-serveur \"host=… dbname=… user=…\" <nouvelle-base.mdb>\n");
+                             "  Mirade --depuis-serveur \"host=… dbname=… user=…\" <nouvelle-base.mdb>\n"
+                             "  Mirade --dossier\n");
         return 2;
     }
     std::fprintf(ok ? stdout : stderr, "%s\n", (ok ? rapport : erreur).toUtf8().constData());
@@ -40,7 +52,7 @@ int main(int argc, char** argv)
         }
     QApplication app(argc, argv);
     calvora::preparerApplication(calvora::kTitreMirade);
-    calvora::Form1 fenetre(QCoreApplication::applicationDirPath());
+    calvora::Form1 fenetre(calvora::dossierDeMirade(QCoreApplication::applicationDirPath()));
     fenetre.show();
     return app.exec();
 }
