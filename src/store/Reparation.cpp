@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -72,6 +73,16 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     const QString nouvelle = cheminDans(cheminBase, kBaseCompactee);
     const QString ancienne = cheminDans(cheminBase, kAncienneBaseFendrel);
 
+    // Every step writes in the data folder (its lock, the safety copy, the compacted
+    // copy): a folder this workstation may only read is said at once, by its name,
+    // rather than through whichever of those files fails first.
+    if (QFileInfo(cheminBase).isDir() && !QFileInfo(cheminBase).isWritable()) {
+        r.message = QStringLiteral("Le dossier des données %1 est en lecture seule depuis ce poste, et la réparation "
+                                   "doit y écrire une copie de sécurité et la base compactée : demandez le droit d'y "
+                                   "écrire, puis recommencez.")
+                        .arg(QDir::toNativeSeparators(cheminBase));
+        return r;
+    }
     // Replacing the file under a running main program would leave it writing to the
     // old one (or failing every write): every main program must be closed first.
     std::unique_ptr<VerrouBase> verrou;
@@ -84,7 +95,9 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
                                    "Fermez Calvora sur tous les postes, puis recommencez.");
         return r;
     case VerrouBase::Resultat::Impossible:
-        r.message = expliquerErreur(erreur, base);
+        r.message = QStringLiteral("Le fichier %1, qui réserve la base pendant la réparation, n'a pas pu être ouvert :\n%2")
+                        .arg(QDir::toNativeSeparators(cheminDans(cheminBase, kFichierVerrou)),
+                             expliquerErreur(erreur, cheminDans(cheminBase, kFichierVerrou)));
         return r;
     }
 

@@ -186,24 +186,34 @@ TEST_F(BaseServeur, UnServeurArreteEstSignaleEtLaFenetreReprend)
     ASSERT_TRUE(grappe->arreter());
     auto relancer = qScopeGuard([&] { grappe->relancer(); });
     const QString base = connexion_.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+    // Every message of a command run while the server is stopped.
+    const auto verifierMessages = [&] {
+        ASSERT_FALSE(script_.messages.empty());
+        for (const Message& m : script_.messages) {
+            const QString texte = m.texte;
+            EXPECT_EQ(m.icone, Icone::Critique);
+            EXPECT_TRUE(texte.contains(QStringLiteral("Le serveur de base de données ne peut pas être joint (base %1 sur "
+                                                      "le serveur local) : vérifiez qu'il est en marche et que ce poste "
+                                                      "l'atteint par le réseau. Calvora reprend de lui-même dès que le "
+                                                      "serveur répond de nouveau, sans qu'il faille le redémarrer. (détail : ")
+                                          .arg(base)))
+                << texte.toStdString();
+            EXPECT_FALSE(texte.contains(QStringLiteral("dossier des données"))) << texte.toStdString();
+            EXPECT_FALSE(texte.contains(QStringLiteral("(détail : )"))) << texte.toStdString();
+            EXPECT_FALSE(texte.contains(QStringLiteral(":\n\n"))) << texte.toStdString();
+        }
+    };
     // The first command meets the connection the server ended, the second none at all.
     for (const char* medecin : {"MARTIN", "DUPONT"}) {
         SCOPED_TRACE(medecin);
         script_.oublier();
         choisirMedecin(medecin);
         ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
-        const QString texte = script_.dernier().texte;
-        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
-        EXPECT_TRUE(texte.contains(QStringLiteral("Le serveur de base de données ne peut pas être joint (base %1 sur "
-                                                  "le serveur local) : vérifiez qu'il est en marche et que ce poste "
-                                                  "l'atteint par le réseau. Calvora reprend de lui-même dès que le "
-                                                  "serveur répond de nouveau, sans qu'il faille le redémarrer. (détail : ")
-                                      .arg(base)))
-            << texte.toStdString();
-        EXPECT_FALSE(texte.contains(QStringLiteral("dossier des données"))) << texte.toStdString();
-        EXPECT_FALSE(texte.contains(QStringLiteral("(détail : )"))) << texte.toStdString();
-        EXPECT_FALSE(texte.contains(QStringLiteral(":\n\n"))) << texte.toStdString();
+        verifierMessages();
     }
+    script_.oublier();
+    choisirLabo("BETA");
+    verifierMessages();
     relancer.dismiss();
     ASSERT_TRUE(grappe->relancer());
     script_.oublier();

@@ -407,3 +407,91 @@ TEST_F(Fendrel, FenetreFermableSeulementEtTitreEntier)
 }
 
 } // namespace calvora::test
+
+#include "store/Verrou.h"
+
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace calvora::test {
+
+// A data folder this workstation may only read: the repair says which folder and what
+// to do, never the engine's bare words, and leaves the store as it was. The folder is
+// really read-only: by its permissions for an ordinary account; root, whom permissions
+// do not stop, sees it through a read-only bind mount.
+TEST_F(Fendrel, DossierDesDonneesEnLectureSeule)
+{
+    const struct {
+        const char* cas;
+        bool verrouPresent; // the lock file left by an earlier start, or none yet
+    } cas[] = {{"sans fichier de verrou", false}, {"fichier de verrou présent", true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        QTemporaryDir racine;
+        ASSERT_TRUE(racine.isValid());
+        QDir r(racine.path());
+        ASSERT_TRUE(r.mkpath("ecrit") && r.mkpath("donnees"));
+        const QString ecrit = r.filePath("ecrit");
+        QString donnees = r.filePath("donnees");
+        ASSERT_TRUE(Store::creer(QDir(ecrit).filePath(kBase)));
+        {
+            auto s = Store::ouvrir(QDir(ecrit).filePath(kBase));
+            ASSERT_TRUE(s);
+            s->ajouterLabo("ALPHA");
+        }
+        if (c.verrouPresent) {
+            QFile v(QDir(ecrit).filePath(kFichierVerrou));
+            ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        }
+        const QByteArray encodeEcrit = QFile::encodeName(ecrit);
+        const QByteArray encodeDonnees = QFile::encodeName(donnees);
+        bool monte = false;
+        const auto defaire = qScopeGuard([&] {
+            if (monte)
+                ::umount(encodeDonnees.constData());
+            QFile::setPermissions(ecrit, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::mount(encodeEcrit.constData(), encodeDonnees.constData(), nullptr, MS_BIND, nullptr), 0)
+                << "montage impossible : " << std::strerror(errno);
+            monte = true;
+            ASSERT_EQ(::mount(nullptr, encodeDonnees.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+                << std::strerror(errno);
+        } else {
+            donnees = ecrit;
+            ASSERT_TRUE(QFile::setPermissions(ecrit, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        ASSERT_FALSE(QFile(QDir(donnees).filePath("essai")).open(QIODevice::WriteOnly)) << "le dossier s'écrit encore";
+        ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {donnees}));
+        const QByteArray avant = [&] {
+            QFile f(QDir(donnees).filePath(kBase));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+
+        script_.oublier();
+        FrmFendrel f(dossier_->path());
+        ASSERT_TRUE(f.charger()) << script_.textes().join(" | ").toStdString();
+        f.show();
+        script_.reponses = {Reponse::Oui};
+        enfant<QPushButton>(&f, "CmdRepare")->click();
+        EXPECT_EQ(enfant<QLabel>(&f, "LblInfo")->text(), QStringLiteral("Echec"));
+        ASSERT_EQ(script_.messages.size(), 2u) << script_.textes().join(" | ").toStdString();
+        const Message& m = script_.messages[1];
+        EXPECT_EQ(m.icone, Icone::Critique);
+        EXPECT_TRUE(m.texte.startsWith(QStringLiteral("Le dossier des données %1 est en lecture seule depuis ce poste")
+                                           .arg(QDir::toNativeSeparators(donnees))))
+            << m.texte.toStdString();
+        EXPECT_TRUE(m.texte.contains(QStringLiteral("demandez le droit d'y écrire"))) << m.texte.toStdString();
+        EXPECT_FALSE(m.texte.contains(QStringLiteral("No such file"))) << m.texte.toStdString();
+        EXPECT_TRUE(m.texte.endsWith(QStringLiteral("La base de données n'a pas été modifiée.")));
+        QFile apres(QDir(donnees).filePath(kBase));
+        ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(apres.readAll() == avant);
+    }
+}
+
+} // namespace calvora::test
