@@ -63,7 +63,7 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
 
     static const char* legendes[12] = {"Jan",  "Fev",  "Mars", "Avr", "Mai", "Juin",
                                        "Juil", "Août", "Sept", "Oct", "Nov", "Dec"};
-    auto* mois = new QGridLayout;
+    auto* mois = grilleMois_ = new QGridLayout;
     mois->setSpacing(3);
     for (int i = 0; i < 12; ++i) {
         auto* e = new EtiquetteCliquable(QString::fromUtf8(legendes[i]), this);
@@ -205,6 +205,11 @@ void PageAgenda::preparerGrille(double echelleX, double echelleY)
         choixMois_->setParent(nullptr);
         droite_->insertLayout(0, choixMois_);
         droite_->insertSpacing(1, 6);
+        // Three rows of four: the column stays narrow enough for a narrow window.
+        for (auto* e : EtMois)
+            grilleMois_->removeWidget(e);
+        for (int i = 0; i < 12; ++i)
+            grilleMois_->addWidget(EtMois[i], i / 4, i % 4);
     }
     const int largeurs[5] = {1390, 550, 600, 700, 1300};
     const QString plusLongs[5] = {QStringLiteral("  Abs - mercredi"), QStringLiteral("00"), QStringLiteral("janv."),

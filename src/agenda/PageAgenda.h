@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -123,6 +124,7 @@ private:
     QVBoxLayout* choixMois_ = nullptr;
     QVBoxLayout* gauche_ = nullptr;
     QVBoxLayout* droite_ = nullptr;
+    QGridLayout* grilleMois_ = nullptr;
     QComboBox* CboAn = nullptr;
     std::array<EtiquetteCliquable*, 12> EtMois{};
     QLabel* LblMois = nullptr;
