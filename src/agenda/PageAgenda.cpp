@@ -51,17 +51,19 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
 
     auto* l = new QHBoxLayout(this);
 
-    auto* gauche = new QVBoxLayout;
+    auto* gauche = gauche_ = new QVBoxLayout;
+    choixMois_ = new QVBoxLayout;
+    gauche->addLayout(choixMois_);
     auto* ligneAn = new QHBoxLayout;
     ligneAn->addWidget(new QLabel(QStringLiteral("Année"), this));
     CboAn = nomme(new QComboBox(this), "CboAn");
     ligneAn->addWidget(CboAn);
     ligneAn->addStretch(1);
-    gauche->addLayout(ligneAn);
+    choixMois_->addLayout(ligneAn);
 
     static const char* legendes[12] = {"Jan",  "Fev",  "Mars", "Avr", "Mai", "Juin",
                                        "Juil", "Août", "Sept", "Oct", "Nov", "Dec"};
-    auto* mois = new QGridLayout;
+    auto* mois = grilleMois_ = new QGridLayout;
     mois->setSpacing(3);
     for (int i = 0; i < 12; ++i) {
         auto* e = new EtiquetteCliquable(QString::fromUtf8(legendes[i]), this);
@@ -77,7 +79,7 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
         EtMois[i] = e;
         mois->addWidget(e, i / 6, i % 6);
     }
-    gauche->addLayout(mois);
+    choixMois_->addLayout(mois);
     LblMois = nomme(new QLabel(this), "LblMois");
     QFont fm = LblMois->font();
     fm.setPointSize(fm.pointSize() + 3);
@@ -85,7 +87,7 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     LblMois->setFont(fm);
     LblMois->setAlignment(Qt::AlignCenter);
     LblMois->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    gauche->addWidget(LblMois);
+    choixMois_->addWidget(LblMois);
 
     FG = nomme(new QTableWidget(31, 5, this), "FG");
     FG->horizontalHeader()->hide();
@@ -99,7 +101,7 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     gauche->addStretch(0);
     l->addLayout(gauche, 3);
 
-    auto* droite = new QVBoxLayout;
+    auto* droite = droite_ = new QVBoxLayout;
     LblMed = nomme(new EtiquetteDonnee(QStringLiteral("Sélectionnez un médecin"), this), "LblMed");
     QFont fmed = LblMed->font();
     fmed.setPointSize(fmed.pointSize() + 2);
@@ -191,9 +193,24 @@ void PageAgenda::preparerGrille(double echelleX, double echelleY)
     const QFontMetrics fm(gras);
     const double facteur = std::min(echelleY, 1.58);
     const int hauteur = std::max({16, int(240 * facteur / 15), fm.height() + 2});
-    FG->verticalHeader()->setMinimumSectionSize(12);
-    for (int r = 0; r < 31; ++r)
-        FG->setRowHeight(r, hauteur);
+    // The rows share the grid's height, down to the height of their text: the whole
+    // month shows without scrolling as long as the window holds 31 lines of text.
+    FG->verticalHeader()->setMinimumSectionSize(fm.height());
+    FG->verticalHeader()->setDefaultSectionSize(hauteur);
+    FG->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // A window lower than the drawing (a laptop's screen) cannot hold the months above
+    // a whole month: they go to the top of the right-hand column, beside the grid.
+    if (echelleY < 1 && gauche_->indexOf(choixMois_) >= 0) {
+        gauche_->removeItem(choixMois_);
+        choixMois_->setParent(nullptr);
+        droite_->insertLayout(0, choixMois_);
+        droite_->insertSpacing(1, 6);
+        // Three rows of four: the column stays narrow enough for a narrow window.
+        for (auto* e : EtMois)
+            grilleMois_->removeWidget(e);
+        for (int i = 0; i < 12; ++i)
+            grilleMois_->addWidget(EtMois[i], i / 4, i % 4);
+    }
     const int largeurs[5] = {1390, 550, 600, 700, 1300};
     const QString plusLongs[5] = {QStringLiteral("  Abs - mercredi"), QStringLiteral("00"), QStringLiteral("janv."),
                                   QStringLiteral("0000"), QStringLiteral("00    labo(s)")};

@@ -11,10 +11,12 @@
 
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace calvora {
 
@@ -117,6 +119,12 @@ private:
     // What the grid shows, as last drawn.
     Grille grille_{};
 
+    // The year, the months and the month's name: above the grid, or at the top of the
+    // right-hand column in a window too low for both above one another.
+    QVBoxLayout* choixMois_ = nullptr;
+    QVBoxLayout* gauche_ = nullptr;
+    QVBoxLayout* droite_ = nullptr;
+    QGridLayout* grilleMois_ = nullptr;
     QComboBox* CboAn = nullptr;
     std::array<EtiquetteCliquable*, 12> EtMois{};
     QLabel* LblMois = nullptr;

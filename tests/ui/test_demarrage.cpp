@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -860,7 +861,8 @@ TEST_F(Demarrage, MiseAJourInterrompueTermineeAuDemarrage)
 // its minimum size fit the part of the screen a window may take, on every page. From
 // 1280x800 on, nothing scrolls and every control lies whole within the window; below,
 // every control of a page can be brought into view, and the toolbar, which never
-// scrolls, shows its controls whole.
+// scrolls, shows its controls whole. From 1280x768 on (a laptop), the agenda's grid
+// shows the whole month without a scroll bar of its own.
 TEST_F(Ecran, FenetreEtControlesDansLEcran)
 {
     if (qEnvironmentVariableIsEmpty("CALVORA_ECRAN"))
@@ -871,6 +873,7 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
     QCoreApplication::processEvents();
     const QRect dispo = f_->screen()->availableGeometry();
     const bool assezGrand = dispo.width() >= 1280 && dispo.height() >= 800;
+    const bool moisEntier = dispo.width() >= 1280 && dispo.height() >= 768;
     SCOPED_TRACE(qPrintable(QStringLiteral("écran %1x%2").arg(dispo.width()).arg(dispo.height())));
     const QRect fenetre = f_->rect();
     const auto entier = [&](QWidget* w) {
@@ -897,6 +900,17 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
         if (assezGrand) {
             EXPECT_FALSE(defilement->verticalScrollBar()->isVisible());
             EXPECT_FALSE(defilement->horizontalScrollBar()->isVisible());
+        }
+        // The whole month at once, on a laptop's low screen too: the grid does not
+        // scroll, its last day is drawn.
+        if (moisEntier) {
+            if (auto* grille = f_->findChild<QTableWidget*>(QStringLiteral("FG")); grille && grille->isVisible()) {
+                EXPECT_FALSE(grille->verticalScrollBar()->isVisible());
+                const QRect derniere = grille->visualRect(grille->model()->index(30, 0));
+                EXPECT_TRUE(grille->viewport()->rect().contains(derniere))
+                    << "jour 31 en " << derniere.y() << "+" << derniere.height() << ", vue de "
+                    << grille->viewport()->height();
+            }
         }
         const QRect vue(defilement->viewport()->mapTo(f_.get(), QPoint(0, 0)), defilement->viewport()->size());
         QList<QWidget*> controles = controle<QWidget>("colonneListes")->findChildren<QWidget*>();
