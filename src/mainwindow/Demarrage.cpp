@@ -98,10 +98,13 @@ bool FrmLabo::installerEtMettreAJour(QStringList* aDire)
                                    "changé son chemin.\n\nPar défaut, elle est sur votre dsique, dans le répertoire "
                                    "du programme.\n\nIl sera toujours possible de copier cette base mise à jour, si "
                                    "vous décidez de changer le répertoire des données (menu dédié)"));
-        // A safety copy first; a store that cannot even be copied cannot be upgraded.
+        // What the store is, first: a file that is no store is said to be so, not taken
+        // for a safety copy that failed. Then a safety copy; a store that cannot even be
+        // copied cannot be upgraded.
         const bool ok = [&] {
             const CurseurAttente attente;
-            return baseEnService_.faireSauvegarde(nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme_, cheminBase, &erreur);
+            return Store::ouvrir(cheminDans(cheminBase, kBase), &erreur, Store::Format::Tel) &&
+                   baseEnService_.faireSauvegarde(nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme_, cheminBase, &erreur);
         }();
         if (!ok) {
             critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"

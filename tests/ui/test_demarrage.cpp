@@ -680,6 +680,11 @@ TEST_F(Demarrage, MiseAJourImpossibleNeToucheARien)
     ASSERT_EQ(script_.messages.size(), 3u);
     EXPECT_EQ(script_.messages[2].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[2].texte.startsWith(QStringLiteral("La mise à jour de la base de données a échoué")));
+    // The store is named for what it is, not a safety copy that failed.
+    EXPECT_TRUE(script_.messages[2].texte.contains(
+        QStringLiteral("le fichier %1 n'est ni une base de Calvora (SQLite) ni une base Access (Jet)").arg(chemin(kBase))))
+        << script_.messages[2].texte.toStdString();
+    EXPECT_FALSE(script_.messages[2].texte.contains(QStringLiteral("sauvegarde"), Qt::CaseInsensitive));
     EXPECT_TRUE(QFile::exists(chemin(kBaseLivree)));
     EXPECT_EQ(fichier(kBase), QStringLiteral("pas une base"));
     EXPECT_FALSE(QFile::exists(chemin("Ancien_Quarvel.mdb")));
