@@ -312,6 +312,7 @@ TEST(Erreurs, PhrasesFrancaises)
         {"unable to open database file", base, "ne peut pas être ouvert"},
         {"File name too long", base, "trop long"},
         {"Failure to write block", base, "Le disque est plein"},
+        {"File too large", base, "Le disque est plein"},
         {"Cannot create /x/Quarvel.mdb.copie for output", base, "ne peut pas être ouvert"},
         {"database is locked", base, "occupée par un autre poste"},
         {"disk I/O error", base, "n'a pas pu être lu ou écrit"},

@@ -44,7 +44,8 @@ QString expliquerErreur(const QString& detail, const QString& fichier)
     else if (d.contains(QLatin1String("locked")) || d.contains(QLatin1String("busy")))
         phrase = QStringLiteral("La base de données est occupée par un autre poste : réessayez dans un instant.");
     else if (d.contains(QLatin1String("full")) || d.contains(QLatin1String("no space")) ||
-             d.contains(QLatin1String("failure to write")))
+             d.contains(QLatin1String("failure to write")) || d.contains(QLatin1String("too large")) ||
+             d.contains(QLatin1String("quota")))
         phrase = QStringLiteral("Le disque est plein ou l'écriture a été refusée : libérez de la place, puis "
                                 "recommencez.");
     else if (d.contains(QLatin1String("name too long")))

@@ -37,6 +37,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace calvora::test {
@@ -1171,6 +1173,72 @@ TEST_F(Demarrage, BaseDUneVersionPrecedenteMiseAJourApresUneCopie)
     script_.oublier();
     ASSERT_TRUE(demarrer());
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+// The same upgrade on a full disk (a file size limit stands for it, even for root):
+// whether the safety copy or the rewrite itself runs out of room, the user reads a
+// French sentence, the store is as it was with no journal left beside it, and the next
+// start, with room again, upgrades it.
+TEST_F(Demarrage, BaseDUneVersionPrecedenteSurUnDisquePlein)
+{
+    for (const qint64 marge : {-8192, 16384}) {
+        SCOPED_TRACE(marge < 0 ? "la copie de sécurité manque de place" : "la réécriture manque de place");
+        arreter();
+        dossier_ = std::make_unique<QTemporaryDir>();
+        installer({"Dupont"});
+        QFile::remove(chemin(kBase));
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(chemin(kBase).toUtf8().constData(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db,
+                                   "CREATE TABLE Labo (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT COLLATE NOCASE, "
+                                   "Nom TEXT, Tel TEXT, TelP TEXT, Email TEXT, Adresse TEXT, CommuneVM TEXT, Url TEXT, "
+                                   "Budget TEXT, Mdp TEXT, Laboratoire TEXT, Libre1 TEXT, Libre2 TEXT, Libre3 TEXT);"
+                                   "CREATE TABLE Visite (Num INTEGER PRIMARY KEY AUTOINCREMENT, Medecin TEXT, Labo TEXT, "
+                                   "Jour TEXT, Mois TEXT, An TEXT, Heure TEXT);"
+                                   "CREATE TABLE Passage (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT, Medecin TEXT, "
+                                   "Passage TEXT, Libre1 TEXT, Libre2 TEXT);"
+                                   "INSERT INTO Labo (Labo, Nom) VALUES ('THÉRABEL', 'Œdipe');"
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                   "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure) SELECT 'DUPONT', "
+                                   "'THÉRABEL', printf('%02d', i % 28 + 1), '03', '2014', '10H00' FROM n;",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QByteArray avant = [&] {
+            QFile f(chemin(kBase));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        struct rlimit ancienne;
+        getrlimit(RLIMIT_FSIZE, &ancienne);
+        const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit plein = ancienne;
+        plein.rlim_cur = rlim_t(avant.size() + marge);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &plein), 0);
+        script_.oublier();
+        const bool demarre = demarrer();
+        setrlimit(RLIMIT_FSIZE, &ancienne);
+        std::signal(SIGXFSZ, signalAvant);
+        EXPECT_FALSE(demarre);
+        ASSERT_FALSE(script_.messages.empty());
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("La mise à jour de la base de données a échoué")));
+        // Past a size limit the engine reports a failed write, past the disk's room a
+        // full disk: both are said in French.
+        EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("Le disque est plein")) ||
+                    script_.dernier().texte.contains(QStringLiteral("Le disque n'a pas pu être lu ou écrit")))
+            << script_.dernier().texte.toStdString();
+        arreter();
+        QFile f(chemin(kBase));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == avant);
+        EXPECT_FALSE(QFile::exists(chemin("Quarvel.mdb-journal")));
+        script_.oublier();
+        ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
+        EXPECT_FALSE(Store::formatAnterieur(chemin(kBase)));
+        EXPECT_EQ(*f_->base()->compter("Visite"), 3000);
+    }
 }
 
 // What a start leaves behind: nothing of its own where no store is (an empty
