@@ -237,6 +237,16 @@ bool FrmLabo::demarrer()
         // The store of an older program, a Jet (Access) file: converted before anything
         // else reads it.
         if (formatBase(cheminDans(cheminBase, kBase)) == FormatBase::Jet) {
+            // The conversion writes its new store beside the old one.
+            if (!QFileInfo(cheminBase).isWritable()) {
+                critique(QStringLiteral("La base de données %1 est au format Access (Jet) d'un ancien programme et doit "
+                                        "être convertie au format de Calvora, mais le dossier %2 est en lecture seule "
+                                        "depuis ce poste.\n\nDemandez le droit d'y écrire, puis relancez Calvora. "
+                                        "Votre base n'a pas été modifiée.")
+                             .arg(QDir::toNativeSeparators(cheminDans(cheminBase, kBase)),
+                                  QDir::toNativeSeparators(cheminBase)));
+                return false;
+            }
             // Read through before anything is announced: a file of another program, or
             // one cut short, is said to be so rather than half converted.
             const bool lisible = [&] {

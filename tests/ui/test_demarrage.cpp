@@ -1302,3 +1302,58 @@ TEST_F(Demarrage, DossierDuProgrammeHorsWindows1252)
 }
 
 } // namespace calvora::test
+
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace calvora::test {
+
+// An older program's Access store in a data folder this workstation may only read (a
+// read-only bind mount for root, whom permissions do not stop): the start says in French
+// that the folder cannot be written and leaves the file as it was.
+TEST_F(Demarrage, BaseAccessDansUnDossierEnLectureSeule)
+{
+    installer({"Dupont"});
+    QDir r(dossier_->path());
+    ASSERT_TRUE(r.mkpath("ecrit") && r.mkpath("donnees"));
+    const QString ecrit = r.filePath("ecrit");
+    QString donnees = r.filePath("donnees");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), QDir(ecrit).filePath(kBase)));
+    ASSERT_TRUE(ecrireLignes(QDir(ecrit).filePath(kFichierMedecins), {"DUPONT"}));
+    const QByteArray encodeEcrit = QFile::encodeName(ecrit);
+    const QByteArray encodeDonnees = QFile::encodeName(donnees);
+    bool monte = false;
+    const auto defaire = qScopeGuard([&] {
+        if (monte)
+            ::umount(encodeDonnees.constData());
+        QFile::setPermissions(ecrit, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mount(encodeEcrit.constData(), encodeDonnees.constData(), nullptr, MS_BIND, nullptr), 0)
+            << "montage impossible : " << std::strerror(errno);
+        monte = true;
+        ASSERT_EQ(::mount(nullptr, encodeDonnees.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    } else {
+        donnees = ecrit;
+        ASSERT_TRUE(QFile::setPermissions(ecrit, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    ASSERT_FALSE(QFile(QDir(donnees).filePath("essai")).open(QIODevice::WriteOnly)) << "le dossier s'écrit encore";
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {donnees}));
+    EXPECT_FALSE(demarrer());
+    ASSERT_FALSE(script_.messages.empty());
+    const QString dit = script_.dernier().texte;
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(dit.contains(QStringLiteral("lecture seule"))) << dit.toStdString();
+    EXPECT_FALSE(dit.contains(QStringLiteral("unable to open database file")) &&
+                 !dit.contains(QStringLiteral("(détail :")))
+        << dit.toStdString();
+    // Said before any conversion is announced.
+    EXPECT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(formatBase(QDir(donnees).filePath(kBase)), FormatBase::Jet);
+}
+
+} // namespace calvora::test
