@@ -894,9 +894,19 @@ TEST_F(Ecran, FenetreEtControlesDansLEcran)
     }
     auto* defilement = controle<QScrollArea>("defilement");
     ASSERT_EQ(controle<QTabWidget>("TS")->count(), 3);
-    for (int page = 0; page < controle<QTabWidget>("TS")->count(); ++page) {
-        SCOPED_TRACE(controle<QTabWidget>("TS")->tabText(page).toStdString());
-        controle<QTabWidget>("TS")->setCurrentIndex(page);
+    // Each page, then the agenda page with the month overview in place of the booking
+    // panel (its heading and its way back to the agenda).
+    const int pages = controle<QTabWidget>("TS")->count();
+    for (int page = 0; page <= pages; ++page) {
+        const bool apercu = page == pages;
+        SCOPED_TRACE(apercu ? std::string("aperçu du mois") : controle<QTabWidget>("TS")->tabText(page).toStdString());
+        controle<QTabWidget>("TS")->setCurrentIndex(apercu ? 0 : page);
+        if (apercu) {
+            ASSERT_TRUE(moisAffiche());
+            controle<QAction>("mnuVoirRV")->trigger();
+            ASSERT_TRUE(controle<QWidget>("CmdListeQuitte")->isVisible());
+            ASSERT_FALSE(controle<QLabel>("LblListe")->text().isEmpty());
+        }
         QCoreApplication::processEvents();
         EXPECT_LE(f_->width(), dispo.width());
         EXPECT_LE(f_->height(), dispo.height());
