@@ -85,6 +85,37 @@ TEST(Tri, ChaqueLettreLatineSeClasseParSaDecomposition)
     EXPECT_EQ(trier(textes), attendue);
 }
 
+// A list found in order is taken as it is: every list one swap away from order comes
+// back in order, and the sorted list itself unchanged, for Latin-1 letters (whose keys
+// are compared unit by unit), case, prefixes, and with ligatures past Latin-1 too.
+TEST(Tri, UneListeUnEchangeHorsDOrdreEstTriee)
+{
+    QStringList latin1{QStringLiteral("  a"), QStringLiteral("  ab"), QStringLiteral("  Alpha"),
+                       QStringLiteral("  alpha"), QStringLiteral("  æon"), QStringLiteral("  ÆTHER")};
+    for (int i = 0xC0; i <= 0xFF; ++i)
+        latin1 << QStringLiteral("  E") + QChar(i) + QStringLiteral("m") << QStringLiteral("  e") + QChar(i);
+    const QStringList audela = latin1 + QStringList{QStringLiteral("  œil"), QStringLiteral("  ŒUVRE"),
+                                                    QStringLiteral("  EÉŒ"), QStringLiteral("  eéœ")};
+    for (const QStringList& textes : {latin1, audela}) {
+        QStringList enOrdre = textes;
+        std::stable_sort(enOrdre.begin(), enOrdre.end(),
+                         [&](const QString& a, const QString& b) { return comparerTexte(a, b) < 0; });
+        EXPECT_EQ(trier(enOrdre), enOrdre);
+        int ecarts = 0;
+        for (qsizetype i = 0; i + 1 < enOrdre.size(); ++i) {
+            if (comparerTexte(enOrdre[i], enOrdre[i + 1]) == 0)
+                continue;
+            QStringList echangee = enOrdre;
+            echangee.swapItemsAt(i, i + 1);
+            const QStringList paire{enOrdre[i], enOrdre[i + 1]};
+            if ((trier(echangee) != enOrdre || trier({paire[1], paire[0]}) != paire || trier(paire) != paire) &&
+                ++ecarts <= 5)
+                ADD_FAILURE() << qPrintable(enOrdre[i]) << " / " << qPrintable(enOrdre[i + 1]);
+        }
+        EXPECT_EQ(ecarts, 0);
+    }
+}
+
 TEST(ListesRV, ListeDuJourEtInfobulle)
 {
     const QDate auj(2014, 3, 10);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
+#include <optional>
 
 namespace calvora {
 
@@ -55,6 +57,94 @@ QString cleDeTri(const QString& s)
     return cle;
 }
 
+// The same keys as units of text, for comparing two texts' keys without making them.
+// (A Latin-1 character's key is one or two units: æ is "ae".)
+struct CleCaractere {
+    std::array<char16_t, 4> u{};
+    quint8 n = 0;
+};
+const std::array<CleCaractere, 256>& unitesLatin1()
+{
+    static const std::array<CleCaractere, 256> table = [] {
+        std::array<CleCaractere, 256> r{};
+        const auto& cles = clesLatin1();
+        for (int i = 0; i < 256; ++i) {
+            r[i].n = quint8(std::min<qsizetype>(cles[i].size(), 4));
+            for (int k = 0; k < r[i].n; ++k)
+                r[i].u[k] = cles[i][k].unicode();
+        }
+        return r;
+    }();
+    return table;
+}
+
+// Reads a Latin-1 text's key one unit at a time, -1 at its end.
+class CurseurCle {
+public:
+    CurseurCle(QStringView s, const std::array<CleCaractere, 256>& t) : s_(s), t_(t) {}
+    int suivant()
+    {
+        while (i_ < s_.size()) {
+            const auto& cle = t_[s_[i_].unicode()];
+            if (k_ < cle.n)
+                return cle.u[k_++];
+            ++i_;
+            k_ = 0;
+        }
+        return -1;
+    }
+private:
+    QStringView s_;
+    const std::array<CleCaractere, 256>& t_;
+    qsizetype i_ = 0;
+    int k_ = 0;
+};
+
+bool latin1(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+// What comparing the two keys would give, or nothing for a text past Latin-1 (whose key
+// is made whole, its characters depending on their neighbours).
+std::optional<int> comparerCles(QStringView a, QStringView b)
+{
+    if (!latin1(a) || !latin1(b))
+        return std::nullopt;
+    // The same characters make the same key: the keys are compared from the first
+    // character that differs.
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    const auto& t = unitesLatin1();
+    CurseurCle ca(a.sliced(i), t), cb(b.sliced(i), t);
+    for (;;) {
+        const int ua = ca.suivant(), ub = cb.suivant();
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+        if (ua == -1)
+            return 0;
+    }
+}
+
+// Whether the list is in order already (a catalogue file mostly is): checked without
+// making a key per line, which for tens of thousands of lines is most of a sort's time.
+bool dejaTriee(const QStringList& liste)
+{
+    for (qsizetype i = 1; i < liste.size(); ++i) {
+        const auto r = comparerCles(liste[i - 1], liste[i]);
+        if (!r)
+            return false;
+        if (*r > 0 || (*r == 0 && QString::compare(liste[i - 1], liste[i], Qt::CaseSensitive) > 0))
+            return false;
+    }
+    return true;
+}
+
 bool simple(const QString& s)
 {
     for (const QChar c : s)
@@ -76,10 +166,11 @@ int comparerTexte(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseSensitive);
 }
 
-std::vector<qsizetype> ordreTrie(const QStringList& liste)
+namespace {
+// The order found by keys. Each key is made once, not at every comparison: the doctor's
+// history may hold tens of thousands of visits.
+std::vector<qsizetype> ordreParCles(const QStringList& liste)
 {
-    // Each key is made once, not at every comparison: the doctor's history may hold
-    // tens of thousands of visits.
     struct Element {
         QString cle;
         qsizetype position;
@@ -94,21 +185,33 @@ std::vector<qsizetype> ordreTrie(const QStringList& liste)
             return r < 0;
         return QString::compare(liste[a.position], liste[b.position], Qt::CaseSensitive) < 0;
     };
-    // A catalogue file is mostly kept in order already: one pass finds it so.
-    if (!std::is_sorted(elements.begin(), elements.end(), avant))
-        std::stable_sort(elements.begin(), elements.end(), avant);
+    std::stable_sort(elements.begin(), elements.end(), avant);
     std::vector<qsizetype> r;
     r.reserve(elements.size());
     for (const Element& e : elements)
         r.push_back(e.position);
     return r;
 }
+} // namespace
+
+std::vector<qsizetype> ordreTrie(const QStringList& liste)
+{
+    if (dejaTriee(liste)) {
+        std::vector<qsizetype> r(std::size_t(liste.size()));
+        std::iota(r.begin(), r.end(), qsizetype(0));
+        return r;
+    }
+    return ordreParCles(liste);
+}
 
 QStringList trier(QStringList liste)
 {
+    // In order already: the list itself, shared, not a copy line by line.
+    if (dejaTriee(liste))
+        return liste;
     QStringList r;
     r.reserve(liste.size());
-    for (const qsizetype i : ordreTrie(liste))
+    for (const qsizetype i : ordreParCles(liste))
         r << liste[i];
     return r;
 }

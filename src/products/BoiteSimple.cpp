@@ -88,9 +88,9 @@ QString BoiteSimple::itemText(int i) const
     return i >= 0 && i < count() ? modele_->textes().at(i) : QString();
 }
 
-int BoiteSimple::trouver(const QString& t) const
+int BoiteSimple::trouver(const QString& t, int depuis) const
 {
-    return int(modele_->textes().indexOf(t));
+    return int(modele_->textes().indexOf(t, depuis));
 }
 
 int BoiteSimple::insererTrie(const QString& t)

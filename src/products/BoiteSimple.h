@@ -24,7 +24,7 @@ public:
     int count() const;
     QString itemText(int i) const;
     // The first entry that is exactly t, or -1.
-    int trouver(const QString& t) const;
+    int trouver(const QString& t, int depuis = 0) const;
     // Inserts in alphabetical order (case ignored); the entry's position.
     int insererTrie(const QString& t);
     // Replaces the entries with these, already in order.

@@ -330,8 +330,9 @@ void PageProduits::retirerMedicament()
     // The file is written back with its lines trimmed: when that changes any entry the
     // boxes are filled again from it; otherwise only the removed entries go (a catalogue
     // of tens of thousands of lines is not sorted again for one removal).
-    const bool memesEntrees =
-        std::all_of(lues.cbegin(), lues.cend(), [](const QString& l) { return l == l.trimmed(); });
+    const bool memesEntrees = std::all_of(lues.cbegin(), lues.cend(), [](const QString& l) {
+        return l.isEmpty() || (!l.front().isSpace() && !l.back().isSpace());
+    });
     if (!memesEntrees || ailleurs) {
         rechargerCatalogue();
         return;
@@ -339,12 +340,13 @@ void PageProduits::retirerMedicament()
     // Every line removed was the medication in capitals: its entries, side by side in
     // the sorted boxes, are that text after the margin.
     const QString entree = entreesCatalogue({texte.trimmed()}).first();
-    for (int i = CboPr->trouver(entree); i >= 0; i = CboPr->trouver(entree))
+    // Looked for from where the last was: the lines before it are not it.
+    for (int i = CboPr->trouver(entree); i >= 0; i = CboPr->trouver(entree, i))
         CboPr->retirer(i);
     CboPr->setCurrentIndex(-1);
     // Emptying the filter box is no choice of a medication by the user.
     const QSignalBlocker silence(CboPrPr);
-    for (auto i = catalogueFiltre_->textes().indexOf(entree); i >= 0; i = catalogueFiltre_->textes().indexOf(entree))
+    for (auto i = catalogueFiltre_->textes().indexOf(entree); i >= 0; i = catalogueFiltre_->textes().indexOf(entree, i))
         CboPrPr->removeItem(int(i));
     CboPrPr->setCurrentIndex(-1);
 }

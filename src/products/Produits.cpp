@@ -100,7 +100,7 @@ namespace {
 // s in capitals, as toUpper() makes them. A line whose characters are all Latin-1 with a
 // one-letter capital (nearly every medication name) takes them from a table, several
 // times faster than toUpper(), which a catalogue of tens of thousands of lines feels.
-QString majuscules(const QString& s)
+QString majuscules(const QString& s, QLatin1StringView devant = {})
 {
     // Each Latin-1 character's capital when it is a single character (ÿ's lies outside
     // Latin-1); 0 when it is not (ß becomes two letters).
@@ -112,12 +112,15 @@ QString majuscules(const QString& s)
         }
         return t;
     }();
-    QString r(s.size(), Qt::Uninitialized);
+    // Written with what goes before it in one allocation (a catalogue's entries).
+    QString r(devant.size() + s.size(), Qt::Uninitialized);
     QChar* d = r.data();
+    for (const char c : devant)
+        *d++ = QLatin1Char(c);
     for (const QChar c : s) {
         const char16_t m = c.unicode() <= 0xFF ? table[c.unicode()] : 0;
         if (m == 0)
-            return s.toUpper();
+            return devant + s.toUpper();
         *d++ = QChar(m);
     }
     return r;
@@ -129,7 +132,7 @@ QStringList entreesCatalogue(const QStringList& lignesFichier)
     QStringList r;
     r.reserve(lignesFichier.size());
     for (const QString& l : lignesFichier)
-        r << QStringLiteral("  ") + majuscules(l);
+        r << majuscules(l, QLatin1StringView("  "));
     return r;
 }
 
