@@ -30,6 +30,7 @@
 #include "common/Horloge.h"
 #include "doctors/Medecins.h"
 #include "labs/FrmDM.h"
+#include "mainwindow/ColonneListes.h"
 #include "mainwindow/FrmLabo.h"
 #include "products/BoiteSimple.h"
 #include "products/Produits.h"
@@ -865,6 +866,27 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             }));
         }
         afficherLigne("chercher par délégué", m);
+    }
+    {
+        // The laboratories' list refilled with the practice's 2,000 laboratories, as the
+        // start fills it (the rows read once, before the clock); the floor is their bare
+        // read. The chosen laboratory is chosen again after.
+        auto* colonne = f.findChild<ColonneListes*>(QStringLiteral("colonneListes"));
+        const auto labos = f.base()->labos();
+        const int choisi = lstLabo->currentRow();
+        Mesure m;
+        for (int i = 0; i < kFois && labos.ok(); ++i) {
+            m.ajouter(chrono([&] {
+                colonne->remplirLabos(*labos);
+                peindre();
+            }));
+            m.auPlancher(chrono([&] { nue.lire("SELECT Num, Labo FROM Labo", {}); }));
+        }
+        if (lstLabo->count() != kLabos)
+            std::fprintf(stderr, "la liste des laboratoires n'a pas %d lignes\n", kLabos);
+        if (auto* l = qobject_cast<ListeChoix*>(lstLabo))
+            l->selectionnerSansSignal(choisi);
+        afficherLigne("liste des laboratoires (2 000)", m);
     }
     {
         // A catalogue of 50,000 medications: loaded, then one removed (the file is

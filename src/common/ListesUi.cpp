@@ -78,6 +78,10 @@ void remplirNumerotees(QListWidget* liste, const QStringList& lignes, const std:
 {
     const auto [triees, numeros] = trierNumerotees(lignes, nums);
     remplir(liste, triees);
+    // The numbers are given with the model silent: the lines were inserted in one go
+    // and are laid out and painted afresh anyway, while a signal per line (the view and
+    // the list answer each) would be most of the time a fill of thousands takes.
+    const QSignalBlocker silence(liste->model());
     for (int i = 0; i < liste->count(); ++i)
         liste->item(i)->setData(Qt::UserRole, numeros[std::size_t(i)]);
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -209,6 +210,8 @@ void ColonneListes::remplirLabos(const std::vector<LigneLabo>& labos)
         nums.push_back(l.num);
     }
     remplirNumerotees(LstLabo, lignes, nums);
+    // As the numbers: the model silent, the lines being new.
+    const QSignalBlocker silence(LstLabo->model());
     for (int i = 0; i < LstLabo->count(); ++i)
         LstLabo->item(i)->setToolTip(LstLabo->item(i)->text() + QStringLiteral("  "));
 }
