@@ -1129,6 +1129,39 @@ TEST_F(Demarrage, BaseAccessIllisibleLaisseeIntacte)
 
 namespace calvora::test {
 
+namespace {
+// A store as an earlier version wrote it: no Produit table, names compared with NOCASE;
+// one laboratory and `visites` visits of DUPONT.
+void ecrireBaseAnterieure(const QString& chemin, int visites)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(chemin.toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray sql =
+        QStringLiteral(
+            "CREATE TABLE Labo (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT COLLATE NOCASE, Nom TEXT, Tel TEXT, "
+            "TelP TEXT, Email TEXT, Adresse TEXT, CommuneVM TEXT, Url TEXT, Budget TEXT, Mdp TEXT, Laboratoire TEXT, "
+            "Libre1 TEXT, Libre2 TEXT, Libre3 TEXT);"
+            "CREATE TABLE Visite (Num INTEGER PRIMARY KEY AUTOINCREMENT, Medecin TEXT, Labo TEXT, Jour TEXT, Mois TEXT, "
+            "An TEXT, Heure TEXT);"
+            "CREATE TABLE Passage (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT, Medecin TEXT, Passage TEXT, "
+            "Libre1 TEXT, Libre2 TEXT);"
+            "INSERT INTO Labo (Num, Labo, Nom) VALUES (4, 'THÉRABEL', 'Œdipe');"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure) SELECT 'DUPONT', 'THÉRABEL', "
+            "printf('%02d', i % 28 + 1), '03', '2014', '10H00' FROM n;")
+            .arg(visites)
+            .toUtf8();
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+QByteArray octetsDe(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
 // A store an earlier version wrote (no Produit table, columns compared with NOCASE),
 // where no shipped store brings an upgrade (a data folder of its own, the installed
 // program): the start says it will rewrite it, makes a safety copy holding the store
@@ -1138,28 +1171,8 @@ TEST_F(Demarrage, BaseDUneVersionPrecedenteMiseAJourApresUneCopie)
 {
     installer({"Dupont"});
     QFile::remove(chemin(kBase));
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(chemin(kBase).toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE Labo (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT COLLATE NOCASE, "
-                               "Nom TEXT, Tel TEXT, TelP TEXT, Email TEXT, Adresse TEXT, CommuneVM TEXT, Url TEXT, "
-                               "Budget TEXT, Mdp TEXT, Laboratoire TEXT, Libre1 TEXT, Libre2 TEXT, Libre3 TEXT);"
-                               "CREATE TABLE Visite (Num INTEGER PRIMARY KEY AUTOINCREMENT, Medecin TEXT, Labo TEXT, "
-                               "Jour TEXT, Mois TEXT, An TEXT, Heure TEXT);"
-                               "CREATE TABLE Passage (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT, Medecin TEXT, "
-                               "Passage TEXT, Libre1 TEXT, Libre2 TEXT);"
-                               "INSERT INTO Labo (Num, Labo, Nom) VALUES (4, 'THÉRABEL', 'Œdipe');"
-                               "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An) VALUES ('DUPONT', 'THÉRABEL', "
-                               "'05', '03', '2014');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    const QByteArray avant = [&] {
-        QFile f(chemin(kBase));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    ecrireBaseAnterieure(chemin(kBase), 1);
+    const QByteArray avant = octetsDe(chemin(kBase));
     ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
     ASSERT_GE(script_.messages.size(), 2u) << script_.textes().join(" | ").toStdString();
     EXPECT_EQ(script_.messages[0].texte,
@@ -1197,29 +1210,8 @@ TEST_F(Demarrage, BaseDUneVersionPrecedenteSurUnDisquePlein)
         dossier_ = std::make_unique<QTemporaryDir>();
         installer({"Dupont"});
         QFile::remove(chemin(kBase));
-        {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(chemin(kBase).toUtf8().constData(), &db), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(db,
-                                   "CREATE TABLE Labo (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT COLLATE NOCASE, "
-                                   "Nom TEXT, Tel TEXT, TelP TEXT, Email TEXT, Adresse TEXT, CommuneVM TEXT, Url TEXT, "
-                                   "Budget TEXT, Mdp TEXT, Laboratoire TEXT, Libre1 TEXT, Libre2 TEXT, Libre3 TEXT);"
-                                   "CREATE TABLE Visite (Num INTEGER PRIMARY KEY AUTOINCREMENT, Medecin TEXT, Labo TEXT, "
-                                   "Jour TEXT, Mois TEXT, An TEXT, Heure TEXT);"
-                                   "CREATE TABLE Passage (Num INTEGER PRIMARY KEY AUTOINCREMENT, Labo TEXT, Medecin TEXT, "
-                                   "Passage TEXT, Libre1 TEXT, Libre2 TEXT);"
-                                   "INSERT INTO Labo (Labo, Nom) VALUES ('THÉRABEL', 'Œdipe');"
-                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                                   "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure) SELECT 'DUPONT', "
-                                   "'THÉRABEL', printf('%02d', i % 28 + 1), '03', '2014', '10H00' FROM n;",
-                                   nullptr, nullptr, nullptr),
-                      SQLITE_OK);
-            sqlite3_close(db);
-        }
-        const QByteArray avant = [&] {
-            QFile f(chemin(kBase));
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        ecrireBaseAnterieure(chemin(kBase), 3000);
+        const QByteArray avant = octetsDe(chemin(kBase));
         struct rlimit ancienne;
         getrlimit(RLIMIT_FSIZE, &ancienne);
         const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
@@ -1313,45 +1305,21 @@ TEST_F(Demarrage, DossierDuProgrammeHorsWindows1252)
 
 } // namespace calvora::test
 
-#include <QScopeGuard>
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
-#include <unistd.h>
+#include "ui/DossierEnLectureSeule.h"
 
 namespace calvora::test {
 
-// An older program's Access store in a data folder this workstation may only read (a
-// read-only bind mount for root, whom permissions do not stop): the start says in French
+// An older program's Access store in a data folder this workstation may only read: the
+// start says in French
 // that the folder cannot be written and leaves the file as it was.
 TEST_F(Demarrage, BaseAccessDansUnDossierEnLectureSeule)
 {
     installer({"Dupont"});
-    QDir r(dossier_->path());
-    ASSERT_TRUE(r.mkpath("ecrit") && r.mkpath("donnees"));
-    const QString ecrit = r.filePath("ecrit");
-    QString donnees = r.filePath("donnees");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), QDir(ecrit).filePath(kBase)));
-    ASSERT_TRUE(ecrireLignes(QDir(ecrit).filePath(kFichierMedecins), {"DUPONT"}));
-    const QByteArray encodeEcrit = QFile::encodeName(ecrit);
-    const QByteArray encodeDonnees = QFile::encodeName(donnees);
-    bool monte = false;
-    const auto defaire = qScopeGuard([&] {
-        if (monte)
-            ::umount(encodeDonnees.constData());
-        QFile::setPermissions(ecrit, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    });
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::mount(encodeEcrit.constData(), encodeDonnees.constData(), nullptr, MS_BIND, nullptr), 0)
-            << "montage impossible : " << std::strerror(errno);
-        monte = true;
-        ASSERT_EQ(::mount(nullptr, encodeDonnees.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
-            << std::strerror(errno);
-    } else {
-        donnees = ecrit;
-        ASSERT_TRUE(QFile::setPermissions(ecrit, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    }
-    ASSERT_FALSE(QFile(QDir(donnees).filePath("essai")).open(QIODevice::WriteOnly)) << "le dossier s'écrit encore";
+    DossierEnLectureSeule dossier(dossier_->path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), QDir(dossier.ecrit()).filePath(kBase)));
+    ASSERT_TRUE(ecrireLignes(QDir(dossier.ecrit()).filePath(kFichierMedecins), {"DUPONT"}));
+    ASSERT_TRUE(dossier.fermer());
+    const QString donnees = dossier.chemin();
     ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {donnees}));
     EXPECT_FALSE(demarrer());
     ASSERT_FALSE(script_.messages.empty());

@@ -410,18 +410,12 @@ TEST_F(Fendrel, FenetreFermableSeulementEtTitreEntier)
 
 #include "store/Verrou.h"
 
-#include <QScopeGuard>
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
-#include <unistd.h>
+#include "ui/DossierEnLectureSeule.h"
 
 namespace calvora::test {
 
 // A data folder this workstation may only read: the repair says which folder and what
-// to do, never the engine's bare words, and leaves the store as it was. The folder is
-// really read-only: by its permissions for an ordinary account; root, whom permissions
-// do not stop, sees it through a read-only bind mount.
+// to do, never the engine's bare words, and leaves the store as it was.
 TEST_F(Fendrel, DossierDesDonneesEnLectureSeule)
 {
     const struct {
@@ -432,10 +426,8 @@ TEST_F(Fendrel, DossierDesDonneesEnLectureSeule)
         SCOPED_TRACE(c.cas);
         QTemporaryDir racine;
         ASSERT_TRUE(racine.isValid());
-        QDir r(racine.path());
-        ASSERT_TRUE(r.mkpath("ecrit") && r.mkpath("donnees"));
-        const QString ecrit = r.filePath("ecrit");
-        QString donnees = r.filePath("donnees");
+        DossierEnLectureSeule dossier(racine.path());
+        const QString& ecrit = dossier.ecrit();
         ASSERT_TRUE(Store::creer(QDir(ecrit).filePath(kBase)));
         {
             auto s = Store::ouvrir(QDir(ecrit).filePath(kBase));
@@ -446,25 +438,8 @@ TEST_F(Fendrel, DossierDesDonneesEnLectureSeule)
             QFile v(QDir(ecrit).filePath(kFichierVerrou));
             ASSERT_TRUE(v.open(QIODevice::WriteOnly));
         }
-        const QByteArray encodeEcrit = QFile::encodeName(ecrit);
-        const QByteArray encodeDonnees = QFile::encodeName(donnees);
-        bool monte = false;
-        const auto defaire = qScopeGuard([&] {
-            if (monte)
-                ::umount(encodeDonnees.constData());
-            QFile::setPermissions(ecrit, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        });
-        if (::geteuid() == 0) {
-            ASSERT_EQ(::mount(encodeEcrit.constData(), encodeDonnees.constData(), nullptr, MS_BIND, nullptr), 0)
-                << "montage impossible : " << std::strerror(errno);
-            monte = true;
-            ASSERT_EQ(::mount(nullptr, encodeDonnees.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
-                << std::strerror(errno);
-        } else {
-            donnees = ecrit;
-            ASSERT_TRUE(QFile::setPermissions(ecrit, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        }
-        ASSERT_FALSE(QFile(QDir(donnees).filePath("essai")).open(QIODevice::WriteOnly)) << "le dossier s'écrit encore";
+        ASSERT_TRUE(dossier.fermer());
+        const QString donnees = dossier.chemin();
         ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), {donnees}));
         const QByteArray avant = [&] {
             QFile f(QDir(donnees).filePath(kBase));
