@@ -60,14 +60,20 @@ std::optional<QString> cheminDuFichierChemin(const QString& poste)
     const auto lignes = lireLignes(cfg);
     if (!lignes.ok() || lignes->isEmpty())
         return QString();
-    const QString lu = QDir::fromNativeSeparators(lignes->first().trimmed());
+    return cheminInscrit(poste, lignes->first());
+}
+} // namespace
+
+QString cheminInscrit(const QString& poste, const QString& ligne)
+{
+    const QString lu = QDir::fromNativeSeparators(ligne.trimmed());
     // A path relative to the file's own folder: how a folder whose name Windows-1252
-    // cannot hold is written (see resoudreRepertoireDonnees).
+    // cannot hold is written (see resoudreRepertoireDonnees). Never relative to the
+    // folder a program happens to be started from.
     if (!lu.isEmpty() && QDir::isRelativePath(lu))
         return QDir::cleanPath(QDir(poste).absoluteFilePath(lu));
     return lu;
 }
-} // namespace
 
 QString dossierDeMirade(const QString& repProgramme)
 {

@@ -28,6 +28,9 @@ QString cheminDans(const QString& dossier, const QString& nom);
 // (an installed program) the user's configuration folder for Calvora, the same for
 // the three programs.
 QString dossierDuPoste(const QString& repProgramme);
+// The data folder a line of CheminBase.cfg names; a relative path is read against the
+// folder holding the file (poste).
+QString cheminInscrit(const QString& poste, const QString& ligne);
 // The data directory a first run proposes: the program directory when it can be
 // written, otherwise the user's data folder for Calvora (created).
 QString repertoireDonneesParDefaut(const QString& repProgramme);

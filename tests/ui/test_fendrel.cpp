@@ -37,24 +37,31 @@ TEST_F(Fendrel, SansCheminDeLaBase)
 }
 
 // The tool works on the store the main program uses or on none: never on a
-// Quarvel.mdb that happens to lie in the folder it was started from.
+// Quarvel.mdb that happens to lie in the folder it was started from. A relative path is
+// read as the main program reads it, against the program's own folder.
 TEST_F(Fendrel, CheminInutilisableRefuse)
 {
-    installer();
     QDir(dossier_->path()).mkdir("vide");
+    // The working folder, and a "donnees" and "vide" beside it, hold stores, as the
+    // folders of a careless start would.
+    const QString travail = chemin("travail");
+    for (const QString& d : {travail, travail + "/donnees", travail + "/vide"}) {
+        ASSERT_TRUE(QDir().mkpath(d));
+        ASSERT_TRUE(Store::creer(cheminDans(d, kBase)));
+    }
     const struct {
         QString ligne;
         const char* attendu;
     } cas[] = {
         {"", "ne contient aucun chemin"},
-        {"donnees", "n'est pas un chemin complet"},
-        {".", "n'est pas un chemin complet"},
+        {"donnees", "introuvable"},
+        {".", "Aucune base de données"},
+        {"vide", "Aucune base de données"},
         {chemin("vide"), "Aucune base de données"},
         {chemin("absent"), "introuvable"},
     };
-    // The working folder holds a store, as the one of a careless start would.
     const QString avant = QDir::currentPath();
-    QDir::setCurrent(dossier_->path());
+    QDir::setCurrent(travail);
     for (const auto& c : cas) {
         SCOPED_TRACE(c.ligne.toStdString());
         ASSERT_TRUE(ecrireLignes(chemin(kFichierChemin), c.ligne.isEmpty() ? QStringList{} : QStringList{c.ligne}));
@@ -66,7 +73,25 @@ TEST_F(Fendrel, CheminInutilisableRefuse)
         EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     }
     QDir::setCurrent(avant);
-    EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
+    EXPECT_FALSE(QFile::exists(cheminDans(travail, "ancien_Quarvel.mdb")));
+}
+
+// A program folder whose name Windows-1252 cannot hold: the main program writes
+// CheminBase.cfg relative to it ("."), and the tool finds the same store.
+TEST_F(Fendrel, DossierDuProgrammeHorsWindows1252)
+{
+    const QString rep = chemin(QStringLiteral("Łódź Ωμέγα"));
+    ASSERT_TRUE(QDir().mkpath(rep));
+    ASSERT_TRUE(Store::creer(cheminDans(rep, kBase)));
+    ASSERT_TRUE(ecrireLignes(cheminDans(rep, kFichierChemin), {"."}));
+    FrmFendrel f(rep);
+    ASSERT_TRUE(f.charger()) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(f.CheminBase, rep);
+    f.show();
+    script_.reponses = {Reponse::Oui};
+    QTest::mouseClick(enfant<QPushButton>(&f, "CmdRepare"), Qt::LeftButton);
+    EXPECT_EQ(enfant<QLabel>(&f, "LblInfo")->text(), QStringLiteral("Terminé")) << script_.textes().join(" | ").toStdString();
+    EXPECT_TRUE(QFile::exists(cheminDans(rep, "ancien_Quarvel.mdb")));
 }
 
 TEST_F(Fendrel, ReparerEtCompacter)

@@ -62,13 +62,16 @@ FrmFendrel::FrmFendrel(const QString& repProgramme, QWidget* parent) : QWidget(p
 
 bool FrmFendrel::charger()
 {
-    const QString cfg = cheminDans(dossierDuPoste(repProgramme_), kFichierChemin);
+    const QString poste = dossierDuPoste(repProgramme_);
+    const QString cfg = cheminDans(poste, kFichierChemin);
     const auto lignes = lireLignes(cfg);
     if (!QFileInfo::exists(cfg) || !lignes.ok()) {
         critique(QStringLiteral("Renouveler l'opération quand vous aurez choisi le chemin de la base."), kTitreFendrel);
         return false;
     }
-    CheminBase = lignes->isEmpty() ? QString() : QDir::fromNativeSeparators(lignes->first().trimmed());
+    // Read as the main program reads it: a folder named outside Windows-1252 is written
+    // relative to the file's own folder.
+    CheminBase = lignes->isEmpty() ? QString() : cheminInscrit(poste, lignes->first());
     // The same checks as the main program: never whatever store lies in the folder the
     // tool happens to be started from.
     const QString probleme = verifierRepertoireDonnees(CheminBase);
