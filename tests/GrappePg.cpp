@@ -112,9 +112,9 @@ bool GrappePg::piloter(const QStringList& arguments) const
                       arguments);
 }
 
-bool GrappePg::arreter()
+bool GrappePg::arreter(bool brutal)
 {
-    return piloter({QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
+    return piloter({QStringLiteral("-m"), brutal ? QStringLiteral("immediate") : QStringLiteral("fast"), QStringLiteral("stop")});
 }
 
 bool GrappePg::relancer()

@@ -25,9 +25,10 @@ public:
     // connected to this cluster as its superuser; false with *sortie its output when it
     // fails.
     bool lancerClient(const QString& programme, const QStringList& arguments, QString* sortie) const;
-    // The server stopped (as a server shut down while workstations work), then started
+    // The server stopped (as a server shut down while workstations work; brutal: as one
+    // that crashes or loses its power, its connections cut without a word), then started
     // again on the same folder and socket.
-    bool arreter();
+    bool arreter(bool brutal = false);
     bool relancer();
 
 private:

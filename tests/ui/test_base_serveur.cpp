@@ -182,9 +182,6 @@ TEST_F(BaseServeur, UnServeurArreteEstSignaleEtLaFenetreReprend)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     choisirLabo("ALPHA");
-    script_.oublier();
-    ASSERT_TRUE(grappe->arreter());
-    auto relancer = qScopeGuard([&] { grappe->relancer(); });
     const QString base = connexion_.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
     // Every message of a command run while the server is stopped.
     const auto verifierMessages = [&] {
@@ -203,19 +200,36 @@ TEST_F(BaseServeur, UnServeurArreteEstSignaleEtLaFenetreReprend)
             EXPECT_FALSE(texte.contains(QStringLiteral(":\n\n"))) << texte.toStdString();
         }
     };
-    // The first command meets the connection the server ended, the second none at all.
-    for (const char* medecin : {"MARTIN", "DUPONT"}) {
-        SCOPED_TRACE(medecin);
+    // A server shut down, then one that stops dead (a crash, a power cut): its
+    // connections end without a word from it.
+    for (const bool brutal : {false, true}) {
+        SCOPED_TRACE(brutal ? "arrêt brutal" : "arrêt");
         script_.oublier();
-        choisirMedecin(medecin);
-        ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+        ASSERT_TRUE(grappe->arreter(brutal));
+        auto relancer = qScopeGuard([&] { grappe->relancer(); });
+        // The first command meets the connection the server ended, the second none at all.
+        for (const char* medecin : {"MARTIN", "DUPONT"}) {
+            SCOPED_TRACE(medecin);
+            script_.oublier();
+            choisirMedecin(medecin);
+            ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+            verifierMessages();
+        }
+        script_.oublier();
+        choisirLabo(brutal ? "ALPHA" : "BETA");
         verifierMessages();
+        // The periodic look meets the stopped server too, without a box.
+        script_.oublier();
+        laisserVeiller();
+        for (const Message& m : script_.messages)
+            EXPECT_FALSE(m.texte.contains(QStringLiteral("(détail : )"))) << m.texte.toStdString();
+        relancer.dismiss();
+        ASSERT_TRUE(grappe->relancer());
+        script_.oublier();
+        choisirMedecin("MARTIN");
+        choisirMedecin("DUPONT");
+        EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     }
-    script_.oublier();
-    choisirLabo("BETA");
-    verifierMessages();
-    relancer.dismiss();
-    ASSERT_TRUE(grappe->relancer());
     script_.oublier();
     reserverAlphaLe5Mars();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
