@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -388,6 +389,39 @@ TEST(Reprise, BaseLivreeQuiNePeutPasEtreRetireeEmpecheLaMiseAJour)
     EXPECT_TRUE(marquee(cheminDans(donnees, kBase)));
     EXPECT_TRUE(QFileInfo::exists(cheminDans(prog, kBaseLivree)));
     EXPECT_EQ(fichiers(donnees), QStringList{kBase});
+}
+
+// The upgrade into the shipped store on a full disk (a file size limit stands for it,
+// even for root): it fails, and leaves neither the store it was writing nor that
+// store's rollback journal beside the practice's; the next try, with room again, does it.
+TEST(Reprise, MiseAJourSurUnDisquePleinNeLaisseRien)
+{
+    for (const qint64 place : {qint64(4096), qint64(0)}) {
+        SCOPED_TRACE(place);
+        QTemporaryDir d;
+        preparerMiseAJour(d.path());
+        const QString prog = d.filePath("programme"), donnees = d.filePath("donnees");
+        // Room for a few pages (the shipped store cannot be copied), or for the shipped
+        // store and a page more (the rows cannot be).
+        const qint64 limite = place ? place : QFileInfo(cheminDans(prog, kBaseLivree)).size() + 4096;
+        struct rlimit avant;
+        getrlimit(RLIMIT_FSIZE, &avant);
+        const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit plein = avant;
+        plein.rlim_cur = rlim_t(limite);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &plein), 0);
+        QString erreur;
+        const bool fait = Mettre_A_Jour_Base(prog, donnees, &erreur);
+        setrlimit(RLIMIT_FSIZE, &avant);
+        std::signal(SIGXFSZ, signalAvant);
+        EXPECT_FALSE(fait);
+        EXPECT_FALSE(erreur.isEmpty());
+        EXPECT_EQ(fichiers(donnees), QStringList{kBase});
+        EXPECT_TRUE(marquee(cheminDans(donnees, kBase)));
+        EXPECT_EQ(fichiers(prog), QStringList{kBaseLivree});
+        ASSERT_TRUE(Mettre_A_Jour_Base(prog, donnees, &erreur)) << erreur.toStdString();
+        verifierMiseAJourFaite(prog, donnees);
+    }
 }
 
 // A repair waits for every main program to be closed: one holding the store, in a
