@@ -6,6 +6,9 @@
 #include "common/ModeleLignes.h"
 #include "common/Tri.h"
 
+#include <QFontMetricsF>
+#include <algorithm>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -304,4 +307,71 @@ void EtiquetteCliquable::mousePressEvent(QMouseEvent* e)
     emit clique(e->button());
 }
 
+LignesDeMemeTaille::LignesDeMemeTaille(QListView* liste) : QStyledItemDelegate(liste)
+{
+    liste->setItemDelegate(this);
+    liste->setUniformItemSizes(true);
+    suivre(liste->model());
+}
+
+void LignesDeMemeTaille::suivre(QAbstractItemModel* modele)
+{
+    for (auto& l : liens_)
+        disconnect(l);
+    if (!modele)
+        return;
+    // Any change of the lines may change the widest.
+    const auto oubli = [this] { oublier(); };
+    liens_[0] = connect(modele, &QAbstractItemModel::rowsInserted, this, oubli);
+    liens_[1] = connect(modele, &QAbstractItemModel::rowsRemoved, this, oubli);
+    liens_[2] = connect(modele, &QAbstractItemModel::dataChanged, this, oubli);
+    liens_[3] = connect(modele, &QAbstractItemModel::modelReset, this, oubli);
+    liens_[4] = connect(modele, &QAbstractItemModel::layoutChanged, this, oubli);
+    liens_[5] = connect(modele, &QAbstractItemModel::rowsMoved, this, oubli);
+}
+
+QSize LignesDeMemeTaille::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize taille = QStyledItemDelegate::sizeHint(option, index);
+    if (!largeur_ || police_ != option.font) {
+        police_ = option.font;
+        largeur_ = largeurMax(option, index.model());
+    }
+    taille.setWidth(std::max(taille.width(), *largeur_));
+    return taille;
+}
+
+int LignesDeMemeTaille::largeurMax(const QStyleOptionViewItem& option, const QAbstractItemModel* modele) const
+{
+    if (!modele)
+        return 0;
+    // Each line's width from its characters' advances (kerning left out), a character
+    // measured once; then the few longest measured whole, as the view measures a line.
+    const QFontMetricsF mesure(option.font);
+    QHash<QChar, qreal> avances;
+    const int lignes = modele->rowCount();
+    std::vector<std::pair<qreal, int>> estimees;
+    estimees.reserve(std::size_t(lignes));
+    for (int r = 0; r < lignes; ++r) {
+        const QString texte = modele->index(r, 0).data(Qt::DisplayRole).toString();
+        qreal l = 0;
+        for (const QChar c : texte) {
+            auto it = avances.find(c);
+            if (it == avances.end())
+                it = avances.insert(c, mesure.horizontalAdvance(c));
+            l += *it;
+        }
+        estimees.emplace_back(l, r);
+    }
+    constexpr std::size_t kCandidates = 12;
+    const std::size_t n = std::min(kCandidates, estimees.size());
+    std::partial_sort(estimees.begin(), estimees.begin() + std::ptrdiff_t(n), estimees.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    int largeur = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        largeur = std::max(largeur, QStyledItemDelegate::sizeHint(option, modele->index(estimees[i].second, 0)).width());
+    return largeur;
+}
+
 } // namespace calvora
+

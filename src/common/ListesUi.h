@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <optional>
 #include <vector>
 
@@ -72,6 +73,29 @@ protected:
 private:
     bool changeeParClic_ = false;
     bool muet_ = false;
+};
+
+// Sizes the lines of a long one-column list of plain texts without measuring each:
+// installed with uniform item sizes, the view asks for one line's size, and is given one
+// line's height and the widest line's width, which is what sets its horizontal scroll.
+// The widest is found among the lines that are longest by their characters' widths,
+// each then measured as the view would have measured it. What is shown is the same as
+// when every line is measured; a list of thousands of lines is filled without the
+// wait of measuring every one at its first paint.
+class LignesDeMemeTaille : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // Installs itself on liste, and makes its sizes uniform.
+    explicit LignesDeMemeTaille(QListView* liste);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void oublier() { largeur_.reset(); }
+    void suivre(QAbstractItemModel* modele);
+    int largeurMax(const QStyleOptionViewItem& option, const QAbstractItemModel* modele) const;
+    mutable std::optional<int> largeur_;
+    mutable QFont police_;
+    QMetaObject::Connection liens_[6];
 };
 
 // A list read as it is scrolled (a ModeleLignes): End and Ctrl+End go to its last

@@ -48,7 +48,9 @@ FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
     else
         for (const QString& nom : *delegues)
             noms << QStringLiteral("  ") + nom.trimmed();
-    LstDM->setUniformItemSizes(true);
+    // Not each of thousands of lines measured, yet as wide as the widest (the horizontal
+    // scroll reaches the end of a long name wherever it is in the list).
+    new LignesDeMemeTaille(LstDM);
     remplir(LstDM, trier(noms));
     // A line chosen with the mouse or the keyboard: the arrows then Return work like a click.
     connect(LstDM, &QListWidget::currentRowChanged, this, [this] { choisirDelegue(); });

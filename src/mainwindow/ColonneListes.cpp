@@ -45,6 +45,8 @@ ColonneListes::ColonneListes(Contexte& c, QWidget* parent) : QWidget(parent), c_
     ligneLabos->addWidget(CmdRL_VM);
     colonne->addLayout(ligneLabos);
     LstLabo = nomme(new ListeChoix(this), "LstLabo");
+    // A practice's thousands of laboratories: not each line measured at the first paint.
+    new LignesDeMemeTaille(LstLabo);
     colonne->addWidget(LstLabo, 4);
     LblRVJ = titreSection(QStringLiteral("  Rendez-vous du jour"), this);
     LblRVJ->setObjectName(QStringLiteral("LblRVJ"));

@@ -981,3 +981,72 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
 }
 
 } // namespace calvora::test
+
+#include "common/ListesUi.h"
+
+#include <QScrollBar>
+
+namespace calvora::test {
+
+// A list sized without measuring each line shows exactly what one measuring every line
+// shows: the same scroll ranges, the same pixels wherever it is scrolled, a line chosen,
+// after lines are added, renamed and removed (the widest among them), and in another font.
+TEST(ListesUi, LignesDeMemeTailleMontrentLaMemeChose)
+{
+    QStringList noms;
+    for (int i = 0; i < 400; ++i)
+        noms << QStringLiteral("  LABO %1").arg(i) + QString(i % 37, i % 2 ? QLatin1Char('i') : QLatin1Char('M'));
+    noms << QStringLiteral("  LABORATOIRES ÉTIENNE-DUVAL & FILS — DÉLÉGATION ŒNOLOGIE") << QStringLiteral("  WWWWWWWWWWWWWWWWWWWWWWWWWWWW")
+         << QStringLiteral("  illllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllllll");
+    QWidget fond;
+    fond.resize(500, 320);
+    ListeChoix mesuree(&fond), estimee(&fond);
+    new LignesDeMemeTaille(&estimee);
+    for (ListeChoix* l : {&mesuree, &estimee}) {
+        // Neither has the focus, which would draw its chosen line in another colour.
+        l->setFocusPolicy(Qt::NoFocus);
+        l->resize(220, 300);
+        remplir(l, noms);
+    }
+    estimee.move(250, 0);
+    fond.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fond));
+    const auto comparer = [&](const char* etape) {
+        SCOPED_TRACE(etape);
+        for (ListeChoix* l : {&mesuree, &estimee})
+            l->doItemsLayout();
+        ASSERT_EQ(estimee.horizontalScrollBar()->maximum(), mesuree.horizontalScrollBar()->maximum());
+        ASSERT_EQ(estimee.verticalScrollBar()->maximum(), mesuree.verticalScrollBar()->maximum());
+        for (const int h : {0, mesuree.horizontalScrollBar()->maximum()})
+            for (const int v : {0, mesuree.verticalScrollBar()->maximum() / 2, mesuree.verticalScrollBar()->maximum()}) {
+                for (ListeChoix* l : {&mesuree, &estimee}) {
+                    l->horizontalScrollBar()->setValue(h);
+                    l->verticalScrollBar()->setValue(v);
+                }
+                EXPECT_TRUE(mesuree.grab().toImage() == estimee.grab().toImage()) << "h=" << h << " v=" << v;
+            }
+    };
+    comparer("rempli");
+    for (ListeChoix* l : {&mesuree, &estimee}) {
+        l->setCurrentRow(401);
+        l->scrollToItem(l->item(401));
+    }
+    comparer("une ligne choisie");
+    for (ListeChoix* l : {&mesuree, &estimee})
+        insererTrie(l, QStringLiteral("  LABORATOIRE AU NOM PLUS LONG QUE TOUS LES AUTRES, ET DE LOIN, VRAIMENT"));
+    comparer("une ligne plus longue ajoutée");
+    for (ListeChoix* l : {&mesuree, &estimee})
+        delete l->takeItem(ligneDuNom(l, QStringLiteral("LABORATOIRE AU NOM PLUS LONG QUE TOUS LES AUTRES, ET DE LOIN, VRAIMENT")));
+    comparer("la plus longue retirée");
+    ASSERT_EQ(ligneDuNom(&estimee, QStringLiteral("LABO 0")), 0);
+    for (ListeChoix* l : {&mesuree, &estimee})
+        renommerLigne(l, ligneDuNom(l, QStringLiteral("LABO 0")), QStringLiteral("  LABO 0 RENOMMÉ D'UN NOM BIEN PLUS LONG QU'AUPARAVANT, ENCORE"));
+    comparer("une ligne renommée plus longue");
+    QFont grande = fond.font();
+    grande.setPointSizeF(grande.pointSizeF() * 1.5);
+    for (ListeChoix* l : {&mesuree, &estimee})
+        l->setFont(grande);
+    comparer("une autre police");
+}
+
+} // namespace calvora::test
