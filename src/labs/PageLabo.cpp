@@ -315,7 +315,11 @@ void PageLabo::requeteFiche()
     // A card that could not be read (the command's Lectures says so) shows empty, and
     // nothing typed in it is written: the previous laboratory's card must not stay under
     // this one's name.
-    const auto fiche = c_.base()->laboParNom(c_.laboSelectionne());
+    montrerFiche(c_.base()->laboParNom(c_.laboSelectionne()));
+}
+
+void PageLabo::montrerFiche(const Lu<std::optional<LigneLabo>>& fiche)
+{
     afficherFiche(fiche.ok() ? *fiche : std::nullopt);
 }
 

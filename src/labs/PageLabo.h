@@ -34,6 +34,9 @@ public slots:
     // the store, after the card's pending edits are written.
     void afficherLabo(const QString& nom, bool medecinChoisi);
     void requeteFiche();
+    // The card as the command read it, once the pending edits were written (ecrireFiche):
+    // a card that could not be read shows empty.
+    void montrerFiche(const Lu<std::optional<LigneLabo>>& fiche);
     // Runs the allowance query for the chosen laboratory and doctor into LblPass.
     void lirePassage();
     // A blank allowance reads "0".

@@ -394,13 +394,18 @@ void FrmLabo::Choisir_Laboratoire()
         information(QStringLiteral("Veuillez d'abord inscrire le nom du ou des médecins concernés par ce programme."));
         return;
     }
-    produits_->afficherLabo(l);
-    labo_->requeteFiche();
+    // The previous card's typing is written before this one's card is read, and that
+    // card is read once for both pages.
+    labo_->ecrireFiche();
+    const auto fiche = base()->laboParNom(l);
+    const bool produitsLus = produits_->afficherLabo(l, fiche);
+    labo_->montrerFiche(fiche);
     if (medecinChoisi())
         labo_->lirePassage();
     labo_->completerPassage();
     labo_->Charger_RV_Labo();
-    produits_->Charger_Produits_Visite(l);
+    if (!produitsLus)
+        produits_->Charger_Produits_Visite(l);
     produits_->suivreLabo(l);
 }
 

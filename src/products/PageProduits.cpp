@@ -374,7 +374,9 @@ void PageProduits::choisirLaboProduits()
 {
     choixDelegue_ = false;
     Lectures lectures(c_);
-    const auto l = c_.base()->laboParNom(CboLs->currentText().trimmed());
+    std::optional<Lu<std::optional<LigneLabo>>> lue;
+    const Lu<std::optional<LigneLabo>>& l =
+        ficheDonnee_ ? *ficheDonnee_ : lue.emplace(c_.base()->laboParNom(CboLs->currentText().trimmed()));
     // The previous laboratory's representative must not be saved with this one.
     if (!l.ok())
         CboDs->setCurrentIndex(-1);
@@ -647,10 +649,16 @@ void PageProduits::afficherMedecin(const QString& d)
     CboDh->setCurrentIndex(-1);
 }
 
-void PageProduits::afficherLabo(const QString& nom)
+bool PageProduits::afficherLabo(const QString& nom, const Lu<std::optional<LigneLabo>>& fiche)
 {
+    const int avant = CboLs->currentIndex();
+    // The box's handler (choisirLaboProduits) takes the card already read: on a server
+    // each read is a round trip.
+    ficheDonnee_ = &fiche;
     CboLs->setCurrentIndex(CboLs->findText(QStringLiteral("  ") + nom, Qt::MatchExactly));
+    ficheDonnee_ = nullptr;
     CmdEnrPr->setEnabled(true);
+    return CboLs->currentIndex() >= 0 && CboLs->currentIndex() != avant;
 }
 
 void PageProduits::suivreLabo(const QString& nom)

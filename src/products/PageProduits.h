@@ -49,8 +49,10 @@ public slots:
     void Historique_Medecin();
     // A doctor chosen: the captions, his history, the filters cleared.
     void afficherMedecin(const QString& nom);
-    // A laboratory chosen in the list: the entry box follows, and saving is possible.
-    void afficherLabo(const QString& nom);
+    // A laboratory chosen in the list: the entry box follows (its representative taken
+    // from the card the command read), and saving is possible. Whether the products of
+    // the visit were read for it.
+    bool afficherLabo(const QString& nom, const Lu<std::optional<LigneLabo>>& fiche);
     // When the option says so, the history filter follows the list too.
     void suivreLabo(const QString& nom);
     // A visit of today chosen: today's date and its laboratory.
@@ -107,6 +109,8 @@ private:
     QString lectureSignalee_;
     // The representative box was entered by the user: a choice there is his.
     bool choixDelegue_ = false;
+    // The card of the laboratory being chosen, read by the command that chooses it.
+    const Lu<std::optional<LigneLabo>>* ficheDonnee_ = nullptr;
     // The visit whose products LstPr was filled from, and its row as read then. A save
     // writes over that visit only while the store still holds that row: another
     // workstation may have saved the same visit meanwhile.

@@ -982,6 +982,41 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
 
 } // namespace calvora::test
 
+namespace calvora::test {
+
+// Choosing a laboratory reads each of its rows once (its card, its allowance, its visits,
+// the products of its visit): on a server each read is a round trip the user waits for.
+// The card typed for the previous laboratory is still written first, and both pages show
+// the new one's.
+TEST_F(Laboratoires, ChoisirUnLaboratoireLitChaqueChoseUneFois)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"}, "3");
+    {
+        auto s = base(kBase);
+        ASSERT_TRUE(s->majChampLabo(s->laboParNom("BETA")->value().num, ChampLabo::Nom, "Jean Durand"));
+    }
+    ouvrirPourSaisir();
+    choisirLabo("ALPHA");
+    for (const char* labo : {"BETA", "ALPHA"}) {
+        SCOPED_TRACE(labo);
+        QStringList lues;
+        Store::observerPlans([&](const QString& instruction, const QStringList&) { lues << instruction; });
+        choisirLabo(labo);
+        Store::observerPlans({});
+        const QStringList toutes = lues;
+        EXPECT_EQ(lues.removeDuplicates(), 0) << toutes.join("\n").toStdString();
+    }
+    // What was typed on a card is written before the next card is read.
+    controle<QLineEdit>("TextVM_0")->setText("Paul Martin");
+    choisirLabo("BETA");
+    EXPECT_EQ(base(kBase)->laboParNom("ALPHA")->value().nom, QStringLiteral("Paul Martin"));
+    EXPECT_EQ(controle<QLineEdit>("TextVM_0")->text(), QStringLiteral("Jean Durand"));
+    EXPECT_EQ(controle<QComboBox>("CboDs")->currentText().trimmed(), QStringLiteral("Jean Durand"));
+    EXPECT_EQ(controle<QComboBox>("CboLs")->currentText().trimmed(), QStringLiteral("BETA"));
+}
+
+} // namespace calvora::test
+
 #include "common/ListesUi.h"
 
 #include <QScrollBar>
