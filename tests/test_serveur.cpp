@@ -360,6 +360,22 @@ TEST_F(Serveur, ToutOuRien)
 TEST_F(Serveur, MiradeEnLigneDeCommande)
 {
     QProcess p;
+    // A password on the command line, in any form libpq reads, is refused before
+    // anything is copied, either way.
+    for (const QString& avecMotDePasse :
+         {connexion() + QStringLiteral(" password=secret"), QStringLiteral("postgresql://u:secret@localhost/base")}) {
+        SCOPED_TRACE(avecMotDePasse.toStdString());
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("--vers-serveur"), QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), avecMotDePasse},
+              QStringList{QStringLiteral("--depuis-serveur"), avecMotDePasse, local_.filePath(QStringLiteral("Refus.mdb"))}}) {
+            p.start(QStringLiteral(CALVORA_MIRADE), args);
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).trimmed(), refusMotDePasse());
+        }
+    }
+    EXPECT_TRUE(executer(connexion(), QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_name = 'Labo'")).isEmpty());
+    EXPECT_FALSE(QFile::exists(local_.filePath(QStringLiteral("Refus.mdb"))));
     p.start(QStringLiteral(CALVORA_MIRADE),
             {QStringLiteral("--vers-serveur"), QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), connexion()});
     ASSERT_TRUE(p.waitForFinished(60000));

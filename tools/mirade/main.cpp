@@ -19,6 +19,13 @@ int enLigneDeCommande(const QStringList& args)
 {
     QString rapport, erreur;
     bool ok;
+    // A password typed on the command line is readable by every account (the process
+    // list) and kept in the shell's history: it goes in ~/.pgpass, as for the window.
+    if (args.size() == 3 && (args[0] == QLatin1String("--vers-serveur") || args[0] == QLatin1String("--depuis-serveur")) &&
+        calvora::contientMotDePasse(args[0] == QLatin1String("--vers-serveur") ? args[2] : args[1])) {
+        std::fprintf(stderr, "%s\n", calvora::refusMotDePasse().toUtf8().constData());
+        return 1;
+    }
     if (args.size() == 3 && args[0] == QLatin1String("--vers-serveur")) {
         ok = calvora::copierVersServeur(args[1], args[2], &rapport, &erreur);
     } else if (args.size() == 3 && args[0] == QLatin1String("--depuis-serveur")) {
