@@ -140,18 +140,27 @@ TEST(Preferences, FichierCreeEtRelu)
 {
     QTemporaryDir d;
     Preferences p;
-    chargerPreferences(d.path(), p);
+    EXPECT_TRUE(chargerPreferences(d.path(), p).isEmpty());
     EXPECT_EQ(lireOctets(d.filePath("Vs.ini")), QByteArray("100,0,0,0\r\n"));
     p.optionProduits = 1;
     ASSERT_TRUE(enregistrerPreferences(d.path(), p));
     EXPECT_EQ(lireOctets(d.filePath("Vs.ini")), QByteArray("100,0,1,0\r\n"));
     Preferences relu;
-    chargerPreferences(d.path(), relu);
+    EXPECT_TRUE(chargerPreferences(d.path(), relu).isEmpty());
     EXPECT_EQ(relu.optionProduits, 1);
     ecrireOctets(d.filePath("Vs.ini"), "\xff\xfe garbage");
     Preferences abime;
-    chargerPreferences(d.path(), abime);
+    EXPECT_TRUE(chargerPreferences(d.path(), abime).isEmpty());
     EXPECT_EQ(abime.ligne(), QStringLiteral("100,0,0,0"));
+    // A file there that cannot be read is not a missing one: said, and not rewritten.
+    ASSERT_TRUE(QFile::remove(d.filePath("Vs.ini")));
+    ASSERT_TRUE(QDir(d.path()).mkdir("Vs.ini"));
+    Preferences illisible;
+    illisible.optionHeure = 1;
+    const QString erreur = chargerPreferences(d.path(), illisible);
+    EXPECT_TRUE(erreur.contains(QStringLiteral("Vs.ini"))) << erreur.toStdString();
+    EXPECT_EQ(illisible.optionHeure, 1);
+    EXPECT_TRUE(QFileInfo(d.filePath("Vs.ini")).isDir());
 }
 
 TEST(RepertoireDonnees, CheminLuSansBlancs)

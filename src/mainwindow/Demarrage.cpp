@@ -336,7 +336,12 @@ bool FrmLabo::demarrer()
 
     // From here nothing stops the start.
     // This workstation's preferences, applied in the order they depend on each other.
-    chargerPreferences(dossierDuPoste(repProgramme_), prefs_);
+    prefsIllisibles_ = chargerPreferences(dossierDuPoste(repProgramme_), prefs_);
+    if (!prefsIllisibles_.isEmpty())
+        critique(prefsIllisibles_ + QStringLiteral("\n\nLes options de ce poste (médecin à l'ouverture, heure des "
+                                                   "rendez-vous, produits présentés, liste des laboratoires) sont "
+                                                   "celles par défaut pour cette fois, et ne seront pas enregistrées. "
+                                                   "Rendez le fichier Vs.ini lisible, puis redémarrez Calvora."));
     produits_->appliquerOptionListe();
     // Launch doctor; a position past the end selects nothing.
     if (prefs_.optionMedecin != 100 && prefs_.optionMedecin < medecinsInscrits().size())
@@ -499,6 +504,14 @@ void FrmLabo::closeEvent(QCloseEvent* e)
 
 void FrmLabo::enregistrerPreferences()
 {
+    // Written now, the file would hold the defaults in place of the options it could not
+    // give at the start.
+    if (!prefsIllisibles_.isEmpty()) {
+        critique(QStringLiteral("Le fichier Vs.ini n'a pas pu être lu au démarrage : cette option vaut pour cette "
+                                "fois, mais n'est pas enregistrée, pour ne pas effacer les autres. Rendez le fichier "
+                                "lisible, puis redémarrez Calvora."));
+        return;
+    }
     QString erreur;
     if (!calvora::enregistrerPreferences(dossierDuPoste(repProgramme_), prefs_, &erreur))
         critique(QStringLiteral("Les préférences n'ont pas pu être enregistrées dans Vs.ini :\n") + erreur);

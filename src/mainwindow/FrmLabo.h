@@ -139,6 +139,8 @@ private:
 
     QString repProgramme_;
     Preferences prefs_;
+    // Why Vs.ini could not be read at the start; empty when it was.
+    QString prefsIllisibles_;
     // The store, its folder and this program's share of it, held while the program runs
     // (the repair tool waits for every main program to end); the maintenance commands
     // switch or replace them through it.

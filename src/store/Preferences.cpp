@@ -28,16 +28,19 @@ void Preferences::lire(const QString& ligne)
     }
 }
 
-void chargerPreferences(const QString& repProgramme, Preferences& p)
+QString chargerPreferences(const QString& repProgramme, Preferences& p)
 {
     const QString chemin = cheminDans(repProgramme, kFichierPreferences);
     if (!QFileInfo::exists(chemin)) {
         enregistrerPreferences(repProgramme, p);
-        return;
+        return {};
     }
     const auto lignes = lireLignes(chemin);
-    if (lignes.ok() && !lignes->isEmpty())
+    if (!lignes.ok())
+        return lignes.erreur();
+    if (!lignes->isEmpty())
         p.lire(lignes->first());
+    return {};
 }
 
 bool enregistrerPreferences(const QString& repProgramme, const Preferences& p, QString* erreur)

@@ -23,8 +23,11 @@ struct Preferences {
 };
 
 // Reads Vs.ini of the program directory into p, or creates it with p when missing.
-// A malformed file never fails: unreadable values keep what p held.
-void chargerPreferences(const QString& repProgramme, Preferences& p);
+// A malformed file never fails: unreadable values keep what p held. When the file is
+// there but cannot be read, p is left as it is and the failure is returned (a French
+// sentence): the caller must not write the file then, which would put defaults in place
+// of the options it could not read.
+[[nodiscard]] QString chargerPreferences(const QString& repProgramme, Preferences& p);
 // Rewrites Vs.ini with the four values; false (with *erreur) when it cannot be written.
 bool enregistrerPreferences(const QString& repProgramme, const Preferences& p, QString* erreur = nullptr);
 

@@ -538,11 +538,19 @@ TEST_F(Demarrage, MarqueDuFocusAuClavier)
 TEST_F(Demarrage, PreferencesQuiNePeuventEtreEcrites)
 {
     installer({}, QString());
-    // Something in the way of Vs.ini: the change is refused with a message.
-    QDir(dossier_->path()).mkdir("Vs.ini");
     ASSERT_TRUE(demarrer());
     script_.oublier();
+    // No room to write Vs.ini (a file size limit stands for a full disk, even for root):
+    // the change is refused with a message.
+    struct rlimit avant;
+    getrlimit(RLIMIT_FSIZE, &avant);
+    const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit plein = avant;
+    plein.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &plein), 0);
     controle<QAction>("mnuHeure")->trigger();
+    setrlimit(RLIMIT_FSIZE, &avant);
+    std::signal(SIGXFSZ, signalAvant);
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Les préférences n'ont pas pu être enregistrées")));
@@ -1332,6 +1340,34 @@ TEST_F(Demarrage, BaseAccessDansUnDossierEnLectureSeule)
     // Said before any conversion is announced.
     EXPECT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
     EXPECT_EQ(formatBase(QDir(donnees).filePath(kBase)), FormatBase::Jet);
+}
+
+} // namespace calvora::test
+
+namespace calvora::test {
+
+// This workstation's options (Vs.ini) there but unreadable: the start says so and goes on
+// with the defaults, and an option changed then is not written over the file, which would
+// put the defaults in place of the options it could not read.
+TEST_F(Demarrage, OptionsIllisiblesNiPrisesPourAbsentesNiRecrites)
+{
+    installer({"Dupont", "Martin"});
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierPreferences), {"1,1,1,0"}));
+    ASSERT_TRUE(QFile::remove(chemin(kFichierPreferences)));
+    // A file whose reading fails even for the superuser.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), chemin(kFichierPreferences)));
+    ASSERT_TRUE(demarrer());
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(
+        QStringLiteral("Le fichier %1 n'a pas pu être lu").arg(QDir::toNativeSeparators(chemin(kFichierPreferences)))))
+        << script_.dernier().texte.toStdString();
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("ne seront pas enregistrées")));
+    script_.oublier();
+    controle<QAction>("mnuHeure")->trigger();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("n'est pas enregistrée"))) << script_.dernier().texte.toStdString();
+    EXPECT_EQ(QFileInfo(chemin(kFichierPreferences)).symLinkTarget(), QStringLiteral("/proc/self/mem"));
 }
 
 } // namespace calvora::test
