@@ -36,12 +36,11 @@ public:
 int main(int argc, char** argv)
 {
     // The check of an installation is run over ssh as often as at the desk: with no
-    // display to reach, the window system would end the program before it says
-    // anything, so it works offscreen (it never shows a window anyway). A platform the
-    // user asked for is kept.
+    // display to reach (none, or a forwarded one that does not answer), the window
+    // system would end the program before it says anything, so it works offscreen (it
+    // never shows a window anyway). A platform the user asked for is kept.
     const bool verifier = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--verifier") == 0; });
-    if (verifier && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (verifier && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     calvora::preparerApplication(QStringLiteral("Calvora"));

@@ -131,6 +131,8 @@ TEST(Verification, PremierDemarrageDuProgrammeInstalle)
     EXPECT_TRUE(mirade.contains(QStringLiteral("Mirade importe dans la base %1 ;").arg(QDir::toNativeSeparators(base))))
         << mirade.toStdString();
 
+    // Over ssh with a display forwarded that cannot be reached: the check still runs.
+    env.insert("DISPLAY", ":97");
     const QString second = demarrer();
     EXPECT_FALSE(second.contains(QStringLiteral("par défaut"))) << second.toStdString();
     EXPECT_TRUE(second.contains(QStringLiteral("Calvora a démarré ; données dans ") + QDir::toNativeSeparators(donnees)))
