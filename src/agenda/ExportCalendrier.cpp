@@ -52,15 +52,9 @@ std::optional<QTime> heureDe(const QString& heure)
     return t.isValid() ? std::optional<QTime>(t) : std::nullopt;
 }
 
-// The event of a visit as the file says it. The title names the doctor when the file
-// holds every doctor's visits.
-struct Contenu {
-    QDate jour;
-    QString heure; // HHmm, empty for the whole day
-    QString medecin, labo;
-};
+} // namespace
 
-QString empreinteDe(const Contenu& c)
+QString empreinteEvenement(const EvenementVisite& c)
 {
     // The layout's version is part of it: an event written differently by a later
     // version is an update that the calendar must take.
@@ -69,8 +63,38 @@ QString empreinteDe(const Contenu& c)
     return QString::fromLatin1(QCryptographicHash::hash(texte.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
+std::optional<EvenementVisite> evenementDe(const LigneVisite& v)
+{
+    const QDate jour(v.an.trimmed().toInt(), v.mois.trimmed().toInt(), v.jour.trimmed().toInt());
+    if (!jour.isValid())
+        return std::nullopt;
+    const auto h = heureDe(v.heure);
+    return EvenementVisite{jour, h ? h->toString(QStringLiteral("HHmm")) : QString(), v.medecin.trimmed(),
+                           v.labo.trimmed()};
+}
+
+namespace {
+
+void ecrireEnTete(QByteArray& s, bool methode)
+{
+    for (const char* l : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Calvora//Visite medicale//FR",
+                          "CALSCALE:GREGORIAN"})
+        ligne(s, QString::fromLatin1(l));
+    // A file to import says what to do with it; a calendar server's resource must not.
+    if (methode)
+        ligne(s, QStringLiteral("METHOD:PUBLISH"));
+    // Europe/Paris: CET in winter, CEST from the last Sunday of March to the last Sunday
+    // of October.
+    for (const char* l : {"BEGIN:VTIMEZONE", "TZID:Europe/Paris", "BEGIN:DAYLIGHT", "TZOFFSETFROM:+0100",
+                          "TZOFFSETTO:+0200", "TZNAME:CEST", "DTSTART:19700329T020000",
+                          "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", "END:DAYLIGHT", "BEGIN:STANDARD",
+                          "TZOFFSETFROM:+0200", "TZOFFSETTO:+0100", "TZNAME:CET", "DTSTART:19701025T030000",
+                          "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU", "END:STANDARD", "END:VTIMEZONE"})
+        ligne(s, QString::fromLatin1(l));
+}
+
 void ecrireEvenement(QByteArray& s, const QString& uid, const QString& tampon, int sequence, bool annule,
-                     const Contenu& c, bool titreAvecMedecin)
+                     const EvenementVisite& c, bool titreAvecMedecin)
 {
     ligne(s, QStringLiteral("BEGIN:VEVENT"));
     ligne(s, QStringLiteral("UID:") + uid);
@@ -166,31 +190,22 @@ ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, c
     ExportICalendrier x;
     x.registre = avant;
     QByteArray& s = x.contenu;
-    for (const char* l : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Calvora//Visite medicale//FR",
-                          "CALSCALE:GREGORIAN", "METHOD:PUBLISH",
-                          // Europe/Paris: CET in winter, CEST from the last Sunday of March
-                          // to the last Sunday of October.
-                          "BEGIN:VTIMEZONE", "TZID:Europe/Paris", "BEGIN:DAYLIGHT", "TZOFFSETFROM:+0100",
-                          "TZOFFSETTO:+0200", "TZNAME:CEST", "DTSTART:19700329T020000",
-                          "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", "END:DAYLIGHT", "BEGIN:STANDARD",
-                          "TZOFFSETFROM:+0200", "TZOFFSETTO:+0100", "TZNAME:CET", "DTSTART:19701025T030000",
-                          "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU", "END:STANDARD", "END:VTIMEZONE"})
-        ligne(s, QString::fromLatin1(l));
+    ecrireEnTete(s, true);
     const QString tampon = maintenant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const bool tous = medecinSeul.trimmed().isEmpty();
     QSet<qint64> presentes;
     for (const LigneVisite& v : visites) {
         presentes.insert(v.num);
-        const QDate jour(v.an.trimmed().toInt(), v.mois.trimmed().toInt(), v.jour.trimmed().toInt());
-        if (!jour.isValid()) {
+        const auto lu = evenementDe(v);
+        if (!lu) {
             // Said to the user; whatever an earlier export wrote of it stays as it was.
             x.datesImpossibles.push_back(v);
             continue;
         }
-        const auto h = heureDe(v.heure);
-        const Contenu c{jour, h ? h->toString(QStringLiteral("HHmm")) : QString(), v.medecin.trimmed(), v.labo.trimmed()};
-        const QString empreinte = empreinteDe(c);
-        EvenementExporte e{0, empreinte, false, jour.toString(QStringLiteral("yyyyMMdd")), c.heure, c.medecin, c.labo};
+        const EvenementVisite& c = *lu;
+        const QString empreinte = empreinteEvenement(c);
+        EvenementExporte e{0, empreinte, false, c.jour.toString(QStringLiteral("yyyyMMdd")), c.heure, c.medecin,
+                           c.labo};
         // A visit the calendar already has keeps its number while it says the same; it is
         // an update (one more) once it changed or came back after its cancellation.
         if (const auto a = avant.evenements.find(v.num); a != avant.evenements.end())
@@ -215,6 +230,17 @@ ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, c
     }
     ligne(s, QStringLiteral("END:VCALENDAR"));
     return x;
+}
+
+QByteArray calendrierDUneVisite(const QString& uid, const QDateTime& maintenant, int sequence,
+                                const EvenementVisite& c, bool titreAvecMedecin)
+{
+    QByteArray s;
+    ecrireEnTete(s, false);
+    ecrireEvenement(s, uid, maintenant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")), sequence, false, c,
+                    titreAvecMedecin);
+    ligne(s, QStringLiteral("END:VCALENDAR"));
+    return s;
 }
 
 } // namespace calvora

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace calvora {
@@ -49,6 +50,22 @@ QStringList lignesRegistreExport(const RegistreExport& r);
 
 // The identifier of the event of visit num.
 QString uidVisite(const RegistreExport& r, qint64 num);
+
+// What the event of a visit says, as every calendar the program writes says it (the
+// export's file, the doctors' calendars on a calendar server).
+struct EvenementVisite {
+    QDate jour;
+    QString heure; // HHmm, empty for the whole day
+    QString medecin, labo;
+};
+// None when the visit's date does not exist (31/02).
+std::optional<EvenementVisite> evenementDe(const LigneVisite& v);
+// Digest of what the event says (its layout's version included).
+QString empreinteEvenement(const EvenementVisite& e);
+// A calendar holding the one event of a visit, as a calendar server keeps it (no
+// METHOD); its title names the doctor when titreAvecMedecin.
+QByteArray calendrierDUneVisite(const QString& uid, const QDateTime& maintenant, int sequence,
+                                const EvenementVisite& e, bool titreAvecMedecin);
 
 struct ExportICalendrier {
     QByteArray contenu;

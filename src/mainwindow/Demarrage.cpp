@@ -1,6 +1,8 @@
 // The startup sequence, the exit sequence and the services the frame lends its pages.
 #include "mainwindow/FrmLabo.h"
 
+#include "agenda/AgendaEnLigne.h"
+
 #include "agenda/PageAgenda.h"
 #include "common/Application.h"
 #include "common/Dialogues.h"
@@ -366,6 +368,8 @@ bool FrmLabo::demarrer()
     if (base())
         base()->modifieeAilleurs();
     veille_->start();
+    // The doctors' calendars: what waits is sent, from here as from every workstation.
+    agendaEnLigne_->demarrer();
     return true;
 }
 
@@ -420,6 +424,7 @@ void FrmLabo::veiller()
     suivreLesMedecins();
     if (base()->modifieeAilleurs())
         suivreLaBase();
+    agendaEnLigne_->suivre();
     // The catalogue and the doctor's absences and maximum are files beside the store:
     // another workstation's change is seen by their own look, a file status read.
     produits_->suivreCatalogue();
@@ -438,6 +443,8 @@ void FrmLabo::suivreLaBase(bool labos)
     agenda_->suivreAutresPostes();
     colonne_->suivreAutresPostes();
     produits_->suivreAutresPostes();
+    // What was written waits in the store's queue for the doctors' calendars.
+    agendaEnLigne_->suivre();
 }
 
 void FrmLabo::baseModifiee()

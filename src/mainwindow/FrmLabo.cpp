@@ -1,5 +1,6 @@
 #include "mainwindow/FrmLabo.h"
 
+#include "agenda/AgendaEnLigne.h"
 #include "agenda/Calendrier.h"
 #include "agenda/PageAgenda.h"
 #include "common/Dialogues.h"
@@ -64,6 +65,7 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     medecins_ = std::make_unique<AdministrationMedecins>(*this);
     labos_ = std::make_unique<AdministrationLabos>(*this);
     maintenance_ = std::make_unique<MaintenanceUi>(baseEnService_, *this, *this, repProgramme_);
+    agendaEnLigne_ = new AgendaEnLigne(*this, lblPublication, this);
     connecter();
 }
 
@@ -130,6 +132,13 @@ void FrmLabo::construire()
     corps->addWidget(TS, 1);
     defilement->setWidget(contenu);
 
+    // One discreet line when the doctors' calendars are late (never a box per visit).
+    lblPublication = nomme(new QLabel(this), "lblPublication");
+    lblPublication->setWordWrap(true);
+    lblPublication->setStyleSheet(QStringLiteral("color: #8a4b00;"));
+    lblPublication->hide();
+    racine->addWidget(lblPublication);
+
     // Out of sight: it takes the focus so that no visible box keeps a caret.
     cmdFoc = nomme(new QPushButton(this), "cmdFoc");
     cmdFoc->setGeometry(-500, -500, 10, 10);
@@ -172,6 +181,7 @@ void FrmLabo::construireMenus()
     mnuImprimerMois = imprimer->addAction(QStringLiteral("Le mois du médecin"));
     mnuImprimerFiche = imprimer->addAction(QStringLiteral("La fiche du laboratoire"));
     mnuExporter = mnuOptions->addAction(QStringLiteral("Exporter les rendez-vous vers un agenda (iCalendar)…"));
+    mnuAgendaEnLigne = mnuOptions->addAction(QStringLiteral("Agenda en ligne…"));
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));
     mnuRestaurer = mnuOptions->addAction(QStringLiteral("Restaurer une sauvegarde…"));
     mnuServeur = mnuOptions->addAction(QStringLiteral("Copier la base vers un serveur PostgreSQL…"));
@@ -286,6 +296,7 @@ void FrmLabo::connecter()
     connect(mnuPurger, &QAction::triggered, m, &MaintenanceUi::purgerRendezVous);
     connect(mnuRepare, &QAction::triggered, m, &MaintenanceUi::lancerReparation);
     connect(mnuServeur, &QAction::triggered, m, &MaintenanceUi::copierVersServeur);
+    connect(mnuAgendaEnLigne, &QAction::triggered, agendaEnLigne_, &AgendaEnLigne::ouvrirReglages);
 }
 
 void FrmLabo::cliquerMenu(int index)

@@ -33,6 +33,7 @@ namespace calvora {
 
 class AdministrationLabos;
 class AdministrationMedecins;
+class AgendaEnLigne;
 class ColonneListes;
 class PageAgenda;
 class PageLabo;
@@ -194,6 +195,11 @@ private:
     QAction* mnuEcrire = nullptr;
     QAction* mnuSite = nullptr;
     QAction* mnuAP = nullptr;
+    QAction* mnuAgendaEnLigne = nullptr;
+    // The doctors' calendars on a calendar server, and the line that says their
+    // publication is late.
+    AgendaEnLigne* agendaEnLigne_ = nullptr;
+    QLabel* lblPublication = nullptr;
 
     ColonneListes* colonne_ = nullptr;
     PageAgenda* agenda_ = nullptr;

@@ -157,6 +157,22 @@ QStringList objetsDuServeur()
         QStringLiteral("DROP TRIGGER IF EXISTS calvora_labos ON \"Labo\""),
         QStringLiteral("CREATE TRIGGER calvora_labos AFTER INSERT OR UPDATE OR DELETE ON \"Labo\" FOR EACH "
                        "STATEMENT EXECUTE FUNCTION calvora_signaler()"),
+        // The publication to the doctors' calendars (see schema.sql): the queue filled by
+        // the server itself at every write to a visit, once publication is set.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS PublicationEtat (\"Num\" bigint PRIMARY KEY, Reglage text)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS APublier (\"Num\" bigint PRIMARY KEY, Jeton text)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS Publiee (\"Num\" bigint PRIMARY KEY, Ressource text, ETag text, "
+                       "Empreinte text, Sequence integer)"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION calvora_a_publier() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                       "BEGIN IF EXISTS (SELECT 1 FROM PublicationEtat) THEN "
+                       "IF TG_OP <> 'INSERT' THEN INSERT INTO APublier (\"Num\", Jeton) VALUES (OLD.\"Num\", "
+                       "random()::text) ON CONFLICT (\"Num\") DO UPDATE SET Jeton = excluded.Jeton; END IF; "
+                       "IF TG_OP <> 'DELETE' THEN INSERT INTO APublier (\"Num\", Jeton) VALUES (NEW.\"Num\", "
+                       "random()::text) ON CONFLICT (\"Num\") DO UPDATE SET Jeton = excluded.Jeton; END IF; "
+                       "END IF; RETURN NULL; END $$"),
+        QStringLiteral("DROP TRIGGER IF EXISTS calvora_publier ON \"Visite\""),
+        QStringLiteral("CREATE TRIGGER calvora_publier AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH ROW "
+                       "EXECUTE FUNCTION calvora_a_publier()"),
         // Last: the mark that this version's objects are all in place.
         QStringLiteral("COMMENT ON FUNCTION calvora_contient(text, text) IS '%1'").arg(QLatin1String(kVersionObjets)),
     };

@@ -1991,4 +1991,97 @@ Lu<qint64> Store::compter(const QString& table)
     return lu(avant, n);
 }
 
+// ---------------------------------------------------------------- Publication
+
+Lu<std::vector<Store::VisiteAPublier>> Store::visitesAPublier(qint64 apres, int nombre)
+{
+    const int avant = echecs_;
+    std::vector<VisiteAPublier> r;
+    Requete q(*this, "SELECT Num, Jeton FROM APublier WHERE Num > ? ORDER BY Num LIMIT ?");
+    q.lier(apres).lier(qint64(nombre));
+    while (q.ligne())
+        r.push_back({q.entier(0), q.texte(1)});
+    return lu(avant, std::move(r));
+}
+
+Lu<qint64> Store::compterAPublier()
+{
+    const int avant = echecs_;
+    Requete q(*this, "SELECT COUNT(*) FROM APublier");
+    const qint64 n = q.ligne() ? q.entier(0) : 0;
+    return lu(avant, n);
+}
+
+Lu<QString> Store::reglagePublie()
+{
+    const int avant = echecs_;
+    Requete q(*this, "SELECT Reglage FROM PublicationEtat WHERE Num = 1");
+    const QString r = q.ligne() ? q.texte(0) : QString();
+    return lu(avant, r);
+}
+
+bool Store::fixerReglagePublie(const QString& reglage)
+{
+    erreur_.clear();
+    return transaction([&] {
+        Requete lu(*this, "SELECT Reglage FROM PublicationEtat WHERE Num = 1");
+        const bool present = lu.ligne();
+        if (lu.echec())
+            return false;
+        if (present && lu.texte(0) == reglage)
+            return true;
+        if (reglage.isEmpty()) {
+            Requete arret(*this, "DELETE FROM PublicationEtat");
+            Requete vider(*this, "DELETE FROM APublier");
+            return arret.executer() && vider.executer();
+        }
+        // Every visit of the book, and every event the server holds (a visit gone since,
+        // or one to move to another calendar).
+        Requete livre(*this, "INSERT INTO APublier (Num, Jeton) SELECT Num, CAST(random() AS TEXT) FROM Visite "
+                             "WHERE true ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
+        Requete serveur(*this, "INSERT INTO APublier (Num, Jeton) SELECT Num, CAST(random() AS TEXT) FROM Publiee "
+                               "WHERE true ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
+        Requete oublier(*this, "DELETE FROM PublicationEtat");
+        Requete noter(*this, "INSERT INTO PublicationEtat (Num, Reglage) VALUES (1, ?)");
+        return livre.executer() && serveur.executer() && oublier.executer() && noter.lier(reglage).executer();
+    });
+}
+
+Lu<std::optional<Store::EvenementPublie>> Store::evenementPublie(qint64 num)
+{
+    const int avant = echecs_;
+    std::optional<EvenementPublie> r;
+    Requete q(*this, "SELECT Ressource, ETag, Empreinte, Sequence FROM Publiee WHERE Num = ?");
+    q.lier(num);
+    if (q.ligne())
+        r = EvenementPublie{q.texte(0), q.texte(1), q.texte(2), int(q.entier(3))};
+    return lu(avant, r);
+}
+
+bool Store::noterPublication(qint64 num, const QString& jeton, const std::optional<EvenementPublie>& e)
+{
+    erreur_.clear();
+    return transaction([&] {
+        Requete oublier(*this, "DELETE FROM Publiee WHERE Num = ?");
+        if (!oublier.lier(num).executer())
+            return false;
+        if (e) {
+            Requete noter(*this,
+                          "INSERT INTO Publiee (Num, Ressource, ETag, Empreinte, Sequence) VALUES (?, ?, ?, ?, ?)");
+            if (!noter.lier(num).lier(e->ressource).lier(e->etag).lier(e->empreinte).lier(qint64(e->sequence)).executer())
+                return false;
+        }
+        Requete retirer(*this, "DELETE FROM APublier WHERE Num = ? AND Jeton = ?");
+        return retirer.lier(num).lier(jeton).executer();
+    });
+}
+
+Lu<std::optional<LigneVisite>> Store::visiteParNum(qint64 num)
+{
+    const auto v = visitesOu("WHERE Num = CAST(? AS INTEGER)", {QString::number(num)});
+    if (!v.ok())
+        return v.echec();
+    return v->empty() ? std::optional<LigneVisite>() : std::optional<LigneVisite>(v->front());
+}
+
 } // namespace calvora

@@ -261,6 +261,36 @@ public:
     // is not run when the year has no visit.
     int purgerAnnee(const QString& an, const std::function<bool()>& copieAvant = {});
 
+    // --- Publication to the doctors' calendars on a calendar server
+    // Once publication is set, the store's own triggers queue every visit written, by
+    // any workstation; any workstation sends what waits and notes what the server holds.
+    struct VisiteAPublier {
+        qint64 num = 0;
+        // Drawn again at each write of the visit.
+        QString jeton;
+    };
+    // The first visits waiting numbered after apres, by number.
+    Lu<std::vector<VisiteAPublier>> visitesAPublier(qint64 apres, int nombre);
+    Lu<qint64> compterAPublier();
+    // The settings (their digest) the whole book was last queued for; empty when
+    // publication is not set.
+    Lu<QString> reglagePublie();
+    // Publication set for reglage: when the store's differs, every visit of the book and
+    // every event the server holds is queued and reglage noted, in one transaction under
+    // the write lock (two workstations doing it together queue the book once). An empty
+    // reglage stops the queue and forgets it; what the server holds stays noted.
+    bool fixerReglagePublie(const QString& reglage);
+    struct EvenementPublie {
+        // The event's address on the server, its ETag, the digest of what it says.
+        QString ressource, etag, empreinte;
+        int sequence = 0;
+    };
+    Lu<std::optional<EvenementPublie>> evenementPublie(qint64 num);
+    // Notes what the server now holds of visit num (nothing, when e is empty) and takes
+    // the visit off the queue unless it was written again since jeton was read.
+    bool noterPublication(qint64 num, const QString& jeton, const std::optional<EvenementPublie>& e);
+    Lu<std::optional<LigneVisite>> visiteParNum(qint64 num);
+
     // --- Whole store
     Lu<QStringList> tables();
     // The engine's own check of the file; the empty text when it is sound.

@@ -116,3 +116,40 @@ CREATE TRIGGER Produit_Cle_Maj AFTER UPDATE ON Produit
     OR NEW.DelegueCle IS NOT fr_cle(NEW.Delegue)
   BEGIN UPDATE Produit SET MedecinCle = fr_cle(Medecin), LaboCle = fr_cle(Labo), DelegueCle = fr_cle(Delegue)
     WHERE Num = NEW.Num; END;
+-- The doctors' calendars on a calendar server (CalDAV), kept current by the workstations.
+-- Once publication is set (the row of PublicationEtat, naming the settings the whole book
+-- was queued for), every write to a visit, whatever writes it (a booking, a move, a
+-- removal, a laboratory or doctor renamed, a purge, another tool), queues the visit's
+-- number in the same transaction: nothing written is missed, whichever workstation
+-- publishes it and however long the server is away.
+CREATE TABLE PublicationEtat (
+  Num INTEGER PRIMARY KEY,
+  Reglage TEXT
+);
+-- Jeton is drawn again at each write, so a workstation that has sent a visit takes it
+-- off the queue only when it was not written again in the meantime.
+CREATE TABLE APublier (
+  Num INTEGER PRIMARY KEY,
+  Jeton TEXT
+);
+-- What the server holds of each visit: the event's address, its ETag, the digest of what
+-- it says, and its SEQUENCE.
+CREATE TABLE Publiee (
+  Num INTEGER PRIMARY KEY,
+  Ressource TEXT,
+  ETag TEXT,
+  Empreinte TEXT,
+  Sequence INTEGER
+);
+CREATE TRIGGER Visite_Publier_Ajout AFTER INSERT ON Visite
+  WHEN EXISTS (SELECT 1 FROM PublicationEtat)
+  BEGIN INSERT INTO APublier (Num, Jeton) VALUES (NEW.Num, random())
+    ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton; END;
+CREATE TRIGGER Visite_Publier_Maj AFTER UPDATE ON Visite
+  WHEN EXISTS (SELECT 1 FROM PublicationEtat)
+  BEGIN INSERT INTO APublier (Num, Jeton) VALUES (NEW.Num, random())
+    ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton; END;
+CREATE TRIGGER Visite_Publier_Suppression AFTER DELETE ON Visite
+  WHEN EXISTS (SELECT 1 FROM PublicationEtat)
+  BEGIN INSERT INTO APublier (Num, Jeton) VALUES (OLD.Num, random())
+    ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton; END;

@@ -1,0 +1,265 @@
+#include "agenda/AgendaEnLigne.h"
+
+#include "common/Contexte.h"
+#include "common/Dialogues.h"
+#include "common/ListesUi.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace calvora {
+
+// ---------------------------------------------------------------- The dialog
+
+FrmAgendaEnLigne::FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDePasse, const QStringList& medecins,
+                                   const QString& etat, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmAgendaEnLigne"));
+    setWindowTitle(QStringLiteral("Agenda en ligne"));
+    auto* racine = new QVBoxLayout(this);
+    auto* intro = new QLabel(QStringLiteral(
+        "Les rendez-vous sont publiés dans l'agenda que chaque médecin consulte déjà (Nextcloud, Radicale ou tout "
+        "serveur CalDAV), et tenus à jour à chaque réservation, déplacement ou suppression, depuis tous les postes."));
+    intro->setWordWrap(true);
+    racine->addWidget(intro);
+
+    auto* compte = new QGroupBox(QStringLiteral("Serveur d'agenda"));
+    auto* formulaire = new QFormLayout(compte);
+    serveur_ = nomme(new QLineEdit(r.serveur), "txtServeur");
+    serveur_->setPlaceholderText(QStringLiteral("https://nuage.exemple.fr/remote.php/dav/calendars/cabinet/"));
+    formulaire->addRow(QStringLiteral("Adresse :"), serveur_);
+    compte_ = nomme(new QLineEdit(r.compte), "txtCompte");
+    formulaire->addRow(QStringLiteral("Compte :"), compte_);
+    motDePasse_ = nomme(new QLineEdit(motDePasse), "txtMotDePasse");
+    motDePasse_->setEchoMode(QLineEdit::Password);
+    formulaire->addRow(QStringLiteral("Mot de passe :"), motDePasse_);
+    auto* garde = new QLabel(QStringLiteral(
+        "Le mot de passe reste sur ce poste, dans le trousseau de l'utilisateur (ou, sans trousseau, dans un fichier "
+        "de son dossier personnel que lui seul peut lire) ; chaque utilisateur le saisit une fois."));
+    garde->setWordWrap(true);
+    formulaire->addRow(garde);
+    racine->addWidget(compte);
+
+    auto* agendas = new QGroupBox(QStringLiteral("Agendas"));
+    auto* disposition = new QVBoxLayout(agendas);
+    unSeul_ = nomme(new QRadioButton(QStringLiteral("Un seul agenda pour tous les médecins (le médecin nommé dans "
+                                                    "chaque rendez-vous)")),
+                    "optUnSeul");
+    disposition->addWidget(unSeul_);
+    commun_ = nomme(new QLineEdit(r.agendaCommun), "txtAgendaCommun");
+    commun_->setPlaceholderText(QStringLiteral("nom de l'agenda dans le dossier du serveur, ou son adresse complète"));
+    disposition->addWidget(commun_);
+    parMedecin_ = nomme(new QRadioButton(QStringLiteral("Un agenda par médecin")), "optParMedecin");
+    disposition->addWidget(parMedecin_);
+    agendas_ = nomme(new QTableWidget(0, 2), "tblAgendas");
+    agendas_->setHorizontalHeaderLabels({QStringLiteral("Médecin"), QStringLiteral("Agenda (nom ou adresse)")});
+    agendas_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    agendas_->horizontalHeader()->setStretchLastSection(true);
+    agendas_->verticalHeader()->hide();
+    QStringList noms = medecins;
+    // A doctor given a calendar earlier and no longer listed keeps it, shown.
+    for (const auto& [m, a] : r.agendas)
+        if (!a.trimmed().isEmpty() && std::none_of(noms.begin(), noms.end(), [&](const QString& n) {
+                return plier(n.trimmed()) == plier(m.trimmed());
+            }))
+            noms << m;
+    for (const QString& m : noms) {
+        const int l = agendas_->rowCount();
+        agendas_->insertRow(l);
+        auto* nom = new QTableWidgetItem(m.trimmed());
+        nom->setFlags(nom->flags() & ~Qt::ItemIsEditable);
+        agendas_->setItem(l, 0, nom);
+        QString agenda;
+        for (const auto& [medecin, a] : r.agendas)
+            if (plier(medecin.trimmed()) == plier(m.trimmed()))
+                agenda = a;
+        agendas_->setItem(l, 1, new QTableWidgetItem(agenda));
+    }
+    agendas_->setMinimumHeight(120);
+    disposition->addWidget(agendas_, 1);
+    auto* aide = new QLabel(QStringLiteral(
+        "Un agenda se donne par son nom dans le dossier du serveur (par exemple « dupont ») ou par son adresse "
+        "complète. Un médecin sans agenda n'est pas publié."));
+    aide->setWordWrap(true);
+    disposition->addWidget(aide);
+    racine->addWidget(agendas, 1);
+
+    if (!etat.isEmpty()) {
+        auto* ligne = nomme(new QLabel(etat), "lblEtat");
+        ligne->setWordWrap(true);
+        racine->addWidget(ligne);
+    }
+    auto* boutons = new QDialogButtonBox;
+    auto* ok = nomme(boutons->addButton(QStringLiteral("Enregistrer"), QDialogButtonBox::AcceptRole), "cmdEnregistrer");
+    nomme(boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole), "cmdAnnuler");
+    connect(ok, &QPushButton::clicked, this, &FrmAgendaEnLigne::enregistrer);
+    connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    racine->addWidget(boutons);
+
+    (r.unSeul ? unSeul_ : parMedecin_)->setChecked(true);
+    connect(unSeul_, &QRadioButton::toggled, this, &FrmAgendaEnLigne::suivreMode);
+    suivreMode();
+    resize(640, 560);
+}
+
+void FrmAgendaEnLigne::suivreMode()
+{
+    commun_->setEnabled(unSeul_->isChecked());
+    agendas_->setEnabled(!unSeul_->isChecked());
+}
+
+ReglageAgenda FrmAgendaEnLigne::reglage() const
+{
+    ReglageAgenda r;
+    r.serveur = serveur_->text().trimmed();
+    r.compte = compte_->text().trimmed();
+    r.unSeul = unSeul_->isChecked();
+    r.agendaCommun = commun_->text().trimmed();
+    for (int l = 0; l < agendas_->rowCount(); ++l) {
+        const QString agenda = agendas_->item(l, 1) ? agendas_->item(l, 1)->text().trimmed() : QString();
+        if (!agenda.isEmpty())
+            r.agendas.emplace_back(agendas_->item(l, 0)->text(), agenda);
+    }
+    return r;
+}
+
+QString FrmAgendaEnLigne::motDePasse() const
+{
+    return motDePasse_->text();
+}
+
+void FrmAgendaEnLigne::enregistrer()
+{
+    const ReglageAgenda r = reglage();
+    // An empty address stops the publication; any other must be one.
+    if (!r.serveur.isEmpty()) {
+        if (const QString faute = verifierAdresseAgenda(r.serveur); !faute.isEmpty()) {
+            exclamation(faute);
+            serveur_->setFocus();
+            return;
+        }
+        QStringList sans;
+        const auto verifier = [&](const QString& medecin, const QString& agenda) {
+            ReglageAgenda seul = r;
+            seul.unSeul = true;
+            seul.agendaCommun = agenda;
+            if (!agenda.isEmpty() && !seul.agendaDe(medecin).isValid())
+                sans << agenda;
+        };
+        if (r.unSeul)
+            verifier(QString(), r.agendaCommun);
+        else
+            for (const auto& [m, a] : r.agendas)
+                verifier(m, a);
+        if (!sans.isEmpty()) {
+            exclamation(QStringLiteral("L'agenda « %1 » n'est ni un nom ni une adresse d'agenda : donnez son nom dans "
+                                       "le dossier du serveur, ou son adresse complète (https://…).")
+                            .arg(sans.front()));
+            return;
+        }
+        if (!r.actif()) {
+            exclamation(r.unSeul ? QStringLiteral("Donnez l'agenda où publier les rendez-vous.")
+                                 : QStringLiteral("Donnez l'agenda d'au moins un médecin."));
+            return;
+        }
+    }
+    const QString texte = lignesReglageAgenda(r).join(QLatin1Char('\n'));
+    if (!representableEnWindows1252(texte)) {
+        exclamation(QStringLiteral("Un nom d'agenda ou une adresse contient un caractère que le fichier des réglages "
+                                   "ne peut pas garder : écrivez l'adresse telle que le serveur la donne (les accents "
+                                   "en %xx)."));
+        return;
+    }
+    accept();
+}
+
+// ---------------------------------------------------------------- In the window
+
+AgendaEnLigne::AgendaEnLigne(Contexte& c, QLabel* ligne, QObject* parent, CoffreMotDePasse coffre)
+    : QObject(parent), c_(c), ligne_(ligne), coffre_(std::move(coffre))
+{
+    publication_ = new PublicationAgenda([this] { return c_.base(); }, [this] { return c_.repertoireDonnees(); },
+                                         this);
+    connect(publication_, &PublicationAgenda::etatChange, this, &AgendaEnLigne::afficherEtat);
+    afficherEtat();
+}
+
+QString AgendaEnLigne::clePour(const ReglageAgenda& r)
+{
+    return r.compte + QLatin1Char('@') + QUrl(r.serveur).host();
+}
+
+void AgendaEnLigne::demarrer()
+{
+    vu_ = EmpreinteFichier{};
+    suivre();
+}
+
+void AgendaEnLigne::suivre()
+{
+    const QString chemin = c_.fichierDonnees(kFichierAgendaEnLigne);
+    const EmpreinteFichier vue = empreinte(chemin);
+    if (!(vue == vu_)) {
+        const auto lignes = lireLignesSiPresent(chemin);
+        // A file that cannot be read now leaves the publication as it was.
+        if (lignes.ok()) {
+            vu_ = vue;
+            const ReglageAgenda r = lireReglageAgenda(*lignes);
+            if (!(r == publication_->reglage()) || publication_->etat() == PublicationAgenda::Etat::Arretee)
+                appliquer(r);
+            return;
+        }
+    }
+    publication_->relancer();
+}
+
+void AgendaEnLigne::appliquer(const ReglageAgenda& r)
+{
+    publication_->regler(r, r.actif() && !r.compte.isEmpty() ? coffre_.lire(clePour(r)) : QString());
+}
+
+void AgendaEnLigne::ouvrirReglages()
+{
+    const ReglageAgenda avant = publication_->reglage();
+    FrmAgendaEnLigne f(avant, avant.compte.isEmpty() ? QString() : coffre_.lire(clePour(avant)), c_.medecinsInscrits(),
+                       publication_->ligneEtat(), c_.fenetre());
+    if (f.exec() != QDialog::Accepted)
+        return;
+    const ReglageAgenda r = f.reglage();
+    // The settings are the practice's: written under the lock of the shared files, so
+    // that two workstations saving together do not mix theirs.
+    QString erreur;
+    const QString chemin = c_.fichierDonnees(kFichierAgendaEnLigne);
+    if (!modifierEnCommun(c_.base(), [&] { return ecrireLignes(chemin, lignesReglageAgenda(r), &erreur); }, &erreur)) {
+        critique(QStringLiteral("Les réglages de l'agenda en ligne n'ont pas pu être enregistrés dans %1 : %2")
+                     .arg(QDir::toNativeSeparators(chemin), erreur));
+        return;
+    }
+    vu_ = empreinte(chemin);
+    if (!r.compte.isEmpty() && !r.serveur.isEmpty()) {
+        if (!coffre_.ecrire(clePour(r), f.motDePasse(), nullptr, &erreur))
+            critique(erreur);
+    }
+    publication_->regler(r, r.compte.isEmpty() ? QString() : f.motDePasse());
+}
+
+void AgendaEnLigne::afficherEtat()
+{
+    if (!ligne_)
+        return;
+    const QString texte = publication_->ligneEtat();
+    ligne_->setText(texte);
+    ligne_->setVisible(!texte.isEmpty());
+}
+
+} // namespace calvora
