@@ -1,0 +1,397 @@
+// The doctors' calendars kept current on a real CalDAV server (radicale on 127.0.0.1),
+// by two workstations on one store, a file or a server database: what the server holds
+// is read back from its folder with a parser the program does not use.
+#include "GrappePg.h"
+#include "LectureICalendrier.h"
+#include "Radicale.h"
+#include "agenda/ExportCalendrier.h"
+#include "agenda/PublicationAgenda.h"
+#include "common/FichierTexte.h"
+#include "store/ServeurPg.h"
+#include "store/Store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <map>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace calvora;
+using essai::GrappePg;
+using essai::ServeurRadicale;
+
+namespace {
+
+// The network and the timers need an event loop, which the other tests of this program
+// do not.
+void assurerApplication()
+{
+    static int argc = 1;
+    static char nom[] = "tests_logique";
+    static char* argv[] = {nom, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+enum class Moteur { Fichier, Serveur };
+
+class Publication : public ::testing::TestWithParam<Moteur> {
+protected:
+    void SetUp() override
+    {
+        if (ServeurRadicale::programme().isEmpty())
+            GTEST_SKIP() << "radicale n'est pas installé (paquet radicale) : pas de serveur d'agenda pour ces tests";
+        if (GetParam() == Moteur::Serveur && !GrappePg::instance())
+            GTEST_SKIP() << "pas de serveur PostgreSQL sur cette machine (paquet postgresql)";
+        assurerApplication();
+        radicale_ = std::make_unique<ServeurRadicale>();
+        ASSERT_TRUE(radicale_->demarrer());
+        for (const char* a : {"tous", "dupont", "martin"})
+            radicale_->creerAgenda(QString::fromLatin1(a));
+        QString erreur;
+        if (GetParam() == Moteur::Fichier) {
+            fichier_ = dossier_.filePath("Quarvel.mdb");
+            ASSERT_TRUE(Store::creer(fichier_, &erreur)) << erreur.toStdString();
+            a_ = Store::ouvrir(fichier_, &erreur);
+            b_ = Store::ouvrir(fichier_, &erreur);
+        } else {
+            connexion_ = GrappePg::instance()->nouvelleBase();
+            ASSERT_TRUE(creerSurServeur(connexion_, &erreur)) << erreur.toStdString();
+            a_ = Store::ouvrirServeur(connexion_, &erreur);
+            b_ = Store::ouvrirServeur(connexion_, &erreur);
+        }
+        ASSERT_TRUE(a_ && b_) << erreur.toStdString();
+        pa_ = poste(a_.get());
+        pb_ = poste(b_.get());
+    }
+
+    std::unique_ptr<PublicationAgenda> poste(Store* s)
+    {
+        auto p = std::make_unique<PublicationAgenda>([s] { return s; }, [this] { return dossier_.path(); });
+        // A server away is tried again soon, not after seconds.
+        p->reglerDelais(50, 400);
+        return p;
+    }
+
+    ReglageAgenda unSeulAgenda() const
+    {
+        ReglageAgenda r;
+        r.serveur = radicale_->racine();
+        r.compte = ServeurRadicale::kCompte;
+        r.unSeul = true;
+        r.agendaCommun = QStringLiteral("tous");
+        return r;
+    }
+
+    // A write made by a tool of the practice's other than these workstations' own
+    // commands (a move, a doctor renamed): the store's triggers queue it all the same.
+    void ecrireSql(const QString& sql)
+    {
+        if (GetParam() == Moteur::Serveur) {
+            GrappePg::executer(connexion_, sql);
+            return;
+        }
+        sqlite3* db = connecter(fichier_, SQLITE_OPEN_READWRITE);
+        ASSERT_TRUE(db);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &msg), SQLITE_OK) << msg;
+        sqlite3_free(msg);
+        sqlite3_close(db);
+    }
+
+    // Both workstations told of a write (the window does so for its own, and for the
+    // others' through its periodic look), then let run until nothing waits.
+    void publierPartout()
+    {
+        pa_->relancer();
+        pb_->relancer();
+        // A workstation without settings publishes nothing.
+        const auto fini = [](const PublicationAgenda& p) {
+            return p.etat() == PublicationAgenda::Etat::AJour || p.etat() == PublicationAgenda::Etat::Arretee;
+        };
+        attendre([&] { return fini(*pa_) && fini(*pb_) && a_->compterAPublier().ok() && *a_->compterAPublier() == 0; });
+    }
+
+    static void attendre(const std::function<bool()>& fini, int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!fini() && t.elapsed() < ms) {
+            QEventLoop boucle;
+            QTimer::singleShot(10, &boucle, &QEventLoop::quit);
+            boucle.exec();
+        }
+        EXPECT_TRUE(fini()) << "la publication n'a pas fini à temps";
+    }
+
+    qint64 reserver(Store& s, const QString& medecin, const QString& labo, const QString& jour,
+                    const QString& heure = QString())
+    {
+        const qint64 n = s.ajouterVisite({0, medecin, labo, jour, QStringLiteral("03"), QStringLiteral("2025"), heure});
+        EXPECT_GT(n, 0) << s.derniereErreur().toStdString();
+        return n;
+    }
+
+    // What the book says every calendar should hold, as the export writes it (the same
+    // UID and event), without SEQUENCE (the export counts its own) or STATUS.
+    QStringList attendus(bool titreAvecMedecin, const QString& medecin = QString())
+    {
+        std::vector<LigneVisite> toutes;
+        for (const char* m : {"DUPONT", "MARTIN", "DURAND", "LEROY"}) {
+            const auto v = *a_->visitesMedecin(QString::fromLatin1(m));
+            if (medecin.isEmpty() || medecin == QLatin1String(m))
+                toutes.insert(toutes.end(), v.begin(), v.end());
+        }
+        const auto registre = lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda)));
+        const auto x = exporterICalendrier(toutes, registre, titreAvecMedecin ? QString() : medecin,
+                                           QDateTime::currentDateTimeUtc());
+        QStringList r;
+        for (const QString& l : calvora::test::relireICalendrier(x.contenu)) {
+            QStringList c = l.split(QLatin1Char('|'));
+            c.removeAt(2);
+            c.removeAt(1);
+            r << c.join(QLatin1Char('|'));
+        }
+        r.sort();
+        return r;
+    }
+    // The server's events, SEQUENCE left out.
+    QStringList surLeServeur(const QString& agenda) const
+    {
+        QStringList r;
+        for (const QString& l : radicale_->evenements(agenda)) {
+            QStringList c = l.split(QLatin1Char('|'));
+            c.removeAt(1);
+            r << c.join(QLatin1Char('|'));
+        }
+        return r;
+    }
+    QString sequenceSurLeServeur(const QString& agenda, qint64 num) const
+    {
+        for (const QString& l : radicale_->evenements(agenda))
+            if (l.startsWith(QStringLiteral("visite-%1@").arg(num)))
+                return l.section(QLatin1Char('|'), 1, 1);
+        return {};
+    }
+    int fichiersSurLeServeur(const QString& agenda) const
+    {
+        return int(QDir(radicale_->dossierAgenda(agenda)).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
+    }
+
+    QTemporaryDir dossier_;
+    QString fichier_, connexion_;
+    std::unique_ptr<ServeurRadicale> radicale_;
+    std::unique_ptr<Store> a_, b_;
+    std::unique_ptr<PublicationAgenda> pa_, pb_;
+};
+
+// Bookings, a move, a laboratory and a doctor renamed, a removal, made on either
+// workstation: each reaches the one calendar once, as the export would write it.
+TEST_P(Publication, ChaqueEcritureArriveUneFoisDepuisLesDeuxPostes)
+{
+    ASSERT_GT(a_->ajouterLabo(QStringLiteral("ALPHA")), 0);
+    // The book as it was before publication was set: sent whole at the first round.
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"),
+                               QStringLiteral("10H30"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BÊTA; «labo», \\ long nom"), QStringLiteral("11"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    pb_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous").size(), 2);
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+
+    // Each write sends what it changed, the other events left as they are on the server.
+    const struct {
+        const char* quoi;
+        int changes;
+        std::function<void()> ecrire;
+    } ecritures[] = {
+        {"réservation sur B", 1,
+         [&] { reserver(*b_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("14")); }},
+        {"déplacement", 1,
+         [&] { ecrireSql(QStringLiteral("UPDATE \"Visite\" SET \"Jour\" = '12' WHERE \"Num\" = %1").arg(v1)); }},
+        {"laboratoire renommé sur B", 2,
+         [&] {
+             const auto l = *b_->laboParNom(QStringLiteral("ALPHA"));
+             ASSERT_TRUE(l);
+             ASSERT_TRUE(b_->renommerLabo(l->num, QStringLiteral("ALPHA"), QStringLiteral("ALPHA-PHARMA")));
+         }},
+        {"médecin renommé", 1,
+         [&] { ecrireSql(QStringLiteral("UPDATE \"Visite\" SET \"Medecin\" = 'DURAND' WHERE \"Medecin\" = 'MARTIN'")); }},
+        {"suppression sur A", 1,
+         [&] { ASSERT_TRUE(a_->supprimerVisiteNum(v1, QStringLiteral("ALPHA-PHARMA"), QStringLiteral("DUPONT"))); }},
+    };
+    const auto contenus = [&] {
+        std::map<QString, QByteArray> r;
+        for (const QFileInfo& i : QDir(radicale_->dossierAgenda("tous")).entryInfoList(QDir::Files)) {
+            QFile f(i.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly))
+                r[i.fileName()] = f.readAll();
+        }
+        return r;
+    };
+    for (const auto& e : ecritures) {
+        SCOPED_TRACE(e.quoi);
+        const auto avant = contenus();
+        e.ecrire();
+        publierPartout();
+        const auto apres = contenus();
+        int changes = 0;
+        for (const auto& [nom, octets] : apres)
+            changes += avant.count(nom) == 0 || avant.at(nom) != octets;
+        for (const auto& [nom, octets] : avant)
+            changes += apres.count(nom) == 0;
+        EXPECT_EQ(changes, e.changes);
+        const QStringList serveur = surLeServeur("tous");
+        EXPECT_EQ(serveur, attendus(true));
+        // One resource per visit: nothing doubled by the two workstations.
+        EXPECT_EQ(fichiersSurLeServeur("tous"), serveur.size());
+    }
+    EXPECT_TRUE(surLeServeur("tous").join('\n').contains(QStringLiteral("(DURAND)")));
+    EXPECT_EQ(pa_->ligneEtat(), QString());
+}
+
+// The server stopped while the workstations book, move and remove: the delay is told on
+// one line, and once the server is back everything that waited arrives, once.
+TEST_P(Publication, ServeurArreteEnCheminPuisRevenu)
+{
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    pb_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    ASSERT_EQ(surLeServeur("tous").size(), 1);
+
+    radicale_->arreter();
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("GAMMA"), QStringLiteral("17"), QStringLiteral("9h"));
+    const qint64 v3 = reserver(*b_, QStringLiteral("MARTIN"), QStringLiteral("DELTA"), QStringLiteral("18"));
+    ecrireSql(QStringLiteral("UPDATE \"Visite\" SET \"Jour\" = '19' WHERE \"Num\" = %1").arg(v3));
+    ASSERT_TRUE(a_->supprimerVisiteNum(v1, QStringLiteral("ALPHA"), QStringLiteral("DUPONT")));
+    pa_->relancer();
+    pb_->relancer();
+    attendre([&] { return pa_->etat() == PublicationAgenda::Etat::Injoignable; });
+    EXPECT_EQ(pa_->ligneEtat(),
+              QStringLiteral("Publication de l'agenda en retard : 3 rendez-vous en attente (serveur injoignable)"));
+    // The book did not wait: the writes are all there.
+    EXPECT_EQ(a_->visitesMedecin(QStringLiteral("DUPONT"))->size(), 1u);
+
+    ASSERT_TRUE(radicale_->demarrer());
+    // No one told: the workstations try again by themselves.
+    attendre([&] {
+        return pa_->etat() == PublicationAgenda::Etat::AJour && *a_->compterAPublier() == 0;
+    });
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
+    EXPECT_EQ(pa_->ligneEtat(), QString());
+    EXPECT_EQ(pb_->ligneEtat(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, Publication, ::testing::Values(Moteur::Fichier, Moteur::Serveur),
+                         [](const auto& i) { return i.param == Moteur::Fichier ? "Fichier" : "Serveur"; });
+
+class PublicationFichier : public Publication {};
+
+// One calendar per doctor: the title without the doctor, a visit moved to another
+// doctor leaves one calendar for the other, a doctor without calendar is not published;
+// changed to one calendar for all, the book goes there and leaves the others.
+TEST_P(PublicationFichier, UnAgendaParMedecinPuisUnPourTous)
+{
+    ReglageAgenda r = unSeulAgenda();
+    r.unSeul = false;
+    r.agendas = {{QStringLiteral("dupont"), QStringLiteral("dupont")},
+                 {QStringLiteral("MARTIN"), radicale_->racine() + QStringLiteral("martin/")}};
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"), QStringLiteral("14:00"));
+    reserver(*a_, QStringLiteral("LEROY"), QStringLiteral("GAMMA"), QStringLiteral("12"));
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    pb_->regler(r, ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(surLeServeur("dupont"), attendus(false, QStringLiteral("DUPONT")));
+    EXPECT_EQ(surLeServeur("martin"), attendus(false, QStringLiteral("MARTIN")));
+    EXPECT_EQ(surLeServeur("tous"), QStringList());
+
+    ecrireSql(QStringLiteral("UPDATE Visite SET Medecin = 'MARTIN' WHERE Num = %1").arg(v1));
+    publierPartout();
+    EXPECT_EQ(surLeServeur("dupont"), QStringList());
+    EXPECT_EQ(surLeServeur("martin"), attendus(false, QStringLiteral("MARTIN")));
+    EXPECT_EQ(surLeServeur("martin").size(), 2);
+
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    pb_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(surLeServeur("tous").size(), 3);
+    EXPECT_EQ(fichiersSurLeServeur("dupont") + fichiersSurLeServeur("martin"), 0);
+}
+
+// An event written on the server by someone else since it was published (the doctor on
+// his phone, another program): the server answers 412, the event is read again and the
+// book has the last word; one removed there is made again.
+TEST_P(PublicationFichier, ConflitSurLeServeurResoluParLeLivre)
+{
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    const QString adresse = radicale_->racine() + QStringLiteral("tous/") +
+                            QString::fromLatin1(QUrl::toPercentEncoding(
+                                uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), v1))) +
+                            QStringLiteral(".ics");
+    QNetworkAccessManager reseau;
+    const auto ecrireAilleurs = [&](const QByteArray& verbe, const QByteArray& corps) {
+        QNetworkRequest q{QUrl(adresse)};
+        q.setRawHeader("Authorization", "Basic " + (ServeurRadicale::kCompte + ':' + ServeurRadicale::kMotDePasse).toUtf8().toBase64());
+        q.setRawHeader("Content-Type", "text/calendar; charset=utf-8");
+        QNetworkReply* rep = reseau.sendCustomRequest(q, verbe, corps);
+        QEventLoop boucle;
+        QObject::connect(rep, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
+        boucle.exec();
+        const int statut = rep->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delete rep;
+        return statut;
+    };
+    QByteArray change;
+    {
+        QFile f(QDir(radicale_->dossierAgenda("tous")).entryInfoList(QDir::Files).front().absoluteFilePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        change = f.readAll().replace("SUMMARY:Visite médicale", "SUMMARY:Changé sur le téléphone");
+    }
+    const struct {
+        const char* quoi;
+        QByteArray verbe, corps;
+        const char* jour;
+    } cas[] = {{"modifié ailleurs", "PUT", change, "12"}, {"effacé ailleurs", "DELETE", {}, "13"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const int statut = ecrireAilleurs(c.verbe, c.corps);
+        EXPECT_TRUE(statut >= 200 && statut < 300) << statut;
+        ecrireSql(QStringLiteral("UPDATE Visite SET Jour = '%1' WHERE Num = %2").arg(QLatin1String(c.jour)).arg(v1));
+        publierPartout();
+        EXPECT_EQ(surLeServeur("tous"), attendus(true));
+        EXPECT_EQ(pa_->ligneEtat(), QString());
+    }
+}
+
+// A refused account or password: publication stops with one French sentence (no
+// retrying at each booking), and goes on once the password is right.
+TEST_P(PublicationFichier, CompteRefusePuisCorrige)
+{
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    pa_->regler(unSeulAgenda(), QStringLiteral("faux"));
+    attendre([&] { return pa_->etat() == PublicationAgenda::Etat::Refusee; });
+    EXPECT_EQ(pa_->ligneEtat(), QStringLiteral("Publication de l'agenda arrêtée : le serveur d'agenda refuse le compte "
+                                               "« cabinet » ou son mot de passe ; corrigez-les dans Options > Agenda en "
+                                               "ligne…"));
+    EXPECT_EQ(surLeServeur("tous"), QStringList());
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, PublicationFichier, ::testing::Values(Moteur::Fichier),
+                         [](const auto&) { return "Fichier"; });
+
+} // namespace
