@@ -280,9 +280,7 @@ TEST_P(Publication, ServeurArreteEnCheminPuisRevenu)
 
     ASSERT_TRUE(radicale_->demarrer());
     // No one told: the workstations try again by themselves.
-    attendre([&] {
-        return pa_->etat() == PublicationAgenda::Etat::AJour && *a_->compterAPublier() == 0;
-    });
+    attendre([&] { return pa_->etat() == PublicationAgenda::Etat::AJour && *a_->compterAPublier() == 0; }, 10000);
     publierPartout();
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
     EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
