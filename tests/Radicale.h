@@ -21,7 +21,7 @@ namespace essai {
 class ServeurRadicale {
 public:
     static inline const QString kCompte = QStringLiteral("cabinet");
-    static inline const QString kMotDePasse = QStringLiteral("sésame 1");
+    static inline const QString kMotDePasse = QStringLiteral("ouvre-toi 1");
 
     static QString programme() { return QStandardPaths::findExecutable(QStringLiteral("radicale")); }
 

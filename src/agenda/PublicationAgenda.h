@@ -138,7 +138,7 @@ private:
     QString detailEchec_;
     int delai_ = 0;
     int premierDelai_ = 2000;
-    int dernierDelai_ = 300000;
+    int dernierDelai_ = 60000;
     // The round going on: a settings change drops the answers of the one before.
     int generation_ = 0;
 };

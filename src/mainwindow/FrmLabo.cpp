@@ -208,7 +208,8 @@ void FrmLabo::construireMenus()
                          Nom{mnuAP, "mnuAP"}, Nom{mnuImprimerJour, "mnuImprimerJour"},
                          Nom{mnuImprimerMois, "mnuImprimerMois"}, Nom{mnuImprimerFiche, "mnuImprimerFiche"},
                          Nom{mnuExporter, "mnuExporter"}, Nom{mnuSauvegarder, "mnuSauvegarder"},
-                         Nom{mnuRestaurer, "mnuRestaurer"}, Nom{mnuServeur, "mnuServeur"}})
+                         Nom{mnuRestaurer, "mnuRestaurer"}, Nom{mnuServeur, "mnuServeur"},
+                         Nom{mnuAgendaEnLigne, "mnuAgendaEnLigne"}})
         x.a->setObjectName(QLatin1String(x.n));
 }
 

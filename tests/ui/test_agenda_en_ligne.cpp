@@ -1,0 +1,152 @@
+// Options > "Agenda en ligne…" and the publication as the window runs it, against a real
+// CalDAV server (radicale on 127.0.0.1).
+#include "Radicale.h"
+#include "agenda/AgendaEnLigne.h"
+#include "common/CoffreMotDePasse.h"
+#include "store/RepertoireDonnees.h"
+#include "ui/Fixture.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
+
+namespace calvora::test {
+
+namespace {
+
+using essai::ServeurRadicale;
+
+class AgendaEnLigneFenetre : public FenetreTest {
+protected:
+    void SetUp() override
+    {
+        FenetreTest::SetUp();
+        if (ServeurRadicale::programme().isEmpty())
+            GTEST_SKIP() << "radicale n'est pas installé (paquet radicale) : pas de serveur d'agenda pour ces tests";
+        // The user's own configuration folder is this test's, and no keyring answers (as
+        // over ssh): the password goes to the owner-only file.
+        configAvant_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", chemin("config").toUtf8());
+        qputenv("CALVORA_SANS_TROUSSEAU", "1");
+        radicale_ = std::make_unique<ServeurRadicale>();
+        radicale_->creerAgenda("dupont");
+    }
+    void TearDown() override
+    {
+        FenetreTest::TearDown();
+        radicale_.reset();
+        qputenv("XDG_CONFIG_HOME", configAvant_);
+        qunsetenv("CALVORA_SANS_TROUSSEAU");
+    }
+    // Events of DUPONT's calendar on the server, waited for while the window runs.
+    QStringList attendreEvenements(int nombre)
+    {
+        QStringList e;
+        for (int i = 0; i < 300; ++i) {
+            e = radicale_->evenements("dupont");
+            if (e.size() == nombre)
+                break;
+            QTest::qWait(50);
+        }
+        return e;
+    }
+    QLabel* ligne() const { return controle<QLabel>("lblPublication"); }
+
+    QByteArray configAvant_;
+    std::unique_ptr<ServeurRadicale> radicale_;
+};
+
+// The settings typed in the dialog are the practice's, in the data folder (Windows-1252,
+// CR LF) without the password, which goes to the user's own file, owner-only; what
+// another workstation books then reaches the doctor's calendar.
+TEST_F(AgendaEnLigneFenetre, ReglagesDuCabinetEtMotDePasseDeLUtilisateur)
+{
+    ASSERT_TRUE(radicale_->demarrer());
+    installer({"Dupont", "Martin"});
+    ASSERT_TRUE(demarrer());
+    const auto remplir = [&](FrmAgendaEnLigne* d) {
+        QTest::keyClicks(enfant<QLineEdit>(d, "txtServeur"), radicale_->racine());
+        QTest::keyClicks(enfant<QLineEdit>(d, "txtCompte"), ServeurRadicale::kCompte);
+        QTest::keyClicks(enfant<QLineEdit>(d, "txtMotDePasse"), ServeurRadicale::kMotDePasse);
+        auto* parMedecin = enfant<QRadioButton>(d, "optParMedecin");
+        QTest::mouseClick(parMedecin, Qt::LeftButton, {}, QPoint(8, parMedecin->height() / 2));
+        auto* t = enfant<QTableWidget>(d, "tblAgendas");
+        ASSERT_EQ(t->rowCount(), 2);
+        EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("DUPONT"));
+        t->setCurrentCell(0, 1);
+        t->editItem(t->item(0, 1));
+        auto* editeur = t->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editeur);
+        QTest::keyClicks(editeur, QStringLiteral("dupont"));
+        QTest::keyClick(editeur, Qt::Key_Return);
+        // The table takes the typed text from the event loop.
+        QCoreApplication::processEvents();
+        enfant<QPushButton>(d, "cmdEnregistrer")->click();
+    };
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<FrmAgendaEnLigne*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        remplir(d);
+        // A failure above leaves the dialog open: closed, the test goes on to say so.
+        if (d->isVisible()) {
+            ADD_FAILURE() << "la boîte est restée ouverte : " << script_.textes().join('\n').toStdString();
+            d->reject();
+        }
+    });
+    controle<QAction>("mnuAgendaEnLigne")->trigger();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join('\n').toStdString();
+
+    QFile reglages(chemin(kFichierAgendaEnLigne));
+    ASSERT_TRUE(reglages.open(QIODevice::ReadOnly));
+    const QByteArray octets = reglages.readAll();
+    EXPECT_EQ(octets, ("Serveur\t" + radicale_->racine() +
+                       "\r\nCompte\tcabinet\r\nMode\tParMedecin\r\nAgenda\t\r\nMedecin\tDUPONT\tdupont\r\n")
+                          .toLatin1());
+    const QString secret = CoffreMotDePasse::fichierSecoursParDefaut();
+    ASSERT_TRUE(secret.startsWith(chemin("config"))) << secret.toStdString();
+    struct stat etat {};
+    ASSERT_EQ(::stat(secret.toLocal8Bit().constData(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0600u);
+    EXPECT_EQ(CoffreMotDePasse().lire(QStringLiteral("cabinet@127.0.0.1")), ServeurRadicale::kMotDePasse);
+
+    EXPECT_EQ(autrePosteReserve(chemin(kBase), QStringLiteral("12")), QStringLiteral("2 0 0 0"));
+    laisserVeiller();
+    const QStringList e = attendreEvenements(2);
+    ASSERT_EQ(e.size(), 2);
+    EXPECT_TRUE(e[0].endsWith(QStringLiteral("|Visite médicale : L0|TRANSPARENT"))) << e[0].toStdString();
+    EXPECT_TRUE(ligne()->isHidden());
+}
+
+// The server away: the bookings are saved at once, one line of the window says how many
+// wait (no box), and it goes once the server is back and has them.
+TEST_F(AgendaEnLigneFenetre, RetardDitSurUneLigneQuiPartQuandToutEstEnvoye)
+{
+    installer({"Dupont"});
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierAgendaEnLigne),
+                             {"Serveur\t" + radicale_->racine(), "Compte\tcabinet", "Mode\tCommun", "Agenda\tdupont"}));
+    ASSERT_TRUE(CoffreMotDePasse().ecrire(QStringLiteral("cabinet@127.0.0.1"), ServeurRadicale::kMotDePasse));
+    ASSERT_TRUE(demarrer());
+    EXPECT_TRUE(ligne()->isHidden());
+
+    EXPECT_EQ(autrePosteReserve(chemin(kBase), QStringLiteral("12")), QStringLiteral("2 0 0 0"));
+    laisserVeiller();
+    for (int i = 0; i < 200 && ligne()->isHidden(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(ligne()->isHidden());
+    EXPECT_EQ(ligne()->text(),
+              QStringLiteral("Publication de l'agenda en retard : 2 rendez-vous en attente (serveur injoignable)"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join('\n').toStdString();
+
+    ASSERT_TRUE(radicale_->demarrer());
+    EXPECT_EQ(attendreEvenements(2).size(), 2);
+    for (int i = 0; i < 200 && !ligne()->isHidden(); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(ligne()->isHidden()) << ligne()->text().toStdString();
+    EXPECT_TRUE(script_.messages.empty());
+}
+
+} // namespace
+
+} // namespace calvora::test
