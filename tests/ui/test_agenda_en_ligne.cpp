@@ -95,7 +95,11 @@ TEST_F(AgendaEnLigneFenetre, ReglagesDuCabinetEtMotDePasseDeLUtilisateur)
             d->reject();
         }
     });
+    // A mask that lets everyone read what is made: the password's file is owner-only
+    // all the same, from its creation.
+    const mode_t masque = ::umask(022);
     controle<QAction>("mnuAgendaEnLigne")->trigger();
+    ::umask(masque);
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join('\n').toStdString();
 
     QFile reglages(chemin(kFichierAgendaEnLigne));
