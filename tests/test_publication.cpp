@@ -182,6 +182,41 @@ protected:
         return int(QDir(radicale_->dossierAgenda(agenda)).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
     }
 
+    // A request made to the server by someone else than the workstations (the doctor's
+    // phone): its HTTP status.
+    int ecrireSurLeServeur(const QByteArray& verbe, qint64 num, const QByteArray& corps)
+    {
+        const QString uid =
+            uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), num);
+        QNetworkRequest q{QUrl(radicale_->racine() + QStringLiteral("tous/") +
+                               QString::fromLatin1(QUrl::toPercentEncoding(uid)) + QStringLiteral(".ics"))};
+        q.setRawHeader("Authorization",
+                       "Basic " + (ServeurRadicale::kCompte + ':' + ServeurRadicale::kMotDePasse).toUtf8().toBase64());
+        q.setRawHeader("Content-Type", "text/calendar; charset=utf-8");
+        QNetworkAccessManager reseau;
+        QNetworkReply* rep = reseau.sendCustomRequest(q, verbe, corps);
+        QEventLoop boucle;
+        QObject::connect(rep, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
+        boucle.exec();
+        const int statut = rep->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delete rep;
+        return statut;
+    }
+    // The event of visit num as the server holds it, its title changed.
+    QByteArray changeSurLeTelephone(qint64 num)
+    {
+        for (const QFileInfo& i : QDir(radicale_->dossierAgenda("tous")).entryInfoList(QDir::Files)) {
+            QFile f(i.absoluteFilePath());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray octets = f.readAll();
+            if (octets.contains(QStringLiteral("UID:visite-%1@").arg(num).toLatin1()))
+                return QByteArray(octets).replace("SUMMARY:Visite médicale", "SUMMARY:Changé sur le téléphone");
+        }
+        ADD_FAILURE() << "pas d'événement pour la visite " << num;
+        return {};
+    }
+
     QTemporaryDir dossier_;
     QString fichier_, connexion_;
     std::unique_ptr<ServeurRadicale> radicale_;
@@ -334,29 +369,7 @@ TEST_P(PublicationFichier, ConflitSurLeServeurResoluParLeLivre)
     const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
     pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
     publierPartout();
-    const QString adresse = radicale_->racine() + QStringLiteral("tous/") +
-                            QString::fromLatin1(QUrl::toPercentEncoding(
-                                uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), v1))) +
-                            QStringLiteral(".ics");
-    QNetworkAccessManager reseau;
-    const auto ecrireAilleurs = [&](const QByteArray& verbe, const QByteArray& corps) {
-        QNetworkRequest q{QUrl(adresse)};
-        q.setRawHeader("Authorization", "Basic " + (ServeurRadicale::kCompte + ':' + ServeurRadicale::kMotDePasse).toUtf8().toBase64());
-        q.setRawHeader("Content-Type", "text/calendar; charset=utf-8");
-        QNetworkReply* rep = reseau.sendCustomRequest(q, verbe, corps);
-        QEventLoop boucle;
-        QObject::connect(rep, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-        boucle.exec();
-        const int statut = rep->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        delete rep;
-        return statut;
-    };
-    QByteArray change;
-    {
-        QFile f(QDir(radicale_->dossierAgenda("tous")).entryInfoList(QDir::Files).front().absoluteFilePath());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        change = f.readAll().replace("SUMMARY:Visite médicale", "SUMMARY:Changé sur le téléphone");
-    }
+    const QByteArray change = changeSurLeTelephone(v1);
     const struct {
         const char* quoi;
         QByteArray verbe, corps;
@@ -364,13 +377,56 @@ TEST_P(PublicationFichier, ConflitSurLeServeurResoluParLeLivre)
     } cas[] = {{"modifié ailleurs", "PUT", change, "12"}, {"effacé ailleurs", "DELETE", {}, "13"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.quoi);
-        const int statut = ecrireAilleurs(c.verbe, c.corps);
+        const int statut = ecrireSurLeServeur(c.verbe, v1, c.corps);
         EXPECT_TRUE(statut >= 200 && statut < 300) << statut;
         ecrireSql(QStringLiteral("UPDATE Visite SET Jour = '%1' WHERE Num = %2").arg(QLatin1String(c.jour)).arg(v1));
         publierPartout();
         EXPECT_EQ(surLeServeur("tous"), attendus(true));
         EXPECT_EQ(pa_->ligneEtat(), QString());
     }
+}
+
+// The store put back from an older copy (a restore) while the server kept going: at the
+// next start the server's events are looked at; the one of a visit the book no longer
+// has leaves, the one changed on the phone meanwhile is brought back to the book, and
+// those that say what the book says are left alone.
+TEST_P(PublicationFichier, LeServeurSuitUnLivreRemisEnArriere)
+{
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    const QString copie = dossier_.filePath("copie.mdb");
+    ASSERT_TRUE(QFile::copy(fichier_, copie));
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("GAMMA"), QStringLiteral("12"));
+    publierPartout();
+    ASSERT_EQ(fichiersSurLeServeur("tous"), 3);
+    const int statut = ecrireSurLeServeur("PUT", v1, changeSurLeTelephone(v1));
+    EXPECT_TRUE(statut >= 200 && statut < 300) << statut;
+    const auto octets = [&](qint64 num) {
+        QFile f(radicale_->dossierAgenda("tous") + "/" +
+                uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), num) +
+                ".ics");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray v2Avant = octets(v1 + 1);
+    ASSERT_FALSE(v2Avant.isEmpty());
+
+    pa_.reset();
+    pb_.reset();
+    a_.reset();
+    b_.reset();
+    ASSERT_TRUE(QFile::remove(fichier_));
+    ASSERT_TRUE(QFile::copy(copie, fichier_));
+    a_ = Store::ouvrir(fichier_);
+    ASSERT_TRUE(a_);
+    pa_ = poste(a_.get());
+    pb_ = poste(a_.get());
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
+    EXPECT_EQ(octets(v1 + 1), v2Avant);
 }
 
 // A refused account or password: publication stops with one French sentence (no

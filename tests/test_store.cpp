@@ -672,7 +672,7 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
         EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
         EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
         EXPECT_EQ(nue.lignes("SELECT type, count(*) FROM sqlite_master WHERE type <> 'table' GROUP BY type"),
-                  (QStringList{"index|11", "trigger|8"}));
+                  (QStringList{"index|11", "trigger|11"}));
         // A second opening has nothing left to do.
         sqlite3_close(nue.db);
         nue.db = nullptr;

@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 namespace calvora {
 
@@ -45,6 +46,34 @@ QStringList proprietesDe(const QByteArray& ics)
 QByteArray entete(QNetworkReply* r, const char* nom)
 {
     return r->rawHeader(nom);
+}
+
+// The address of a visit's event in a calendar: its UID, as a file name.
+QString adresseEvenement(const QUrl& agenda, const QString& uid)
+{
+    return agenda.resolved(QUrl(QString::fromLatin1(QUrl::toPercentEncoding(uid)) + QStringLiteral(".ics")))
+        .toString(QUrl::FullyEncoded);
+}
+
+// The events (address and ETag) of a PROPFIND's answer.
+std::vector<std::pair<QString, QString>> lireMultistatus(const QByteArray& xml)
+{
+    std::vector<std::pair<QString, QString>> r;
+    QXmlStreamReader x(xml);
+    QString href, etag;
+    const QString dav = QStringLiteral("DAV:");
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("response"))
+            href.clear(), etag.clear();
+        else if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("href"))
+            href = x.readElementText().trimmed();
+        else if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("getetag"))
+            etag = x.readElementText().trimmed();
+        else if (x.isEndElement() && x.namespaceUri() == dav && x.name() == QLatin1String("response"))
+            r.emplace_back(href, etag);
+    }
+    return r;
 }
 
 } // namespace
@@ -198,6 +227,9 @@ void PublicationAgenda::regler(const ReglageAgenda& r, const QString& motDePasse
         return;
     }
     veille_->start();
+    // At the start, and with new settings, the calendars are looked at first.
+    balayage_ = true;
+    changerEtat(Etat::EnCours);
     empreinteReglage_ = r.empreinte(cabinet());
     // The whole book queued once for these calendars: a failure is tried again at the
     // next round.
@@ -271,8 +303,10 @@ void PublicationAgenda::lancerTour()
         return;
     // Settings noted by no one yet (the store was replaced, or the first try failed).
     const auto note = s->reglagePublie();
-    if (note.ok() && *note != empreinteReglage_)
+    if (note.ok() && *note != empreinteReglage_) {
         (void)s->fixerReglagePublie(empreinteReglage_);
+        balayage_ = true;
+    }
     enTour_ = true;
     encore_ = false;
     curseur_ = 0;
@@ -282,7 +316,57 @@ void PublicationAgenda::lancerTour()
     attente_ = n.ok() ? *n : attente_;
     if (attente_ > 0 && etat_ != Etat::Injoignable && etat_ != Etat::Refusee && etat_ != Etat::EnErreur)
         changerEtat(Etat::EnCours);
+    if (balayage_) {
+        aBalayer_.clear();
+        const auto ajouter = [&](const QUrl& u) {
+            if (u.isValid() && std::find(aBalayer_.begin(), aBalayer_.end(), u) == aBalayer_.end())
+                aBalayer_.push_back(u);
+        };
+        if (reglage_.unSeul)
+            ajouter(reglage_.agendaDe(QString()));
+        else
+            for (const auto& [m, a] : reglage_.agendas)
+                ajouter(reglage_.agendaDe(m));
+        balayerSuivant();
+        return;
+    }
     suivante();
+}
+
+void PublicationAgenda::balayerSuivant()
+{
+    if (aBalayer_.empty()) {
+        balayage_ = false;
+        suivante();
+        return;
+    }
+    const QUrl agenda = aBalayer_.back();
+    aBalayer_.pop_back();
+    const QByteArray demande = R"(<?xml version="1.0" encoding="utf-8"?>)"
+                               R"(<d:propfind xmlns:d="DAV:"><d:prop><d:getetag/></d:prop></d:propfind>)";
+    envoyerRequete("PROPFIND", agenda, {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}}, demande,
+                   [this, agenda](int statut, QNetworkReply* r) {
+        // A calendar that cannot be listed is said by the events sent to it.
+        if (statut != 207) {
+            plusTard(&PublicationAgenda::balayerSuivant);
+            return;
+        }
+        const QRegularExpression nom(QStringLiteral("^visite-(\\d+)@%1\\.calvora\\.ics$")
+                                         .arg(QRegularExpression::escape(cabinet())));
+        std::vector<Store::EvenementTrouve> trouves;
+        for (const auto& [href, etag] : lireMultistatus(r->readAll())) {
+            const QString fichier = QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1).toUtf8());
+            const auto m = nom.match(fichier);
+            if (m.hasMatch())
+                trouves.push_back({m.captured(1).toLongLong(), adresseEvenement(agenda, fichier.chopped(4)), etag});
+        }
+        Store* s = base_();
+        if (!s || !s->adopterEvenements(trouves)) {
+            arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu noter ce que tient le serveur"));
+            return;
+        }
+        plusTard(&PublicationAgenda::balayerSuivant);
+    });
 }
 
 void PublicationAgenda::suivante()
@@ -326,9 +410,8 @@ void PublicationAgenda::traiter(const Store::VisiteAPublier& v)
             RegistreExport r;
             r.cabinet = cabinet();
             const QString uid = uidVisite(r, v.num);
-            const QUrl ressource = agenda.resolved(QUrl(QString::fromLatin1(QUrl::toPercentEncoding(uid)) + ".ics"));
             Store::EvenementPublie voulu;
-            voulu.ressource = ressource.toString(QUrl::FullyEncoded);
+            voulu.ressource = adresseEvenement(agenda, uid);
             voulu.empreinte = empreinteEvenement(*e) + (reglage_.unSeul ? QStringLiteral("-T") : QStringLiteral("-M"));
             voulu.sequence = 0;
             if (t.publie)

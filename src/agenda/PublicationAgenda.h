@@ -101,6 +101,10 @@ signals:
 private:
     struct Travail;
     void lancerTour();
+    // A look at every calendar's events (PROPFIND) before the round, at the start and
+    // whenever the whole book was queued again: what the server holds and the store has
+    // no note of, or that was changed there, is queued (Store::adopterEvenements).
+    void balayerSuivant();
     void suivante();
     void traiter(const Store::VisiteAPublier& v);
     void envoyer(Travail t);
@@ -139,6 +143,8 @@ private:
     int delai_ = 0;
     int premierDelai_ = 2000;
     int dernierDelai_ = 60000;
+    bool balayage_ = false;
+    std::vector<QUrl> aBalayer_;
     // The round going on: a settings change drops the answers of the one before.
     int generation_ = 0;
 };

@@ -2076,6 +2076,38 @@ bool Store::noterPublication(qint64 num, const QString& jeton, const std::option
     });
 }
 
+bool Store::adopterEvenements(const std::vector<EvenementTrouve>& trouves)
+{
+    erreur_.clear();
+    return transaction([&] {
+        for (const EvenementTrouve& t : trouves) {
+            Requete lu(*this, "SELECT Ressource, ETag FROM Publiee WHERE Num = ?");
+            lu.lier(t.num);
+            const bool note = lu.ligne();
+            if (lu.echec())
+                return false;
+            if (note && (lu.texte(0) != t.ressource || lu.texte(1) == t.etag))
+                continue;
+            if (!note) {
+                Requete noter(*this, "INSERT INTO Publiee (Num, Ressource, ETag, Empreinte, Sequence) "
+                                     "VALUES (?, ?, ?, '', 0)");
+                if (!noter.lier(t.num).lier(t.ressource).lier(t.etag).executer())
+                    return false;
+            } else {
+                // Changed there: what it says is no longer known, so it is sent again.
+                Requete oublier(*this, "UPDATE Publiee SET Empreinte = '' WHERE Num = ?");
+                if (!oublier.lier(t.num).executer())
+                    return false;
+            }
+            Requete file(*this, "INSERT INTO APublier (Num, Jeton) VALUES (?, CAST(random() AS TEXT)) "
+                                "ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
+            if (!file.lier(t.num).executer())
+                return false;
+        }
+        return true;
+    });
+}
+
 Lu<std::optional<LigneVisite>> Store::visiteParNum(qint64 num)
 {
     const auto v = visitesOu("WHERE Num = CAST(? AS INTEGER)", {QString::number(num)});

@@ -290,6 +290,15 @@ public:
     // the visit off the queue unless it was written again since jeton was read.
     bool noterPublication(qint64 num, const QString& jeton, const std::optional<EvenementPublie>& e);
     Lu<std::optional<LigneVisite>> visiteParNum(qint64 num);
+    // What a look at the server found: an event of visit num at ressource, with its
+    // ETag. One the store has no note of (a store put back from a copy, or that lost its
+    // notes) is noted and its visit queued, so that it is brought to what the book says
+    // or removed; one changed on the server since it was noted has its visit queued.
+    struct EvenementTrouve {
+        qint64 num = 0;
+        QString ressource, etag;
+    };
+    bool adopterEvenements(const std::vector<EvenementTrouve>& trouves);
 
     // --- Whole store
     Lu<QStringList> tables();
