@@ -86,7 +86,8 @@ TEST_P(StoreTest, TablesEtPositionsDesColonnes)
               sansCles({"Num", "Labo", "Medecin", "Passage", "Libre1", "Libre2", "LaboCle", "MedecinCle"}));
     EXPECT_EQ(colonnesDe("Produit"),
               sansCles({"Num", "Medecin", "Labo", "Delegue", "Date", "Produit", "MedecinCle", "LaboCle", "DelegueCle"}));
-    EXPECT_EQ(*s->tables(), (QStringList{"Labo", "Passage", "Produit", "Visite"}));
+    EXPECT_EQ(*s->tables(),
+              (QStringList{"APublier", "Labo", "Passage", "Produit", "PublicationEtat", "Publiee", "Visite"}));
     EXPECT_EQ(*s->compter("Labo"), 0);
     EXPECT_TRUE(s->labos()->empty());
 }

@@ -12,7 +12,8 @@ const QRegularExpression& identifiants()
 {
     static const QRegularExpression re(
         QStringLiteral("(?<![\"\\w])(Labo|Visite|Passage|Produit|Num|Nom|Tel|TelP|Email|Adresse|CommuneVM|Url|Budget|Mdp|"
-                       "Laboratoire|Libre1|Libre2|Libre3|Medecin|Jour|Mois|An|Heure|Delegue|Date)(?![\"\\w])"));
+                       "Laboratoire|Libre1|Libre2|Libre3|Medecin|Jour|Mois|An|Heure|Delegue|Date|"
+                       "PublicationEtat|Reglage|APublier|Jeton|Publiee|Ressource|ETag|Empreinte|Sequence)(?![\"\\w])"));
     return re;
 }
 
@@ -159,16 +160,16 @@ QStringList objetsDuServeur()
                        "STATEMENT EXECUTE FUNCTION calvora_signaler()"),
         // The publication to the doctors' calendars (see schema.sql): the queue filled by
         // the server itself at every write to a visit, once publication is set.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS PublicationEtat (\"Num\" bigint PRIMARY KEY, Reglage text)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS APublier (\"Num\" bigint PRIMARY KEY, Jeton text)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS Publiee (\"Num\" bigint PRIMARY KEY, Ressource text, ETag text, "
-                       "Empreinte text, Sequence integer)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"PublicationEtat\" (\"Num\" bigint PRIMARY KEY, \"Reglage\" text)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"APublier\" (\"Num\" bigint PRIMARY KEY, \"Jeton\" text)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"Publiee\" (\"Num\" bigint PRIMARY KEY, \"Ressource\" text, "
+                       "\"ETag\" text, \"Empreinte\" text, \"Sequence\" integer)"),
         QStringLiteral("CREATE OR REPLACE FUNCTION calvora_a_publier() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                       "BEGIN IF EXISTS (SELECT 1 FROM PublicationEtat) THEN "
-                       "IF TG_OP <> 'INSERT' THEN INSERT INTO APublier (\"Num\", Jeton) VALUES (OLD.\"Num\", "
-                       "random()::text) ON CONFLICT (\"Num\") DO UPDATE SET Jeton = excluded.Jeton; END IF; "
-                       "IF TG_OP <> 'DELETE' THEN INSERT INTO APublier (\"Num\", Jeton) VALUES (NEW.\"Num\", "
-                       "random()::text) ON CONFLICT (\"Num\") DO UPDATE SET Jeton = excluded.Jeton; END IF; "
+                       "BEGIN IF EXISTS (SELECT 1 FROM \"PublicationEtat\") THEN "
+                       "IF TG_OP <> 'INSERT' THEN INSERT INTO \"APublier\" (\"Num\", \"Jeton\") VALUES (OLD.\"Num\", "
+                       "random()::text) ON CONFLICT (\"Num\") DO UPDATE SET \"Jeton\" = excluded.\"Jeton\"; END IF; "
+                       "IF TG_OP <> 'DELETE' THEN INSERT INTO \"APublier\" (\"Num\", \"Jeton\") VALUES (NEW.\"Num\", "
+                       "random()::text) ON CONFLICT (\"Num\") DO UPDATE SET \"Jeton\" = excluded.\"Jeton\"; END IF; "
                        "END IF; RETURN NULL; END $$"),
         QStringLiteral("DROP TRIGGER IF EXISTS calvora_publier ON \"Visite\""),
         QStringLiteral("CREATE TRIGGER calvora_publier AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH ROW "

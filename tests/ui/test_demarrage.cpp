@@ -322,7 +322,7 @@ TEST_F(Demarrage, MenusSurgissants)
                            "Changer le chemin de la base de données", "-", "Renommer un labo", "Supprimer un labo",
                            "-", "Supprimer un médecin", "-", "Supprimer un Rendez-vous", "Purger les Rendez-vous",
                            "-", "Réparer et compacter la base de données", "-", "Imprimer",
-                           "Exporter les rendez-vous vers un agenda (iCalendar)…", "Sauvegarder maintenant",
+                           "Exporter les rendez-vous vers un agenda (iCalendar)…", "Agenda en ligne…", "Sauvegarder maintenant",
                            "Restaurer une sauvegarde…", "Copier la base vers un serveur PostgreSQL…"}));
     controle<QToolButton>("menu_5")->click();
     EXPECT_EQ(menuOuvert(), controle<QMenu>("mnuAPropos"));
