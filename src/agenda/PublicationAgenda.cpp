@@ -230,7 +230,9 @@ void PublicationAgenda::regler(const ReglageAgenda& r, const QString& motDePasse
     // At the start, and with new settings, the calendars are looked at first.
     balayage_ = true;
     changerEtat(Etat::EnCours);
-    empreinteReglage_ = r.empreinte(cabinet());
+    cabinet_ = lireCabinet();
+    registreVu_ = empreinte(QDir(dossier_()).filePath(kFichierExportAgenda));
+    empreinteReglage_ = r.empreinte(cabinet_);
     // The whole book queued once for these calendars: a failure is tried again at the
     // next round.
     if (s)
@@ -261,7 +263,7 @@ void PublicationAgenda::relancer()
     lancerTour();
 }
 
-QString PublicationAgenda::cabinet()
+QString PublicationAgenda::lireCabinet()
 {
     // The practice's identifier, as the export draws it once and keeps it in its record;
     // drawn and kept here when no export has been made yet, under the lock of the shared
@@ -306,6 +308,19 @@ void PublicationAgenda::lancerTour()
     if (note.ok() && *note != empreinteReglage_) {
         (void)s->fixerReglagePublie(empreinteReglage_);
         balayage_ = true;
+    }
+    // Read once a round (the export's record grows with the book): a data folder
+    // switched to another practice's brings its identifier.
+    const QString registre = QDir(dossier_()).filePath(kFichierExportAgenda);
+    if (const EmpreinteFichier vu = empreinte(registre); !(vu == registreVu_)) {
+        registreVu_ = vu;
+        const QString c = lireCabinet();
+        if (!c.isEmpty() && c != cabinet_) {
+            cabinet_ = c;
+            empreinteReglage_ = reglage_.empreinte(cabinet_);
+            (void)s->fixerReglagePublie(empreinteReglage_);
+            balayage_ = true;
+        }
     }
     enTour_ = true;
     encore_ = false;
@@ -352,7 +367,7 @@ void PublicationAgenda::balayerSuivant()
             return;
         }
         const QRegularExpression nom(QStringLiteral("^visite-(\\d+)@%1\\.calvora\\.ics$")
-                                         .arg(QRegularExpression::escape(cabinet())));
+                                         .arg(QRegularExpression::escape(cabinet_)));
         std::vector<Store::EvenementTrouve> trouves;
         for (const auto& [href, etag] : lireMultistatus(r->readAll())) {
             const QString fichier = QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1).toUtf8());
@@ -408,7 +423,7 @@ void PublicationAgenda::traiter(const Store::VisiteAPublier& v)
         // the server (and leaves it, when it was).
         if (e && agenda.isValid()) {
             RegistreExport r;
-            r.cabinet = cabinet();
+            r.cabinet = cabinet_;
             const QString uid = uidVisite(r, v.num);
             Store::EvenementPublie voulu;
             voulu.ressource = adresseEvenement(agenda, uid);

@@ -9,6 +9,7 @@
 // (Store::visitesAPublier, Store::evenementPublie). Any workstation sends what waits; a
 // server away only delays it. Everything goes through Qt Network, asynchronously: the
 // book never waits on the server.
+#include "common/FichierTexte.h"
 #include "store/Store.h"
 
 #include <QDateTime>
@@ -122,7 +123,10 @@ private:
     void arreterTour(Etat e, const QString& detail);
     void finirTour();
     void changerEtat(Etat e);
-    QString cabinet();
+    // The practice's identifier, part of every UID.
+    QString lireCabinet();
+    QString cabinet_;
+    EmpreinteFichier registreVu_;
 
     std::function<Store*()> base_;
     std::function<QString()> dossier_;
