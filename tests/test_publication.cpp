@@ -429,17 +429,35 @@ TEST_P(PublicationFichier, LeServeurSuitUnLivreRemisEnArriere)
     EXPECT_EQ(octets(v1 + 1), v2Avant);
 }
 
-// A refused account or password: publication stops with one French sentence (no
-// retrying at each booking), and goes on once the password is right.
+// A refused password, or a calendar the account may not write to: publication stops
+// with one French sentence (not tried again at each booking), and goes on once the
+// settings are right.
 TEST_P(PublicationFichier, CompteRefusePuisCorrige)
 {
     reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
-    pa_->regler(unSeulAgenda(), QStringLiteral("faux"));
-    attendre([&] { return pa_->etat() == PublicationAgenda::Etat::Refusee; });
-    EXPECT_EQ(pa_->ligneEtat(), QStringLiteral("Publication de l'agenda arrêtée : le serveur d'agenda refuse le compte "
-                                               "« cabinet » ou son mot de passe ; corrigez-les dans Options > Agenda en "
-                                               "ligne…"));
-    EXPECT_EQ(surLeServeur("tous"), QStringList());
+    ReglageAgenda autreCompte = unSeulAgenda();
+    autreCompte.agendaCommun = radicale_->racine().replace(QStringLiteral("/cabinet/"), QStringLiteral("/autre/")) +
+                               QStringLiteral("visites/");
+    const struct {
+        const char* quoi;
+        ReglageAgenda reglage;
+        QString motDePasse, ligne;
+    } cas[] = {
+        {"mot de passe refusé", unSeulAgenda(), QStringLiteral("faux"),
+         QStringLiteral("Publication de l'agenda arrêtée : le serveur d'agenda refuse le compte « cabinet » ou son mot "
+                        "de passe ; corrigez-les dans Options > Agenda en ligne…")},
+        {"agenda d'un autre compte", autreCompte, ServeurRadicale::kMotDePasse,
+         QStringLiteral("Publication de l'agenda arrêtée : le serveur d'agenda n'autorise pas le compte « cabinet » à "
+                        "écrire dans %1 ; vérifiez l'adresse de l'agenda dans Options > Agenda en ligne…")
+             .arg(autreCompte.agendaCommun)},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        pa_->regler(c.reglage, c.motDePasse);
+        attendre([&] { return pa_->etat() == PublicationAgenda::Etat::Refusee; });
+        EXPECT_EQ(pa_->ligneEtat(), c.ligne);
+        EXPECT_EQ(surLeServeur("tous"), QStringList());
+    }
     pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
     publierPartout();
     EXPECT_EQ(surLeServeur("tous"), attendus(true));

@@ -595,7 +595,7 @@ void PublicationAgenda::envoyerRequete(const QByteArray& verbe, const QUrl& adre
         q.setRawHeader(nom, valeur);
     QNetworkReply* r = reseau_->sendCustomRequest(q, verbe, corps);
     const int g = generation_;
-    connect(r, &QNetworkReply::finished, this, [this, r, g, suite = std::move(suite)] {
+    connect(r, &QNetworkReply::finished, this, [this, r, g, adresse, suite = std::move(suite)] {
         r->deleteLater();
         if (g != generation_)
             return;
@@ -607,7 +607,7 @@ void PublicationAgenda::envoyerRequete(const QByteArray& verbe, const QUrl& adre
         }
         const int statut = code.toInt();
         if (statut == 401 || statut == 403) {
-            arreterTour(Etat::Refusee, QString());
+            arreterTour(Etat::Refusee, statut == 403 ? adresse.toString(QUrl::RemoveUserInfo) : QString());
             return;
         }
         if (statut >= 500) {
@@ -679,6 +679,11 @@ QString PublicationAgenda::ligneEtat() const
         return QStringLiteral("Publication de l'agenda en retard : %1 rendez-vous en attente (serveur injoignable)")
             .arg(attente_);
     case Etat::Refusee:
+        // 401: who the account is was not accepted; 403: it was, but may not write there.
+        if (!detailEchec_.isEmpty())
+            return QStringLiteral("Publication de l'agenda arrêtée : le serveur d'agenda n'autorise pas le compte « %1 » "
+                                  "à écrire dans %2 ; vérifiez l'adresse de l'agenda dans Options > Agenda en ligne…")
+                .arg(reglage_.compte, detailEchec_.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/'));
         return QStringLiteral("Publication de l'agenda arrêtée : le serveur d'agenda refuse le compte « %1 » ou son mot "
                               "de passe ; corrigez-les dans Options > Agenda en ligne…")
             .arg(reglage_.compte);
