@@ -15,6 +15,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace essai {
 
@@ -57,6 +59,8 @@ public:
     {
         processus_ = std::make_unique<QProcess>();
         processus_->setProcessChannelMode(QProcess::MergedChannels);
+        // A test program killed (a timeout) takes its server with it.
+        processus_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         processus_->start(programme(), {"--config", dossier_.filePath("config")});
         if (!processus_->waitForStarted(10000))
             return false;
