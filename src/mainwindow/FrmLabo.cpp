@@ -1,6 +1,7 @@
 #include "mainwindow/FrmLabo.h"
 
 #include "agenda/Calendrier.h"
+#include "agenda/FrmBilan.h"
 #include "agenda/PageAgenda.h"
 #include "common/Dialogues.h"
 #include "common/Horloge.h"
@@ -171,6 +172,9 @@ void FrmLabo::construireMenus()
     mnuImprimerJour = imprimer->addAction(QStringLiteral("Les rendez-vous du jour"));
     mnuImprimerMois = imprimer->addAction(QStringLiteral("Le mois du médecin"));
     mnuImprimerFiche = imprimer->addAction(QStringLiteral("La fiche du laboratoire"));
+    mnuBilan = mnuOptions->addAction(QStringLiteral("Bilan de l'année…"));
+    mnuBilan->setObjectName(QStringLiteral("mnuBilan"));
+    connect(mnuBilan, &QAction::triggered, this, [this] { FrmBilan(*this, this).exec(); });
     mnuExporter = mnuOptions->addAction(QStringLiteral("Exporter les rendez-vous vers un agenda (iCalendar)…"));
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));
     mnuRestaurer = mnuOptions->addAction(QStringLiteral("Restaurer une sauvegarde…"));

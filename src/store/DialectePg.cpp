@@ -124,7 +124,10 @@ QStringList objetsDuServeur()
                        "\"An\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_Date\" ON \"Visite\" (\"Medecin\", "
                        "calvora_entier(\"An\"), calvora_entier(\"Mois\"), calvora_entier(\"Jour\"), \"Num\")"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_An\" ON \"Visite\" (\"An\")"),
+        // The year purge, and the year's review of every doctor (see Store::lireBilan).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_An_Labo\" ON \"Visite\" (\"An\", \"Labo\", \"Mois\", "
+                       "\"Jour\")"),
+        QStringLiteral("DROP INDEX IF EXISTS \"Visite_An\""),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Passage_Labo_Medecin\" ON \"Passage\" (\"Labo\", \"Medecin\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Passage_Medecin\" ON \"Passage\" (\"Medecin\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Medecin_Labo_Date\" ON \"Produit\" (\"Medecin\", "
