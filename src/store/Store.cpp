@@ -1639,14 +1639,16 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     static constexpr const char* kPassages = "UNION ALL SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage %1";
     static constexpr const char* kLabos = " UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo";
     const bool tous = medecin.isEmpty();
-    const auto texte = [&](const char* cle) {
-        return (QString::fromLatin1(kVisites).arg(QLatin1String(cle), tous ? QString() : QStringLiteral("MedecinCle = fr_cle(?4) AND ")) +
-                QString::fromLatin1(kPassages).arg(tous ? QString() : QStringLiteral("WHERE MedecinCle = fr_cle(?4)")) +
+    const auto texte = [](const char* cle, bool unSeul) {
+        return (QString::fromLatin1(kVisites).arg(QLatin1String(cle),
+                                                  unSeul ? QStringLiteral("MedecinCle = fr_cle(?4) AND ") : QString()) +
+                QString::fromLatin1(kPassages).arg(unSeul ? QStringLiteral("WHERE MedecinCle = fr_cle(?4)") : QString()) +
                 QLatin1String(kLabos))
             .toUtf8();
     };
-    static const QByteArray unMedecin = texte("Labo"), tousFichier = texte("LaboCle");
-    const QByteArray& sql = tous && !surServeur() ? tousFichier : unMedecin;
+    static const QByteArray unMedecin = texte("Labo", true), tousServeur = texte("Labo", false),
+                            tousFichier = texte("LaboCle", false);
+    const QByteArray& sql = !tous ? unMedecin : surServeur() ? tousServeur : tousFichier;
     Requete q(*this, sql.constData());
     q.lier(an).lier(moisAvant).lier(jourAvant);
     if (!tous)
