@@ -5,9 +5,7 @@
 #include <QBuffer>
 #include <QHash>
 #include <QLocale>
-#include <QSet>
 #include <algorithm>
-#include <map>
 
 namespace calvora {
 
@@ -21,66 +19,81 @@ std::optional<int> LigneBilan::pourcentage() const
 std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringList& medecins)
 {
     // One line per laboratory, letter case folded; its name as the laboratory's card
-    // spells it, else as an allowance row or a visit does.
+    // spells it, else as an allowance row or a visit does. A name is folded once per
+    // spelling met, not once per row: a practice's every doctor repeats each name.
     std::vector<LigneBilan> lignes;
-    QHash<QString, std::size_t> parCle;
-    const auto ligne = [&](const QString& nom) -> LigneBilan& {
+    QStringList cles; // the folded names, line by line
+    QHash<QString, qsizetype> parCle, parNom;
+    const auto ligne = [&](const QString& nom) -> qsizetype {
+        if (const auto n = parNom.constFind(nom); n != parNom.constEnd())
+            return *n;
         const QString cle = plier(nom);
         auto it = parCle.constFind(cle);
         if (it == parCle.constEnd()) {
-            it = parCle.insert(cle, lignes.size());
+            it = parCle.insert(cle, qsizetype(lignes.size()));
             lignes.push_back({});
             lignes.back().labo = nom;
+            cles << cle;
         }
-        return lignes[*it];
+        parNom.insert(nom, *it);
+        return *it;
     };
     for (const QString& l : lu.labos)
         ligne(l);
+    // The doctors by rank, and each spelling of a doctor met, to its rank (-1: not one
+    // of these doctors).
+    QHash<QString, int> rangs, rangParNom;
+    for (const QString& m : medecins)
+        if (!rangs.contains(plier(m.trimmed())))
+            rangs.insert(plier(m.trimmed()), int(rangs.size()));
+    const int nombreMedecins = int(rangs.size());
+    const auto rang = [&](const QString& nom) {
+        auto it = rangParNom.constFind(nom);
+        if (it == rangParNom.constEnd())
+            it = rangParNom.insert(nom, rangs.value(plier(nom.trimmed()), -1));
+        return *it;
+    };
     // Each doctor's allowance for each laboratory: the first row of the pair, as the
     // booking reads it.
-    QSet<QString> doctors;
-    for (const QString& m : medecins)
-        doctors.insert(plier(m.trimmed()));
-    std::map<std::pair<QString, QString>, const LignePassage*> premieres;
+    std::vector<const LignePassage*> premieres;
     for (const LignePassage& p : lu.passages) {
-        const QString m = plier(p.medecin.trimmed());
-        if (!doctors.contains(m))
+        const int m = rang(p.medecin);
+        if (m < 0)
             continue;
-        const std::pair cle{plier(p.labo), m};
-        const auto it = premieres.find(cle);
-        if (it == premieres.end() || p.num < it->second->num)
-            premieres[cle] = &p;
-    }
-    struct Passages {
-        int somme = 0, fixees = 0, refus = 0;
-    };
-    QHash<QString, Passages> passages;
-    for (const auto& [cle, p] : premieres) {
-        ligne(p->labo);
-        if (p->passage.trimmed().isEmpty())
-            continue;
-        Passages& x = passages[cle.first];
-        const int n = nombrePassages(p->passage);
-        ++x.fixees;
-        x.somme += n;
-        if (n == 0)
-            ++x.refus;
+        const auto i = std::size_t(ligne(p.labo)) * std::size_t(nombreMedecins) + std::size_t(m);
+        if (premieres.size() <= i)
+            premieres.resize(std::max(i + 1, premieres.size() * 2));
+        if (!premieres[i] || p.num < premieres[i]->num)
+            premieres[i] = &p;
     }
     for (const auto& v : lu.visites) {
-        LigneBilan& l = ligne(v.labo);
+        LigneBilan& l = lignes[std::size_t(ligne(v.labo))];
         l.faites += v.avant;
         l.aVenir += v.total - v.avant;
     }
-    const int nombreMedecins = int(doctors.size());
-    for (LigneBilan& l : lignes) {
-        const auto it = passages.constFind(plier(l.labo));
-        if (it == passages.constEnd())
-            continue;
-        l.accordees = it->somme;
-        l.refuse = nombreMedecins > 0 && it->refus == nombreMedecins;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        int somme = 0, fixees = 0, refus = 0;
+        for (int m = 0; m < nombreMedecins; ++m) {
+            const std::size_t k = i * std::size_t(nombreMedecins) + std::size_t(m);
+            const LignePassage* p = k < premieres.size() ? premieres[k] : nullptr;
+            if (!p || p->passage.trimmed().isEmpty())
+                continue;
+            const int n = nombrePassages(p->passage);
+            ++fixees;
+            somme += n;
+            if (n == 0)
+                ++refus;
+        }
+        if (fixees > 0)
+            lignes[i].accordees = somme;
+        lignes[i].refuse = nombreMedecins > 0 && refus == nombreMedecins;
     }
     const auto groupe = [](const LigneBilan& l) { return l.accordees && *l.accordees > 0 ? 0 : l.refuse ? 1 : 2; };
-    std::sort(lignes.begin(), lignes.end(), [&](const LigneBilan& a, const LigneBilan& b) {
+    std::vector<std::size_t> ordre(lignes.size());
+    for (std::size_t i = 0; i < ordre.size(); ++i)
+        ordre[i] = i;
+    std::sort(ordre.begin(), ordre.end(), [&](std::size_t i, std::size_t j) {
+        const LigneBilan &a = lignes[i], &b = lignes[j];
         const int ga = groupe(a), gb = groupe(b);
         if (ga != gb)
             return ga < gb;
@@ -92,9 +105,13 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
         }
         if (a.utilisees() != b.utilisees())
             return a.utilisees() > b.utilisees();
-        return plier(a.labo) < plier(b.labo);
+        return cles[qsizetype(i)] < cles[qsizetype(j)];
     });
-    return lignes;
+    std::vector<LigneBilan> triees;
+    triees.reserve(lignes.size());
+    for (std::size_t i : ordre)
+        triees.push_back(std::move(lignes[i]));
+    return triees;
 }
 
 QStringList entetesBilan()

@@ -15,6 +15,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QGraphicsScene>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -314,17 +315,19 @@ void FrmBilan::imprimer()
 {
     if (!lu_)
         return;
-    // The chart drawn for the sheet at twice its printed size in pixels, sharp on paper.
-    QChartView vue;
-    vue.setRenderHint(QPainter::Antialiasing);
-    vue.setChart(nouveauGraphiqueMois(mois_));
-    vue.resize(900, 340);
-    QImage image(vue.size() * 2, QImage::Format_RGB32);
-    image.setDevicePixelRatio(2);
+    // The chart laid out for the sheet on a scene of its own (the window's is laid out
+    // for the screen), drawn at two and a half times its size in pixels: sharp on paper.
+    QGraphicsScene scene;
+    QChart* graphique = nouveauGraphiqueMois(mois_);
+    scene.addItem(graphique);
+    const QSizeF taille(720, 280);
+    graphique->resize(taille);
+    QImage image((taille * 2.5).toSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter p(&image);
-        vue.render(&p);
+        p.setRenderHint(QPainter::Antialiasing);
+        scene.render(&p, QRectF(QPointF(0, 0), taille * 2.5), QRectF(QPointF(0, 0), taille));
     }
     const QString titre = titreBilan(annee(), medecin());
     dialogues().apercuAvantImpression(titre, documentBilan(annee(), medecin(), jour_, modele_.lignes(), image));

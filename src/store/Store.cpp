@@ -1667,10 +1667,14 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
 Lu<std::array<int, 12>> Store::compterVisitesParMois(const QString& an, const QString& medecin)
 {
     const int avant = echecs_;
-    // Grouped by the month's text in the index's order; "3" and "03" are one month.
-    Requete q(*this, medecin.isEmpty() ? "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY Mois"
-                                       : "SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 "
-                                         "GROUP BY Mois");
+    // Grouped in the order of the index read, which the engine then need not sort: a
+    // doctor's by month; every doctor's by laboratory and month (a year of a large
+    // practice is a hundred thousand visits, a few thousand such groups), added up here.
+    // "3" and "03" are one month.
+    Requete q(*this, !medecin.isEmpty() ? "SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 "
+                                          "GROUP BY Mois"
+                     : surServeur()     ? "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY Labo, Mois"
+                                        : "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY LaboCle, Mois");
     q.lier(an);
     if (!medecin.isEmpty())
         q.lier(medecin);
