@@ -24,6 +24,8 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
     std::vector<LigneBilan> lignes;
     QStringList cles; // the folded names, line by line
     QHash<QString, qsizetype> parCle, parNom;
+    parCle.reserve(lu.labos.size() + qsizetype(lu.visites.size()));
+    parNom.reserve(2 * (lu.labos.size() + qsizetype(lu.visites.size())));
     const auto ligne = [&](const QString& nom) -> qsizetype {
         if (const auto n = parNom.constFind(nom); n != parNom.constEnd())
             return *n;

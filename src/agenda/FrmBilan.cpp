@@ -115,6 +115,8 @@ QChart* nouveauGraphiqueMois(const std::array<int, 12>& visites)
     serie->append(barres);
     serie->setLabelsVisible(true);
     serie->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    // Above the bars, on the chart's background: the theme's light text would not show.
+    barres->setLabelColor(QColor(0x30, 0x30, 0x30));
     auto* graphique = new QChart;
     graphique->addSeries(serie);
     graphique->setTitle(QStringLiteral("Visites par mois"));
@@ -192,6 +194,8 @@ FrmBilan::FrmBilan(Contexte& c, QWidget* parent) : QDialog(parent), c_(c), jour_
     TblBilan->setWordWrap(false);
     TblBilan->verticalHeader()->hide();
     TblBilan->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Lines as high as their text: a practice's laboratories are a long list.
+    TblBilan->verticalHeader()->setDefaultSectionSize(TblBilan->fontMetrics().height() + 6);
     TblBilan->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int i = 1; i < modele_.columnCount(); ++i)
         TblBilan->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
