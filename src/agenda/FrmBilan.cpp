@@ -257,6 +257,14 @@ void FrmBilan::resizeEvent(QResizeEvent* e)
     partage_->setOrientation(width() >= 1250 ? Qt::Horizontal : Qt::Vertical);
 }
 
+void FrmBilan::montrerGraphique()
+{
+    // The view hands the chart it showed back to its caller.
+    QChart* ancien = GraphiqueMois->chart();
+    GraphiqueMois->setChart(nouveauGraphiqueMois(mois_));
+    delete ancien;
+}
+
 bool FrmBilan::relire()
 {
     jour_ = aujourdhui();
@@ -284,7 +292,7 @@ bool FrmBilan::relire()
         // Never an empty table passed off as a year without visits.
         modele_.remplacer({});
         mois_ = {};
-        GraphiqueMois->setChart(nouveauGraphiqueMois({}));
+        montrerGraphique();
         LblEtat->setText(QStringLiteral("Le bilan n'a pas pu être lu : le tableau et le graphique sont vides pour cette "
                                         "raison. Vérifiez l'accès à la base de données, puis choisissez de nouveau "
                                         "l'année ou le médecin."));
@@ -295,9 +303,7 @@ bool FrmBilan::relire()
     }
     modele_.remplacer(construireBilan(*bilan, m.isEmpty() ? c_.medecinsInscrits() : QStringList{m}));
     mois_ = *mois;
-    QChart* ancien = GraphiqueMois->chart();
-    GraphiqueMois->setChart(nouveauGraphiqueMois(mois_));
-    delete ancien;
+    montrerGraphique();
     const auto& lignes = modele_.lignes();
     const int epuises = int(std::count_if(lignes.begin(), lignes.end(), [](const LigneBilan& l) { return l.epuise(); }));
     int visites = 0;

@@ -60,6 +60,8 @@ private:
     int annee() const;
     // The doctor chosen; empty for every doctor.
     QString medecin() const;
+    // The chart of mois_ in place of the one shown.
+    void montrerGraphique();
 
     Contexte& c_;
     QComboBox* CboAnnee = nullptr;
