@@ -56,13 +56,14 @@ protected:
 };
 CALVORA_SUR_LES_DEUX_MOTEURS(Bilan);
 
-// The store's read, by folded name: visits before today and in all.
+// The store's read, by folded name (a server gives each spelling apart): visits before
+// today and in all.
 std::map<QString, std::pair<int, int>> visitesParLabo(const Store::BilanLu& b)
 {
     std::map<QString, std::pair<int, int>> r;
     for (const auto& v : b.visites) {
-        EXPECT_FALSE(r.count(plier(v.labo))) << "deux lignes pour " << v.labo.toStdString();
-        r[plier(v.labo)] = {v.avant, v.total};
+        r[plier(v.labo)].first += v.avant;
+        r[plier(v.labo)].second += v.total;
     }
     return r;
 }

@@ -1630,9 +1630,11 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     const qint64 moisAvant = annee < jour.year() ? 13 : annee > jour.year() ? 0 : jour.month();
     const qint64 jourAvant = annee == jour.year() ? jour.day() : 0;
     // One statement: the year's visits counted by laboratory, the allowance rows and the
-    // laboratories, told apart by their first column. A doctor's year reads his index
-    // alone (the laboratory's name is in it); every doctor's, the year's index, grouped
-    // by the key in the index's order (the name is not in it: the Labo rows give it).
+    // laboratories, told apart by their first column. On a store file, a doctor's year
+    // reads his index alone (the laboratory's name is in it); every doctor's, the year's
+    // index, grouped by the key in the index's order (the name is not in it: the Labo
+    // rows give it). A server groups by the name as spelt, in a hash table: grouped under
+    // its collation, which folds letter case, it takes twice as long.
     static constexpr const char* kVisites =
         "SELECT 0, %1, NULL, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?2, ?3) THEN 1 ELSE 0 "
         "END), count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY %1 ";
@@ -1646,9 +1648,10 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
                 QLatin1String(kLabos))
             .toUtf8();
     };
-    static const QByteArray unMedecin = texte("Labo", true), tousServeur = texte("Labo", false),
-                            tousFichier = texte("LaboCle", false);
-    const QByteArray& sql = !tous ? unMedecin : surServeur() ? tousServeur : tousFichier;
+    static const QByteArray unFichier = texte("Labo", true), tousFichier = texte("LaboCle", false),
+                            unServeur = texte("Labo COLLATE \"C\"", true),
+                            tousServeur = texte("Labo COLLATE \"C\"", false);
+    const QByteArray& sql = surServeur() ? (tous ? tousServeur : unServeur) : (tous ? tousFichier : unFichier);
     Requete q(*this, sql.constData());
     q.lier(an).lier(moisAvant).lier(jourAvant);
     if (!tous)
@@ -1667,13 +1670,13 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
 Lu<std::array<int, 12>> Store::compterVisitesParMois(const QString& an, const QString& medecin)
 {
     const int avant = echecs_;
-    // Grouped in the order of the index read, which the engine then need not sort: a
-    // doctor's by month; every doctor's by laboratory and month (a year of a large
-    // practice is a hundred thousand visits, a few thousand such groups), added up here.
-    // "3" and "03" are one month.
+    // On a store file, grouped in the order of the index read, which the engine then need
+    // not sort: a doctor's by month; every doctor's by laboratory and month (a year of a
+    // large practice is a hundred thousand visits, a few thousand such groups), added up
+    // here. A server groups them in a hash table. "3" and "03" are one month.
     Requete q(*this, !medecin.isEmpty() ? "SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 "
                                           "GROUP BY Mois"
-                     : surServeur()     ? "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY Labo, Mois"
+                     : surServeur()     ? "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY Mois"
                                         : "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY LaboCle, Mois");
     q.lier(an);
     if (!medecin.isEmpty())

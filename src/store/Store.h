@@ -231,10 +231,11 @@ public:
 
     // --- The year's review (one statement each, whatever the number of laboratories)
     struct BilanLu {
-        // The year's visits by laboratory (letter case folded): how many fall before the
-        // day given, and how many in all. The name is as one of its rows spells it, or
-        // on a store file, for every doctor at once, the laboratory's key (the folded
-        // name): the laboratories' own rows below give it its spelling.
+        // The year's visits by laboratory: how many fall before the day given, and how
+        // many in all. On a store file, one line per laboratory (letter case folded),
+        // named as one of its rows spells it, or for every doctor at once by the
+        // laboratory's key (the folded name; the laboratories' own rows below give it its
+        // spelling); on a server, one line per spelling, to be added up.
         struct Visites {
             QString labo;
             int avant = 0, total = 0;
