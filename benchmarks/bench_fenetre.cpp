@@ -7,6 +7,7 @@
 //                             without it, the store has none, as the program makes it
 //            --affichage :N   also under X11 (xcb) on that display, after offscreen
 //            --serveur "…"    also on a PostgreSQL server
+//            --bilan          the year's review's reads only (Options > Bilan de l'année)
 //
 // For each size a store is generated once, deterministically, under
 // $TMPDIR/calvora-bench/<visites>[-statistiques] (10 doctors, 2,000 laboratories with
@@ -22,6 +23,7 @@
 // the window's controls, repaint included; beside it, the reads of the rows it shows
 // are timed with bare prepared SQLite statements. One table per size: interaction,
 // median, worst, floor (bare reads), ratio, peak memory of the process so far.
+#include "agenda/Bilan.h"
 #include "agenda/Calendrier.h"
 #include "agenda/Dates.h"
 #include "common/Dialogues.h"
@@ -1014,6 +1016,80 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
     }
 }
 
+// --bilan: only the year's review is measured.
+bool g_seulBilan = false;
+
+// The year's review (Options > Bilan de l'année) as its window reads it at each choice:
+// the laboratories' lines and the months, for one doctor and for every doctor, this
+// year (visits made and to come) and the year before. Beside it on a store file, the
+// same statements run bare.
+void mesurerBilan(Store& s, const QString& base)
+{
+    std::printf("\nbilan de l'année, %s\n", g_moteur);
+    std::printf("%s %10s %9s %9s %7s %7s %9s %9s %7s %10s\n", colonne("lecture").constData(), "médiane", "pire",
+                "plancher", "ratio", "+peint", "CPU", "CPU plan", "ratio", "crête Mo");
+    const QDate jour = aujourdhui();
+    QStringList medecins;
+    for (int i = 0; i < kMedecins; ++i)
+        medecins << nomMedecin(i);
+    std::unique_ptr<Nue> nue;
+    if (!s.surServeur())
+        nue = std::make_unique<Nue>(base);
+    for (const int an : {jour.year(), jour.year() - 1}) {
+        for (const QString& medecin : {nomMedecin(3), QString()}) {
+            const QString annee = QString::number(an);
+            const QByteArray nom = QStringLiteral("%1, %2").arg(annee, medecin.isEmpty() ? QStringLiteral("tous") : medecin).toUtf8();
+            Mesure lignes, mois;
+            for (int i = 0; i < 15; ++i) {
+                std::size_t n = 0;
+                lignes.ajouter(chrono([&] {
+                    const auto b = s.lireBilan(annee, medecin, jour);
+                    if (!b.ok()) {
+                        std::fprintf(stderr, "%s\n", qPrintable(b.erreur()));
+                        std::exit(1);
+                    }
+                    n = construireBilan(*b, medecin.isEmpty() ? medecins : QStringList{medecin}).size();
+                }));
+                mois.ajouter(chrono([&] {
+                    if (!s.compterVisitesParMois(annee, medecin).ok())
+                        std::exit(1);
+                }));
+                if (n == 0)
+                    std::exit(1);
+                if (!nue)
+                    continue;
+                const QString moisAvant = QString::number(an < jour.year() ? 13 : jour.month());
+                const QString jourAvant = QString::number(an < jour.year() ? 0 : jour.day());
+                if (medecin.isEmpty()) {
+                    lignes.auPlancher(chrono([&] {
+                        nue->lire("SELECT LaboCle, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < "
+                                  "(CAST(?2 AS INTEGER), CAST(?3 AS INTEGER)) THEN 1 ELSE 0 END), count(*) FROM Visite "
+                                  "WHERE An = ?1 GROUP BY LaboCle",
+                                  {annee, moisAvant, jourAvant});
+                    }));
+                    mois.auPlancher(chrono([&] {
+                        nue->lire("SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY LaboCle, Mois", {annee});
+                    }));
+                } else {
+                    lignes.auPlancher(chrono([&] {
+                        nue->lire("SELECT Labo, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < "
+                                  "(CAST(?2 AS INTEGER), CAST(?3 AS INTEGER)) THEN 1 ELSE 0 END), count(*) FROM Visite "
+                                  "WHERE MedecinCle = fr_cle(?4) AND An = ?1 GROUP BY Labo",
+                                  {annee, moisAvant, jourAvant, medecin});
+                    }));
+                    mois.auPlancher(chrono([&] {
+                        nue->lire("SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 GROUP BY "
+                                  "Mois",
+                                  {annee, medecin});
+                    }));
+                }
+            }
+            afficherLigne(("bilan " + nom + " : laboratoires").constData(), lignes);
+            afficherLigne(("bilan " + nom + " : mois").constData(), mois);
+        }
+    }
+}
+
 void mesurer(const QString& racine, const QString& racineDonnees, int visites)
 {
     const QString donnees = QDir(racineDonnees).filePath(QString::number(visites));
@@ -1021,7 +1097,10 @@ void mesurer(const QString& racine, const QString& racineDonnees, int visites)
     const QString base = QDir(donnees).filePath(kBase);
     g_moteur = "fichier SQLite";
     g_medianes.clear();
-    mesurerFenetre(racine, donnees, installer(racine, donnees), base, visites);
+    if (!g_seulBilan)
+        mesurerFenetre(racine, donnees, installer(racine, donnees), base, visites);
+    if (auto s = Store::ouvrir(base))
+        mesurerBilan(*s, base);
     if (g_serveur.isEmpty())
         return;
 
@@ -1048,6 +1127,12 @@ void mesurer(const QString& racine, const QString& racineDonnees, int visites)
             QFile::copy(QDir(donnees).filePath(n), QDir(donneesServeur).filePath(n));
     ecrireLignes(QDir(donneesServeur).filePath(kFichierServeur), {connexion});
     g_moteur = "serveur PostgreSQL";
+    if (auto s = Store::ouvrirServeur(connexion, &erreur))
+        mesurerBilan(*s, base);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+    if (g_seulBilan)
+        return;
     mesurerFenetre(racine, donneesServeur, installer(QDir(racine).filePath(QStringLiteral("serveur")), donneesServeur),
                    base, visites);
 
@@ -1090,6 +1175,8 @@ int main(int argc, char** argv)
     args.removeAll(QStringLiteral("--xcb"));
     if (args.removeAll(QStringLiteral("--statistiques")))
         g_statistiques = true;
+    if (args.removeAll(QStringLiteral("--bilan")))
+        g_seulBilan = true;
     // --affichage :N: the same run again under X11 on that display, once this one is done.
     QString affichage;
     if (const auto i = args.indexOf(QStringLiteral("--affichage")); i >= 0 && i + 1 < args.size()) {

@@ -171,6 +171,14 @@ const std::vector<Lecture>& lectures()
          {{"Visite", {"Visite_Labo_Medecin"}}, {"Passage", {"Passage_Labo_Medecin"}}}},
         {"supprimer un médecin", [](Store& s) { (void)s.supprimerMedecin(medecin(9)); },
          {{"Visite", {"Visite_Medecin_An_Mois", "Visite_Medecin_Date"}}, {"Passage", {"Passage_Medecin"}}}},
+        {"bilan de l'année d'un médecin", [=](Store& s) { (void)s.lireBilan("2020", m, QDate(2020, 6, 15)); },
+         {{"Visite", {"Visite_Medecin_An_Mois"}}, {"Passage", {"Passage_Medecin"}}}, {"Labo"}},
+        {"bilan de l'année de tous les médecins", [](Store& s) { (void)s.lireBilan("2020", "", QDate(2020, 6, 15)); },
+         {{"Visite", {"Visite_An"}}}, {"Labo", "Passage"}},
+        {"visites par mois d'un médecin", [=](Store& s) { (void)s.compterVisitesParMois("2020", m); },
+         {{"Visite", {"Visite_Medecin_An_Mois"}}}},
+        {"visites par mois de tous les médecins", [](Store& s) { (void)s.compterVisitesParMois("2020", ""); },
+         {{"Visite", {"Visite_An"}}}},
         {"purger une année", [](Store& s) { (void)s.purgerAnnee(QStringLiteral("2007")); }, {{"Visite", {"Visite_An"}}}},
     };
     return t;

@@ -908,6 +908,8 @@ TEST_P(StoreTest, UneLectureImpossibleRendSonEchecJamaisUnResultatVide)
         {"chercherProduits", [](Store& b) { return lecture(b.chercherProduits("lipra", "DUPONT")); }},
         {"tables", [](Store& b) { return lecture(b.tables()); }},
         {"compter", [](Store& b) { return lecture(b.compter("Visite")); }},
+        {"lireBilan", [](Store& b) { return lecture(b.lireBilan("2014", "", QDate(2014, 6, 1))); }},
+        {"compterVisitesParMois", [](Store& b) { return lecture(b.compterVisitesParMois("2014", "DUPONT")); }},
     };
 
     struct Situation {

@@ -2,6 +2,7 @@
 
 #include "agenda/AgendaEnLigne.h"
 #include "agenda/Calendrier.h"
+#include "agenda/FrmBilan.h"
 #include "agenda/PageAgenda.h"
 #include "common/Dialogues.h"
 #include "common/Horloge.h"
@@ -180,6 +181,9 @@ void FrmLabo::construireMenus()
     mnuImprimerJour = imprimer->addAction(QStringLiteral("Les rendez-vous du jour"));
     mnuImprimerMois = imprimer->addAction(QStringLiteral("Le mois du médecin"));
     mnuImprimerFiche = imprimer->addAction(QStringLiteral("La fiche du laboratoire"));
+    mnuBilan = mnuOptions->addAction(QStringLiteral("Bilan de l'année…"));
+    mnuBilan->setObjectName(QStringLiteral("mnuBilan"));
+    connect(mnuBilan, &QAction::triggered, this, [this] { FrmBilan(*this, this).exec(); });
     mnuExporter = mnuOptions->addAction(QStringLiteral("Exporter les rendez-vous vers un agenda (iCalendar)…"));
     mnuAgendaEnLigne = mnuOptions->addAction(QStringLiteral("Agenda en ligne…"));
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));

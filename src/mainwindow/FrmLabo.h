@@ -172,6 +172,7 @@ private:
     QMenu* mnuAPropos = nullptr;
     QMenu* mnuparaAG = nullptr;
     QAction* mnuSansRV = nullptr;
+    QAction* mnuBilan = nullptr;
     QAction* mnuMax = nullptr;
     QAction* mnuVoirRV = nullptr;
     QAction* mnuSelMed = nullptr;

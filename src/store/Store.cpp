@@ -1350,7 +1350,7 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecin(const QString& medecin)
 }
 
 // The lookups sort their few rows by "+Num", not "Num": an index whose rows come in Num
-// order (Visite_An holds the year's visits so) would spare the engine that sort, and
+// order (an index of the year alone holds the year's visits so) would spare the engine that sort, and
 // on a store without statistics the engine takes it for that, reading a whole year of
 // visits for one doctor's day. "+Num" is a value, not the column: no index gives its
 // order, and the index of the lookup is the one chosen, statistics or not.
@@ -1618,6 +1618,76 @@ Lu<std::vector<LignePassage>> Store::passages()
     while (q.ligne())
         r.push_back({q.entier(0), q.texte(1), q.texte(2), q.texte(3)});
     return lu(avant, std::move(r));
+}
+
+// ---------------------------------------------------------------- The year's review
+
+Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, const QDate& jour)
+{
+    const int avant = echecs_;
+    // The visits before jour: all of a past year's, none of a year to come.
+    const int annee = an.trimmed().toInt();
+    const qint64 moisAvant = annee < jour.year() ? 13 : annee > jour.year() ? 0 : jour.month();
+    const qint64 jourAvant = annee == jour.year() ? jour.day() : 0;
+    // One statement: the year's visits counted by laboratory, the allowance rows and the
+    // laboratories, told apart by their first column. On a store file, a doctor's year
+    // reads his index alone (the laboratory's name is in it); every doctor's, the year's
+    // index, grouped by the key in the index's order (the name is not in it: the Labo
+    // rows give it). A server groups by the name as spelt, in a hash table: grouped under
+    // its collation, which folds letter case, it takes twice as long.
+    static constexpr const char* kVisites =
+        "SELECT 0, %1, NULL, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?2, ?3) THEN 1 ELSE 0 "
+        "END), count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY %1 ";
+    static constexpr const char* kPassages = "UNION ALL SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage %1";
+    static constexpr const char* kLabos = " UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo";
+    const bool tous = medecin.isEmpty();
+    const auto texte = [](const char* cle, bool unSeul) {
+        return (QString::fromLatin1(kVisites).arg(QLatin1String(cle),
+                                                  unSeul ? QStringLiteral("MedecinCle = fr_cle(?4) AND ") : QString()) +
+                QString::fromLatin1(kPassages).arg(unSeul ? QStringLiteral("WHERE MedecinCle = fr_cle(?4)") : QString()) +
+                QLatin1String(kLabos))
+            .toUtf8();
+    };
+    static const QByteArray unFichier = texte("Labo", true), tousFichier = texte("LaboCle", false),
+                            unServeur = texte("Labo COLLATE \"C\"", true),
+                            tousServeur = texte("Labo COLLATE \"C\"", false);
+    const QByteArray& sql = surServeur() ? (tous ? tousServeur : unServeur) : (tous ? tousFichier : unFichier);
+    Requete q(*this, sql.constData());
+    q.lier(an).lier(moisAvant).lier(jourAvant);
+    if (!tous)
+        q.lier(medecin);
+    BilanLu r;
+    while (q.ligne()) {
+        switch (q.entier(0)) {
+        case 0: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
+        case 1: r.passages.push_back({q.entier(6), q.texte(1), q.texte(2), q.texte(5)}); break;
+        default: r.labos << q.texte(1); break;
+        }
+    }
+    return lu(avant, std::move(r));
+}
+
+Lu<std::array<int, 12>> Store::compterVisitesParMois(const QString& an, const QString& medecin)
+{
+    const int avant = echecs_;
+    // On a store file, grouped in the order of the index read, which the engine then need
+    // not sort: a doctor's by month; every doctor's by laboratory and month (a year of a
+    // large practice is a hundred thousand visits, a few thousand such groups), added up
+    // here. A server groups them in a hash table. "3" and "03" are one month.
+    Requete q(*this, !medecin.isEmpty() ? "SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 "
+                                          "GROUP BY Mois"
+                     : surServeur()     ? "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY Mois"
+                                        : "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY LaboCle, Mois");
+    q.lier(an);
+    if (!medecin.isEmpty())
+        q.lier(medecin);
+    std::array<int, 12> r{};
+    while (q.ligne()) {
+        const int m = q.texte(0).trimmed().toInt();
+        if (m >= 1 && m <= 12)
+            r[std::size_t(m - 1)] += int(q.entier(1));
+    }
+    return lu(avant, r);
 }
 
 bool Store::supprimerMedecin(const QString& medecin)

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -227,6 +228,30 @@ public:
     // name that no laboratory has.
     Ecriture accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur);
     Lu<std::vector<LignePassage>> passages();
+
+    // --- The year's review (one statement each, whatever the number of laboratories)
+    struct BilanLu {
+        // The year's visits by laboratory: how many fall before the day given, and how
+        // many in all. On a store file, one line per laboratory (letter case folded),
+        // named as one of its rows spells it, or for every doctor at once by the
+        // laboratory's key (the folded name; the laboratories' own rows below give it its
+        // spelling); on a server, one line per spelling, to be added up.
+        struct Visites {
+            QString labo;
+            int avant = 0, total = 0;
+        };
+        std::vector<Visites> visites;
+        // The allowance rows of the doctor (every row without a doctor), in no order.
+        std::vector<LignePassage> passages;
+        // Every laboratory of the Labo table, by its name.
+        QStringList labos;
+    };
+    // For the year an (the An text as stored), the doctor medecin (empty: every doctor),
+    // the visits before the day jour counted apart. All in one read.
+    Lu<BilanLu> lireBilan(const QString& an, const QString& medecin, const QDate& jour);
+    // The year's visits of the doctor (empty: every doctor) by month, January first; a
+    // month text that is no month (0, 13) is not counted.
+    Lu<std::array<int, 12>> compterVisitesParMois(const QString& an, const QString& medecin);
 
     // --- Doctors
     // The doctors the visits and allowances name, once each (letter case folded), in

@@ -76,8 +76,9 @@ CREATE INDEX Visite_Labo_Medecin ON Visite(LaboCle, MedecinCle, An, Mois, Jour, 
 -- their numbers, whatever shape the text has ("5" and "05").
 CREATE INDEX Visite_Medecin_Date ON Visite(MedecinCle, CAST(An AS INTEGER), CAST(Mois AS INTEGER),
   CAST(Jour AS INTEGER));
--- The year purge.
-CREATE INDEX Visite_An ON Visite(An);
+-- The year purge, and the year's review of every doctor, which it answers alone: each
+-- laboratory's visits one after the other, their days with them.
+CREATE INDEX Visite_An ON Visite(An, LaboCle, Mois, Jour);
 CREATE INDEX Passage_Labo_Medecin ON Passage(LaboCle, MedecinCle);
 CREATE INDEX Passage_Medecin ON Passage(MedecinCle);
 CREATE INDEX Produit_Medecin_Labo_Date ON Produit(MedecinCle, LaboCle, Date);

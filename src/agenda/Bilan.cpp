@@ -1,0 +1,218 @@
+#include "agenda/Bilan.h"
+
+#include "labs/Telephone.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+
+namespace calvora {
+
+std::optional<int> LigneBilan::pourcentage() const
+{
+    if (!accordees || *accordees <= 0)
+        return std::nullopt;
+    return int((qint64(utilisees()) * 100 + *accordees / 2) / *accordees);
+}
+
+std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringList& medecins)
+{
+    // One line per laboratory, letter case folded; its name as the laboratory's card
+    // spells it, else as an allowance row or a visit does. A name is folded once per
+    // spelling met, not once per row: a practice's every doctor repeats each name.
+    std::vector<LigneBilan> lignes;
+    QStringList cles; // the folded names, line by line
+    QHash<QString, qsizetype> parCle, parNom;
+    parCle.reserve(lu.labos.size() + qsizetype(lu.visites.size()));
+    parNom.reserve(2 * (lu.labos.size() + qsizetype(lu.visites.size())));
+    const auto ligne = [&](const QString& nom) -> qsizetype {
+        if (const auto n = parNom.constFind(nom); n != parNom.constEnd())
+            return *n;
+        const QString cle = plier(nom);
+        auto it = parCle.constFind(cle);
+        if (it == parCle.constEnd()) {
+            it = parCle.insert(cle, qsizetype(lignes.size()));
+            lignes.push_back({});
+            lignes.back().labo = nom;
+            cles << cle;
+        }
+        parNom.insert(nom, *it);
+        return *it;
+    };
+    for (const QString& l : lu.labos)
+        ligne(l);
+    // The doctors by rank, and each spelling of a doctor met, to its rank (-1: not one
+    // of these doctors).
+    QHash<QString, int> rangs, rangParNom;
+    for (const QString& m : medecins)
+        if (!rangs.contains(plier(m.trimmed())))
+            rangs.insert(plier(m.trimmed()), int(rangs.size()));
+    const int nombreMedecins = int(rangs.size());
+    const auto rang = [&](const QString& nom) {
+        auto it = rangParNom.constFind(nom);
+        if (it == rangParNom.constEnd())
+            it = rangParNom.insert(nom, rangs.value(plier(nom.trimmed()), -1));
+        return *it;
+    };
+    // Each doctor's allowance for each laboratory: the first row of the pair, as the
+    // booking reads it.
+    std::vector<const LignePassage*> premieres;
+    for (const LignePassage& p : lu.passages) {
+        const int m = rang(p.medecin);
+        if (m < 0)
+            continue;
+        const auto i = std::size_t(ligne(p.labo)) * std::size_t(nombreMedecins) + std::size_t(m);
+        if (premieres.size() <= i)
+            premieres.resize(std::max(i + 1, premieres.size() * 2));
+        if (!premieres[i] || p.num < premieres[i]->num)
+            premieres[i] = &p;
+    }
+    for (const auto& v : lu.visites) {
+        LigneBilan& l = lignes[std::size_t(ligne(v.labo))];
+        l.faites += v.avant;
+        l.aVenir += v.total - v.avant;
+    }
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        int somme = 0, fixees = 0, refus = 0;
+        for (int m = 0; m < nombreMedecins; ++m) {
+            const std::size_t k = i * std::size_t(nombreMedecins) + std::size_t(m);
+            const LignePassage* p = k < premieres.size() ? premieres[k] : nullptr;
+            if (!p || p->passage.trimmed().isEmpty())
+                continue;
+            const int n = nombrePassages(p->passage);
+            ++fixees;
+            somme += n;
+            if (n == 0)
+                ++refus;
+        }
+        if (fixees > 0)
+            lignes[i].accordees = somme;
+        lignes[i].refuse = nombreMedecins > 0 && refus == nombreMedecins;
+    }
+    const auto groupe = [](const LigneBilan& l) { return l.accordees && *l.accordees > 0 ? 0 : l.refuse ? 1 : 2; };
+    std::vector<std::size_t> ordre(lignes.size());
+    for (std::size_t i = 0; i < ordre.size(); ++i)
+        ordre[i] = i;
+    std::sort(ordre.begin(), ordre.end(), [&](std::size_t i, std::size_t j) {
+        const LigneBilan &a = lignes[i], &b = lignes[j];
+        const int ga = groupe(a), gb = groupe(b);
+        if (ga != gb)
+            return ga < gb;
+        if (ga == 0) {
+            // used/allowance compared without rounding: a.u / a.p > b.u / b.p.
+            const qint64 x = qint64(a.utilisees()) * *b.accordees, y = qint64(b.utilisees()) * *a.accordees;
+            if (x != y)
+                return x > y;
+        }
+        if (a.utilisees() != b.utilisees())
+            return a.utilisees() > b.utilisees();
+        return cles[qsizetype(i)] < cles[qsizetype(j)];
+    });
+    std::vector<LigneBilan> triees;
+    triees.reserve(lignes.size());
+    for (std::size_t i : ordre)
+        triees.push_back(std::move(lignes[i]));
+    return triees;
+}
+
+QStringList entetesBilan()
+{
+    return {QStringLiteral("Laboratoire"), QStringLiteral("Visites faites"), QStringLiteral("Visites à venir"),
+            QStringLiteral("Passages accordés"), QStringLiteral("Utilisés"), QStringLiteral("Refusé")};
+}
+
+QStringList cellulesBilan(const LigneBilan& l)
+{
+    const auto p = l.pourcentage();
+    return {l.labo,
+            QString::number(l.faites),
+            QString::number(l.aVenir),
+            l.accordees ? QString::number(*l.accordees) : QStringLiteral("non fixé"),
+            p ? QStringLiteral("%1 %").arg(*p) : QString(),
+            l.refuse ? QStringLiteral("oui") : QString()};
+}
+
+namespace {
+QString champCsv(const QString& t)
+{
+    if (!t.contains(QLatin1Char(';')) && !t.contains(QLatin1Char('"')) && !t.contains(QLatin1Char('\n')) &&
+        !t.contains(QLatin1Char('\r')))
+        return t;
+    return QLatin1Char('"') + QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QByteArray ligneCsv(const QStringList& champs)
+{
+    QStringList r;
+    for (const QString& c : champs)
+        r << champCsv(c);
+    return r.join(QLatin1Char(';')).toUtf8() + "\r\n";
+}
+} // namespace
+
+QByteArray csvBilan(const std::vector<LigneBilan>& lignes)
+{
+    QByteArray r = "\xEF\xBB\xBF";
+    r += ligneCsv(entetesBilan());
+    for (const LigneBilan& l : lignes) {
+        // Numbers as numbers (the percentage without its sign), so that a spreadsheet
+        // adds them up; no allowance is an empty cell.
+        const auto p = l.pourcentage();
+        r += ligneCsv({l.labo, QString::number(l.faites), QString::number(l.aVenir),
+                       l.accordees ? QString::number(*l.accordees) : QString(), p ? QString::number(*p) : QString(),
+                       l.refuse ? QStringLiteral("oui") : QStringLiteral("non")});
+    }
+    return r;
+}
+
+QString titreBilan(int annee, const QString& medecin)
+{
+    return QStringLiteral("Bilan de l'année %1 - %2")
+        .arg(annee)
+        .arg(medecin.isEmpty() ? QStringLiteral("tous les médecins") : medecin);
+}
+
+QString documentBilan(int annee, const QString& medecin, const QDate& jour, const std::vector<LigneBilan>& lignes,
+                      const QImage& graphique)
+{
+    const auto html = [](const QString& t) { return t.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")); };
+    QString h = QStringLiteral("<html><body style=\"font-family: sans-serif; font-size: 10pt\"><h2>%1</h2>")
+                    .arg(html(titreBilan(annee, medecin)));
+    h += QStringLiteral("<p><i>Établi le %1. Visites faites : avant ce jour ; à venir : ce jour et après. En gras : "
+                        "laboratoires qui ont utilisé tous leurs passages de l'année.</i></p>")
+             .arg(QLocale(QLocale::French, QLocale::France).toString(jour, QStringLiteral("d MMMM yyyy")));
+    if (!graphique.isNull()) {
+        QByteArray png;
+        QBuffer tampon(&png);
+        tampon.open(QIODevice::WriteOnly);
+        graphique.save(&tampon, "PNG");
+        h += QStringLiteral("<h3>Visites par mois</h3><p><img src=\"data:image/png;base64,%1\" width=\"%2\"></p>")
+                 .arg(QString::fromLatin1(png.toBase64()))
+                 .arg(640);
+    }
+    h += QStringLiteral("<h3>Laboratoires</h3>");
+    if (lignes.empty()) {
+        h += QStringLiteral("<p>Aucun laboratoire.</p>");
+    } else {
+        static const QList<int> largeurs = {40, 12, 12, 13, 11, 12};
+        const QStringList entetes = entetesBilan();
+        h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\"><thead><tr>");
+        for (qsizetype i = 0; i < entetes.size(); ++i)
+            h += QStringLiteral("<th align=\"left\" width=\"%1%\">%2</th>").arg(largeurs.value(i)).arg(html(entetes[i]));
+        h += QStringLiteral("</tr></thead>");
+        for (const LigneBilan& l : lignes) {
+            h += l.epuise() ? QStringLiteral("<tr bgcolor=\"#fde2b8\">") : QStringLiteral("<tr>");
+            for (const QString& c : cellulesBilan(l)) {
+                // An empty cell holds a space, as in the other sheets.
+                const QString t = c.trimmed().isEmpty() ? QStringLiteral("&nbsp;") : html(c);
+                h += l.epuise() ? QStringLiteral("<td><b>%1</b></td>").arg(t) : QStringLiteral("<td>%1</td>").arg(t);
+            }
+            h += QStringLiteral("</tr>");
+        }
+        h += QStringLiteral("</table>");
+    }
+    return h + QStringLiteral("<p style=\"font-size: 8pt\">Calvora - gestion de la visite médicale</p></body></html>");
+}
+
+} // namespace calvora

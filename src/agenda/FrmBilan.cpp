@@ -1,0 +1,373 @@
+#include "agenda/FrmBilan.h"
+
+#include "common/Application.h"
+#include "common/Contexte.h"
+#include "common/Dialogues.h"
+#include "common/Erreurs.h"
+#include "common/Horloge.h"
+#include "common/MasqueDeLUtilisateur.h"
+#include "store/Store.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableView>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace calvora {
+
+namespace {
+// Where a laboratory used its whole allowance: a tint, and bold letters for whoever
+// does not tell the tint apart.
+const QColor kFondEpuise(0xfd, 0xe2, 0xb8);
+
+const QString kTous = QStringLiteral("Tous les médecins");
+} // namespace
+
+// ---------------------------------------------------------------- the table's model
+
+void ModeleBilan::remplacer(std::vector<LigneBilan> lignes)
+{
+    beginResetModel();
+    lignes_ = std::move(lignes);
+    endResetModel();
+}
+
+int ModeleBilan::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(lignes_.size());
+}
+
+int ModeleBilan::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entetesBilan().size());
+}
+
+QVariant ModeleBilan::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(lignes_.size()))
+        return {};
+    const LigneBilan& l = lignes_[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellulesBilan(l).value(index.column());
+    case Qt::TextAlignmentRole:
+        return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return l.epuise() ? QVariant(kFondEpuise) : QVariant();
+    case Qt::ForegroundRole:
+        // Dark text on the light tint, whatever the desktop's colours.
+        return l.epuise() ? QVariant(QColor(Qt::black)) : QVariant();
+    case Qt::FontRole:
+        if (l.epuise()) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    case Qt::ToolTipRole:
+        if (l.epuise())
+            return QStringLiteral("Tous les passages de l'année sont utilisés.");
+        if (l.refuse)
+            return QStringLiteral("Laboratoire refusé (0 passage accordé).");
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ModeleBilan::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return entetesBilan().value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------- the chart
+
+QChart* nouveauGraphiqueMois(const std::array<int, 12>& visites)
+{
+    auto* serie = new QBarSeries;
+    auto* barres = new QBarSet(QStringLiteral("Visites"));
+    int plus = 0;
+    for (int n : visites) {
+        *barres << n;
+        plus = std::max(plus, n);
+    }
+    serie->append(barres);
+    serie->setLabelsVisible(true);
+    serie->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    // Above the bars, on the chart's background: the theme's light text would not show.
+    barres->setLabelColor(QColor(0x30, 0x30, 0x30));
+    auto* graphique = new QChart;
+    graphique->addSeries(serie);
+    graphique->setTitle(QStringLiteral("Visites par mois"));
+    graphique->legend()->hide();
+    graphique->setAnimationOptions(QChart::NoAnimation);
+    QStringList mois;
+    const QLocale fr(QLocale::French, QLocale::France);
+    for (int m = 1; m <= 12; ++m)
+        mois << fr.monthName(m, QLocale::ShortFormat);
+    auto* axeMois = new QBarCategoryAxis;
+    axeMois->append(mois);
+    graphique->addAxis(axeMois, Qt::AlignBottom);
+    serie->attachAxis(axeMois);
+    auto* axeNombre = new QValueAxis;
+    axeNombre->setLabelFormat(QStringLiteral("%d"));
+    // Whole numbers, with room above the highest bar for its label.
+    axeNombre->setRange(0, std::max(4, plus + std::max(1, plus / 8)));
+    axeNombre->applyNiceNumbers();
+    graphique->addAxis(axeNombre, Qt::AlignLeft);
+    serie->attachAxis(axeNombre);
+    return graphique;
+}
+
+// ---------------------------------------------------------------- the window
+
+FrmBilan::FrmBilan(Contexte& c, QWidget* parent) : QDialog(parent), c_(c), jour_(aujourdhui())
+{
+    setObjectName(QStringLiteral("FrmBilan"));
+    setWindowTitle(QStringLiteral("Bilan de l'année"));
+    auto* disposition = new QVBoxLayout(this);
+
+    auto* choix = new QHBoxLayout;
+    auto* lblAnnee = new QLabel(QStringLiteral("&Année :"), this);
+    CboAnnee = new QComboBox(this);
+    CboAnnee->setObjectName(QStringLiteral("CboAnnee"));
+    // The years a practice looks back on, and the next one, already booked.
+    for (int a = jour_.year() + 1; a >= jour_.year() - 20; --a)
+        CboAnnee->addItem(QString::number(a));
+    CboAnnee->setCurrentText(QString::number(jour_.year()));
+    lblAnnee->setBuddy(CboAnnee);
+    auto* lblMedecin = new QLabel(QStringLiteral("&Médecin :"), this);
+    CboMedecin = new QComboBox(this);
+    CboMedecin->setObjectName(QStringLiteral("CboMedecin"));
+    CboMedecin->addItem(kTous);
+    CboMedecin->addItems(c_.medecinsInscrits());
+    CboMedecin->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The doctor chosen in the main window, else every doctor.
+    if (c_.medecinChoisi()) {
+        const int i = CboMedecin->findText(c_.medecinSelectionne(), Qt::MatchFixedString);
+        if (i > 0)
+            CboMedecin->setCurrentIndex(i);
+    }
+    lblMedecin->setBuddy(CboMedecin);
+    choix->addWidget(lblAnnee);
+    choix->addWidget(CboAnnee);
+    choix->addSpacing(16);
+    choix->addWidget(lblMedecin);
+    choix->addWidget(CboMedecin);
+    choix->addStretch(1);
+    disposition->addLayout(choix);
+
+    LblEtat = new QLabel(this);
+    LblEtat->setObjectName(QStringLiteral("LblEtat"));
+    LblEtat->setWordWrap(true);
+    LblEtat->setTextFormat(Qt::PlainText);
+    disposition->addWidget(LblEtat);
+
+    partage_ = new QSplitter(Qt::Vertical, this);
+    partage_->setChildrenCollapsible(false);
+    TblBilan = new QTableView(partage_);
+    TblBilan->setObjectName(QStringLiteral("TblBilan"));
+    TblBilan->setModel(&modele_);
+    TblBilan->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TblBilan->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TblBilan->setWordWrap(false);
+    TblBilan->verticalHeader()->hide();
+    TblBilan->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Lines as high as their text: a practice's laboratories are a long list.
+    TblBilan->verticalHeader()->setDefaultSectionSize(TblBilan->fontMetrics().height() + 6);
+    TblBilan->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int i = 1; i < modele_.columnCount(); ++i)
+        TblBilan->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+    TblBilan->setMinimumHeight(160);
+    GraphiqueMois = new QChartView(partage_);
+    GraphiqueMois->setObjectName(QStringLiteral("GraphiqueMois"));
+    GraphiqueMois->setRenderHint(QPainter::Antialiasing);
+    GraphiqueMois->setMinimumSize(360, 200);
+    GraphiqueMois->setChart(nouveauGraphiqueMois({}));
+    partage_->addWidget(TblBilan);
+    partage_->addWidget(GraphiqueMois);
+    partage_->setStretchFactor(0, 3);
+    partage_->setStretchFactor(1, 2);
+    disposition->addWidget(partage_, 1);
+
+    auto* boutons = new QHBoxLayout;
+    CmdImprimer = new QPushButton(QStringLiteral("&Imprimer ou enregistrer en PDF…"), this);
+    CmdImprimer->setObjectName(QStringLiteral("CmdImprimer"));
+    CmdExporter = new QPushButton(QStringLiteral("E&xporter pour un tableur…"), this);
+    CmdExporter->setObjectName(QStringLiteral("CmdExporter"));
+    CmdFermer = new QPushButton(QStringLiteral("&Fermer"), this);
+    CmdFermer->setObjectName(QStringLiteral("CmdFermer"));
+    boutons->addWidget(CmdImprimer);
+    boutons->addWidget(CmdExporter);
+    boutons->addStretch(1);
+    boutons->addWidget(CmdFermer);
+    disposition->addLayout(boutons);
+
+    connect(CboAnnee, &QComboBox::currentIndexChanged, this, [this] { relire(); });
+    connect(CboMedecin, &QComboBox::currentIndexChanged, this, [this] { relire(); });
+    connect(CmdImprimer, &QPushButton::clicked, this, &FrmBilan::imprimer);
+    connect(CmdExporter, &QPushButton::clicked, this, &FrmBilan::exporter);
+    connect(CmdFermer, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Most of the screen: the table's lines and the chart's bars both readable; never
+    // more than the screen, whatever its size.
+    if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect dispo = ecran->availableGeometry();
+        resize(std::min(dispo.width() * 9 / 10, 1400), std::min(dispo.height() * 9 / 10, 900));
+    }
+    relire();
+}
+
+int FrmBilan::annee() const
+{
+    return CboAnnee->currentText().toInt();
+}
+
+QString FrmBilan::medecin() const
+{
+    return CboMedecin->currentIndex() <= 0 ? QString() : CboMedecin->currentText();
+}
+
+void FrmBilan::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    // The chart beside the table where the window is wide enough for both, under it
+    // otherwise.
+    partage_->setOrientation(width() >= 1250 ? Qt::Horizontal : Qt::Vertical);
+}
+
+void FrmBilan::montrerGraphique()
+{
+    // The view hands the chart it showed back to its caller.
+    QChart* ancien = GraphiqueMois->chart();
+    GraphiqueMois->setChart(nouveauGraphiqueMois(mois_));
+    delete ancien;
+}
+
+bool FrmBilan::relire()
+{
+    jour_ = aujourdhui();
+    lu_ = false;
+    Store* base = c_.base();
+    const QString m = medecin();
+    const QString an = QString::number(annee());
+    std::optional<Store::BilanLu> bilan;
+    std::optional<std::array<int, 12>> mois;
+    QString erreur;
+    {
+        // A failed read is said once, as every command's, when the reads are over.
+        Lectures lectures(c_);
+        const CurseurAttente attente;
+        if (base) {
+            auto b = base->lireBilan(an, m, jour_);
+            auto n = b.ok() ? base->compterVisitesParMois(an, m) : Lu<std::array<int, 12>>(b.echec());
+            if (b.ok() && n.ok()) {
+                bilan = std::move(*b);
+                mois = *n;
+            }
+        }
+    }
+    if (!bilan || !mois) {
+        // Never an empty table passed off as a year without visits.
+        modele_.remplacer({});
+        mois_ = {};
+        montrerGraphique();
+        LblEtat->setText(QStringLiteral("Le bilan n'a pas pu être lu : le tableau et le graphique sont vides pour cette "
+                                        "raison. Vérifiez l'accès à la base de données, puis choisissez de nouveau "
+                                        "l'année ou le médecin."));
+        LblEtat->show();
+        CmdImprimer->setEnabled(false);
+        CmdExporter->setEnabled(false);
+        return false;
+    }
+    modele_.remplacer(construireBilan(*bilan, m.isEmpty() ? c_.medecinsInscrits() : QStringList{m}));
+    mois_ = *mois;
+    montrerGraphique();
+    const auto& lignes = modele_.lignes();
+    const int epuises = int(std::count_if(lignes.begin(), lignes.end(), [](const LigneBilan& l) { return l.epuise(); }));
+    int visites = 0;
+    for (int n : mois_)
+        visites += n;
+    LblEtat->setText(QStringLiteral("%1 : %2 visite(s) dans l'année, %3 laboratoire(s) ; en gras sur fond orangé, "
+                                    "les %4 laboratoire(s) qui ont utilisé tous leurs passages.")
+                         .arg(titreBilan(annee(), m))
+                         .arg(visites)
+                         .arg(lignes.size())
+                         .arg(epuises));
+    CmdImprimer->setEnabled(true);
+    CmdExporter->setEnabled(true);
+    lu_ = true;
+    return true;
+}
+
+void FrmBilan::imprimer()
+{
+    if (!lu_)
+        return;
+    // The chart laid out for the sheet on a scene of its own (the window's is laid out
+    // for the screen), drawn at two and a half times its size in pixels: sharp on paper.
+    QGraphicsScene scene;
+    QChart* graphique = nouveauGraphiqueMois(mois_);
+    scene.addItem(graphique);
+    const QSizeF taille(720, 280);
+    graphique->resize(taille);
+    QImage image((taille * 2.5).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        scene.render(&p, QRectF(QPointF(0, 0), taille * 2.5), QRectF(QPointF(0, 0), taille));
+    }
+    const QString titre = titreBilan(annee(), medecin());
+    dialogues().apercuAvantImpression(titre, documentBilan(annee(), medecin(), jour_, modele_.lignes(), image));
+}
+
+void FrmBilan::exporter()
+{
+    if (!lu_)
+        return;
+    const QString dossier = dialogues().choisirDossier(QStringLiteral("Dossier où écrire le bilan pour un tableur"),
+                                                       c_.repertoireDonnees());
+    if (dossier.isEmpty())
+        return;
+    // The doctor's name as it can be a file's: the characters no file name holds replaced.
+    QString nom = QStringLiteral("Bilan %1 - %2.csv").arg(annee()).arg(medecin().isEmpty() ? kTous : medecin());
+    static const QRegularExpression interdits(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    nom.replace(interdits, QStringLiteral("_"));
+    const QString fichier = QDir(dossier).filePath(nom);
+    const QByteArray contenu = csvBilan(modele_.lignes());
+    // A file of the user's, where he chose, with his usual rights; written whole or not at all.
+    const MasqueDeLUtilisateur masque;
+    QSaveFile f(fichier);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
+        critique(QStringLiteral("Le bilan n'a pas pu être écrit pour le tableur. %1")
+                     .arg(expliquerErreur(f.errorString(), fichier)));
+        return;
+    }
+    information(QStringLiteral("Le bilan est écrit dans :\n%1\n\nOuvrez ce fichier avec LibreOffice Calc ou Excel : "
+                               "une colonne par rubrique, les accents compris.")
+                    .arg(QDir::toNativeSeparators(fichier)));
+}
+
+} // namespace calvora

@@ -1,0 +1,254 @@
+// The year at a glance: what the store reads for it on both engines, the lines made of
+// it, and the spreadsheet file read back by a CSV parser the program does not use.
+#include "Moteurs.h"
+#include "agenda/Bilan.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace calvora;
+
+namespace {
+
+class Bilan : public essai::SurLesDeuxMoteurs {
+protected:
+    // Two doctors; the laboratories' cards, allowances and visits that make the edge
+    // cases: names that differ by letter case only (one laboratory) or by an accent
+    // (two), a visit today, a refused laboratory that still has a visit, one refused by
+    // one doctor only, visits without any allowance, other years' visits, a month
+    // written "3".
+    void remplir()
+    {
+        for (const char* l : {"Théralab", "ALPHA", "BÊTA", "REFUS", "MOITIÉ", "VIDE"})
+            ASSERT_GT(s->ajouterLabo(QString::fromUtf8(l)), 0) << l;
+        ASSERT_TRUE(s->ajouterPassages({{"Théralab", "DUPONT"}, {"Théralab", "MARTIN"}, {"ALPHA", "DUPONT"},
+                                        {"ALPHA", "MARTIN"}, {"REFUS", "DUPONT"}, {"REFUS", "MARTIN"},
+                                        {"MOITIÉ", "DUPONT"}, {"MOITIÉ", "MARTIN"}}));
+        const std::vector<std::tuple<const char*, const char*, const char*>> passages = {
+            {"Théralab", "DUPONT", "2"}, {"Théralab", "MARTIN", "3"}, {"ALPHA", "DUPONT", "4"},
+            {"REFUS", "DUPONT", "0"},    {"REFUS", "MARTIN", "0"},    {"MOITIÉ", "DUPONT", "0"},
+            {"MOITIÉ", "MARTIN", "2"}};
+        for (const auto& [l, m, p] : passages) {
+            const auto r = s->passage(QString::fromUtf8(l), QString::fromUtf8(m));
+            ASSERT_TRUE(r.ok() && *r);
+            ASSERT_TRUE(s->fixerPassage((*r)->num, QString::fromUtf8(p)));
+        }
+        const std::vector<LigneVisite> visites = {
+            {0, "DUPONT", "THÉRALAB", "14", "06", "2024", ""},
+            {0, "dupont", "théralab", "15", "06", "2024", "10H00"}, // today: to come
+            {0, "MARTIN", "Théralab", "10", "01", "2024", ""},
+            {0, "DUPONT", "Théralab", "31", "12", "2023", ""},
+            {0, "DUPONT", "Théralab", "01", "01", "2025", ""},
+            {0, "DUPONT", "ALPHA", "16", "06", "2024", ""},
+            {0, "MARTIN", "alpha", "5", "3", "2024", ""},
+            {0, "DUPONT", "REFUS", "01", "02", "2024", ""},
+            {0, "MARTIN", "bêta", "20", "12", "2024", ""},
+            {0, "DUPONT", "THERALAB", "01", "06", "2024", ""}, // no accent: another laboratory
+        };
+        ASSERT_TRUE(s->ajouterVisites(visites));
+    }
+    static inline const QDate kAujourdhui{2024, 6, 15};
+};
+CALVORA_SUR_LES_DEUX_MOTEURS(Bilan);
+
+// The store's read, by folded name (a server gives each spelling apart): visits before
+// today and in all.
+std::map<QString, std::pair<int, int>> visitesParLabo(const Store::BilanLu& b)
+{
+    std::map<QString, std::pair<int, int>> r;
+    for (const auto& v : b.visites) {
+        r[plier(v.labo)].first += v.avant;
+        r[plier(v.labo)].second += v.total;
+    }
+    return r;
+}
+
+TEST_P(Bilan, LeMagasinCompteLAnneeDuMedecinOuDeTous)
+{
+    remplir();
+    using V = std::map<QString, std::pair<int, int>>;
+    const struct {
+        const char* cas;
+        QString an, medecin;
+        V visites;
+        int passages;
+        std::array<int, 12> mois;
+    } cas[] = {
+        {"un médecin, l'année en cours",
+         "2024",
+         "dupont",
+         {{"théralab", {1, 2}}, {"alpha", {0, 1}}, {"refus", {1, 1}}, {"theralab", {1, 1}}},
+         4,
+         {0, 1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0}},
+        {"tous les médecins, l'année en cours",
+         "2024",
+         "",
+         {{"théralab", {2, 3}}, {"alpha", {1, 2}}, {"refus", {1, 1}}, {"bêta", {0, 1}}, {"theralab", {1, 1}}},
+         8,
+         {1, 1, 1, 0, 0, 4, 0, 0, 0, 0, 0, 1}},
+        {"une année passée : tout est fait", "2023", "DUPONT", {{"théralab", {1, 1}}}, 4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"une année à venir : rien n'est fait", "2025", "", {{"théralab", {0, 1}}}, 8, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"une année sans visite", "2019", "", {}, 8, {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        const auto b = s->lireBilan(c.an, c.medecin, kAujourdhui);
+        ASSERT_TRUE(b.ok()) << b.erreur().toStdString();
+        EXPECT_EQ(visitesParLabo(*b), c.visites);
+        EXPECT_EQ(int(b->passages.size()), c.passages);
+        EXPECT_EQ(b->labos.size(), 6);
+        const auto m = s->compterVisitesParMois(c.an, c.medecin);
+        ASSERT_TRUE(m.ok()) << m.erreur().toStdString();
+        EXPECT_EQ(*m, c.mois);
+    }
+}
+
+// What the window shows: the lines in their order, allowances added up over the
+// doctors, a refusal only where every doctor refused.
+TEST_P(Bilan, LignesTrieesParLaPartDesPassagesUtilisee)
+{
+    remplir();
+    struct Attendu {
+        const char* labo;
+        int faites, aVenir;
+        std::optional<int> accordees;
+        bool refuse, epuise;
+    };
+    const auto verifier = [&](const QString& medecin, const QStringList& medecins, const std::vector<Attendu>& attendu) {
+        SCOPED_TRACE(medecin.toStdString());
+        const auto b = s->lireBilan("2024", medecin, kAujourdhui);
+        ASSERT_TRUE(b.ok()) << b.erreur().toStdString();
+        const auto lignes = construireBilan(*b, medecins);
+        ASSERT_EQ(lignes.size(), attendu.size());
+        for (std::size_t i = 0; i < lignes.size(); ++i) {
+            const LigneBilan& l = lignes[i];
+            const Attendu& a = attendu[i];
+            SCOPED_TRACE(a.labo);
+            // A laboratory with a card is named as the card spells it.
+            EXPECT_EQ(plier(l.labo), plier(QString::fromUtf8(a.labo)));
+            if (plier(l.labo) != QStringLiteral("theralab")) {
+                EXPECT_EQ(l.labo, QString::fromUtf8(a.labo));
+            }
+            EXPECT_EQ(l.faites, a.faites);
+            EXPECT_EQ(l.aVenir, a.aVenir);
+            EXPECT_EQ(l.accordees, a.accordees);
+            EXPECT_EQ(l.refuse, a.refuse);
+            EXPECT_EQ(l.epuise(), a.epuise);
+        }
+    };
+    verifier("DUPONT", {"DUPONT"},
+             {{"Théralab", 1, 1, 2, false, true},
+              {"ALPHA", 0, 1, 4, false, false},
+              {"REFUS", 1, 0, 0, true, false},
+              {"MOITIÉ", 0, 0, 0, true, false},
+              {"THERALAB", 1, 0, {}, false, false},
+              {"BÊTA", 0, 0, {}, false, false},
+              {"VIDE", 0, 0, {}, false, false}});
+    verifier("", {"DUPONT", "MARTIN"},
+             {{"Théralab", 2, 1, 5, false, false},
+              {"ALPHA", 1, 1, 4, false, false},
+              {"MOITIÉ", 0, 0, 2, false, false},
+              {"REFUS", 1, 0, 0, true, false},
+              {"BÊTA", 0, 1, {}, false, false},
+              {"THERALAB", 1, 0, {}, false, false},
+              {"VIDE", 0, 0, {}, false, false}});
+}
+
+// The allowance as the booking rule reads it, one doctor's and added up.
+TEST(BilanLignes, PassagesLusCommeLaRegleDeReservation)
+{
+    const auto lu = [](std::vector<std::tuple<const char*, const char*, QString>> passages) {
+        Store::BilanLu b;
+        qint64 n = 0;
+        for (const auto& [l, m, p] : passages)
+            b.passages.push_back({++n, QString::fromUtf8(l), QString::fromUtf8(m), p});
+        b.visites = {{"A", 1, 3}};
+        return b;
+    };
+    const struct {
+        const char* cas;
+        Store::BilanLu bilan;
+        QStringList medecins;
+        std::optional<int> accordees;
+        bool refuse;
+    } cas[] = {
+        {"un nombre", lu({{"A", "D", "4"}}), {"D"}, 4, false},
+        {"des blancs autour", lu({{"A", "D", " 3 "}}), {"D"}, 3, false},
+        {"un texte qui n'est pas un nombre : refusé", lu({{"A", "D", "abc"}}), {"D"}, 0, true},
+        {"jamais fixé", lu({{"A", "D", QString()}}), {"D"}, {}, false},
+        {"vide", lu({{"A", "D", ""}}), {"D"}, {}, false},
+        {"la première ligne du couple, comme la réservation", lu({{"A", "D", "2"}, {"a", "d", "9"}}), {"D"}, 2, false},
+        {"un médecin qui n'est plus inscrit ne compte pas", lu({{"A", "D", "2"}, {"A", "X", "9"}}), {"D"}, 2, false},
+        {"tous refusent", lu({{"A", "D", "0"}, {"A", "E", "0"}}), {"D", "E"}, 0, true},
+        {"l'un refuse, l'autre n'a rien fixé", lu({{"A", "D", "0"}, {"A", "E", QString()}}), {"D", "E"}, 0, false},
+        {"l'un refuse, l'autre n'a pas de ligne", lu({{"A", "D", "0"}}), {"D", "E"}, 0, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        const auto l = construireBilan(c.bilan, c.medecins);
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_EQ(l[0].accordees, c.accordees);
+        EXPECT_EQ(l[0].refuse, c.refuse);
+    }
+    // The part used compared exactly: 2 of 3 comes before 3 of 5, and 3 of 3 (all used)
+    // before 4 of 2 only by its number of visits (both all used).
+    Store::BilanLu b;
+    b.visites = {{"B", 0, 3}, {"A", 0, 2}, {"C", 0, 3}, {"D", 0, 4}};
+    b.passages = {{1, "A", "M", "3"}, {2, "B", "M", "5"}, {3, "C", "M", "3"}, {4, "D", "M", "2"}};
+    QStringList ordre;
+    for (const auto& l : construireBilan(b, {"M"}))
+        ordre << l.labo + QLatin1Char(l.epuise() ? '*' : ' ');
+    EXPECT_EQ(ordre, (QStringList{"D*", "C*", "A ", "B "}));
+}
+
+// The spreadsheet file read back by Python's csv module: one column per field,
+// accents, quotes, semicolons and line ends inside a name kept.
+TEST(BilanLignes, FichierPourTableurRelu)
+{
+    std::vector<LigneBilan> lignes(3);
+    lignes[0] = {QStringLiteral("Laboratoires « Élan » ; Sud"), 3, 1, 4, false};
+    lignes[1] = {QStringLiteral("Le \"Grand\" labo\nsite 2"), 0, 2, std::nullopt, false};
+    lignes[2] = {QStringLiteral("Réfusé"), 1, 0, 0, true};
+    const QByteArray csv = csvBilan(lignes);
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    // Every record ends with CR LF; the line end inside the quoted name is the name's.
+    EXPECT_TRUE(csv.endsWith("\r\n"));
+    EXPECT_EQ(csv.count("\r\n"), 4);
+    QTemporaryDir d;
+    const QString f = d.filePath(QStringLiteral("bilan.csv"));
+    {
+        QFile sortie(f);
+        ASSERT_TRUE(sortie.open(QIODevice::WriteOnly));
+        sortie.write(csv);
+    }
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv, json, sys\n"
+                            "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                            "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n"),
+             f});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonArray lu = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    const std::vector<QStringList> attendu = {
+        {"Laboratoire", "Visites faites", "Visites à venir", "Passages accordés", "Utilisés", "Refusé"},
+        {"Laboratoires « Élan » ; Sud", "3", "1", "4", "100", "non"},
+        {"Le \"Grand\" labo\nsite 2", "0", "2", "", "", "non"},
+        {"Réfusé", "1", "0", "0", "", "oui"},
+    };
+    ASSERT_EQ(lu.size(), qsizetype(attendu.size()));
+    for (qsizetype i = 0; i < lu.size(); ++i) {
+        QStringList champs;
+        for (const auto& c : lu[i].toArray())
+            champs << c.toString();
+        EXPECT_EQ(champs, attendu[std::size_t(i)]);
+    }
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// Options > Bilan de l'année…: the window driven by the keyboard and the mouse, its
+// chart checked by the values it was given, its sheet printed to a PDF read back with
+// pdftotext, its spreadsheet file read back by Python's csv module, and a failed read
+// said rather than shown as an empty year.
+#include "ui/Fixture.h"
+
+#include "agenda/FrmBilan.h"
+#include "agenda/Impressions.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace calvora::test {
+
+namespace {
+QString sortie(const QString& programme, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(programme, arguments);
+    EXPECT_TRUE(p.waitForFinished(30000)) << programme.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << programme.toStdString() << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The table's lines as shown: cells joined by "|", a "*" before a line in bold on the tint.
+QStringList lignesDuTableau(const QTableView* t)
+{
+    QStringList r;
+    const QAbstractItemModel* m = t->model();
+    for (int i = 0; i < m->rowCount(); ++i) {
+        QStringList cellules;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cellules << m->index(i, c).data().toString();
+        const bool gras = m->index(i, 0).data(Qt::FontRole).value<QFont>().bold();
+        const bool teinte = m->index(i, 3).data(Qt::BackgroundRole).isValid();
+        EXPECT_EQ(gras, teinte) << cellules.join("|").toStdString();
+        r << (gras ? QStringLiteral("*") : QString()) + cellules.join(QLatin1Char('|'));
+    }
+    return r;
+}
+
+// The values the chart's bars were given, January first.
+QList<qreal> barres(QChartView* v)
+{
+    const auto series = v->chart()->series();
+    EXPECT_EQ(series.size(), 1);
+    auto* s = series.isEmpty() ? nullptr : qobject_cast<QBarSeries*>(series.first());
+    if (!s || s->barSets().size() != 1)
+        return {};
+    QList<qreal> r;
+    for (int i = 0; i < s->barSets().first()->count(); ++i)
+        r << s->barSets().first()->at(i);
+    return r;
+}
+} // namespace
+
+class FenetreBilan : public FenetreTest {
+protected:
+    // Today is Monday 10 March 2014 (the fixture's day).
+    void remplir()
+    {
+        installer({"DUPONT", "MARTIN"});
+        livrerBaseVide();
+        auto s = base();
+        for (const char* l : {"Laboratoires « Élan » ; Sud", "ALPHA", "BÊTA"})
+            ASSERT_GT(s->ajouterLabo(QString::fromUtf8(l)), 0);
+        const std::vector<std::tuple<const char*, const char*, const char*>> passages = {
+            {"Laboratoires « Élan » ; Sud", "DUPONT", "2"}, {"Laboratoires « Élan » ; Sud", "MARTIN", "1"},
+            {"ALPHA", "DUPONT", "4"},                      {"ALPHA", "MARTIN", "0"},
+            {"BÊTA", "DUPONT", "0"},                       {"BÊTA", "MARTIN", "0"}};
+        for (const auto& [l, m, p] : passages)
+            ASSERT_TRUE(s->accorderPassages(s->laboParNom(QString::fromUtf8(l))->value().num, {QString::fromUtf8(m)},
+                                            QString::fromUtf8(p)));
+        ASSERT_TRUE(s->ajouterVisites({
+            {0, "DUPONT", "Laboratoires « élan » ; sud", "03", "02", "2014", ""},
+            {0, "DUPONT", "Laboratoires « Élan » ; Sud", "10", "03", "2014", ""}, // today: to come
+            {0, "MARTIN", "Laboratoires « Élan » ; Sud", "20", "05", "2014", ""},
+            {0, "DUPONT", "ALPHA", "07", "03", "2014", ""},
+            {0, "MARTIN", "BÊTA", "04", "02", "2014", ""},
+            {0, "DUPONT", "ALPHA", "15", "10", "2013", ""},
+        }));
+    }
+    // Opens the window from the menu and runs etapes inside it (it is modal), then closes
+    // it with its own button.
+    void dansLeBilan(const std::function<void(FrmBilan*)>& etapes)
+    {
+        bool ouvert = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<FrmBilan*>(QApplication::activeModalWidget());
+            ouvert = d != nullptr;
+            if (!d)
+                return;
+            etapes(d);
+            QTest::mouseClick(enfant<QPushButton>(d, "CmdFermer"), Qt::LeftButton);
+            if (d->isVisible())
+                d->reject();
+        });
+        controle<QAction>("mnuBilan")->trigger();
+        EXPECT_TRUE(ouvert);
+    }
+};
+
+TEST_F(FenetreBilan, AnneeEtMedecinChoisisAuClavierImpressionEtExport)
+{
+    remplir();
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    QTemporaryDir d;
+    dansLeBilan([&](FrmBilan* f) {
+        auto* annee = enfant<QComboBox>(f, "CboAnnee");
+        auto* medecin = enfant<QComboBox>(f, "CboMedecin");
+        auto* table = enfant<QTableView>(f, "TblBilan");
+        auto* graphique = enfant<QChartView>(f, "GraphiqueMois");
+        EXPECT_EQ(annee->currentText(), QStringLiteral("2014"));
+        EXPECT_EQ(entrees(medecin), (QStringList{"Tous les médecins", "DUPONT", "MARTIN"}));
+        EXPECT_EQ(medecin->currentText(), QStringLiteral("Tous les médecins"));
+        // Every doctor: the allowances added up; a laboratory refused by one doctor only is
+        // not refused.
+        EXPECT_EQ(lignesDuTableau(table),
+                  (QStringList{"*Laboratoires « Élan » ; Sud|1|2|3|100 %|", "ALPHA|1|0|4|25 %|", "BÊTA|1|0|0||oui"}));
+        EXPECT_EQ(barres(graphique), (QList<qreal>{0, 2, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+
+        // The year before, by the keyboard: the list goes from the next year down.
+        annee->setFocus();
+        QTest::keyClick(annee, Qt::Key_Down);
+        EXPECT_EQ(annee->currentText(), QStringLiteral("2013"));
+        EXPECT_EQ(lignesDuTableau(table),
+                  (QStringList{"ALPHA|1|0|4|25 %|", "Laboratoires « Élan » ; Sud|0|0|3|0 %|", "BÊTA|0|0|0||oui"}));
+        EXPECT_EQ(barres(graphique), (QList<qreal>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
+        QTest::keyClick(annee, Qt::Key_Up);
+
+        // One doctor: his allowance, his refusals.
+        medecin->setFocus();
+        QTest::keyClick(medecin, Qt::Key_Down);
+        EXPECT_EQ(medecin->currentText(), QStringLiteral("DUPONT"));
+        EXPECT_EQ(lignesDuTableau(table),
+                  (QStringList{"*Laboratoires « Élan » ; Sud|1|1|2|100 %|", "ALPHA|1|0|4|25 %|", "BÊTA|0|0|0||oui"}));
+        EXPECT_EQ(barres(graphique), (QList<qreal>{0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+
+        // Printed: to the preview, then to a PDF, the chart drawn on the sheet.
+        QTest::mouseClick(enfant<QPushButton>(f, "CmdImprimer"), Qt::LeftButton);
+        ASSERT_EQ(script_.apercus.size(), 1u);
+        EXPECT_EQ(script_.apercus[0].first, QStringLiteral("Bilan de l'année 2014 - DUPONT"));
+        const QString pdf = d.filePath(QStringLiteral("bilan.pdf"));
+        ASSERT_TRUE(ecrirePdf(script_.apercus[0].second, pdf));
+        const QString texte = sortie(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        for (const char* attendu : {"Bilan de l'année 2014 - DUPONT", "Visites par mois", "Laboratoires « Élan » ; Sud",
+                                    "ALPHA", "BÊTA", "Refusé", "100 %"})
+            EXPECT_TRUE(texte.contains(QString::fromUtf8(attendu))) << attendu << "\n" << texte.toStdString();
+        // The chart on the sheet is the one of the doctor's months: its two bars (February
+        // and March), the second twice as tall, in the bars' colour.
+        const auto donnees = QRegularExpression(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"))
+                                 .match(script_.apercus[0].second);
+        ASSERT_TRUE(donnees.hasMatch());
+        const QImage image = QImage::fromData(QByteArray::fromBase64(donnees.captured(1).toLatin1()));
+        ASSERT_FALSE(image.isNull());
+        const std::unique_ptr<QChart> modele(nouveauGraphiqueMois({1}));
+        const QColor couleur = qobject_cast<QBarSeries*>(modele->series().first())->barSets().first()->color();
+        QList<int> hauteurs; // the tallest column of each run of columns holding the colour
+        bool dansBarre = false;
+        for (int x = 0; x < image.width(); ++x) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                n += image.pixelColor(x, y) == couleur ? 1 : 0;
+            if (n > 0 && !dansBarre)
+                hauteurs << 0;
+            if (n > 0)
+                hauteurs.last() = std::max(hauteurs.last(), n);
+            dansBarre = n > 0;
+        }
+        ASSERT_EQ(hauteurs.size(), 2) << image.width() << "x" << image.height();
+        EXPECT_NEAR(double(hauteurs[1]) / hauteurs[0], 2.0, 0.1);
+        const QStringList images =
+            sortie(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // A heading of two lines, then one line per image: the chart, at least 1000 pixels wide.
+        ASSERT_EQ(images.size(), 3) << images.join("\n").toStdString();
+        EXPECT_GE(images[2].simplified().split(QLatin1Char(' ')).value(3).toInt(), 1000) << images[2].toStdString();
+
+        // Exported: the file in the folder chosen, read back as a spreadsheet would.
+        script_.dossiersAChoisir = {d.path()};
+        QTest::mouseClick(enfant<QPushButton>(f, "CmdExporter"), Qt::LeftButton);
+        const QString csv = d.filePath(QStringLiteral("Bilan 2014 - DUPONT.csv"));
+        ASSERT_TRUE(QFile::exists(csv)) << script_.textes().join(" | ").toStdString();
+        ASSERT_EQ(script_.messages.size(), 1u);
+        EXPECT_EQ(script_.messages[0].icone, Icone::Information);
+        EXPECT_TRUE(script_.messages[0].texte.contains(csv)) << script_.messages[0].texte.toStdString();
+        const QJsonArray lu = QJsonDocument::fromJson(
+                                  sortie(QStringLiteral("python3"),
+                                         {QStringLiteral("-c"),
+                                          QStringLiteral("import csv, json, sys\n"
+                                                         "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+                                                         "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n"),
+                                          csv})
+                                      .toUtf8())
+                                  .array();
+        ASSERT_EQ(lu.size(), 4);
+        EXPECT_EQ(lu[0].toArray().size(), 6);
+        EXPECT_EQ(lu[1].toArray()[0].toString(), QStringLiteral("Laboratoires « Élan » ; Sud"));
+        EXPECT_EQ(lu[1].toArray()[4].toString(), QStringLiteral("100"));
+        EXPECT_EQ(lu[3].toArray()[5].toString(), QStringLiteral("oui"));
+    });
+}
+
+// A store that cannot be read (another workstation holds it) is said, once, in French;
+// the table and chart are emptied with a line saying why, and nothing can be printed or
+// exported from them. Readable again, the next choice shows the year.
+TEST_F(FenetreBilan, LectureImpossibleDiteJamaisUneAnneeVide)
+{
+    remplir();
+    ASSERT_TRUE(demarrer());
+    script_.oublier();
+    dansLeBilan([&](FrmBilan* f) {
+        auto* annee = enfant<QComboBox>(f, "CboAnnee");
+        auto* table = enfant<QTableView>(f, "TblBilan");
+        ASSERT_EQ(table->model()->rowCount(), 3);
+        Store::reglerAttenteMaximale(300);
+        auto poste = autrePosteVerrouille();
+        annee->setFocus();
+        QTest::keyClick(annee, Qt::Key_Down);
+        ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+        EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+        EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("La base de données n'a pas pu être lue")))
+            << script_.messages[0].texte.toStdString();
+        EXPECT_EQ(table->model()->rowCount(), 0);
+        EXPECT_TRUE(enfant<QLabel>(f, "LblEtat")->text().startsWith(QStringLiteral("Le bilan n'a pas pu être lu")));
+        EXPECT_FALSE(enfant<QPushButton>(f, "CmdImprimer")->isEnabled());
+        EXPECT_FALSE(enfant<QPushButton>(f, "CmdExporter")->isEnabled());
+        poste->kill();
+        poste->waitForFinished();
+        Store::reglerAttenteMaximale(10000);
+        script_.oublier();
+        QTest::keyClick(annee, Qt::Key_Up);
+        EXPECT_EQ(table->model()->rowCount(), 3);
+        EXPECT_TRUE(enfant<QPushButton>(f, "CmdImprimer")->isEnabled());
+        EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+    });
+}
+
+} // namespace calvora::test
