@@ -210,15 +210,18 @@ TEST(BilanLignes, PassagesLusCommeLaRegleDeReservation)
 // accents, quotes, semicolons and line ends inside a name kept.
 TEST(BilanLignes, FichierPourTableurRelu)
 {
-    std::vector<LigneBilan> lignes(3);
+    std::vector<LigneBilan> lignes(5);
     lignes[0] = {QStringLiteral("Laboratoires « Élan » ; Sud"), 3, 1, 4, false};
     lignes[1] = {QStringLiteral("Le \"Grand\" labo\nsite 2"), 0, 2, std::nullopt, false};
     lignes[2] = {QStringLiteral("Réfusé"), 1, 0, 0, true};
+    // Names a spreadsheet would take for formulas, and run, stay text.
+    lignes[3] = {QStringLiteral("=HYPERLINK(\"http://x\";\"y\")"), 1, 0, std::nullopt, false};
+    lignes[4] = {QStringLiteral("@SOMME(A1)"), 1, 0, std::nullopt, false};
     const QByteArray csv = csvBilan(lignes);
     ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
     // Every record ends with CR LF; the line end inside the quoted name is the name's.
     EXPECT_TRUE(csv.endsWith("\r\n"));
-    EXPECT_EQ(csv.count("\r\n"), 4);
+    EXPECT_EQ(csv.count("\r\n"), 6);
     QTemporaryDir d;
     const QString f = d.filePath(QStringLiteral("bilan.csv"));
     {
@@ -241,6 +244,8 @@ TEST(BilanLignes, FichierPourTableurRelu)
         {"Laboratoires « Élan » ; Sud", "3", "1", "4", "100", "non"},
         {"Le \"Grand\" labo\nsite 2", "0", "2", "", "", "non"},
         {"Réfusé", "1", "0", "0", "", "oui"},
+        {"'=HYPERLINK(\"http://x\";\"y\")", "1", "0", "", "", "non"},
+        {"'@SOMME(A1)", "1", "0", "", "", "non"},
     };
     ASSERT_EQ(lu.size(), qsizetype(attendu.size()));
     for (qsizetype i = 0; i < lu.size(); ++i) {

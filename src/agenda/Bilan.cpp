@@ -134,8 +134,13 @@ QStringList cellulesBilan(const LigneBilan& l)
 }
 
 namespace {
-QString champCsv(const QString& t)
+QString champCsv(QString t)
 {
+    // A name typed by whoever filled the card ("=HYPERLINK(…)", "+33 …", "@…") would be
+    // taken by the spreadsheet for a formula and run: it is kept as text, behind an
+    // apostrophe, as spreadsheets mark a text themselves.
+    if (!t.isEmpty() && QStringView(u"=+-@\t\r").contains(t.front()))
+        t.prepend(QLatin1Char('\''));
     if (!t.contains(QLatin1Char(';')) && !t.contains(QLatin1Char('"')) && !t.contains(QLatin1Char('\n')) &&
         !t.contains(QLatin1Char('\r')))
         return t;
