@@ -1,3 +1,4 @@
+#include "DisquePlein.h"
 #include "ImpressionQt.h"
 #include "common/FichierTexte.h"
 #include "doctors/Absences.h"
@@ -65,18 +66,14 @@ TEST(FichierTexte, DisquePleinLaisseLAncienFichier)
     QTemporaryDir d;
     const QString c = d.filePath("Medecin.ini");
     ASSERT_TRUE(ecrireLignes(c, {"DUPONT"}));
-    // A file size limit stands for a full disk, even for root: writing past it fails.
-    struct rlimit avant;
-    getrlimit(RLIMIT_FSIZE, &avant);
-    const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit petit = avant;
-    petit.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &petit), 0);
     QString erreur;
-    const bool ecrit = ecrireLignes(c, QStringList(20, QStringLiteral("UNE LIGNE TROP LONGUE")), &erreur);
-    const bool ajoute = ajouterLigne(c, QString(100, QLatin1Char('X')));
-    setrlimit(RLIMIT_FSIZE, &avant);
-    std::signal(SIGXFSZ, signalAvant);
+    bool ecrit, ajoute;
+    {
+        const essai::DisquePlein plein(64);
+        ASSERT_TRUE(plein.pose());
+        ecrit = ecrireLignes(c, QStringList(20, QStringLiteral("UNE LIGNE TROP LONGUE")), &erreur);
+        ajoute = ajouterLigne(c, QString(100, QLatin1Char('X')));
+    }
     EXPECT_FALSE(ecrit);
     // Seen at the write itself, and said with the file's name.
     EXPECT_TRUE(erreur.contains(c + QStringLiteral(" n'a pas pu être écrit en entier"))) << erreur.toStdString();

@@ -2,6 +2,7 @@
 // compaction, the copy of the data files. Whatever the moment, the data directory
 // keeps a usable Quarvel.mdb holding every row, and the next start recognises what was
 // left and finishes or undoes it.
+#include "DisquePlein.h"
 #include "common/FichierTexte.h"
 #include "maintenance/CopieDonnees.h"
 #include "store/MiseAJour.h"
@@ -404,16 +405,13 @@ TEST(Reprise, MiseAJourSurUnDisquePleinNeLaisseRien)
         // Room for a few pages (the shipped store cannot be copied), or for the shipped
         // store and a page more (the rows cannot be).
         const qint64 limite = place ? place : QFileInfo(cheminDans(prog, kBaseLivree)).size() + 4096;
-        struct rlimit avant;
-        getrlimit(RLIMIT_FSIZE, &avant);
-        const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit plein = avant;
-        plein.rlim_cur = rlim_t(limite);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &plein), 0);
         QString erreur;
-        const bool fait = Mettre_A_Jour_Base(prog, donnees, &erreur);
-        setrlimit(RLIMIT_FSIZE, &avant);
-        std::signal(SIGXFSZ, signalAvant);
+        bool fait;
+        {
+            const essai::DisquePlein plein{rlim_t(limite)};
+            ASSERT_TRUE(plein.pose());
+            fait = Mettre_A_Jour_Base(prog, donnees, &erreur);
+        }
         EXPECT_FALSE(fait);
         EXPECT_FALSE(erreur.isEmpty());
         EXPECT_EQ(fichiers(donnees), QStringList{kBase});

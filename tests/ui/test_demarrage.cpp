@@ -1,3 +1,4 @@
+#include "DisquePlein.h"
 #include "ui/Fixture.h"
 #include "JetAbimes.h"
 
@@ -542,15 +543,11 @@ TEST_F(Demarrage, PreferencesQuiNePeuventEtreEcrites)
     script_.oublier();
     // No room to write Vs.ini (a file size limit stands for a full disk, even for root):
     // the change is refused with a message.
-    struct rlimit avant;
-    getrlimit(RLIMIT_FSIZE, &avant);
-    const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit plein = avant;
-    plein.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &plein), 0);
-    controle<QAction>("mnuHeure")->trigger();
-    setrlimit(RLIMIT_FSIZE, &avant);
-    std::signal(SIGXFSZ, signalAvant);
+    {
+        const essai::DisquePlein plein(0);
+        ASSERT_TRUE(plein.pose());
+        controle<QAction>("mnuHeure")->trigger();
+    }
     ASSERT_EQ(script_.messages.size(), 1u);
     EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
     EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Les préférences n'ont pas pu être enregistrées")));
@@ -1220,16 +1217,13 @@ TEST_F(Demarrage, BaseDUneVersionPrecedenteSurUnDisquePlein)
         QFile::remove(chemin(kBase));
         ecrireBaseAnterieure(chemin(kBase), 3000);
         const QByteArray avant = octetsDe(chemin(kBase));
-        struct rlimit ancienne;
-        getrlimit(RLIMIT_FSIZE, &ancienne);
-        const auto signalAvant = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit plein = ancienne;
-        plein.rlim_cur = rlim_t(avant.size() + marge);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &plein), 0);
         script_.oublier();
-        const bool demarre = demarrer();
-        setrlimit(RLIMIT_FSIZE, &ancienne);
-        std::signal(SIGXFSZ, signalAvant);
+        bool demarre;
+        {
+            const essai::DisquePlein plein{rlim_t(avant.size() + marge)};
+            ASSERT_TRUE(plein.pose());
+            demarre = demarrer();
+        }
         EXPECT_FALSE(demarre);
         ASSERT_FALSE(script_.messages.empty());
         EXPECT_EQ(script_.dernier().icone, Icone::Critique);
