@@ -1,5 +1,6 @@
 // A practice moved to a PostgreSQL server and back, on a real server: a throwaway
 // cluster of its own (initdb in a scratch folder, a Unix socket only), stopped at the end.
+#include "LigneSqlite.h"
 #include "GrappePg.h"
 #include "common/Erreurs.h"
 #include "common/FichierTexte.h"
@@ -64,14 +65,8 @@ protected:
         sqlite3_prepare_v2(db, QStringLiteral("SELECT * FROM %1 ORDER BY Num").arg(table).toUtf8().constData(), -1, &st,
                            nullptr);
         QStringList r;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList champs;
-            for (int c = 0; c < colonnes; ++c)
-                champs << (sqlite3_column_type(st, c) == SQLITE_NULL
-                               ? QStringLiteral("\\N")
-                               : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
-            r << champs.join(QLatin1Char('|'));
-        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            r << essai::ligneSqlite(st, colonnes);
         sqlite3_finalize(st);
         sqlite3_close(db);
         return r;

@@ -1,6 +1,7 @@
 // Every command that removes or replaces data makes a safety copy first: a new file in
 // Sauvegardes/ of the data folder holding the store exactly as it was before the
 // command, whatever the command does to it afterwards.
+#include "LigneSqlite.h"
 #include "ui/Fixture.h"
 
 #include "Form1.h"
@@ -42,14 +43,8 @@ QStringList contenu(const QString& fichier)
             r << t + QStringLiteral(" illisible");
             continue;
         }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList champs{t};
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                champs << (sqlite3_column_type(st, c) == SQLITE_NULL
-                               ? QStringLiteral("\\N")
-                               : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
-            r << champs.join(QLatin1Char('|'));
-        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            r << t + QLatin1Char('|') + essai::ligneSqlite(st, sqlite3_column_count(st));
         sqlite3_finalize(st);
     }
     sqlite3_close(db);

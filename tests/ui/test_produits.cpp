@@ -543,12 +543,8 @@ TEST_F(Produits, LeCatalogueSuitLesAutresPostes)
     ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex", "Abcdine"}));
     ASSERT_TRUE(demarrer());
     auto* boite = controle<BoiteSimple>("CboPr");
-    const auto lignesBoite = [&] {
-        QStringList r;
-        for (int i = 0; i < boite->count(); ++i)
-            r << boite->itemText(i);
-        return r;
-    };
+    // The box's entries, as its list shows them.
+    const auto lignesBoite = [&] { return lignes(boite->liste); };
     boite->champ->setFocus();
     QTest::keyClicks(boite->champ, "Cefa");
     const QString tape = boite->text();
@@ -619,12 +615,8 @@ TEST_F(Produits, UnMedicamentNEstJamaisInscritDeuxFois)
     // This window does not look at the file again before its own addition.
     f_->findChild<QTimer*>(QStringLiteral("veille"))->stop();
     auto* boite = controle<BoiteSimple>("CboPr");
-    const auto lignesBoite = [&] {
-        QStringList r;
-        for (int i = 0; i < boite->count(); ++i)
-            r << boite->itemText(i);
-        return r;
-    };
+    // The box's entries, as its list shows them.
+    const auto lignesBoite = [&] { return lignes(boite->liste); };
     QProcess autre;
     autre.start(QStringLiteral(CALVORA_CATALOGUE), {dossier_->path(), QStringLiteral("2")});
     ASSERT_TRUE(autre.waitForFinished(30000));
