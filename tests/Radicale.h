@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -46,7 +47,7 @@ public:
                                     "[rights]\ntype = owner_only\n"
                                     "[storage]\nfilesystem_folder = %3\n"
                                     "[web]\ntype = none\n"
-                                    "[logging]\nlevel = warning\n")
+                                    "[logging]\nlevel = info\n")
                          .arg(port_)
                          .arg(utilisateurs.fileName(), dossier_.filePath("agendas"))
                          .toUtf8());
@@ -88,6 +89,26 @@ public:
             processus_->waitForFinished(5000);
         }
         processus_.reset();
+    }
+
+    // The requests the server received since the last call, as "VERB path", read from
+    // its log; what else it logged is kept for a failure's message.
+    QStringList requetes()
+    {
+        QStringList r;
+        if (!processus_)
+            return r;
+        processus_->waitForReadyRead(200);
+        journal_ += QString::fromUtf8(processus_->readAll());
+        static const QRegularExpression requete(QStringLiteral("\\b([A-Z]+) request for '([^']*)'"));
+        // Whole lines only: the last may still be on its way.
+        const qsizetype fin = journal_.lastIndexOf(QLatin1Char('\n')) + 1;
+        for (auto m = requete.globalMatch(journal_.left(fin)); m.hasNext();) {
+            const auto trouve = m.next();
+            r << trouve.captured(1) + QLatin1Char(' ') + trouve.captured(2);
+        }
+        journal_.remove(0, fin);
+        return r;
     }
 
     // The folder of the account's calendars, as the program is given it.
@@ -141,6 +162,7 @@ private:
     QTemporaryDir dossier_;
     quint16 port_ = 0;
     std::unique_ptr<QProcess> processus_;
+    QString journal_;
 };
 
 } // namespace essai

@@ -15,6 +15,8 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <map>
 #include <gtest/gtest.h>
@@ -177,6 +179,11 @@ protected:
                 return l.section(QLatin1Char('|'), 1, 1);
         return {};
     }
+    // The requests made to the server's events since the last call.
+    QStringList evenementsDemandes()
+    {
+        return radicale_->requetes().filter(QRegularExpression(QStringLiteral("^(PUT|GET|DELETE) ")));
+    }
     int fichiersSurLeServeur(const QString& agenda) const
     {
         return int(QDir(radicale_->dossierAgenda(agenda)).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
@@ -321,6 +328,68 @@ TEST_P(Publication, ServeurArreteEnCheminPuisRevenu)
     EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
     EXPECT_EQ(pa_->ligneEtat(), QString());
     EXPECT_EQ(pb_->ligneEtat(), QString());
+}
+
+// Two workstations with publication set send each change once between them: one takes
+// the turn, the other leaves what waits to it. Another workstation (a process of its
+// own) holding the turn keeps these from sending; killed, it lets them take over.
+TEST_P(Publication, UnPosteALaFoisEtLeTourPasseQuandIlDisparait)
+{
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    pb_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    radicale_->requetes();
+
+    for (const char* jour : {"10", "11", "12", "13"})
+        reserver(*b_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QString::fromLatin1(jour));
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    // Four events created, nothing more: no event sent twice, found taken (412) and read
+    // back. (A workstation's look at the calendars as it starts, PROPFIND, is its own.)
+    const QStringList requetes = evenementsDemandes();
+    EXPECT_EQ(requetes.size(), 4) << requetes.join('\n').toStdString();
+    EXPECT_EQ(requetes.filter(QRegularExpression(QStringLiteral("^PUT "))).size(), 4);
+
+    QProcess autre;
+    autre.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    autre.start(QStringLiteral(CALVORA_LABOS), {GetParam() == Moteur::Serveur ? connexion_ : fichier_, "publier"});
+    ASSERT_TRUE(autre.waitForReadyRead(10000));
+    ASSERT_EQ(autre.readLine().trimmed(), "1");
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("BÊTA"), QStringLiteral("14"));
+    pa_->relancer();
+    pb_->relancer();
+    QElapsedTimer t;
+    t.start();
+    attendre([&] { return t.elapsed() > 1000; });
+    EXPECT_EQ(evenementsDemandes(), QStringList());
+    EXPECT_EQ(*a_->compterAPublier(), 1);
+    // Someone else is on it: no delay to tell here.
+    EXPECT_EQ(pa_->ligneEtat(), QString());
+
+    autre.kill();
+    autre.waitForFinished();
+    attendre([&] { return *a_->compterAPublier() == 0; }, 10000);
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(evenementsDemandes().size(), 1);
+}
+
+// A visit written again as it was (a field rewritten with its own value, a laboratory's
+// card changed) is queued, and found unchanged: nothing is sent.
+TEST_P(Publication, RienNEstEnvoyeDeNouveauPourUneVisiteInchangee)
+{
+    const qint64 v = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("ALPHA"), QStringLiteral("11"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    radicale_->requetes();
+
+    ecrireSql(QStringLiteral("UPDATE \"Visite\" SET \"Heure\" = \"Heure\""));
+    ecrireSql(QStringLiteral("UPDATE \"Visite\" SET \"Jour\" = '10' WHERE \"Num\" = %1").arg(v));
+    ASSERT_EQ(*a_->compterAPublier(), 2);
+    publierPartout();
+    EXPECT_EQ(evenementsDemandes(), QStringList());
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, Publication, ::testing::Values(Moteur::Fichier, Moteur::Serveur),

@@ -200,6 +200,7 @@ PublicationAgenda::PublicationAgenda(std::function<Store*()> base, std::function
 PublicationAgenda::~PublicationAgenda()
 {
     // The replies still open are aborted as the manager goes: their answers are dropped.
+    // (The turn to send goes with the store: the window's may already be gone.)
     ++generation_;
     delete reseau_;
     reseau_ = nullptr;
@@ -217,6 +218,7 @@ void PublicationAgenda::regler(const ReglageAgenda& r, const QString& motDePasse
     reglage_ = r;
     motDePasse_ = motDePasse;
     enTour_ = false;
+    rendreLaMain();
     encore_ = false;
     delai_ = 0;
     reprise_->stop();
@@ -321,6 +323,15 @@ void PublicationAgenda::lancerTour()
             (void)s->fixerReglagePublie(empreinteReglage_);
             balayage_ = true;
         }
+    }
+    // Another workstation is sending: it takes what waits here too. Looked at again
+    // soon, for when it stops or goes before the end.
+    if (!s->prendrePublication()) {
+        const auto n = s->compterAPublier();
+        attente_ = n.ok() ? *n : attente_;
+        reprise_->start(premierDelai_);
+        changerEtat(attente_ > 0 ? Etat::EnCours : Etat::AJour);
+        return;
     }
     enTour_ = true;
     encore_ = false;
@@ -630,6 +641,7 @@ void PublicationAgenda::echecVisite(const QString& detail)
 void PublicationAgenda::arreterTour(Etat e, const QString& detail)
 {
     enTour_ = false;
+    rendreLaMain();
     detailEchec_ = detail;
     if (Store* s = base_()) {
         const auto n = s->compterAPublier();
@@ -646,6 +658,7 @@ void PublicationAgenda::arreterTour(Etat e, const QString& detail)
 void PublicationAgenda::finirTour()
 {
     enTour_ = false;
+    rendreLaMain();
     Store* s = base_();
     const Lu<qint64> n = s ? s->compterAPublier() : Lu<qint64>(qint64(0));
     attente_ = n.ok() ? *n : attente_;
@@ -664,6 +677,12 @@ void PublicationAgenda::finirTour()
         return;
     }
     changerEtat(Etat::AJour);
+}
+
+void PublicationAgenda::rendreLaMain()
+{
+    if (Store* s = base_())
+        s->rendrePublication();
 }
 
 void PublicationAgenda::changerEtat(Etat e)

@@ -122,6 +122,8 @@ private:
     void plusTard(void (PublicationAgenda::*etape)());
     void arreterTour(Etat e, const QString& detail);
     void finirTour();
+    // The turn to send (Store::prendrePublication) let go, for another workstation.
+    void rendreLaMain();
     void changerEtat(Etat e);
     // The practice's identifier, part of every UID.
     QString lireCabinet();

@@ -3,6 +3,7 @@
 #include "store/RepertoireDonnees.h"
 #include "store/LecteurJet.h"
 #include "store/DialectePg.h"
+#include "store/Verrou.h"
 
 #include <QDir>
 #include <QThread>
@@ -2176,6 +2177,40 @@ bool Store::adopterEvenements(const std::vector<EvenementTrouve>& trouves)
         }
         return true;
     });
+}
+
+namespace {
+// The server's advisory lock of the publication turn: any number the practice's
+// database uses for nothing else.
+constexpr qint64 kVerrouPublication = 0x43616c76'00000001; // "Calv", 1
+} // namespace
+
+bool Store::prendrePublication()
+{
+    if (pg_) {
+        // Taken and let go in pairs: a session's advisory locks stack.
+        if (publicationServeur_)
+            return true;
+        Requete q(*this, QStringLiteral("SELECT CASE WHEN pg_try_advisory_lock(%1) THEN 1 ELSE 0 END").arg(kVerrouPublication).toUtf8().constData());
+        if (!q.ligne())
+            return true; // the server is away: the round says so, and takes nothing
+        publicationServeur_ = q.entier(0) == 1;
+        return publicationServeur_;
+    }
+    if (publication_)
+        return true;
+    return VerrouBase::prendre(QFileInfo(chemin_).absolutePath(), VerrouBase::Mode::Exclusif, &publication_, nullptr, 0,
+                               kFichierVerrouPublication) != VerrouBase::Resultat::Occupe;
+}
+
+void Store::rendrePublication()
+{
+    publication_.reset();
+    if (pg_ && publicationServeur_) {
+        publicationServeur_ = false;
+        Requete q(*this, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kVerrouPublication).toUtf8().constData());
+        (void)q.ligne();
+    }
 }
 
 Lu<std::optional<LigneVisite>> Store::visiteParNum(qint64 num)

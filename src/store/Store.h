@@ -26,6 +26,8 @@ struct pg_result;
 
 namespace calvora {
 
+class VerrouBase;
+
 struct LigneLabo {
     qint64 num = 0;
     QString labo, nom, tel, telP;
@@ -324,6 +326,14 @@ public:
         QString ressource, etag;
     };
     bool adopterEvenements(const std::vector<EvenementTrouve>& trouves);
+    // One workstation at a time sends what waits: two would both take each visit and
+    // send it twice. True when this one may, and it then holds the turn until
+    // rendrePublication() or its end; a workstation that dies lets it go with its
+    // process (a lock on a file beside the store, or the server session's advisory
+    // lock). Where the lock file cannot be made (a folder read-only for this account),
+    // publication is not stopped: the ETags still keep it sound, it is only slower.
+    bool prendrePublication();
+    void rendrePublication();
 
     // --- Whole store
     Lu<QStringList> tables();
@@ -408,6 +418,8 @@ private:
     bool connexionPerdue() const;
     bool enTransaction_ = false;
     qint64 versionDonnees_ = -1;
+    std::unique_ptr<VerrouBase> publication_;
+    bool publicationServeur_ = false;
 };
 
 // The reads made during one command, watched: echec() is true when one of them failed.

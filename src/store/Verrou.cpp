@@ -13,13 +13,13 @@
 namespace calvora {
 
 VerrouBase::Resultat VerrouBase::prendre(const QString& cheminBase, Mode mode, std::unique_ptr<VerrouBase>* verrou,
-                                         QString* erreur, int attenteMs)
+                                         QString* erreur, int attenteMs, const QString& fichier)
 {
     // Polled rather than blocking: a lock held for good (a repair) must end in an answer.
     for (QElapsedTimer t; ; ) {
         if (!t.isValid())
             t.start();
-        const Resultat r = essayer(cheminBase, mode, verrou, erreur);
+        const Resultat r = essayer(cheminBase, mode, verrou, erreur, fichier);
         if (r != Resultat::Occupe || t.elapsed() >= attenteMs)
             return r;
         ::usleep(20000);
@@ -27,9 +27,9 @@ VerrouBase::Resultat VerrouBase::prendre(const QString& cheminBase, Mode mode, s
 }
 
 VerrouBase::Resultat VerrouBase::essayer(const QString& cheminBase, Mode mode, std::unique_ptr<VerrouBase>* verrou,
-                                          QString* erreur)
+                                          QString* erreur, const QString& fichier)
 {
-    const QByteArray chemin = QFile::encodeName(cheminDans(cheminBase, kFichierVerrou));
+    const QByteArray chemin = QFile::encodeName(cheminDans(cheminBase, fichier));
     // Readable and writable by whoever may use the store: the mode follows the
     // process's creation mask, which the programs set from the data folder.
     int fd = ::open(chemin.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

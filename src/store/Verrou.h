@@ -12,6 +12,8 @@
 namespace calvora {
 
 inline const QString kFichierVerrou = QStringLiteral("Quarvel.mdb.verrou");
+// Held by the workstation that sends the book to the calendar server (Store::prendrePublication).
+inline const QString kFichierVerrouPublication = QStringLiteral("Quarvel.mdb.publication");
 
 class VerrouBase {
 public:
@@ -20,14 +22,16 @@ public:
 
     // Tries once, without waiting, or for up to attenteMs milliseconds. Impossible when
     // the lock file cannot be made or opened (a read-only folder): *erreur says why.
+    // fichier: the lock file's name in that folder; the store's users' by default.
     static Resultat prendre(const QString& cheminBase, Mode mode, std::unique_ptr<VerrouBase>* verrou,
-                            QString* erreur = nullptr, int attenteMs = 0);
+                            QString* erreur = nullptr, int attenteMs = 0, const QString& fichier = kFichierVerrou);
     ~VerrouBase();
     VerrouBase(const VerrouBase&) = delete;
     VerrouBase& operator=(const VerrouBase&) = delete;
 
 private:
-    static Resultat essayer(const QString& cheminBase, Mode mode, std::unique_ptr<VerrouBase>* verrou, QString* erreur);
+    static Resultat essayer(const QString& cheminBase, Mode mode, std::unique_ptr<VerrouBase>* verrou, QString* erreur,
+                            const QString& fichier);
     explicit VerrouBase(int fd) : fd_(fd) {}
     int fd_;
 };

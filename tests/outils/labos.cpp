@@ -7,6 +7,9 @@
 //   calvora_labos STORE tel LABO NUMBER              the laboratory's telephone changed
 //   calvora_labos STORE produits LABO DOCTOR yyyy-MM-dd PRODUCTS
 //                                            a visit's products saved (added or replaced)
+//   calvora_labos STORE publier                    takes the turn to send the book to the
+//                                            calendar server, prints 1 (0: another has it),
+//                                            then holds it until killed
 // STORE is a store file or a server database's connection string. Prints how many
 // changes failed.
 #include "AutrePoste.h"
@@ -17,16 +20,25 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 using namespace calvora;
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 4)
+    if (argc < 3)
         return 2;
     const auto s = ouvrirPoste(argv[1]);
     if (!s)
+        return 2;
+    if (!std::strcmp(argv[2], "publier")) {
+        std::printf("%d\n", s->prendrePublication() ? 1 : 0);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    if (argc < 4)
         return 2;
     const auto arg = [&](int i) { return QString::fromLocal8Bit(argv[i]); };
     int echecs = 0;
