@@ -8,6 +8,8 @@
 //            --affichage :N   also under X11 (xcb) on that display, after offscreen
 //            --serveur "…"    also on a PostgreSQL server
 //            --bilan          the year's review's reads only (Options > Bilan de l'année)
+//            --serveur-garde  with --serveur: the year's review on the server's database
+//                             of an earlier run, not made again
 //
 // For each size a store is generated once, deterministically, under
 // $TMPDIR/calvora-bench/<visites>[-statistiques] (10 doctors, 2,000 laboratories with
@@ -1018,6 +1020,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
 
 // --bilan: only the year's review is measured.
 bool g_seulBilan = false;
+bool g_garderServeur = false;
 
 // The year's review (Options > Bilan de l'année) as its window reads it at each choice:
 // the laboratories' lines and the months, for one doctor and for every doctor, this
@@ -1039,9 +1042,10 @@ void mesurerBilan(Store& s, const QString& base)
         for (const QString& medecin : {nomMedecin(3), QString()}) {
             const QString annee = QString::number(an);
             const QByteArray nom = QStringLiteral("%1, %2").arg(annee, medecin.isEmpty() ? QStringLiteral("tous") : medecin).toUtf8();
-            Mesure lignes, mois;
+            Mesure lignes, mois, construites;
             for (int i = 0; i < 15; ++i) {
                 std::size_t n = 0;
+                std::optional<Store::BilanLu> lu;
                 lignes.ajouter(chrono([&] {
                     const auto b = s.lireBilan(annee, medecin, jour);
                     if (!b.ok()) {
@@ -1049,6 +1053,11 @@ void mesurerBilan(Store& s, const QString& base)
                         std::exit(1);
                     }
                     n = construireBilan(*b, medecin.isEmpty() ? medecins : QStringList{medecin}).size();
+                    lu = *b;
+                }));
+                // Of which the lines made from what was read.
+                construites.ajouter(chrono([&] {
+                    (void)construireBilan(*lu, medecin.isEmpty() ? medecins : QStringList{medecin});
                 }));
                 mois.ajouter(chrono([&] {
                     if (!s.compterVisitesParMois(annee, medecin).ok())
@@ -1085,6 +1094,7 @@ void mesurerBilan(Store& s, const QString& base)
                 }
             }
             afficherLigne(("bilan " + nom + " : laboratoires").constData(), lignes);
+            afficherLigne("  dont les lignes faites de ce qui est lu", construites);
             afficherLigne(("bilan " + nom + " : mois").constData(), mois);
         }
     }
@@ -1099,22 +1109,37 @@ void mesurer(const QString& racine, const QString& racineDonnees, int visites)
     g_medianes.clear();
     if (!g_seulBilan)
         mesurerFenetre(racine, donnees, installer(racine, donnees), base, visites);
-    if (auto s = Store::ouvrir(base))
-        mesurerBilan(*s, base);
+    if (!g_garderServeur) {
+        QString erreur;
+        if (auto s = Store::ouvrir(base, &erreur))
+            mesurerBilan(*s, base);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+    }
     if (g_serveur.isEmpty())
         return;
 
     // The same practice on the server: a database of its own, made anew, and a data
     // directory holding the same text files and a Serveur.cfg.
     const QString nomBase = QStringLiteral("calvora_bench_%1").arg(visites);
+    const QString connexion = g_serveur + QStringLiteral(" dbname=") + nomBase;
+    QString rapport, erreur;
+    // --serveur-garde: the database of an earlier run is measured again as it is (a
+    // profile of the reads alone).
+    if (g_garderServeur) {
+        g_moteur = "serveur PostgreSQL";
+        if (auto s = Store::ouvrirServeur(connexion, &erreur))
+            mesurerBilan(*s, base);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(erreur));
+        return;
+    }
     {
         PGconn* c = PQconnectdb(g_serveur.toUtf8().constData());
         PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(nomBase).toUtf8().constData()));
         PQclear(PQexec(c, QStringLiteral("CREATE DATABASE %1").arg(nomBase).toUtf8().constData()));
         PQfinish(c);
     }
-    const QString connexion = g_serveur + QStringLiteral(" dbname=") + nomBase;
-    QString rapport, erreur;
     if (!copierVersServeur(base, connexion, &rapport, &erreur)) {
         std::fprintf(stderr, "%s\n", qPrintable(erreur));
         return;
@@ -1177,6 +1202,8 @@ int main(int argc, char** argv)
         g_statistiques = true;
     if (args.removeAll(QStringLiteral("--bilan")))
         g_seulBilan = true;
+    if (args.removeAll(QStringLiteral("--serveur-garde")))
+        g_seulBilan = g_garderServeur = true;
     // --affichage :N: the same run again under X11 on that display, once this one is done.
     QString affichage;
     if (const auto i = args.indexOf(QStringLiteral("--affichage")); i >= 0 && i + 1 < args.size()) {

@@ -20,8 +20,8 @@ protected:
     // Two doctors; the laboratories' cards, allowances and visits that make the edge
     // cases: names that differ by letter case only (one laboratory) or by an accent
     // (two), a visit today, a refused laboratory that still has a visit, one refused by
-    // one doctor only, visits without any allowance, other years' visits, a month
-    // written "3".
+    // one doctor only, visits without any allowance, other years' visits, months
+    // written "3", "006" and " 7" (each read as its number).
     void remplir()
     {
         for (const char* l : {"Théralab", "ALPHA", "BÊTA", "REFUS", "MOITIÉ", "VIDE"})
@@ -46,6 +46,8 @@ protected:
             {0, "DUPONT", "Théralab", "01", "01", "2025", ""},
             {0, "DUPONT", "ALPHA", "16", "06", "2024", ""},
             {0, "MARTIN", "alpha", "5", "3", "2024", ""},
+            {0, "DUPONT", "ALPHA", "14", "006", "2024", ""},
+            {0, "MARTIN", "ALPHA", "2", " 7", "2024", ""},
             {0, "DUPONT", "REFUS", "01", "02", "2024", ""},
             {0, "MARTIN", "bêta", "20", "12", "2024", ""},
             {0, "DUPONT", "THERALAB", "01", "06", "2024", ""}, // no accent: another laboratory
@@ -82,15 +84,15 @@ TEST_P(Bilan, LeMagasinCompteLAnneeDuMedecinOuDeTous)
         {"un médecin, l'année en cours",
          "2024",
          "dupont",
-         {{"théralab", {1, 2}}, {"alpha", {0, 1}}, {"refus", {1, 1}}, {"theralab", {1, 1}}},
+         {{"théralab", {1, 2}}, {"alpha", {1, 2}}, {"refus", {1, 1}}, {"theralab", {1, 1}}},
          4,
-         {0, 1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0}},
+         {0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0}},
         {"tous les médecins, l'année en cours",
          "2024",
          "",
-         {{"théralab", {2, 3}}, {"alpha", {1, 2}}, {"refus", {1, 1}}, {"bêta", {0, 1}}, {"theralab", {1, 1}}},
+         {{"théralab", {2, 3}}, {"alpha", {2, 4}}, {"refus", {1, 1}}, {"bêta", {0, 1}}, {"theralab", {1, 1}}},
          8,
-         {1, 1, 1, 0, 0, 4, 0, 0, 0, 0, 0, 1}},
+         {1, 1, 1, 0, 0, 5, 1, 0, 0, 0, 0, 1}},
         {"une année passée : tout est fait", "2023", "DUPONT", {{"théralab", {1, 1}}}, 4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
         {"une année à venir : rien n'est fait", "2025", "", {{"théralab", {0, 1}}}, 8, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"une année sans visite", "2019", "", {}, 8, {}},
@@ -102,6 +104,7 @@ TEST_P(Bilan, LeMagasinCompteLAnneeDuMedecinOuDeTous)
         EXPECT_EQ(visitesParLabo(*b), c.visites);
         EXPECT_EQ(int(b->passages.size()), c.passages);
         EXPECT_EQ(b->labos.size(), 6);
+        EXPECT_EQ(b->mois, c.mois);
         const auto m = s->compterVisitesParMois(c.an, c.medecin);
         ASSERT_TRUE(m.ok()) << m.erreur().toStdString();
         EXPECT_EQ(*m, c.mois);
@@ -143,15 +146,15 @@ TEST_P(Bilan, LignesTrieesParLaPartDesPassagesUtilisee)
     };
     verifier("DUPONT", {"DUPONT"},
              {{"Théralab", 1, 1, 2, false, true},
-              {"ALPHA", 0, 1, 4, false, false},
+              {"ALPHA", 1, 1, 4, false, false},
               {"REFUS", 1, 0, 0, true, false},
               {"MOITIÉ", 0, 0, 0, true, false},
               {"THERALAB", 1, 0, {}, false, false},
               {"BÊTA", 0, 0, {}, false, false},
               {"VIDE", 0, 0, {}, false, false}});
     verifier("", {"DUPONT", "MARTIN"},
-             {{"Théralab", 2, 1, 5, false, false},
-              {"ALPHA", 1, 1, 4, false, false},
+             {{"ALPHA", 2, 2, 4, false, true},
+              {"Théralab", 2, 1, 5, false, false},
               {"MOITIÉ", 0, 0, 2, false, false},
               {"REFUS", 1, 0, 0, true, false},
               {"BÊTA", 0, 1, {}, false, false},

@@ -26,9 +26,16 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
     QHash<QString, qsizetype> parCle, parNom;
     parCle.reserve(lu.labos.size() + qsizetype(lu.visites.size()));
     parNom.reserve(2 * (lu.labos.size() + qsizetype(lu.visites.size())));
+    // The rows of one laboratory come together as a rule (its allowances were made
+    // with it): the name just met is compared before any hash is taken.
+    const QString* dernier = nullptr;
+    qsizetype ligneDuDernier = 0;
     const auto ligne = [&](const QString& nom) -> qsizetype {
+        if (dernier && *dernier == nom)
+            return ligneDuDernier;
+        dernier = &nom;
         if (const auto n = parNom.constFind(nom); n != parNom.constEnd())
-            return *n;
+            return ligneDuDernier = *n;
         const QString cle = plier(nom);
         auto it = parCle.constFind(cle);
         if (it == parCle.constEnd()) {
@@ -38,7 +45,7 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
             cles << cle;
         }
         parNom.insert(nom, *it);
-        return *it;
+        return ligneDuDernier = *it;
     };
     for (const QString& l : lu.labos)
         ligne(l);
@@ -49,10 +56,28 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
         if (!rangs.contains(plier(m.trimmed())))
             rangs.insert(plier(m.trimmed()), int(rangs.size()));
     const int nombreMedecins = int(rangs.size());
+    // A practice has a few doctors, each spelt one way or two: the spellings met are
+    // looked through before any hash is taken, the hash kept for a store with many.
+    // A laboratory's rows name the doctors in the same order as the laboratory before
+    // it, as a rule: the spelling after the last one met is tried first.
+    std::vector<std::pair<QString, int>> vus;
+    std::size_t dernierVu = 0;
     const auto rang = [&](const QString& nom) {
+        for (std::size_t k = 0; k < vus.size(); ++k) {
+            const std::size_t i = (dernierVu + 1 + k) % vus.size();
+            if (vus[i].first == nom) {
+                dernierVu = i;
+                return vus[i].second;
+            }
+        }
         auto it = rangParNom.constFind(nom);
-        if (it == rangParNom.constEnd())
+        if (it == rangParNom.constEnd()) {
             it = rangParNom.insert(nom, rangs.value(plier(nom.trimmed()), -1));
+            if (vus.size() < 16) {
+                vus.emplace_back(nom, *it);
+                dernierVu = vus.size() - 1;
+            }
+        }
         return *it;
     };
     // Each doctor's allowance for each laboratory: the first row of the pair, as the

@@ -281,10 +281,9 @@ bool FrmBilan::relire()
         const CurseurAttente attente;
         if (base) {
             auto b = base->lireBilan(an, m, jour_);
-            auto n = b.ok() ? base->compterVisitesParMois(an, m) : Lu<std::array<int, 12>>(b.echec());
-            if (b.ok() && n.ok()) {
+            if (b.ok()) {
+                mois = b->mois;
                 bilan = std::move(*b);
-                mois = *n;
             }
         }
     }

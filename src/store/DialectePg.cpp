@@ -123,8 +123,11 @@ QStringList objetsDuServeur()
         fonctionContient(),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Labo_Labo\" ON \"Labo\" (\"Labo\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Labo_Nom\" ON \"Labo\" (\"Nom\")"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_An_Mois\" ON \"Visite\" "
-                       "(\"Medecin\", \"An\", \"Mois\", \"Jour\")"),
+        // A doctor's month, and his year's review, read from the index alone (as the store
+        // file's index does): his year's visits lie on as many table pages as visits.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_An_Mois_Tout\" ON \"Visite\" "
+                       "(\"Medecin\", \"An\", \"Mois\", \"Jour\") INCLUDE (\"Labo\", \"Heure\", \"Num\")"),
+        QStringLiteral("DROP INDEX IF EXISTS \"Visite_Medecin_An_Mois\""),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Labo_Medecin\" ON \"Visite\" (\"Labo\", \"Medecin\", "
                        "\"An\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_Date\" ON \"Visite\" (\"Medecin\", "

@@ -308,6 +308,47 @@ public:
     }
     bool echec() const { return echec_; }
 
+    // A column's text as the engine holds it, UTF-8; null when the value is NULL.
+    std::optional<QByteArrayView> octets(int col) const
+    {
+        if (store_.pg_) {
+            if (PQgetisnull(res_, rang_, col))
+                return std::nullopt;
+            return QByteArrayView(PQgetvalue(res_, rang_, col), PQgetlength(res_, rang_, col));
+        }
+        const auto* p = sqlite3_column_text(st_, col);
+        if (!p)
+            return std::nullopt;
+        return QByteArrayView(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, col));
+    }
+    // The text of a column that repeats from row to row (a doctor's name, a laboratory's
+    // in rows that come together): the text already made for the same bytes is shared,
+    // not made again, and compares with its copies at once.
+    template <std::size_t N>
+    struct TextesRepetes {
+        std::array<std::pair<QByteArray, QString>, N> vus;
+        std::size_t nombre = 0, dernier = 0;
+    };
+    template <std::size_t N>
+    QString texte(int col, TextesRepetes<N>& repetes) const
+    {
+        const auto o = octets(col);
+        if (!o)
+            return {};
+        // The one after the last met first: the rows name them in the same order, as a rule.
+        for (std::size_t k = 0; k < repetes.nombre; ++k) {
+            const std::size_t i = (repetes.dernier + 1 + k) % repetes.nombre;
+            if (repetes.vus[i].first == *o) {
+                repetes.dernier = i;
+                return repetes.vus[i].second;
+            }
+        }
+        const std::size_t i = repetes.nombre < N ? repetes.nombre++ : (repetes.dernier + 1) % N;
+        repetes.vus[i] = {o->toByteArray(), QString::fromUtf8(*o)};
+        repetes.dernier = i;
+        return repetes.vus[i].second;
+    }
+
     QString texte(int col) const
     {
         if (store_.pg_) {
@@ -1623,6 +1664,17 @@ Lu<std::vector<LignePassage>> Store::passages()
 
 // ---------------------------------------------------------------- The year's review
 
+namespace {
+// A month's count added to the year's: "3" and "03" are one month; a text that is no
+// month (0, 13) is not counted.
+void ajouterAuMois(std::array<int, 12>& annee, const QString& mois, qint64 nombre)
+{
+    const int m = mois.trimmed().toInt();
+    if (m >= 1 && m <= 12)
+        annee[std::size_t(m - 1)] += int(nombre);
+}
+} // namespace
+
 Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, const QDate& jour)
 {
     const int avant = echecs_;
@@ -1630,40 +1682,100 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     const int annee = an.trimmed().toInt();
     const qint64 moisAvant = annee < jour.year() ? 13 : annee > jour.year() ? 0 : jour.month();
     const qint64 jourAvant = annee == jour.year() ? jour.day() : 0;
-    // One statement: the year's visits counted by laboratory, the allowance rows and the
-    // laboratories, told apart by their first column. On a store file, a doctor's year
-    // reads his index alone (the laboratory's name is in it); every doctor's, the year's
-    // index, grouped by the key in the index's order (the name is not in it: the Labo
-    // rows give it). A server groups by the name as spelt, in a hash table: grouped under
-    // its collation, which folds letter case, it takes twice as long.
-    static constexpr const char* kVisites =
-        "SELECT 0, %1, NULL, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?2, ?3) THEN 1 ELSE 0 "
-        "END), count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY %1 ";
-    static constexpr const char* kPassages = "UNION ALL SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage %1";
-    static constexpr const char* kLabos = " UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo";
     const bool tous = medecin.isEmpty();
-    const auto texte = [](const char* cle, bool unSeul) {
-        return (QString::fromLatin1(kVisites).arg(QLatin1String(cle),
-                                                  unSeul ? QStringLiteral("MedecinCle = fr_cle(?4) AND ") : QString()) +
-                QString::fromLatin1(kPassages).arg(unSeul ? QStringLiteral("WHERE MedecinCle = fr_cle(?4)") : QString()) +
-                QLatin1String(kLabos))
-            .toUtf8();
+    const bool serveur = surServeur();
+    // One statement: the year's visits counted by laboratory (kind 0) and by month (3),
+    // the allowance rows (1) and the laboratories (2), told apart by their first column;
+    // the year's visits are gone through once.
+    // - A server groups by the name as spelt (grouped under its collation, which folds
+    //   letter case, it takes twice as long) and by month in the same pass: grouping
+    //   sets, a hash table each.
+    // - A store file, for every doctor, reads the year's index in its order (key,
+    //   month, day) and groups by laboratory and month without sorting (kind 4, the
+    //   month's text third): each laboratory's months come one after the other, and are
+    //   added up here. The key is not the name: the Labo rows give it.
+    // - A store file, for a doctor, reads his index alone (the name is in it, but not
+    //   in the laboratory's order): his months are a second read of the same index.
+    QString visites;
+    if (serveur)
+        visites = QStringLiteral("SELECT CASE WHEN GROUPING(Labo COLLATE \"C\") = 0 THEN 0 ELSE 3 END, Labo COLLATE "
+                                 "\"C\", Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY GROUPING SETS "
+                                 "((Labo COLLATE \"C\"), (Mois)) ");
+    else if (tous)
+        visites = QStringLiteral("SELECT 4, LaboCle, Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
+                                 "LaboCle, Mois ");
+    else
+        visites = QStringLiteral("SELECT 0, Labo, NULL, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
+                                 "Labo ");
+    // The visits before (month, day) ?M, ?J as the booking reads a date (the leading
+    // whole number of each text). A server reads each row's texts through a function,
+    // which costs more than the rest of the statement: a month written as the programs
+    // write it ("3" or "03") is looked up in a set of such texts instead (a hash), the
+    // function kept for the others. The sets are made of the month's number alone.
+    const auto avantLe = [&]() -> QString {
+        if (moisAvant == 13)
+            return QStringLiteral("count(*)");
+        if (moisAvant == 0)
+            return QStringLiteral("0");
+        const QString exact = QStringLiteral("(CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?M, ?J)");
+        if (!serveur)
+            return QStringLiteral("sum(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(exact);
+        const auto textes = [](int de, int a) {
+            QStringList t;
+            for (int m = de; m <= a; ++m) {
+                t << QStringLiteral("'%1'").arg(m);
+                if (m < 10)
+                    t << QStringLiteral("'0%1'").arg(m);
+            }
+            return t.isEmpty() ? QStringLiteral("''") : t.join(QLatin1Char(','));
+        };
+        const int m = int(moisAvant);
+        return QStringLiteral("sum(CASE WHEN Mois IN (%1) THEN 1 WHEN Mois IN (%2) THEN CASE WHEN CAST(Jour AS "
+                              "INTEGER) < ?J THEN 1 ELSE 0 END WHEN Mois IN (%3) THEN 0 WHEN %4 THEN 1 ELSE 0 END)")
+            .arg(textes(1, m - 1), textes(m, m), textes(m + 1, 12), exact);
     };
-    static const QByteArray unFichier = texte("Labo", true), tousFichier = texte("LaboCle", false),
-                            unServeur = texte("Labo COLLATE \"C\"", true),
-                            tousServeur = texte("Labo COLLATE \"C\"", false);
-    const QByteArray& sql = surServeur() ? (tous ? tousServeur : unServeur) : (tous ? tousFichier : unFichier);
+    // The year ?1, the doctor ?2, then the day when the statement compares with it.
+    const bool dateComparee = moisAvant > 0 && moisAvant < 13;
+    const QString avantLeJour = avantLe()
+                                    .replace(QLatin1String("?M"), tous ? QStringLiteral("?2") : QStringLiteral("?3"))
+                                    .replace(QLatin1String("?J"), tous ? QStringLiteral("?3") : QStringLiteral("?4"));
+    const QString duMedecin = tous ? QString() : QStringLiteral("MedecinCle = fr_cle(?2) AND ");
+    const QByteArray sql =
+        (visites.arg(avantLeJour, duMedecin) + QStringLiteral("UNION ALL SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage ") +
+         (tous ? QString() : QStringLiteral("WHERE MedecinCle = fr_cle(?2) ")) +
+         QStringLiteral("UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo"))
+            .toUtf8();
     Requete q(*this, sql.constData());
-    q.lier(an).lier(moisAvant).lier(jourAvant);
+    q.lier(an);
     if (!tous)
         q.lier(medecin);
+    if (dateComparee)
+        q.lier(moisAvant).lier(jourAvant);
     BilanLu r;
+    // Names repeat from row to row: each laboratory's months, every doctor's allowances.
+    Requete::TextesRepetes<1> labos, cles;
+    Requete::TextesRepetes<16> medecins, mois;
     while (q.ligne()) {
         switch (q.entier(0)) {
         case 0: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
-        case 1: r.passages.push_back({q.entier(6), q.texte(1), q.texte(2), q.texte(5)}); break;
+        case 1: r.passages.push_back({q.entier(6), q.texte(1, labos), q.texte(2, medecins), q.texte(5)}); break;
+        case 3: ajouterAuMois(r.mois, q.texte(2), q.entier(4)); break;
+        case 4: {
+            const QString cle = q.texte(1, cles);
+            if (r.visites.empty() || r.visites.back().labo != cle)
+                r.visites.push_back({cle, 0, 0});
+            r.visites.back().avant += int(q.entier(3));
+            r.visites.back().total += int(q.entier(4));
+            ajouterAuMois(r.mois, q.texte(2, mois), q.entier(4));
+            break;
+        }
         default: r.labos << q.texte(1); break;
         }
+    }
+    if (!serveur && !tous && echecs_ == avant) {
+        const auto parMois = compterVisitesParMois(an, medecin);
+        if (parMois.ok())
+            r.mois = *parMois;
     }
     return lu(avant, std::move(r));
 }
@@ -1683,11 +1795,8 @@ Lu<std::array<int, 12>> Store::compterVisitesParMois(const QString& an, const QS
     if (!medecin.isEmpty())
         q.lier(medecin);
     std::array<int, 12> r{};
-    while (q.ligne()) {
-        const int m = q.texte(0).trimmed().toInt();
-        if (m >= 1 && m <= 12)
-            r[std::size_t(m - 1)] += int(q.entier(1));
-    }
+    while (q.ligne())
+        ajouterAuMois(r, q.texte(0), q.entier(1));
     return lu(avant, r);
 }
 

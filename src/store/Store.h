@@ -247,9 +247,12 @@ public:
         std::vector<LignePassage> passages;
         // Every laboratory of the Labo table, by its name.
         QStringList labos;
+        // The year's visits by month, January first, as compterVisitesParMois counts them.
+        std::array<int, 12> mois{};
     };
     // For the year an (the An text as stored), the doctor medecin (empty: every doctor),
-    // the visits before the day jour counted apart. All in one read.
+    // the visits before the day jour counted apart. All in one read: on a server, one
+    // statement that goes through the year's visits once.
     Lu<BilanLu> lireBilan(const QString& an, const QString& medecin, const QDate& jour);
     // The year's visits of the doctor (empty: every doctor) by month, January first; a
     // month text that is no month (0, 13) is not counted.
