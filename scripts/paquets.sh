@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when missing.
 set -euo pipefail
-paquets=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n libsqlite3-dev libgtest-dev mdbtools-dev libpq-dev postgresql pkg-config python3-icalendar poppler-utils qt6-charts-dev qtkeychain-qt6-dev radicale python3-odf xvfb metacity x11-utils)
+paquets=(g++ cmake ninja-build qt6-base-dev qt6-translations-l10n libsqlite3-dev libgtest-dev mdbtools-dev libpq-dev postgresql pkg-config python3-icalendar poppler-utils qt6-charts-dev qtkeychain-qt6-dev radicale python3-odf xvfb metacity x11-utils dbus-daemon gnome-keyring libsecret-tools)
 manquants=()
 for p in "${paquets[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")

@@ -7,6 +7,9 @@
 #include "ui/Fixture.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -149,6 +152,47 @@ TEST_F(AgendaEnLigneFenetre, RetardDitSurUneLigneQuiPartQuandToutEstEnvoye)
         QTest::qWait(20);
     EXPECT_TRUE(ligne()->isHidden()) << ligne()->text().toStdString();
     EXPECT_TRUE(script_.messages.empty());
+}
+
+// A desktop session with a keyring (GNOME's, started by tests/scripts/trousseau.sh): the
+// password goes to the keyring, where another program finds it under the program's
+// name, and leaves the file it was kept in while there was none.
+TEST(Trousseau, MotDePasseDansLeTrousseauJamaisDansLeFichier)
+{
+    if (!qEnvironmentVariableIsSet("CALVORA_TROUSSEAU_ESSAI"))
+        GTEST_SKIP() << "lancé dans une session de bureau avec un trousseau par tests/scripts/trousseau.sh";
+    QTemporaryDir dossier;
+    const QString fichier = dossier.filePath(QStringLiteral("config/agenda-en-ligne.secret"));
+    const QString cle = QStringLiteral("cabinet@nuage.exemple.fr");
+    const QString motDePasse = QStringLiteral("ouvre-toi, sésame ; 2");
+    const auto dansLeFichier = [&] {
+        QFile f(fichier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    CoffreMotDePasse coffre(fichier);
+    CoffreMotDePasse::Lieu lieu{};
+    QString erreur;
+
+    // Kept in the file while the session had no keyring.
+    qputenv("CALVORA_SANS_TROUSSEAU", "1");
+    ASSERT_TRUE(coffre.ecrire(cle, QStringLiteral("l'ancien"), &lieu, &erreur)) << erreur.toStdString();
+    EXPECT_EQ(lieu, CoffreMotDePasse::Lieu::Fichier);
+    EXPECT_FALSE(dansLeFichier().isEmpty());
+    qunsetenv("CALVORA_SANS_TROUSSEAU");
+
+    ASSERT_TRUE(CoffreMotDePasse::trousseauPossible());
+    ASSERT_TRUE(coffre.ecrire(cle, motDePasse, &lieu, &erreur)) << erreur.toStdString();
+    EXPECT_EQ(lieu, CoffreMotDePasse::Lieu::Trousseau);
+    // Neither the old password nor the new one is left in the file.
+    EXPECT_FALSE(dansLeFichier().contains(cle.toUtf8().toBase64())) << dansLeFichier().toStdString();
+
+    QProcess outil;
+    outil.start(QStringLiteral("secret-tool"), {"lookup", "server", "Calvora agenda en ligne", "user", cle});
+    ASSERT_TRUE(outil.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(outil.readAllStandardOutput()), motDePasse)
+        << outil.readAllStandardError().toStdString();
+    // Read back from the keyring, whatever the file.
+    EXPECT_EQ(CoffreMotDePasse(dossier.filePath(QStringLiteral("autre"))).lire(cle), motDePasse);
 }
 
 } // namespace
