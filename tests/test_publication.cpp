@@ -536,3 +536,48 @@ INSTANTIATE_TEST_SUITE_P(Moteurs, PublicationFichier, ::testing::Values(Moteur::
                          [](const auto&) { return "Fichier"; });
 
 } // namespace
+
+// The calendars of a folder's answer, as a Nextcloud and a Radicale write it: calendars
+// only, by their name in the folder, with their title when it says more.
+TEST(AgendasDuServeur, LusDansLaReponseDuDossier)
+{
+    const QByteArray nuage = R"(<?xml version="1.0"?>
+<d:multistatus xmlns:d="DAV:" xmlns:cal="urn:ietf:params:xml:ns:caldav" xmlns:cs="http://calendarserver.org/ns/">
+ <d:response><d:href>/remote.php/dav/calendars/cabinet/</d:href>
+  <d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype></d:prop></d:propstat></d:response>
+ <d:response><d:href>/remote.php/dav/calendars/cabinet/personal/</d:href>
+  <d:propstat><d:prop><d:resourcetype><d:collection/><cal:calendar/></d:resourcetype>
+  <d:displayname>Personnel</d:displayname></d:prop></d:propstat></d:response>
+ <d:response><d:href>https://nuage.exemple.fr/remote.php/dav/calendars/cabinet/dr%20l%C3%A9a/</d:href>
+  <d:propstat><d:prop><d:resourcetype><d:collection/><cal:calendar/></d:resourcetype>
+  <d:displayname>dr léa</d:displayname></d:prop></d:propstat></d:response>
+ <d:response><d:href>/remote.php/dav/calendars/cabinet/inbox/</d:href>
+  <d:propstat><d:prop><d:resourcetype><d:collection/><cal:schedule-inbox/></d:resourcetype></d:prop></d:propstat>
+ </d:response>
+ <d:response><d:href>/remote.php/dav/addressbooks/users/cabinet/contacts/</d:href>
+  <d:propstat><d:prop><d:resourcetype><d:collection/><cal:calendar/></d:resourcetype></d:prop></d:propstat></d:response>
+</d:multistatus>)";
+    const QByteArray radicale = R"(<?xml version='1.0' encoding='utf-8'?>
+<multistatus xmlns="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><response><href>/cabinet/</href><propstat><prop>
+<resourcetype><principal/><collection/></resourcetype></prop></propstat></response><response><href>/cabinet/tous/</href>
+<propstat><prop><resourcetype><C:calendar/><collection/></resourcetype><displayname>cabinet/tous</displayname></prop>
+</propstat></response><response><href>/cabinet/dupont/</href><propstat><prop><resourcetype><C:calendar/><collection/></resourcetype></prop></propstat>
+</response></multistatus>)";
+    const struct {
+        const char* cas;
+        QByteArray reponse;
+        QUrl dossier;
+        std::vector<AgendaDuServeur> agendas;
+    } cas[] = {
+        {"Nextcloud", nuage, QUrl("https://nuage.exemple.fr/remote.php/dav/calendars/cabinet"),
+         {{"dr léa", ""}, {"personal", "Personnel"}}},
+        {"Radicale", radicale, QUrl("http://127.0.0.1:5232/cabinet/"), {{"dupont", ""}, {"tous", ""}}},
+        {"une réponse coupée", radicale.left(radicale.indexOf("<href>/cabinet/dupont")),
+         QUrl("http://127.0.0.1:5232/cabinet/"), {{"tous", ""}}},
+        {"pas du XML", "Bad Gateway", QUrl("http://127.0.0.1:5232/cabinet/"), {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        EXPECT_EQ(lireAgendasDuDossier(c.reponse, c.dossier), c.agendas);
+    }
+}

@@ -4,21 +4,49 @@
 #include "common/Dialogues.h"
 #include "common/ListesUi.h"
 
+#include <QCompleter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace calvora {
 
 // ---------------------------------------------------------------- The dialog
+
+namespace {
+// The table's calendar cells edited with the server's calendars offered as one types.
+class EditeurAvecCompletion : public QStyledItemDelegate {
+public:
+    EditeurAvecCompletion(QAbstractItemModel* noms, QObject* parent) : QStyledItemDelegate(parent), noms_(noms) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editeur = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* ligne = qobject_cast<QLineEdit*>(editeur)) {
+            auto* completer = new QCompleter(noms_, ligne);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            ligne->setCompleter(completer);
+        }
+        return editeur;
+    }
+
+private:
+    QAbstractItemModel* noms_;
+};
+} // namespace
 
 FrmAgendaEnLigne::FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDePasse, const QStringList& medecins,
                                    const QString& etat, QWidget* parent)
@@ -92,6 +120,25 @@ FrmAgendaEnLigne::FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDeP
         "complète. Un médecin sans agenda n'est pas publié."));
     aide->setWordWrap(true);
     disposition->addWidget(aide);
+    // The calendars the account has on the server, asked for on demand (the password
+    // typed above): offered as the names are typed, here and in the table.
+    auto* chercher = new QHBoxLayout;
+    chercher_ = nomme(new QPushButton(QStringLiteral("Chercher les agendas du serveur")), "cmdChercherAgendas");
+    chercher->addWidget(chercher_);
+    chercher->addStretch(1);
+    disposition->addLayout(chercher);
+    trouves_ = nomme(new QLabel, "lblAgendasTrouves");
+    trouves_->setWordWrap(true);
+    trouves_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    trouves_->hide();
+    disposition->addWidget(trouves_);
+    nomsTrouves_ = new QStringListModel(this);
+    auto* completer = new QCompleter(nomsTrouves_, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    commun_->setCompleter(completer);
+    agendas_->setItemDelegateForColumn(1, new EditeurAvecCompletion(nomsTrouves_, agendas_));
+    reseau_ = new QNetworkAccessManager(this);
+    connect(chercher_, &QPushButton::clicked, this, &FrmAgendaEnLigne::chercherAgendas);
     racine->addWidget(agendas, 1);
 
     if (!etat.isEmpty()) {
@@ -109,7 +156,38 @@ FrmAgendaEnLigne::FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDeP
     (r.unSeul ? unSeul_ : parMedecin_)->setChecked(true);
     connect(unSeul_, &QRadioButton::toggled, this, &FrmAgendaEnLigne::suivreMode);
     suivreMode();
-    resize(640, 560);
+    // Room for the wrapped lines, the table's first doctors and the server's calendars
+    // once shown (a layout does not measure wrapped lines at the width they get), within
+    // the screen.
+    QSize taille(680, 680);
+    if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        taille = taille.boundedTo(ecran->availableGeometry().size() - QSize(20, 40));
+    resize(taille);
+}
+
+void FrmAgendaEnLigne::chercherAgendas()
+{
+    chercher_->setEnabled(false);
+    trouves_->setText(QStringLiteral("Recherche des agendas sur le serveur…"));
+    trouves_->show();
+    calvora::chercherAgendas(*reseau_, serveur_->text(), compte_->text().trimmed(), motDePasse_->text(), this,
+                             [this](Lu<std::vector<AgendaDuServeur>> agendas) {
+        chercher_->setEnabled(true);
+        if (!agendas.ok()) {
+            trouves_->setText(agendas.erreur());
+            return;
+        }
+        QStringList noms, textes;
+        for (const AgendaDuServeur& a : *agendas) {
+            noms << a.nom;
+            textes << (a.titre.isEmpty() ? a.nom : QStringLiteral("%1 (%2)").arg(a.nom, a.titre));
+        }
+        nomsTrouves_->setStringList(noms);
+        trouves_->setText(noms.isEmpty()
+                              ? QStringLiteral("Le compte n'a aucun agenda dans ce dossier du serveur : créez-les sur le "
+                                               "serveur, ou vérifiez l'adresse du dossier.")
+                              : QStringLiteral("Agendas du serveur : %1.").arg(textes.join(QStringLiteral(", "))));
+    });
 }
 
 void FrmAgendaEnLigne::suivreMode()

@@ -11,6 +11,9 @@
 #include <QObject>
 
 class QLabel;
+class QNetworkAccessManager;
+class QPushButton;
+class QStringListModel;
 class QLineEdit;
 class QRadioButton;
 class QTableWidget;
@@ -32,6 +35,7 @@ public:
 private:
     void enregistrer();
     void suivreMode();
+    void chercherAgendas();
     QLineEdit* serveur_ = nullptr;
     QLineEdit* compte_ = nullptr;
     QLineEdit* motDePasse_ = nullptr;
@@ -39,6 +43,10 @@ private:
     QRadioButton* parMedecin_ = nullptr;
     QLineEdit* commun_ = nullptr;
     QTableWidget* agendas_ = nullptr;
+    QPushButton* chercher_ = nullptr;
+    QLabel* trouves_ = nullptr;
+    QStringListModel* nomsTrouves_ = nullptr;
+    QNetworkAccessManager* reseau_ = nullptr;
 };
 
 class AgendaEnLigne : public QObject {

@@ -4,6 +4,7 @@
 #include "common/FichierTexte.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QDir>
 #include <QRegularExpression>
 #include <QNetworkAccessManager>
@@ -166,6 +167,89 @@ QString verifierAdresseAgenda(const QString& adresse)
                               "https://nuage.exemple.fr/remote.php/dav/calendars/cabinet/.")
             .arg(adresse.trimmed());
     return {};
+}
+
+// ---------------------------------------------------------------- The server's calendars
+
+std::vector<AgendaDuServeur> lireAgendasDuDossier(const QByteArray& xml, const QUrl& dossier)
+{
+    std::vector<AgendaDuServeur> r;
+    QXmlStreamReader x(xml);
+    const QString dav = QStringLiteral("DAV:"), caldav = QStringLiteral("urn:ietf:params:xml:ns:caldav");
+    QString href, titre;
+    bool agenda = false;
+    const QString racine = QUrl::fromPercentEncoding(enDossier(dossier).path().toUtf8());
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("response")) {
+            href.clear(), titre.clear();
+            agenda = false;
+        } else if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("href")) {
+            href = x.readElementText().trimmed();
+        } else if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("displayname")) {
+            titre = x.readElementText().trimmed();
+        } else if (x.isStartElement() && x.namespaceUri() == caldav && x.name() == QLatin1String("calendar")) {
+            agenda = true;
+        } else if (x.isEndElement() && x.namespaceUri() == dav && x.name() == QLatin1String("response")) {
+            // The answer's address may be a path or a whole URL, escaped or not.
+            QString chemin = QUrl::fromPercentEncoding(dossier.resolved(QUrl(href)).path().toUtf8());
+            if (!chemin.endsWith(QLatin1Char('/')))
+                chemin += QLatin1Char('/');
+            if (!agenda || chemin == racine || !chemin.startsWith(racine))
+                continue;
+            const QString nom = chemin.mid(racine.size()).chopped(1);
+            if (!nom.isEmpty() && !nom.contains(QLatin1Char('/')))
+                // A title that only repeats the path (Radicale's, by default) says nothing more.
+                r.push_back({nom, titre == nom || titre.endsWith(QLatin1Char('/') + nom) ? QString() : titre});
+        }
+    }
+    std::sort(r.begin(), r.end(), [](const AgendaDuServeur& a, const AgendaDuServeur& b) { return a.nom < b.nom; });
+    return r;
+}
+
+void chercherAgendas(QNetworkAccessManager& reseau, const QString& serveur, const QString& compte,
+                     const QString& motDePasse, QObject* contexte,
+                     std::function<void(Lu<std::vector<AgendaDuServeur>>)> fin)
+{
+    if (const QString faute = verifierAdresseAgenda(serveur); !faute.isEmpty()) {
+        fin(EchecLecture{faute});
+        return;
+    }
+    const QUrl dossier = enDossier(QUrl(serveur.trimmed()));
+    QNetworkRequest q(dossier);
+    q.setTransferTimeout(20000);
+    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!compte.isEmpty())
+        q.setRawHeader("Authorization", "Basic " + (compte + QLatin1Char(':') + motDePasse).toUtf8().toBase64());
+    q.setRawHeader("Depth", "1");
+    q.setRawHeader("Content-Type", "application/xml; charset=utf-8");
+    const QByteArray demande = R"(<?xml version="1.0" encoding="utf-8"?>)"
+                               R"(<d:propfind xmlns:d="DAV:"><d:prop><d:resourcetype/><d:displayname/></d:prop>)"
+                               R"(</d:propfind>)";
+    QNetworkReply* r = reseau.sendCustomRequest(q, "PROPFIND", demande);
+    QObject::connect(r, &QNetworkReply::finished, contexte, [r, dossier, compte, fin = std::move(fin)] {
+        r->deleteLater();
+        const QVariant code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int statut = code.isValid() ? code.toInt() : 0;
+        if (statut == 207) {
+            fin(lireAgendasDuDossier(r->readAll(), dossier));
+            return;
+        }
+        QString raison;
+        if (!code.isValid())
+            raison = QStringLiteral("le serveur ne répond pas (%1) : vérifiez son adresse et le réseau").arg(r->errorString());
+        else if (statut == 401)
+            raison = QStringLiteral("le serveur refuse le compte « %1 » ou son mot de passe").arg(compte);
+        else if (statut == 403)
+            raison = QStringLiteral("le compte « %1 » n'a pas accès à ce dossier").arg(compte);
+        else if (statut == 404)
+            raison = QStringLiteral("ce dossier n'existe pas sur le serveur : vérifiez son adresse");
+        else
+            raison = QStringLiteral("le serveur a répondu %1 %2 : vérifiez que l'adresse est celle du dossier des agendas")
+                         .arg(statut)
+                         .arg(r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        fin(EchecLecture{QStringLiteral("Les agendas du serveur n'ont pas pu être lus : ") + raison + QLatin1Char('.')});
+    });
 }
 
 // ---------------------------------------------------------------- Publication

@@ -63,6 +63,22 @@ QStringList lignesReglageAgenda(const ReglageAgenda& r);
 // French sentence that says what is wrong with it.
 QString verifierAdresseAgenda(const QString& adresse);
 
+// A calendar of the account's folder on the server: its name in that folder (what the
+// settings take) and the title the server gives it, if any.
+struct AgendaDuServeur {
+    QString nom, titre;
+    bool operator==(const AgendaDuServeur&) const = default;
+};
+// The calendars of a folder's PROPFIND answer (Depth 1, resourcetype and displayname):
+// only calendars (not the folder itself, nor an address book or an inbox), by name.
+std::vector<AgendaDuServeur> lireAgendasDuDossier(const QByteArray& xml, const QUrl& dossier);
+// Asks the server for the calendars of the folder serveur, with this account; fin gets
+// them, or the French sentence saying why they could not be had. Nothing is called once
+// contexte is gone.
+void chercherAgendas(QNetworkAccessManager& reseau, const QString& serveur, const QString& compte,
+                     const QString& motDePasse, QObject* contexte,
+                     std::function<void(Lu<std::vector<AgendaDuServeur>>)> fin);
+
 class PublicationAgenda : public QObject {
     Q_OBJECT
 public:

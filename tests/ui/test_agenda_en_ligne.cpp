@@ -7,6 +7,7 @@
 #include "ui/Fixture.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -124,6 +125,53 @@ TEST_F(AgendaEnLigneFenetre, ReglagesDuCabinetEtMotDePasseDeLUtilisateur)
     ASSERT_EQ(e.size(), 2);
     EXPECT_TRUE(e[0].endsWith(QStringLiteral("|Visite médicale : L0|TRANSPARENT"))) << e[0].toStdString();
     EXPECT_TRUE(ligne()->isHidden());
+}
+
+// The account's calendars asked for from the dialog (a real click): offered as their
+// names are typed; a refused password, or a server away, said on the same line.
+TEST_F(AgendaEnLigneFenetre, AgendasDuServeurProposes)
+{
+    ASSERT_TRUE(radicale_->demarrer());
+    radicale_->creerAgenda("martin");
+    installer({"Dupont"});
+    ASSERT_TRUE(demarrer());
+    QStringList vus;
+    QString propose;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<FrmAgendaEnLigne*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        auto* trouves = enfant<QLabel>(d, "lblAgendasTrouves");
+        auto* chercher = enfant<QPushButton>(d, "cmdChercherAgendas");
+        const auto demander = [&](const QString& motDePasse) {
+            enfant<QLineEdit>(d, "txtMotDePasse")->clear();
+            QTest::keyClicks(enfant<QLineEdit>(d, "txtMotDePasse"), motDePasse);
+            QTest::mouseClick(chercher, Qt::LeftButton);
+            for (int i = 0; i < 300 && !chercher->isEnabled(); ++i)
+                QTest::qWait(20);
+            vus << trouves->text();
+        };
+        QTest::keyClicks(enfant<QLineEdit>(d, "txtServeur"), radicale_->racine());
+        QTest::keyClicks(enfant<QLineEdit>(d, "txtCompte"), ServeurRadicale::kCompte);
+        demander(QStringLiteral("pas le bon"));
+        demander(ServeurRadicale::kMotDePasse);
+        auto* commun = enfant<QLineEdit>(d, "txtAgendaCommun");
+        commun->setFocus();
+        QTest::keyClicks(commun, QStringLiteral("MA"));
+        propose = commun->completer()->currentCompletion();
+        radicale_->arreter();
+        demander(ServeurRadicale::kMotDePasse);
+        d->reject();
+    });
+    controle<QAction>("mnuAgendaEnLigne")->trigger();
+    ASSERT_EQ(vus.size(), 3);
+    EXPECT_EQ(vus[0], QStringLiteral("Les agendas du serveur n'ont pas pu être lus : le serveur refuse le compte "
+                                     "« cabinet » ou son mot de passe."));
+    EXPECT_EQ(vus[1], QStringLiteral("Agendas du serveur : dupont, martin."));
+    EXPECT_EQ(propose, QStringLiteral("martin"));
+    EXPECT_TRUE(vus[2].startsWith(QStringLiteral("Les agendas du serveur n'ont pas pu être lus : le serveur ne "
+                                                 "répond pas (")))
+        << vus[2].toStdString();
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join('\n').toStdString();
 }
 
 // The server away: the bookings are saved at once, one line of the window says how many
