@@ -94,7 +94,7 @@ bool copierFichier(const QString& source, const QString& cible, QString* erreur)
 }
 
 QString rapportDeCopie(const QStringList& copies, const QStringList& gardes, const QStringList& echecs,
-                       const QString& baseEnService)
+                       const QString& baseEnService, const QString& auDemarrage)
 {
     QString r = echecs.isEmpty() ? QStringLiteral("Copie des fichiers terminée !")
                                  : QStringLiteral("La copie des fichiers est incomplète.");
@@ -105,6 +105,11 @@ QString rapportDeCopie(const QStringList& copies, const QStringList& gardes, con
     if (!echecs.isEmpty())
         r += QStringLiteral("\n\nFichiers non copiés :") + liste(echecs);
     r += QStringLiteral("\n\nBase de données en service : ") + baseEnService;
+    if (!auDemarrage.isEmpty())
+        r += QStringLiteral("\n\nCe poste y travaille jusqu'à la fermeture du programme. Au prochain démarrage, il "
+                            "ouvrira de nouveau la base du dossier %1 : pour continuer dans le dossier copié, "
+                            "choisissez « Changer le chemin de la base de données » dans le menu Options.")
+                 .arg(auDemarrage);
     return r;
 }
 

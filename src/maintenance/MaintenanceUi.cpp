@@ -199,8 +199,16 @@ void MaintenanceUi::copierDonnees()
         base_.reprendre();
     if (base_.store() && !serveur)
         base = base_.store()->chemin();
+    // The next start opens the folder CheminBase.cfg names, whichever this one is now.
+    QString auDemarrage;
+    const QString poste = dossierDuPoste(repProgramme_);
+    if (const auto lignes = lireLignesSiPresent(cheminDans(poste, kFichierChemin)); lignes.ok() && !lignes->isEmpty()) {
+        const QString inscrit = QDir::cleanPath(QFileInfo(cheminInscrit(poste, lignes->front())).absoluteFilePath());
+        if (inscrit != QDir::cleanPath(QFileInfo(base_.dossier()).absoluteFilePath()))
+            auDemarrage = QDir::toNativeSeparators(inscrit);
+    }
     QApplication::restoreOverrideCursor();
-    information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base)));
+    information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base), auDemarrage));
 }
 
 void MaintenanceUi::changerChemin()

@@ -330,8 +330,10 @@ TEST_F(BaseServeur, LaCopieDesFichiersPasseAuDossierCopie)
     script_.reponses = {Reponse::Oui, Reponse::Non};
     script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
     controle<QAction>("mnuDeplaceBDD")->trigger();
-    EXPECT_TRUE(script_.dernier().texte.endsWith(
-        QStringLiteral("(une base sur un serveur n'est pas copiée avec les fichiers : elle reste en service)")))
+    EXPECT_TRUE(script_.dernier().texte.contains(
+        QStringLiteral("(une base sur un serveur n'est pas copiée avec les fichiers : elle reste en service)\n\nCe "
+                       "poste y travaille jusqu'à la fermeture du programme. Au prochain démarrage, il ouvrira de "
+                       "nouveau la base du dossier ")))
         << script_.dernier().texte.toStdString();
     ASSERT_TRUE(f_->base());
     EXPECT_TRUE(f_->base()->surServeur());

@@ -125,10 +125,17 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
     EXPECT_EQ(script_.saisies[0].invite, QStringLiteral("Donnez un nom à ce sous répertoire"));
     EXPECT_EQ(script_.saisies[0].titre, QStringLiteral("Nom du sous-répertoire"));
     EXPECT_EQ(script_.saisies[0].defaut, QStringLiteral("Calvora"));
+    // The next start opens the folder CheminBase.cfg names: said, so that what is saved
+    // from now on is not looked for there after a restart.
+    const QString auDemarrage =
+        QStringLiteral("\n\nCe poste y travaille jusqu'à la fermeture du programme. Au prochain démarrage, il ouvrira "
+                       "de nouveau la base du dossier %1 : pour continuer dans le dossier copié, choisissez « Changer "
+                       "le chemin de la base de données » dans le menu Options.")
+            .arg(QDir::cleanPath(dossier_->path()));
     EXPECT_EQ(script_.textes().last(),
               QStringLiteral("Copie des fichiers terminée !\n\nFichiers copiés :\n  Quarvel.mdb\n  Medoc.txt\n"
                              "  Passages  DUPONT.txt\n  Medecin.ini\n\nBase de données en service : ") +
-                  chemin("partage/Calvora/Quarvel.mdb"));
+                  chemin("partage/Calvora/Quarvel.mdb") + auDemarrage);
     QDir d(chemin("partage/Calvora"));
     // Vs.ini, this workstation's, and CheminBase.cfg stay behind; the lock file says who
     // works on the copied store.
@@ -169,7 +176,7 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
               QStringLiteral("Copie des fichiers terminée !\n\nFichiers copiés :\n  Medoc.txt\n\n"
                              "Fichiers gardés tels quels dans la destination :\n  Quarvel.mdb\n"
                              "  Passages  DUPONT.txt\n  Medecin.ini\n\nBase de données en service : ") +
-                  chemin("partage/Calvora/Quarvel.mdb"));
+                  chemin("partage/Calvora/Quarvel.mdb") + auDemarrage);
 }
 
 // The destination's store is in service on another workstation: replacing it would
