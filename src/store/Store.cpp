@@ -1752,13 +1752,16 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     if (dateComparee)
         q.lier(moisAvant).lier(jourAvant);
     BilanLu r;
-    // Names repeat from row to row: each laboratory's months, every doctor's allowances.
+    // Texts repeat from row to row: each laboratory's months, every doctor's allowances
+    // (a few numbers, over and over).
     Requete::TextesRepetes<1> labos, cles;
-    Requete::TextesRepetes<16> medecins, mois;
+    Requete::TextesRepetes<16> medecins, mois, accordes;
     while (q.ligne()) {
         switch (q.entier(0)) {
         case 0: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
-        case 1: r.passages.push_back({q.entier(6), q.texte(1, labos), q.texte(2, medecins), q.texte(5)}); break;
+        case 1:
+            r.passages.push_back({q.entier(6), q.texte(1, labos), q.texte(2, medecins), q.texte(5, accordes)});
+            break;
         case 3: ajouterAuMois(r.mois, q.texte(2), q.entier(4)); break;
         case 4: {
             const QString cle = q.texte(1, cles);
