@@ -4,7 +4,6 @@
 #include "common/FichierTexte.h"
 
 #include <QCryptographicHash>
-#include <algorithm>
 #include <QDir>
 #include <QRegularExpression>
 #include <QNetworkAccessManager>
@@ -12,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace calvora {
 
