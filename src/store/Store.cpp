@@ -613,6 +613,8 @@ bool Store::retablirConnexion()
         return false;
     PQreset(pg_);
     preparees_.clear();
+    // The session's advisory locks went with it.
+    publicationServeur_ = false;
     if (PQstatus(pg_) != CONNECTION_OK)
         return false;
     parametrerSession();
