@@ -21,7 +21,7 @@ protected:
     // cases: names that differ by letter case only (one laboratory) or by an accent
     // (two), a visit today, a refused laboratory that still has a visit, one refused by
     // one doctor only, visits without any allowance, other years' visits, months
-    // written "3", "006" and " 7" (each read as its number).
+    // written "3", "006" and " 7" (each read as its number), and none (read as 0).
     void remplir()
     {
         for (const char* l : {"Théralab", "ALPHA", "BÊTA", "REFUS", "MOITIÉ", "VIDE"})
@@ -48,6 +48,7 @@ protected:
             {0, "MARTIN", "alpha", "5", "3", "2024", ""},
             {0, "DUPONT", "ALPHA", "14", "006", "2024", ""},
             {0, "MARTIN", "ALPHA", "2", " 7", "2024", ""},
+            {0, "DUPONT", "ALPHA", "06", "", "2024", ""},
             {0, "DUPONT", "REFUS", "01", "02", "2024", ""},
             {0, "MARTIN", "bêta", "20", "12", "2024", ""},
             {0, "DUPONT", "THERALAB", "01", "06", "2024", ""}, // no accent: another laboratory
@@ -74,32 +75,51 @@ TEST_P(Bilan, LeMagasinCompteLAnneeDuMedecinOuDeTous)
 {
     remplir();
     using V = std::map<QString, std::pair<int, int>>;
+    const std::array<int, 12> moisDeDupont{0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0};
+    const std::array<int, 12> moisDeTous{1, 1, 1, 0, 0, 5, 1, 0, 0, 0, 0, 1};
     const struct {
         const char* cas;
         QString an, medecin;
         V visites;
         int passages;
         std::array<int, 12> mois;
+        QDate jour = kAujourdhui;
     } cas[] = {
         {"un médecin, l'année en cours",
          "2024",
          "dupont",
-         {{"théralab", {1, 2}}, {"alpha", {1, 2}}, {"refus", {1, 1}}, {"theralab", {1, 1}}},
+         {{"théralab", {1, 2}}, {"alpha", {2, 3}}, {"refus", {1, 1}}, {"theralab", {1, 1}}},
          4,
-         {0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0}},
+         moisDeDupont},
         {"tous les médecins, l'année en cours",
          "2024",
          "",
-         {{"théralab", {2, 3}}, {"alpha", {2, 4}}, {"refus", {1, 1}}, {"bêta", {0, 1}}, {"theralab", {1, 1}}},
+         {{"théralab", {2, 3}}, {"alpha", {3, 5}}, {"refus", {1, 1}}, {"bêta", {0, 1}}, {"theralab", {1, 1}}},
          8,
-         {1, 1, 1, 0, 0, 5, 1, 0, 0, 0, 0, 1}},
+         moisDeTous},
+        // No month after December, none before January: a month that is no month is
+        // still read as 0, before every day of the year.
+        {"tous les médecins, en décembre",
+         "2024",
+         "",
+         {{"théralab", {3, 3}}, {"alpha", {5, 5}}, {"refus", {1, 1}}, {"bêta", {0, 1}}, {"theralab", {1, 1}}},
+         8,
+         moisDeTous,
+         QDate(2024, 12, 20)},
+        {"un médecin, en janvier",
+         "2024",
+         "DUPONT",
+         {{"théralab", {0, 2}}, {"alpha", {1, 3}}, {"refus", {0, 1}}, {"theralab", {0, 1}}},
+         4,
+         moisDeDupont,
+         QDate(2024, 1, 10)},
         {"une année passée : tout est fait", "2023", "DUPONT", {{"théralab", {1, 1}}}, 4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
         {"une année à venir : rien n'est fait", "2025", "", {{"théralab", {0, 1}}}, 8, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"une année sans visite", "2019", "", {}, 8, {}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cas);
-        const auto b = s->lireBilan(c.an, c.medecin, kAujourdhui);
+        const auto b = s->lireBilan(c.an, c.medecin, c.jour);
         ASSERT_TRUE(b.ok()) << b.erreur().toStdString();
         EXPECT_EQ(visitesParLabo(*b), c.visites);
         EXPECT_EQ(int(b->passages.size()), c.passages);
@@ -146,14 +166,14 @@ TEST_P(Bilan, LignesTrieesParLaPartDesPassagesUtilisee)
     };
     verifier("DUPONT", {"DUPONT"},
              {{"Théralab", 1, 1, 2, false, true},
-              {"ALPHA", 1, 1, 4, false, false},
+              {"ALPHA", 2, 1, 4, false, false},
               {"REFUS", 1, 0, 0, true, false},
               {"MOITIÉ", 0, 0, 0, true, false},
               {"THERALAB", 1, 0, {}, false, false},
               {"BÊTA", 0, 0, {}, false, false},
               {"VIDE", 0, 0, {}, false, false}});
     verifier("", {"DUPONT", "MARTIN"},
-             {{"ALPHA", 2, 2, 4, false, true},
+             {{"ALPHA", 3, 2, 4, false, true},
               {"Théralab", 2, 1, 5, false, false},
               {"MOITIÉ", 0, 0, 2, false, false},
               {"REFUS", 1, 0, 0, true, false},

@@ -1722,19 +1722,22 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
         const QString exact = QStringLiteral("(CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?M, ?J)");
         if (!serveur)
             return QStringLiteral("sum(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(exact);
-        const auto textes = [](int de, int a) {
+        // "WHEN Mois IN (…) THEN r" for the months de to a (none: no branch; a set holding
+        // some other text would take a month that is no month with it).
+        const auto quand = [](int de, int a, const QString& alors) {
             QStringList t;
             for (int m = de; m <= a; ++m) {
                 t << QStringLiteral("'%1'").arg(m);
                 if (m < 10)
                     t << QStringLiteral("'0%1'").arg(m);
             }
-            return t.isEmpty() ? QStringLiteral("''") : t.join(QLatin1Char(','));
+            return t.isEmpty() ? QString() : QStringLiteral("WHEN Mois IN (%1) THEN %2 ").arg(t.join(QLatin1Char(',')), alors);
         };
         const int m = int(moisAvant);
-        return QStringLiteral("sum(CASE WHEN Mois IN (%1) THEN 1 WHEN Mois IN (%2) THEN CASE WHEN CAST(Jour AS "
-                              "INTEGER) < ?J THEN 1 ELSE 0 END WHEN Mois IN (%3) THEN 0 WHEN %4 THEN 1 ELSE 0 END)")
-            .arg(textes(1, m - 1), textes(m, m), textes(m + 1, 12), exact);
+        return QStringLiteral("sum(CASE %1%2%3WHEN %4 THEN 1 ELSE 0 END)")
+            .arg(quand(1, m - 1, QStringLiteral("1")),
+                 quand(m, m, QStringLiteral("CASE WHEN CAST(Jour AS INTEGER) < ?J THEN 1 ELSE 0 END")),
+                 quand(m + 1, 12, QStringLiteral("0")), exact);
     };
     // The year ?1, the doctor ?2, then the day when the statement compares with it.
     const bool dateComparee = moisAvant > 0 && moisAvant < 13;
