@@ -433,6 +433,21 @@ TEST_P(PublicationFichier, UnAgendaParMedecinPuisUnPourTous)
 // An event written on the server by someone else since it was published (the doctor on
 // his phone, another program): the server answers 412, the event is read again and the
 // book has the last word; one removed there is made again.
+// A calendar named with characters an address gives a meaning to ("#", "?", ":"), and
+// accents and spaces, as the server lists it: the events go there.
+TEST_P(PublicationFichier, AgendaAuNomQuiNEstPasUneAdresse)
+{
+    const QString nom = QStringLiteral("Dr Léa #2 : a?b");
+    radicale_->creerAgenda(nom);
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    ReglageAgenda r = unSeulAgenda();
+    r.agendaCommun = nom;
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(surLeServeur(nom), attendus(true));
+    EXPECT_EQ(pa_->ligneEtat(), QString());
+}
+
 TEST_P(PublicationFichier, ConflitSurLeServeurResoluParLeLivre)
 {
     const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));

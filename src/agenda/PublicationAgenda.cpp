@@ -105,9 +105,17 @@ QUrl ReglageAgenda::agendaDe(const QString& medecin) const
     }
     if (agenda.isEmpty() || serveur.trimmed().isEmpty())
         return {};
-    // A name alone is a calendar of the server's folder; an address is taken as it is.
+    // An address is taken as it is; a name alone is a calendar of the server's folder,
+    // whatever it holds ("#", "?" or ":" are a name's characters like any other, as the
+    // server lists them), written into the address escaped (a name copied already
+    // escaped from an address is read as it was meant).
     const QUrl racine = enDossier(QUrl(serveur.trimmed()));
-    const QUrl u = racine.resolved(QUrl(agenda));
+    const bool adresse = agenda.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                         agenda.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const QUrl u = adresse ? QUrl(agenda)
+                           : racine.resolved(QUrl(QString::fromLatin1(QUrl::toPercentEncoding(
+                                                      QUrl::fromPercentEncoding(agenda.toUtf8()), "/")),
+                                                  QUrl::StrictMode));
     if (!u.isValid() || u.host().isEmpty())
         return {};
     return enDossier(u);
