@@ -16,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QRegularExpression>
 #include <QTimer>
 #include <map>
@@ -590,9 +592,51 @@ TEST(AgendasDuServeur, LusDansLaReponseDuDossier)
         {"une réponse coupée", radicale.left(radicale.indexOf("<href>/cabinet/dupont")),
          QUrl("http://127.0.0.1:5232/cabinet/"), {{"tous", ""}}},
         {"pas du XML", "Bad Gateway", QUrl("http://127.0.0.1:5232/cabinet/"), {}},
+        {"des noms répétés, en capitales ou non",
+         "<multistatus xmlns='DAV:' xmlns:C='urn:ietf:params:xml:ns:caldav'>" +
+             QByteArray("<response><href>/c/Martin/</href><propstat><prop><resourcetype><C:calendar/></resourcetype>"
+                        "</prop></propstat></response>")
+                 .repeated(2) +
+             "<response><href>/c/dupont/</href><propstat><prop><resourcetype><C:calendar/></resourcetype></prop>"
+             "</propstat></response></multistatus>",
+         QUrl("http://h/c/"), {{"dupont", ""}, {"Martin", ""}}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cas);
         EXPECT_EQ(lireAgendasDuDossier(c.reponse, c.dossier), c.agendas);
     }
+}
+
+// A server that answers a folder's listing with far more than any list of calendars (a
+// wrong address, a server gone wrong): the answer is not read whole, and the user is
+// told, at once.
+TEST(AgendasDuServeur, ReponseDemesureeArreteeEtDite)
+{
+    assurerApplication();
+    QTcpServer serveur;
+    ASSERT_TRUE(serveur.listen(QHostAddress::LocalHost, 0));
+    const QByteArray reponse = "<response><href>/c/agenda/</href><propstat><prop><resourcetype><C:calendar/>"
+                               "</resourcetype></prop></propstat></response>";
+    const QByteArray corps = "<multistatus xmlns='DAV:' xmlns:C='urn:ietf:params:xml:ns:caldav'>" +
+                             reponse.repeated(64 * 1024) + "</multistatus>";
+    QObject::connect(&serveur, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = serveur.nextPendingConnection();
+        s->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+                 QByteArray::number(corps.size()) + "\r\n\r\n" + corps);
+    });
+    QNetworkAccessManager reseau;
+    std::optional<Lu<std::vector<AgendaDuServeur>>> resultat;
+    QObject contexte;
+    chercherAgendas(reseau, QStringLiteral("http://127.0.0.1:%1/c/").arg(serveur.serverPort()), "cabinet", "x",
+                    &contexte, [&](Lu<std::vector<AgendaDuServeur>> r) { resultat = std::move(r); });
+    QElapsedTimer t;
+    t.start();
+    while (!resultat && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(resultat);
+    ASSERT_FALSE(resultat->ok());
+    EXPECT_EQ(resultat->erreur(),
+              QStringLiteral("Les agendas du serveur n'ont pas pu être lus : la réponse du serveur est bien trop grande "
+                             "pour une liste d'agendas (plus de 4 Mo) : vérifiez que l'adresse est celle du dossier des "
+                             "agendas du compte."));
 }

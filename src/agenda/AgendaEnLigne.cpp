@@ -28,6 +28,8 @@ namespace calvora {
 // ---------------------------------------------------------------- The dialog
 
 namespace {
+constexpr qsizetype kAgendasNommes = 30;
+
 // The table's calendar cells edited with the server's calendars offered as one types.
 class EditeurAvecCompletion : public QStyledItemDelegate {
 public:
@@ -180,8 +182,12 @@ void FrmAgendaEnLigne::chercherAgendas()
         QStringList noms, textes;
         for (const AgendaDuServeur& a : *agendas) {
             noms << a.nom;
-            textes << (a.titre.isEmpty() ? a.nom : QStringLiteral("%1 (%2)").arg(a.nom, a.titre));
+            // The line names the first ones; all are offered as one types.
+            if (textes.size() < kAgendasNommes)
+                textes << (a.titre.isEmpty() ? a.nom : QStringLiteral("%1 (%2)").arg(a.nom, a.titre.left(60)));
         }
+        if (noms.size() > textes.size())
+            textes << QStringLiteral("et %1 autres").arg(noms.size() - textes.size());
         nomsTrouves_->setStringList(noms);
         trouves_->setText(noms.isEmpty()
                               ? QStringLiteral("Le compte n'a aucun agenda dans ce dossier du serveur : créez-les sur le "

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <memory>
 
 namespace calvora {
 
@@ -211,7 +212,12 @@ std::vector<AgendaDuServeur> lireAgendasDuDossier(const QByteArray& xml, const Q
                 r.push_back({nom, titre == nom || titre.endsWith(QLatin1Char('/') + nom) ? QString() : titre});
         }
     }
-    std::sort(r.begin(), r.end(), [](const AgendaDuServeur& a, const AgendaDuServeur& b) { return a.nom < b.nom; });
+    std::sort(r.begin(), r.end(), [](const AgendaDuServeur& a, const AgendaDuServeur& b) {
+        const int c = QString::compare(a.nom, b.nom, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.nom < b.nom;
+    });
+    r.erase(std::unique(r.begin(), r.end(), [](const AgendaDuServeur& a, const AgendaDuServeur& b) { return a.nom == b.nom; }),
+            r.end());
     return r;
 }
 
@@ -235,16 +241,31 @@ void chercherAgendas(QNetworkAccessManager& reseau, const QString& serveur, cons
                                R"(<d:propfind xmlns:d="DAV:"><d:prop><d:resourcetype/><d:displayname/></d:prop>)"
                                R"(</d:propfind>)";
     QNetworkReply* r = reseau.sendCustomRequest(q, "PROPFIND", demande);
-    QObject::connect(r, &QNetworkReply::finished, contexte, [r, dossier, compte, fin = std::move(fin)] {
+    // An account's calendars fit in a few kilobytes: an answer far larger is not a list
+    // of calendars (a wrong address, a server gone wrong), and is not read whole.
+    constexpr qint64 kTailleMaximale = 4 * 1024 * 1024;
+    auto tropGrande = std::make_shared<bool>(false);
+    QObject::connect(r, &QNetworkReply::downloadProgress, contexte, [r, tropGrande](qint64 recu, qint64 total) {
+        if (!*tropGrande && (recu > kTailleMaximale || total > kTailleMaximale)) {
+            *tropGrande = true;
+            r->abort();
+        }
+    });
+    QObject::connect(r, &QNetworkReply::finished, contexte, [r, dossier, compte, tropGrande, fin = std::move(fin)] {
         r->deleteLater();
         const QVariant code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int statut = code.isValid() ? code.toInt() : 0;
-        if (statut == 207) {
+        if (statut == 207 && !*tropGrande && r->error() == QNetworkReply::NoError) {
             fin(lireAgendasDuDossier(r->readAll(), dossier));
             return;
         }
         QString raison;
-        if (!code.isValid())
+        if (*tropGrande)
+            raison = QStringLiteral("la réponse du serveur est bien trop grande pour une liste d'agendas (plus de 4 Mo) : "
+                                    "vérifiez que l'adresse est celle du dossier des agendas du compte");
+        else if (!code.isValid() && r->error() == QNetworkReply::OperationCanceledError)
+            raison = QStringLiteral("le serveur n'a pas répondu dans les 20 secondes : vérifiez son adresse et le réseau");
+        else if (!code.isValid())
             raison = QStringLiteral("le serveur ne répond pas (%1) : vérifiez son adresse et le réseau").arg(r->errorString());
         else if (statut == 401)
             raison = QStringLiteral("le serveur refuse le compte « %1 » ou son mot de passe").arg(compte);
