@@ -94,7 +94,7 @@ bool copierFichier(const QString& source, const QString& cible, QString* erreur)
 }
 
 QString rapportDeCopie(const QStringList& copies, const QStringList& gardes, const QStringList& echecs,
-                       const QString& baseEnService, const QString& auDemarrage)
+                       const QString& baseEnService, const QString& auDemarrage, const QString& remplacee)
 {
     QString r = echecs.isEmpty() ? QStringLiteral("Copie des fichiers terminée !")
                                  : QStringLiteral("La copie des fichiers est incomplète.");
@@ -104,6 +104,10 @@ QString rapportDeCopie(const QStringList& copies, const QStringList& gardes, con
         r += QStringLiteral("\n\nFichiers gardés tels quels dans la destination :") + liste(gardes);
     if (!echecs.isEmpty())
         r += QStringLiteral("\n\nFichiers non copiés :") + liste(echecs);
+    if (!remplacee.isEmpty())
+        r += QStringLiteral("\n\nLa base que la copie a remplacée est gardée dans la copie de sécurité %1 (menu "
+                            "Options, « Restaurer une sauvegarde… »).")
+                 .arg(remplacee);
     r += QStringLiteral("\n\nBase de données en service : ") + baseEnService;
     if (!auDemarrage.isEmpty())
         r += QStringLiteral("\n\nCe poste y travaille jusqu'à la fermeture du programme. Au prochain démarrage, il "

@@ -17,9 +17,11 @@ bool copierFichier(const QString& source, const QString& cible, QString* erreur 
 // destination, what failed and why, and the store the program now uses. It begins with
 // "Copie des fichiers terminée !" only when nothing failed. auDemarrage: the folder the
 // next start opens (CheminBase.cfg) when it is not the one in service, said so that
-// what is saved from now on is not looked for there after a restart.
+// what is saved from now on is not looked for there after a restart. remplacee: the
+// safety copy that keeps the destination's store the copy replaced.
 QString rapportDeCopie(const QStringList& copies, const QStringList& gardes, const QStringList& echecs,
-                       const QString& baseEnService, const QString& auDemarrage = QString());
+                       const QString& baseEnService, const QString& auDemarrage = QString(),
+                       const QString& remplacee = QString());
 
 // A name the user typed for a sub-folder: one plain folder name, nothing that would
 // lead elsewhere ("..", separators).

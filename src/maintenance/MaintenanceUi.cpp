@@ -134,6 +134,7 @@ void MaintenanceUi::copierDonnees()
     // would be lost. It is held until every file is in place.
     std::unique_ptr<VerrouBase> seul;
     bool baseRefusee = false;
+    QString remplacee;
     for (const QString& n : noms) {
         const QString source = cheminDans(s, n);
         const QString cible = cheminDans(d, n);
@@ -162,6 +163,30 @@ void MaintenanceUi::copierDonnees()
             baseRefusee = true;
             continue;
         }
+        // The store it replaces (what was saved there since an earlier copy, or the
+        // store this program worked on) is kept first among that folder's safety copies,
+        // where "Restaurer une sauvegarde…" finds it; without that copy it is not replaced.
+        if (n == kBase && QFileInfo::exists(cible)) {
+            QString e;
+            // A file the engine does not read (an older program's store) is kept byte
+            // for byte.
+            const auto garder = [&] {
+                if (formatBase(cible) == FormatBase::Sqlite)
+                    return faireSauvegarde(d, &remplacee, &e);
+                const QString dossier = cheminDans(d, kDossierSauvegardes);
+                remplacee = cheminDans(dossier, QStringLiteral("Quarvel %1.mdb").arg(QDateTime::currentDateTime().toString(
+                                                    QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz"))));
+                return QDir().mkpath(dossier) && copierFichier(cible, remplacee, &e);
+            };
+            if (!garder()) {
+                remplacee.clear();
+                echecs << n + QStringLiteral(" : la base de ce dossier n'a pas pu être mise de côté avant d'être "
+                                             "remplacée ; elle est gardée telle quelle (") +
+                              e + QLatin1Char(')');
+                baseRefusee = true;
+                continue;
+            }
+        }
         QString erreur;
         if (copierFichier(source, cible, &erreur)) {
             copies << n;
@@ -169,6 +194,8 @@ void MaintenanceUi::copierDonnees()
         } else {
             echecs << n + QStringLiteral(" : ") + erreur;
             baseRefusee = baseRefusee || n == kBase;
+            if (n == kBase)
+                remplacee.clear(); // the store there was not replaced
         }
     }
     seul.reset();
@@ -208,7 +235,8 @@ void MaintenanceUi::copierDonnees()
             auDemarrage = QDir::toNativeSeparators(inscrit);
     }
     QApplication::restoreOverrideCursor();
-    information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base), auDemarrage));
+    information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base), auDemarrage,
+                               QDir::toNativeSeparators(remplacee)));
 }
 
 void MaintenanceUi::changerChemin()

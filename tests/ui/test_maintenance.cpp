@@ -179,6 +179,30 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
                   chemin("partage/Calvora/Quarvel.mdb") + auDemarrage);
 }
 
+// Copied again over the store this program now works on (or any store the folder has):
+// what was saved there since is kept first among that folder's safety copies, where the
+// restore finds it, and the report says where.
+TEST_F(Maintenance, CopieSurUneBaseLaGardeDAbord)
+{
+    preparer();
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_TRUE(demarrer());
+    copierVers(chemin("partage"));
+    ASSERT_EQ(f_->base()->chemin(), chemin("partage/Quarvel.mdb"));
+    ASSERT_GT(f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""}), 0);
+    script_.oublier();
+    copierVers(chemin("partage"), {Reponse::Oui, Reponse::Non});
+    EXPECT_EQ(*base("partage/Quarvel.mdb")->compter("Visite"), 3);
+    const QStringList copies = sauvegardes(chemin("partage"));
+    ASSERT_EQ(copies.size(), 1) << script_.dernier().texte.toStdString();
+    EXPECT_EQ(*Store::ouvrir(copies.front())->compter("Visite"), 4);
+    EXPECT_TRUE(script_.dernier().texte.contains(
+        QStringLiteral("\n\nLa base que la copie a remplacée est gardée dans la copie de sécurité %1 (menu Options, "
+                       "« Restaurer une sauvegarde… »).\n\nBase de données en service : ")
+            .arg(copies.front())))
+        << script_.dernier().texte.toStdString();
+}
+
 // The destination's store is in service on another workstation: replacing it would
 // leave that workstation writing into a file no one reads again. It is kept, and so are
 // the files that go with it (that workstation's doctors would no longer match its
