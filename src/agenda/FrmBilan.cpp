@@ -305,13 +305,22 @@ bool FrmBilan::relire()
     montrerGraphique();
     const auto& lignes = modele_.lignes();
     const int epuises = int(std::count_if(lignes.begin(), lignes.end(), [](const LigneBilan& l) { return l.epuise(); }));
-    int visites = 0;
+    // The year's visits as the table adds them up; a visit whose month is no month (a
+    // text from elsewhere) is in the table but has no bar in the chart, and is said so.
+    int visites = 0, dansLeGraphique = 0;
+    for (const LigneBilan& l : lignes)
+        visites += l.utilisees();
     for (int n : mois_)
-        visites += n;
-    LblEtat->setText(QStringLiteral("%1 : %2 visite(s) dans l'année, %3 laboratoire(s) ; en gras sur fond orangé, "
-                                    "les %4 laboratoire(s) qui ont utilisé tous leurs passages.")
+        dansLeGraphique += n;
+    const QString horsGraphique = visites > dansLeGraphique
+                                      ? QStringLiteral(" (dont %1 au mois non valable, hors du graphique)")
+                                            .arg(visites - dansLeGraphique)
+                                      : QString();
+    LblEtat->setText(QStringLiteral("%1 : %2 visite(s) dans l'année%3, %4 laboratoire(s) ; en gras sur fond orangé, "
+                                    "les %5 laboratoire(s) qui ont utilisé tous leurs passages.")
                          .arg(titreBilan(annee(), m))
                          .arg(visites)
+                         .arg(horsGraphique)
                          .arg(lignes.size())
                          .arg(epuises));
     CmdImprimer->setEnabled(true);

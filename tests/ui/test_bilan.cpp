@@ -92,6 +92,7 @@ protected:
             {0, "DUPONT", "ALPHA", "07", "03", "2014", ""},
             {0, "MARTIN", "BÊTA", "04", "02", "2014", ""},
             {0, "DUPONT", "ALPHA", "15", "10", "2013", ""},
+            {0, "MARTIN", "BÊTA", "04", "13", "2014", ""}, // no month: to come, in no bar
         }));
     }
     // Opens the window from the menu and runs etapes inside it (it is modal), then closes
@@ -131,8 +132,13 @@ TEST_F(FenetreBilan, AnneeEtMedecinChoisisAuClavierImpressionEtExport)
         // Every doctor: the allowances added up; a laboratory refused by one doctor only is
         // not refused.
         EXPECT_EQ(lignesDuTableau(table),
-                  (QStringList{"*Laboratoires « Élan » ; Sud|1|2|3|100 %|", "ALPHA|1|0|4|25 %|", "BÊTA|1|0|0||oui"}));
+                  (QStringList{"*Laboratoires « Élan » ; Sud|1|2|3|100 %|", "ALPHA|1|0|4|25 %|", "BÊTA|1|1|0||oui"}));
         EXPECT_EQ(barres(graphique), (QList<qreal>{0, 2, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+        // The count the table adds up to, and why the chart has one bar less.
+        EXPECT_TRUE(enfant<QLabel>(f, "LblEtat")->text().contains(
+            QStringLiteral(" : 6 visite(s) dans l'année (dont 1 au mois non valable, hors du graphique), 3 "
+                           "laboratoire(s) ;")))
+            << enfant<QLabel>(f, "LblEtat")->text().toStdString();
 
         // The year before, by the keyboard: the list goes from the next year down.
         annee->setFocus();
