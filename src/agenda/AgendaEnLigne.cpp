@@ -115,7 +115,8 @@ FrmAgendaEnLigne::FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDeP
                 agenda = a;
         agendas_->setItem(l, 1, new QTableWidgetItem(agenda));
     }
-    agendas_->setMinimumHeight(120);
+    // Three doctors at least, and room for the lines below it on a 800×600 screen.
+    agendas_->setMinimumHeight(96);
     disposition->addWidget(agendas_, 1);
     auto* aide = new QLabel(QStringLiteral(
         "Un agenda se donne par son nom dans le dossier du serveur (par exemple « dupont ») ou par son adresse "
