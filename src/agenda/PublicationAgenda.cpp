@@ -57,6 +57,18 @@ QString adresseEvenement(const QUrl& agenda, const QString& uid)
         .toString(QUrl::FullyEncoded);
 }
 
+// A request to the calendar server as every one is sent: an answer within 20 seconds,
+// redirects followed only to as safe an address, the account's name and password.
+QNetworkRequest requeteAuServeur(const QUrl& adresse, const QString& compte, const QString& motDePasse)
+{
+    QNetworkRequest q(adresse);
+    q.setTransferTimeout(20000);
+    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!compte.isEmpty())
+        q.setRawHeader("Authorization", "Basic " + (compte + QLatin1Char(':') + motDePasse).toUtf8().toBase64());
+    return q;
+}
+
 // The events (address and ETag) of a PROPFIND's answer.
 std::vector<std::pair<QString, QString>> lireMultistatus(const QByteArray& xml)
 {
@@ -230,11 +242,7 @@ void chercherAgendas(QNetworkAccessManager& reseau, const QString& serveur, cons
         return;
     }
     const QUrl dossier = enDossier(QUrl(serveur.trimmed()));
-    QNetworkRequest q(dossier);
-    q.setTransferTimeout(20000);
-    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!compte.isEmpty())
-        q.setRawHeader("Authorization", "Basic " + (compte + QLatin1Char(':') + motDePasse).toUtf8().toBase64());
+    QNetworkRequest q = requeteAuServeur(dossier, compte, motDePasse);
     q.setRawHeader("Depth", "1");
     q.setRawHeader("Content-Type", "application/xml; charset=utf-8");
     const QByteArray demande = R"(<?xml version="1.0" encoding="utf-8"?>)"
@@ -709,12 +717,7 @@ void PublicationAgenda::plusTard(void (PublicationAgenda::*etape)())
 void PublicationAgenda::envoyerRequete(const QByteArray& verbe, const QUrl& adresse, const Entetes& entetes,
                                        const QByteArray& corps, std::function<void(int, QNetworkReply*)> suite)
 {
-    QNetworkRequest q(adresse);
-    q.setTransferTimeout(20000);
-    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!reglage_.compte.isEmpty())
-        q.setRawHeader("Authorization",
-                       "Basic " + (reglage_.compte + QLatin1Char(':') + motDePasse_).toUtf8().toBase64());
+    QNetworkRequest q = requeteAuServeur(adresse, reglage_.compte, motDePasse_);
     for (const auto& [nom, valeur] : entetes)
         q.setRawHeader(nom, valeur);
     QNetworkReply* r = reseau_->sendCustomRequest(q, verbe, corps);

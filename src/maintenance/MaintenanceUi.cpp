@@ -168,17 +168,7 @@ void MaintenanceUi::copierDonnees()
         // where "Restaurer une sauvegarde…" finds it; without that copy it is not replaced.
         if (n == kBase && QFileInfo::exists(cible)) {
             QString e;
-            // A file the engine does not read (an older program's store) is kept byte
-            // for byte.
-            const auto garder = [&] {
-                if (formatBase(cible) == FormatBase::Sqlite)
-                    return faireSauvegarde(d, &remplacee, &e);
-                const QString dossier = cheminDans(d, kDossierSauvegardes);
-                remplacee = cheminDans(dossier, QStringLiteral("Quarvel %1.mdb").arg(QDateTime::currentDateTime().toString(
-                                                    QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz"))));
-                return QDir().mkpath(dossier) && copierFichier(cible, remplacee, &e);
-            };
-            if (!garder()) {
+            if (!faireSauvegarde(d, &remplacee, &e)) {
                 remplacee.clear();
                 echecs << n + QStringLiteral(" : la base de ce dossier n'a pas pu être mise de côté avant d'être "
                                              "remplacée ; elle est gardée telle quelle (") +
@@ -228,11 +218,10 @@ void MaintenanceUi::copierDonnees()
         base = base_.store()->chemin();
     // The next start opens the folder CheminBase.cfg names, whichever this one is now.
     QString auDemarrage;
-    const QString poste = dossierDuPoste(repProgramme_);
-    if (const auto lignes = lireLignesSiPresent(cheminDans(poste, kFichierChemin)); lignes.ok() && !lignes->isEmpty()) {
-        const QString inscrit = QDir::cleanPath(QFileInfo(cheminInscrit(poste, lignes->front())).absoluteFilePath());
-        if (inscrit != QDir::cleanPath(QFileInfo(base_.dossier()).absoluteFilePath()))
-            auDemarrage = QDir::toNativeSeparators(inscrit);
+    if (const auto inscrit = cheminDuFichierChemin(dossierDuPoste(repProgramme_)); inscrit && !inscrit->isEmpty()) {
+        const QString dossier = QDir::cleanPath(QFileInfo(*inscrit).absoluteFilePath());
+        if (dossier != QDir::cleanPath(QFileInfo(base_.dossier()).absoluteFilePath()))
+            auDemarrage = QDir::toNativeSeparators(dossier);
     }
     QApplication::restoreOverrideCursor();
     information(rapportDeCopie(copies, gardes, echecs, QDir::toNativeSeparators(base), auDemarrage,

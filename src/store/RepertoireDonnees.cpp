@@ -49,9 +49,6 @@ QString repertoireDonneesParDefaut(const QString& repProgramme)
                                    : dossierUtilisateur(QStandardPaths::GenericDataLocation);
 }
 
-namespace {
-// The data folder CheminBase.cfg names: nothing when the file is absent, the empty text
-// when it cannot be read or names nothing.
 std::optional<QString> cheminDuFichierChemin(const QString& poste)
 {
     const QString cfg = cheminDans(poste, kFichierChemin);
@@ -62,7 +59,6 @@ std::optional<QString> cheminDuFichierChemin(const QString& poste)
         return QString();
     return cheminInscrit(poste, lignes->first());
 }
-} // namespace
 
 QString cheminInscrit(const QString& poste, const QString& ligne)
 {

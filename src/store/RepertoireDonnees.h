@@ -3,6 +3,7 @@
 // the shipped empty store) and the data directory it names (the store and every data
 // file), which may be a folder shared by several workstations.
 #include <QString>
+#include <optional>
 
 namespace calvora {
 
@@ -31,6 +32,9 @@ QString dossierDuPoste(const QString& repProgramme);
 // The data folder a line of CheminBase.cfg names; a relative path is read against the
 // folder holding the file (poste).
 QString cheminInscrit(const QString& poste, const QString& ligne);
+// The data folder CheminBase.cfg of the folder poste names: nothing when the file is
+// absent, the empty text when it cannot be read or names nothing.
+std::optional<QString> cheminDuFichierChemin(const QString& poste);
 // The data directory a first run proposes: the program directory when it can be
 // written, otherwise the user's data folder for Calvora (created).
 QString repertoireDonneesParDefaut(const QString& repProgramme);

@@ -2,6 +2,7 @@
 
 #include "common/Erreurs.h"
 #include "common/FichierTexte.h"
+#include "store/LecteurJet.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Store.h"
 
@@ -198,8 +199,19 @@ bool faireSauvegarde(const QString& cheminBase, QString* copie, QString* erreur,
     const QString aCote = nom + QStringLiteral(".tmp");
     QFile::remove(aCote);
     QString detail;
-    if (!copierEnLigne(cheminDans(cheminBase, kBase), aCote, &detail) || !synchroniser(aCote) ||
-        !renommerDurablement(aCote, nom, &detail)) {
+    // A readable file the engine does not read (an older program's store, in a folder a
+    // data copy replaces it in) is kept byte for byte.
+    const QString base = cheminDans(cheminBase, kBase);
+    const auto copier = [&] {
+        if (const FormatBase f = formatBase(base); f != FormatBase::Jet && f != FormatBase::Autre)
+            return copierEnLigne(base, aCote, &detail);
+        QFile f(base);
+        if (f.copy(aCote))
+            return true;
+        detail = f.errorString();
+        return false;
+    };
+    if (!copier() || !synchroniser(aCote) || !renommerDurablement(aCote, nom, &detail)) {
         QFile::remove(aCote);
         return echec(detail);
     }
