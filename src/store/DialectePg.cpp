@@ -132,9 +132,13 @@ QStringList objetsDuServeur()
                        "\"An\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_Date\" ON \"Visite\" (\"Medecin\", "
                        "calvora_entier(\"An\"), calvora_entier(\"Mois\"), calvora_entier(\"Jour\"), \"Num\")"),
-        // The year purge, and the year's review of every doctor (see Store::lireBilan).
-        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_An_Labo\" ON \"Visite\" (\"An\", \"Labo\", \"Mois\", "
-                       "\"Jour\")"),
+        // The year purge, and the year's review of every doctor (see Store::lireBilan): the
+        // laboratory's name as spelt, in the order of its bytes, which the review groups by
+        // as the index gives them (a name compared under the column's collation costs ten
+        // times more, and the review folds letter case itself).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_An_LaboC\" ON \"Visite\" (\"An\", \"Labo\" COLLATE \"C\", "
+                       "\"Mois\", \"Jour\")"),
+        QStringLiteral("DROP INDEX IF EXISTS \"Visite_An_Labo\""),
         QStringLiteral("DROP INDEX IF EXISTS \"Visite_An\""),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Passage_Labo_Medecin\" ON \"Passage\" (\"Labo\", \"Medecin\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Passage_Medecin\" ON \"Passage\" (\"Medecin\")"),

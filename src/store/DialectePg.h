@@ -23,7 +23,7 @@ inline constexpr const char* kCollationServeur = "calvora_nocase";
 QStringList objetsDuServeur();
 // The mark the last of those objects leaves on the database: a database that lacks it
 // was made by an earlier version and gets this version's objects at its next opening.
-inline constexpr const char* kVersionObjets = "calvora-objets 6";
+inline constexpr const char* kVersionObjets = "calvora-objets 7";
 // The channel on which a commit that changed the visits, the laboratories or the
 // allowances is told.
 inline constexpr const char* kCanalVisites = "calvora_visites";

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVariant>
 #include <algorithm>
+#include <charconv>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <libpq-fe.h>
@@ -229,6 +230,23 @@ public:
     {
         sqlite3_finalize(st_);
         PQclear(res_);
+        // A read given row by row and left before its end: the rest is taken off the
+        // connection, which would otherwise refuse the next statement.
+        if (enCours_) {
+            while (PGresult* r = store_.resultatSuivantPg())
+                PQclear(r);
+            store_.finAttente();
+        }
+    }
+    // On a server, the rows are handed over as they arrive instead of once the whole
+    // result has: what the statement sends first is gone through while the server still
+    // works out the rest. A read that fails half-way is a failed read as any other (what
+    // was handed over must then be dropped). No other statement may be sent on the store
+    // before its rows are all read (the connection carries one at a time).
+    Requete& parLigne()
+    {
+        parLigne_ = true;
+        return *this;
     }
     bool valide() const { return !echec_ || st_; }
 
@@ -363,8 +381,16 @@ public:
     }
     qint64 entier(int col) const
     {
-        if (store_.pg_)
-            return QByteArray::fromRawData(PQgetvalue(res_, rang_, col), PQgetlength(res_, rang_, col)).toLongLong();
+        if (store_.pg_) {
+            // A whole number as the server writes it is read at once; any other text
+            // through the general reading.
+            const char* d = PQgetvalue(res_, rang_, col);
+            const int n = PQgetlength(res_, rang_, col);
+            qint64 v = 0;
+            if (const auto [fin, erreur] = std::from_chars(d, d + n, v); erreur == std::errc() && fin == d + n)
+                return v;
+            return QByteArray::fromRawData(d, n).toLongLong();
+        }
         return sqlite3_column_int64(st_, col);
     }
 
@@ -403,10 +429,37 @@ private:
             return false;
         if (!res_ && !executerPg())
             return false;
+        if (enCours_)
+            return lignePgSuivante();
         if (rang_ + 1 < PQntuples(res_)) {
             ++rang_;
             return !ecriture_;
         }
+        return false;
+    }
+    // Row by row: the first result is there (rang_ -1); each call takes the next one.
+    bool lignePgSuivante()
+    {
+        if (rang_ >= 0) {
+            PQclear(res_);
+            res_ = store_.resultatSuivantPg();
+        }
+        rang_ = 0;
+        if (PQresultStatus(res_) == PGRES_SINGLE_TUPLE)
+            return true;
+        // The end (the result without rows), or a failure: what remains is taken off.
+        enCours_ = false;
+        const bool fin = PQresultStatus(res_) == PGRES_TUPLES_OK;
+        if (!fin) {
+            store_.erreur_ = QString::fromUtf8(res_ ? PQresultErrorMessage(res_) : PQerrorMessage(store_.pg_)).trimmed();
+            if (store_.erreur_.isEmpty())
+                store_.erreur_ = QString::fromUtf8(PQerrorMessage(store_.pg_)).trimmed();
+        }
+        while (PGresult* r = store_.resultatSuivantPg())
+            PQclear(r);
+        store_.finAttente();
+        if (!fin)
+            echouer();
         return false;
     }
     bool executerPg()
@@ -448,9 +501,23 @@ private:
         std::vector<const char*> pointeurs;
         for (const QByteArray& v : valeurs_)
             pointeurs.push_back(v.isNull() ? nullptr : v.constData());
-        res_ = PQsendQueryPrepared(c, nom.constData(), int(pointeurs.size()), pointeurs.data(), nullptr, nullptr, 0)
-            ? store_.resultatPg()
-            : nullptr;
+        const bool envoye =
+            PQsendQueryPrepared(c, nom.constData(), int(pointeurs.size()), pointeurs.data(), nullptr, nullptr, 0);
+        if (envoye && parLigne_ && lecture_ && PQsetSingleRowMode(c)) {
+            // The first row (or the failure, so that a lost connection is tried again as
+            // for any read); the others are taken by ligne().
+            res_ = store_.resultatSuivantPg();
+            if (PQresultStatus(res_) == PGRES_SINGLE_TUPLE || PQresultStatus(res_) == PGRES_TUPLES_OK) {
+                enCours_ = true;
+                rang_ = -1;
+                return true;
+            }
+            while (PGresult* r = store_.resultatSuivantPg())
+                PQclear(r);
+            store_.finAttente();
+        } else {
+            res_ = envoye ? store_.resultatPg() : nullptr;
+        }
         const ExecStatusType etat = PQresultStatus(res_);
         if (etat != PGRES_TUPLES_OK && etat != PGRES_COMMAND_OK) {
             store_.erreur_ = QString::fromUtf8(PQresultErrorMessage(res_)).trimmed();
@@ -490,6 +557,9 @@ private:
     PGresult* res_ = nullptr;
     int rang_ = -1;
     bool ecriture_ = false;
+    // Row by row (parLigne): asked, and results still to take off the connection.
+    bool parLigne_ = false;
+    bool enCours_ = false;
 };
 
 template <class T>
@@ -750,35 +820,39 @@ int Store::attendreVerrou(void* store, int fois)
     return 1;
 }
 
-PGresult* Store::resultatPg()
+void Store::attendrePg()
 {
     // A statement waits on the server for a lock another workstation holds (a booking,
     // a purge) up to lock_timeout: past a second the wait is shown, as the busy handler
     // does on a store file.
-    const auto attendre = [&] {
-        QElapsedTimer t;
-        t.start();
-        while (PQisBusy(pg_)) {
-            pollfd p{PQsocket(pg_), POLLIN, 0};
-            const int r = ::poll(&p, 1, attenteSignalee_ ? -1 : int(std::max<qint64>(0, 1000 - t.elapsed())));
-            if (r == 0 && !attenteSignalee_) {
-                attenteSignalee_ = true;
-                if (g_signalAttente)
-                    g_signalAttente(true);
-            } else if (r < 0 && errno != EINTR) {
-                return;
-            } else if (r > 0 && !PQconsumeInput(pg_)) {
-                return;
-            }
+    QElapsedTimer t;
+    t.start();
+    while (PQisBusy(pg_)) {
+        pollfd p{PQsocket(pg_), POLLIN, 0};
+        const int r = ::poll(&p, 1, attenteSignalee_ ? -1 : int(std::max<qint64>(0, 1000 - t.elapsed())));
+        if (r == 0 && !attenteSignalee_) {
+            attenteSignalee_ = true;
+            if (g_signalAttente)
+                g_signalAttente(true);
+        } else if (r < 0 && errno != EINTR) {
+            return;
+        } else if (r > 0 && !PQconsumeInput(pg_)) {
+            return;
         }
-    };
+    }
+}
+
+PGresult* Store::resultatSuivantPg()
+{
+    attendrePg();
+    return PQgetResult(pg_);
+}
+
+PGresult* Store::resultatPg()
+{
     // As PQexec: the last result, or the first error (the statements after it are not run).
     PGresult* garde = nullptr;
-    for (;;) {
-        attendre();
-        PGresult* r = PQgetResult(pg_);
-        if (!r)
-            break;
+    while (PGresult* r = resultatSuivantPg()) {
         if (garde && PQresultStatus(garde) == PGRES_FATAL_ERROR) {
             PQclear(r);
             continue;
@@ -1745,12 +1819,16 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
                                     .replace(QLatin1String("?M"), tous ? QStringLiteral("?2") : QStringLiteral("?3"))
                                     .replace(QLatin1String("?J"), tous ? QStringLiteral("?3") : QStringLiteral("?4"));
     const QString duMedecin = tous ? QString() : QStringLiteral("MedecinCle = fr_cle(?2) AND ");
+    // The allowances and the laboratories first: a server sends them while it goes
+    // through the year's visits, and they are read meanwhile (row by row).
     const QByteArray sql =
-        (visites.arg(avantLeJour, duMedecin) + QStringLiteral("UNION ALL SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage ") +
+        (QStringLiteral("SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage ") +
          (tous ? QString() : QStringLiteral("WHERE MedecinCle = fr_cle(?2) ")) +
-         QStringLiteral("UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo"))
+         QStringLiteral("UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo UNION ALL ") +
+         visites.arg(avantLeJour, duMedecin))
             .toUtf8();
     Requete q(*this, sql.constData());
+    q.parLigne();
     q.lier(an);
     if (!tous)
         q.lier(medecin);

@@ -413,6 +413,10 @@ private:
     // The result of the command just sent to the server (its last, or its first error);
     // a wait that lasts is signalled as on a store file.
     pg_result* resultatPg();
+    // The next result of the command sent (a row, when they are taken one by one), null
+    // at its end; and the wait for what the server sends.
+    pg_result* resultatSuivantPg();
+    void attendrePg();
     // A server connection is made again when the server or the network dropped it, with
     // this program's session settings, but never inside a transaction: what that did is
     // lost with it, so its statements fail until it ends. False while it cannot be made.
