@@ -134,40 +134,57 @@ TEST_P(Bilan, LeMagasinCompteLAnneeDuMedecinOuDeTous)
 
 // A server hands the rows over as they come: the allowances and the laboratories, then
 // the year's visits once gone through. A failure of the server after the first rows is
-// a failed read, never the rows it gave (the laboratories without their visits), and the
-// connection serves the next read. The failure here: a day the server cannot read, in
-// the month of the day the review is made.
+// a failed read, never the rows it gave (the laboratories without their visits), said
+// in French; the next read is served (on a new connection when it was cut). The
+// failure: a day the server cannot read in the month of the day the review is made,
+// which fails the statement, or cuts the connection.
 TEST_P(Bilan, UnServeurQuiEchoueApresLesPremieresLignesRendUnEchec)
 {
     if (!serveur())
         GTEST_SKIP() << "une base fichier donne ses lignes une à une d'elle-même";
     remplir();
     ASSERT_GE(s->ajouterVisite({0, "DUPONT", "ALPHA", "99", "06", "2024", ""}), 0);
-    {
-        PGconn* c = PQconnectdb(ou.toUtf8().constData());
-        const std::shared_ptr<PGconn> fermer(c, PQfinish);
-        for (const char* sql :
-             {"ALTER FUNCTION calvora_entier(text) RENAME TO calvora_entier_lu",
-              "CREATE FUNCTION calvora_entier(t text) RETURNS bigint LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN t = "
-              "'99' THEN 1 / (length(t) - 2) ELSE calvora_entier_lu(t) END $$"}) {
-            PGresult* r = PQexec(c, sql);
-            ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
-            PQclear(r);
-        }
+    PGconn* c = PQconnectdb(ou.toUtf8().constData());
+    const std::shared_ptr<PGconn> fermer(c, PQfinish);
+    const auto executer = [&](const QByteArray& sql) {
+        PGresult* r = PQexec(c, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        EXPECT_TRUE(ok) << PQresultErrorMessage(r);
+        PQclear(r);
+        return ok;
+    };
+    ASSERT_TRUE(executer("ALTER FUNCTION calvora_entier(text) RENAME TO calvora_entier_lu"));
+    const struct {
+        const char* cas;
+        // What the server does at the day '99' (an expression it cannot fold beforehand).
+        const char* echec;
+        const char* dit;
+    } cas[] = {
+        {"une erreur du serveur", "1 / (length(t) - 2)", "division by zero"},
+        {"la connexion coupée", "pg_terminate_backend(pg_backend_pid())::int + length(t)",
+         "Le serveur de base de données ne peut pas être joint"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.cas);
+        ASSERT_TRUE(executer(QByteArray("CREATE OR REPLACE FUNCTION calvora_entier(t text) RETURNS bigint LANGUAGE sql "
+                                        "IMMUTABLE AS $$ SELECT CASE WHEN t = '99' THEN ") +
+                             k.echec + " ELSE calvora_entier_lu(t) END $$"));
+        const int echecs = s->nombreEchecs();
+        const auto b = s->lireBilan("2024", "", kAujourdhui);
+        ASSERT_FALSE(b.ok());
+        EXPECT_TRUE(b.erreur().startsWith(QStringLiteral("La base de données n'a pas pu être lue :\n")))
+            << b.erreur().toStdString();
+        EXPECT_TRUE(b.erreur().contains(QString::fromUtf8(k.dit))) << b.erreur().toStdString();
+        EXPECT_GT(s->nombreEchecs(), echecs);
+        // The same store, at once: a year whose days it does not compare, then a doctor's
+        // allowance.
+        const auto passee = s->lireBilan("2023", "", kAujourdhui);
+        ASSERT_TRUE(passee.ok()) << passee.erreur().toStdString();
+        EXPECT_EQ(visitesParLabo(*passee), (std::map<QString, std::pair<int, int>>{{"théralab", {1, 1}}}));
+        const auto p = s->passage("ALPHA", "DUPONT");
+        ASSERT_TRUE(p.ok() && *p);
+        EXPECT_EQ((*p)->passage, "4");
     }
-    const int echecs = s->nombreEchecs();
-    const auto b = s->lireBilan("2024", "", kAujourdhui);
-    ASSERT_FALSE(b.ok());
-    EXPECT_TRUE(b.erreur().startsWith(QStringLiteral("La base de données n'a pas pu être lue :\n"))) << b.erreur().toStdString();
-    EXPECT_TRUE(b.erreur().contains(QStringLiteral("division by zero"))) << b.erreur().toStdString();
-    EXPECT_GT(s->nombreEchecs(), echecs);
-    // The same store, at once: a year whose days it does not compare, then a doctor's.
-    const auto passee = s->lireBilan("2023", "", kAujourdhui);
-    ASSERT_TRUE(passee.ok()) << passee.erreur().toStdString();
-    EXPECT_EQ(visitesParLabo(*passee), (std::map<QString, std::pair<int, int>>{{"théralab", {1, 1}}}));
-    const auto p = s->passage("ALPHA", "DUPONT");
-    ASSERT_TRUE(p.ok() && *p);
-    EXPECT_EQ((*p)->passage, "4");
 }
 
 // What the window shows: the lines in their order, allowances added up over the
