@@ -238,6 +238,36 @@ TEST_P(Bilan, LignesTrieesParLaPartDesPassagesUtilisee)
               {"VIDE", 0, 0, {}, false, false}});
 }
 
+// A laboratory's line counts the visits the booking counts against its allowance, on
+// either engine: names the engine takes for one laboratory (the same letters written
+// composed or decomposed, a name with a soft hyphen) are one line, as they are one for
+// the booking rule, or two lines where the booking rule has two.
+TEST_P(Bilan, LaLigneDuLaboratoireCompteCeQueCompteLaReservation)
+{
+    const QString compose = QString::fromUtf8("Médica"), decompose = QStringLiteral(u"Me\u0301dica");
+    const QString pharma = QStringLiteral("PHARMA"), cesure = QStringLiteral(u"PHAR\u00ADMA");
+    ASSERT_GT(s->ajouterLabo(compose), 0);
+    ASSERT_GT(s->ajouterLabo(pharma), 0);
+    ASSERT_TRUE(s->ajouterVisites({{0, "DUPONT", compose, "02", "03", "2024", ""},
+                                   {0, "DUPONT", decompose, "03", "03", "2024", ""},
+                                   {0, "DUPONT", pharma, "04", "03", "2024", ""},
+                                   {0, "DUPONT", cesure, "05", "03", "2024", ""}}));
+    for (const QString& medecin : {QStringLiteral("DUPONT"), QString()}) {
+        SCOPED_TRACE(medecin.isEmpty() ? "tous les médecins" : "un médecin");
+        const auto b = s->lireBilan("2024", medecin, kAujourdhui);
+        ASSERT_TRUE(b.ok()) << b.erreur().toStdString();
+        const auto lignes = construireBilan(*b, {"DUPONT"});
+        for (const QString& labo : {compose, pharma}) {
+            SCOPED_TRACE(labo.toStdString());
+            const auto n = s->compterVisitesLaboMedecinAn(labo, "DUPONT", "2024");
+            ASSERT_TRUE(n.ok());
+            const auto l = std::find_if(lignes.begin(), lignes.end(), [&](const LigneBilan& x) { return x.labo == labo; });
+            ASSERT_NE(l, lignes.end());
+            EXPECT_EQ(l->utilisees(), *n);
+        }
+    }
+}
+
 // The allowance as the booking rule reads it, one doctor's and added up.
 TEST(BilanLignes, PassagesLusCommeLaRegleDeReservation)
 {
