@@ -505,6 +505,52 @@ TEST_F(Serveur, UneBaseDUneVersionPrecedenteRecoitLesFonctionsDeCelleCi)
     EXPECT_EQ(s->chercherProduits(QStringLiteral("lipra"), QStringLiteral("DUPONT"))->size(), 1u);
 }
 
+// A database the previous version opened last gets this version's objects from the first
+// workstation started, while a session of another workstation (or a backup, pg_dump)
+// is in the middle of a read of the visits: the other workstations' reads never queue
+// behind the change (a lock the whole table waits for), which would freeze them.
+TEST_F(Serveur, LaMiseAJourDesObjetsNeBloquePasLesLecturesDesAutresPostes)
+{
+    {
+        auto s = nouveauMagasin();
+        ASSERT_TRUE(s);
+        ASSERT_GT(s->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("05"),
+                                    QStringLiteral("03"), QStringLiteral("2014"), QString()}),
+                  0);
+    }
+    // What the previous version left: its index of the year's visits, and its mark.
+    executer(connexion(), QStringLiteral("CREATE INDEX \"Visite_An_Labo\" ON \"Visite\" (\"An\", \"Labo\", \"Mois\", \"Jour\")"));
+    executer(connexion(), QStringLiteral("COMMENT ON FUNCTION calvora_contient(text, text) IS 'calvora-objets 6'"));
+    const auto joindre = [&] {
+        PGconn* c = PQconnectdb(connexion().toUtf8().constData());
+        EXPECT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+        return std::shared_ptr<PGconn>(c, PQfinish);
+    };
+    const auto lire = [](PGconn* c, const char* sql) {
+        PGresult* r = PQexec(c, sql);
+        const QString v = PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        return v;
+    };
+    // The other workstation's read, under way.
+    const auto lecteur = joindre();
+    ASSERT_EQ(lire(lecteur.get(), "BEGIN"), QString());
+    ASSERT_EQ(lire(lecteur.get(), "SELECT count(*) FROM \"Visite\""), QStringLiteral("1"));
+    // A workstation of this version starts and books.
+    QProcess poste;
+    poste.start(QStringLiteral(CALVORA_LABOS), {connexion(), QStringLiteral("ajouter"), QStringLiteral("BÊTA")});
+    ASSERT_TRUE(poste.waitForStarted());
+    const auto observateur = joindre();
+    bool bloque = false;
+    while (!bloque && !poste.waitForFinished(50))
+        bloque = lire(observateur.get(), "SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = "
+                                         "'\"Visite\"'::regclass") != QStringLiteral("0");
+    EXPECT_FALSE(bloque) << "une lecture de la table des visites attend derrière la mise à jour";
+    lire(lecteur.get(), "COMMIT");
+    ASSERT_TRUE(poste.waitForFinished(30000));
+    EXPECT_EQ(poste.readAllStandardOutput().trimmed(), QByteArray("0")) << poste.readAllStandardError().toStdString();
+}
+
 // Another workstation in the middle of a booking: a booking here waits for it, the wait
 // is signalled after about a second as on a store file, and at the limit the command
 // fails with what to do; once the other is done, it goes through without a wait.
