@@ -547,8 +547,18 @@ TEST_F(Serveur, LaMiseAJourDesObjetsNeBloquePasLesLecturesDesAutresPostes)
                                          "'\"Visite\"'::regclass") != QStringLiteral("0");
     EXPECT_FALSE(bloque) << "une lecture de la table des visites attend derrière la mise à jour";
     lire(lecteur.get(), "COMMIT");
-    ASSERT_TRUE(poste.waitForFinished(30000));
+    ASSERT_TRUE(poste.state() == QProcess::NotRunning || poste.waitForFinished(30000));
     EXPECT_EQ(poste.readAllStandardOutput().trimmed(), QByteArray("0")) << poste.readAllStandardError().toStdString();
+    // The earlier version's index goes at a start that finds no read under way; a
+    // database a later version marked keeps its mark (and its objects).
+    const QString marque = QStringLiteral("SELECT obj_description('calvora_contient(text,text)'::regprocedure, 'pg_proc')");
+    QString erreur;
+    ASSERT_TRUE(Store::ouvrirServeur(connexion(), &erreur)) << erreur.toStdString();
+    EXPECT_EQ(executer(connexion(), QStringLiteral("SELECT to_regclass('\"Visite_An_Labo\"') IS NULL")), QStringList{"t"});
+    EXPECT_EQ(executer(connexion(), marque), QStringList{QString::fromLatin1(kVersionObjets)});
+    executer(connexion(), QStringLiteral("COMMENT ON FUNCTION calvora_contient(text, text) IS 'calvora-objets 99'"));
+    ASSERT_TRUE(Store::ouvrirServeur(connexion(), &erreur)) << erreur.toStdString();
+    EXPECT_EQ(executer(connexion(), marque), QStringList{"calvora-objets 99"});
 }
 
 // Another workstation in the middle of a booking: a booking here waits for it, the wait

@@ -53,6 +53,16 @@ ELSE t COLLATE "und-x-icu" ILIKE ('%' || replace(replace(replace(m COLLATE "C", 
     return f;
 }
 
+// A trigger made where it is missing, and only there: dropping one to make it again
+// locks the whole table, and the other workstations' reads of it would queue behind that
+// lock for as long as a read under way (a backup) holds the table.
+QString declencheur(const QString& nom, const QString& table, const QString& definition)
+{
+    return QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = '%1' AND tgrelid = "
+                          "'\"%2\"'::regclass) THEN CREATE TRIGGER %1 %3; END IF; END $$")
+        .arg(nom, table, definition);
+}
+
 } // namespace
 
 QByteArray traduirePourServeur(const QByteArray& sql)
@@ -127,7 +137,6 @@ QStringList objetsDuServeur()
         // file's index does): his year's visits lie on as many table pages as visits.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_An_Mois_Tout\" ON \"Visite\" "
                        "(\"Medecin\", \"An\", \"Mois\", \"Jour\") INCLUDE (\"Labo\", \"Heure\", \"Num\")"),
-        QStringLiteral("DROP INDEX IF EXISTS \"Visite_Medecin_An_Mois\""),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Labo_Medecin\" ON \"Visite\" (\"Labo\", \"Medecin\", "
                        "\"An\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_Medecin_Date\" ON \"Visite\" (\"Medecin\", "
@@ -138,8 +147,6 @@ QStringList objetsDuServeur()
         // times more, and the review folds letter case itself).
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Visite_An_LaboC\" ON \"Visite\" (\"An\", \"Labo\" COLLATE \"C\", "
                        "\"Mois\", \"Jour\")"),
-        QStringLiteral("DROP INDEX IF EXISTS \"Visite_An_Labo\""),
-        QStringLiteral("DROP INDEX IF EXISTS \"Visite_An\""),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Passage_Labo_Medecin\" ON \"Passage\" (\"Labo\", \"Medecin\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Passage_Medecin\" ON \"Passage\" (\"Medecin\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Produit_Medecin_Labo_Date\" ON \"Produit\" (\"Medecin\", "
@@ -163,15 +170,15 @@ QStringList objetsDuServeur()
         QStringLiteral("CREATE OR REPLACE FUNCTION calvora_signaler() RETURNS trigger LANGUAGE plpgsql AS $$ "
                        "BEGIN PERFORM pg_notify('%1', ''); RETURN NULL; END $$")
             .arg(QLatin1String(kCanalVisites)),
-        QStringLiteral("DROP TRIGGER IF EXISTS calvora_visites ON \"Visite\""),
-        QStringLiteral("CREATE TRIGGER calvora_visites AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH "
-                       "STATEMENT EXECUTE FUNCTION calvora_signaler()"),
-        QStringLiteral("DROP TRIGGER IF EXISTS calvora_passages ON \"Passage\""),
-        QStringLiteral("CREATE TRIGGER calvora_passages AFTER INSERT OR UPDATE OR DELETE ON \"Passage\" FOR EACH "
-                       "STATEMENT EXECUTE FUNCTION calvora_signaler()"),
-        QStringLiteral("DROP TRIGGER IF EXISTS calvora_labos ON \"Labo\""),
-        QStringLiteral("CREATE TRIGGER calvora_labos AFTER INSERT OR UPDATE OR DELETE ON \"Labo\" FOR EACH "
-                       "STATEMENT EXECUTE FUNCTION calvora_signaler()"),
+        declencheur(QStringLiteral("calvora_visites"), QStringLiteral("Visite"),
+                    QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION calvora_signaler()")),
+        declencheur(QStringLiteral("calvora_passages"), QStringLiteral("Passage"),
+                    QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON \"Passage\" FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION calvora_signaler()")),
+        declencheur(QStringLiteral("calvora_labos"), QStringLiteral("Labo"),
+                    QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON \"Labo\" FOR EACH "
+                       "STATEMENT EXECUTE FUNCTION calvora_signaler()")),
         // The publication to the doctors' calendars (see schema.sql): the queue filled by
         // the server itself at every write to a visit, once publication is set.
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"PublicationEtat\" (\"Num\" bigint PRIMARY KEY, \"Reglage\" text)"),
@@ -185,12 +192,25 @@ QStringList objetsDuServeur()
                        "IF TG_OP <> 'DELETE' THEN INSERT INTO \"APublier\" (\"Num\", \"Jeton\") VALUES (NEW.\"Num\", "
                        "random()::text) ON CONFLICT (\"Num\") DO UPDATE SET \"Jeton\" = excluded.\"Jeton\"; END IF; "
                        "END IF; RETURN NULL; END $$"),
-        QStringLiteral("DROP TRIGGER IF EXISTS calvora_publier ON \"Visite\""),
-        QStringLiteral("CREATE TRIGGER calvora_publier AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH ROW "
-                       "EXECUTE FUNCTION calvora_a_publier()"),
+        declencheur(QStringLiteral("calvora_publier"), QStringLiteral("Visite"),
+                    QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH ROW "
+                       "EXECUTE FUNCTION calvora_a_publier()")),
         // Last: the mark that this version's objects are all in place.
         QStringLiteral("COMMENT ON FUNCTION calvora_contient(text, text) IS '%1'").arg(QLatin1String(kVersionObjets)),
     };
+}
+
+QStringList indexDesVersionsPrecedentes()
+{
+    return {QStringLiteral("Visite_Medecin_An_Mois"), QStringLiteral("Visite_An"), QStringLiteral("Visite_An_Labo")};
+}
+
+int numeroObjets(const QString& marque)
+{
+    static const QString debut = QString::fromLatin1(kVersionObjets).section(QLatin1Char(' '), 0, -2) + QLatin1Char(' ');
+    bool ok = false;
+    const int n = marque.startsWith(debut) ? marque.mid(debut.size()).toInt(&ok) : 0;
+    return ok ? n : 0;
 }
 
 } // namespace calvora

@@ -24,6 +24,12 @@ QStringList objetsDuServeur();
 // The mark the last of those objects leaves on the database: a database that lacks it
 // was made by an earlier version and gets this version's objects at its next opening.
 inline constexpr const char* kVersionObjets = "calvora-objets 7";
+// The number of a mark ("calvora-objets N"); 0 for none or another text. A database
+// marked by a later version keeps its objects: an earlier one does not put back its own.
+int numeroObjets(const QString& marque);
+// The indexes earlier versions made that this one no longer uses: dropped apart from the
+// objects, without a lock others queue behind.
+QStringList indexDesVersionsPrecedentes();
 // The channel on which a commit that changed the visits, the laboratories or the
 // allowances is told.
 inline constexpr const char* kCanalVisites = "calvora_visites";

@@ -632,7 +632,7 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
                   "to_regclass('\"Visite_Medecin_Date\"') IS NOT NULL, "
                   "coalesce(obj_description(to_regprocedure('calvora_contient(text,text)'), 'pg_proc'), '')");
     const bool enPlace = q.ligne() && q.texte(0) == QLatin1String("t");
-    if (!enPlace || q.texte(1) != QLatin1String(kVersionObjets)) {
+    if (!enPlace || numeroObjets(q.texte(1)) < numeroObjets(QString::fromLatin1(kVersionObjets))) {
         const bool ok = s->transaction([&] {
             for (const QString& o : objetsDuServeur())
                 if (!s->executer(o.toUtf8().constData()))
@@ -643,7 +643,42 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
             return echec(QStringLiteral("La base du serveur n'a pas pu être mise au format de cette version : ") +
                          s->derniereErreur());
     }
+    s->enleverAnciensIndex();
     return s;
+}
+
+void Store::enleverAnciensIndex()
+{
+    // An index drop locks the whole table, and every read of it would queue behind that
+    // lock as long as a read under way (a backup) holds the table: each is dropped
+    // CONCURRENTLY, which takes no such lock, and given up after a short wait for the
+    // reads under way; the next start tries again. Nothing is said: the index only costs
+    // room and time at each write.
+    QStringList presents;
+    {
+        QStringList noms;
+        for (const QString& n : indexDesVersionsPrecedentes())
+            noms << QStringLiteral("'\"%1\"'").arg(n);
+        const QByteArray sql = QStringLiteral("SELECT n FROM unnest(ARRAY[%1]) n WHERE to_regclass(n) IS NOT NULL")
+                                   .arg(noms.join(QLatin1Char(',')))
+                                   .toUtf8();
+        Requete q(*this, sql.constData());
+        while (q.ligne())
+            presents << q.texte(0);
+    }
+    if (presents.isEmpty())
+        return;
+    const auto envoyer = [&](const QByteArray& sql) {
+        PGresult* r = PQexec(pg_, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    };
+    envoyer("SET lock_timeout = 500");
+    for (const QString& n : presents)
+        if (!envoyer("DROP INDEX CONCURRENTLY IF EXISTS " + n.toUtf8()))
+            break;
+    envoyer("SET lock_timeout = " + QByteArray::number(g_attenteMaximale));
 }
 
 void Store::parametrerSession()

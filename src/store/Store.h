@@ -422,6 +422,7 @@ private:
     // lost with it, so its statements fail until it ends. False while it cannot be made.
     bool retablirConnexion();
     void parametrerSession();
+    void enleverAnciensIndex();
     bool connexionPerdue() const;
     bool enTransaction_ = false;
     qint64 versionDonnees_ = -1;
