@@ -16,9 +16,24 @@ std::optional<int> LigneBilan::pourcentage() const
     return int((qint64(utilisees()) * 100 + *accordees / 2) / *accordees);
 }
 
+namespace {
+// A name as a server's collation (French, letter case ignored, accents not) compares it,
+// near enough to tell one laboratory from another: the same letters however they are
+// written (composed or not, full-width), the characters it does not see (a soft
+// hyphen, a zero-width joiner) left out, letter case folded.
+QString plierCommeLeServeur(const QString& nom)
+{
+    QString t = nom.normalized(QString::NormalizationForm_KC);
+    t.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return plier(t);
+}
+} // namespace
+
 std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringList& medecins)
 {
-    // One line per laboratory, letter case folded; its name as the laboratory's card
+    // One laboratory, or doctor, per name as the store's booking tells them apart.
+    const auto cleDe = [&](const QString& nom) { return lu.serveur ? plierCommeLeServeur(nom) : plier(nom); };
+    // One line per laboratory (see cleDe); its name as the laboratory's card
     // spells it, else as an allowance row or a visit does. A name is folded once per
     // spelling met, not once per row: a practice's every doctor repeats each name.
     std::vector<LigneBilan> lignes;
@@ -36,7 +51,7 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
         dernier = &nom;
         if (const auto n = parNom.constFind(nom); n != parNom.constEnd())
             return ligneDuDernier = *n;
-        const QString cle = plier(nom);
+        const QString cle = cleDe(nom);
         auto it = parCle.constFind(cle);
         if (it == parCle.constEnd()) {
             it = parCle.insert(cle, qsizetype(lignes.size()));
@@ -53,8 +68,8 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
     // of these doctors).
     QHash<QString, int> rangs, rangParNom;
     for (const QString& m : medecins)
-        if (!rangs.contains(plier(m.trimmed())))
-            rangs.insert(plier(m.trimmed()), int(rangs.size()));
+        if (!rangs.contains(cleDe(m.trimmed())))
+            rangs.insert(cleDe(m.trimmed()), int(rangs.size()));
     const int nombreMedecins = int(rangs.size());
     // A practice has a few doctors, each spelt one way or two: the spellings met are
     // looked through before any hash is taken, the hash kept for a store with many.
@@ -72,7 +87,7 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
         }
         auto it = rangParNom.constFind(nom);
         if (it == rangParNom.constEnd()) {
-            it = rangParNom.insert(nom, rangs.value(plier(nom.trimmed()), -1));
+            it = rangParNom.insert(nom, rangs.value(cleDe(nom.trimmed()), -1));
             if (vus.size() < 16) {
                 vus.emplace_back(nom, *it);
                 dernierVu = vus.size() - 1;

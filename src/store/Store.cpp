@@ -1870,6 +1870,7 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     if (dateComparee)
         q.lier(moisAvant).lier(jourAvant);
     BilanLu r;
+    r.serveur = serveur;
     // Texts repeat from row to row: each laboratory's months, every doctor's allowances
     // (a few numbers, over and over).
     Requete::TextesRepetes<1> labos, cles;

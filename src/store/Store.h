@@ -249,6 +249,9 @@ public:
         QStringList labos;
         // The year's visits by month, January first, as compterVisitesParMois counts them.
         std::array<int, 12> mois{};
+        // Read on a server: names are one laboratory (or doctor) where its collation
+        // takes them for one, as its booking does, not only where their letter case is.
+        bool serveur = false;
     };
     // For the year an (the An text as stored), the doctor medecin (empty: every doctor),
     // the visits before the day jour counted apart. All in one read: on a server, one
