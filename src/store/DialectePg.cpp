@@ -53,14 +53,16 @@ ELSE t COLLATE "und-x-icu" ILIKE ('%' || replace(replace(replace(m COLLATE "C", 
     return f;
 }
 
-// A trigger made where it is missing, and only there: dropping one to make it again
-// locks the whole table, and the other workstations' reads of it would queue behind that
-// lock for as long as a read under way (a backup) holds the table.
-QString declencheur(const QString& nom, const QString& table, const QString& definition)
+// A trigger after every write to the table, made where it is missing, and only there:
+// dropping one to make it again locks the whole table, and the other workstations'
+// reads of it would queue behind that lock for as long as a read under way (a backup)
+// holds the table. pour: ROW or STATEMENT.
+QString declencheur(const char* nom, const char* table, const char* pour, const char* fonction)
 {
     return QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = '%1' AND tgrelid = "
-                          "'\"%2\"'::regclass) THEN CREATE TRIGGER %1 %3; END IF; END $$")
-        .arg(nom, table, definition);
+                          "'\"%2\"'::regclass) THEN CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON \"%2\" "
+                          "FOR EACH %3 EXECUTE FUNCTION %4(); END IF; END $$")
+        .arg(QLatin1String(nom), QLatin1String(table), QLatin1String(pour), QLatin1String(fonction));
 }
 
 } // namespace
@@ -170,15 +172,9 @@ QStringList objetsDuServeur()
         QStringLiteral("CREATE OR REPLACE FUNCTION calvora_signaler() RETURNS trigger LANGUAGE plpgsql AS $$ "
                        "BEGIN PERFORM pg_notify('%1', ''); RETURN NULL; END $$")
             .arg(QLatin1String(kCanalVisites)),
-        declencheur(QStringLiteral("calvora_visites"), QStringLiteral("Visite"),
-                    QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH "
-                       "STATEMENT EXECUTE FUNCTION calvora_signaler()")),
-        declencheur(QStringLiteral("calvora_passages"), QStringLiteral("Passage"),
-                    QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON \"Passage\" FOR EACH "
-                       "STATEMENT EXECUTE FUNCTION calvora_signaler()")),
-        declencheur(QStringLiteral("calvora_labos"), QStringLiteral("Labo"),
-                    QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON \"Labo\" FOR EACH "
-                       "STATEMENT EXECUTE FUNCTION calvora_signaler()")),
+        declencheur("calvora_visites", "Visite", "STATEMENT", "calvora_signaler"),
+        declencheur("calvora_passages", "Passage", "STATEMENT", "calvora_signaler"),
+        declencheur("calvora_labos", "Labo", "STATEMENT", "calvora_signaler"),
         // The publication to the doctors' calendars (see schema.sql): the queue filled by
         // the server itself at every write to a visit, once publication is set.
         QStringLiteral("CREATE TABLE IF NOT EXISTS \"PublicationEtat\" (\"Num\" bigint PRIMARY KEY, \"Reglage\" text)"),
@@ -192,9 +188,7 @@ QStringList objetsDuServeur()
                        "IF TG_OP <> 'DELETE' THEN INSERT INTO \"APublier\" (\"Num\", \"Jeton\") VALUES (NEW.\"Num\", "
                        "random()::text) ON CONFLICT (\"Num\") DO UPDATE SET \"Jeton\" = excluded.\"Jeton\"; END IF; "
                        "END IF; RETURN NULL; END $$"),
-        declencheur(QStringLiteral("calvora_publier"), QStringLiteral("Visite"),
-                    QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON \"Visite\" FOR EACH ROW "
-                       "EXECUTE FUNCTION calvora_a_publier()")),
+        declencheur("calvora_publier", "Visite", "ROW", "calvora_a_publier"),
         // Last: the mark that this version's objects are all in place.
         QStringLiteral("COMMENT ON FUNCTION calvora_contient(text, text) IS '%1'").arg(QLatin1String(kVersionObjets)),
     };

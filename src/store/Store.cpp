@@ -232,11 +232,8 @@ public:
         PQclear(res_);
         // A read given row by row and left before its end: the rest is taken off the
         // connection, which would otherwise refuse the next statement.
-        if (enCours_) {
-            while (PGresult* r = store_.resultatSuivantPg())
-                PQclear(r);
-            store_.finAttente();
-        }
+        if (enCours_)
+            store_.viderPg();
     }
     // On a server, the rows are handed over as they arrive instead of once the whole
     // result has: what the statement sends first is gone through while the server still
@@ -449,17 +446,9 @@ private:
             return true;
         // The end (the result without rows), or a failure: what remains is taken off.
         enCours_ = false;
-        const bool fin = PQresultStatus(res_) == PGRES_TUPLES_OK;
-        if (!fin) {
-            store_.erreur_ = QString::fromUtf8(res_ ? PQresultErrorMessage(res_) : PQerrorMessage(store_.pg_)).trimmed();
-            if (store_.erreur_.isEmpty())
-                store_.erreur_ = QString::fromUtf8(PQerrorMessage(store_.pg_)).trimmed();
-        }
-        while (PGresult* r = store_.resultatSuivantPg())
-            PQclear(r);
-        store_.finAttente();
-        if (!fin)
-            echouer();
+        store_.viderPg();
+        if (PQresultStatus(res_) != PGRES_TUPLES_OK)
+            echouerPg();
         return false;
     }
     bool executerPg()
@@ -512,19 +501,13 @@ private:
                 rang_ = -1;
                 return true;
             }
-            while (PGresult* r = store_.resultatSuivantPg())
-                PQclear(r);
-            store_.finAttente();
+            store_.viderPg();
         } else {
             res_ = envoye ? store_.resultatPg() : nullptr;
         }
         const ExecStatusType etat = PQresultStatus(res_);
-        if (etat != PGRES_TUPLES_OK && etat != PGRES_COMMAND_OK) {
-            store_.erreur_ = QString::fromUtf8(PQresultErrorMessage(res_)).trimmed();
-            if (store_.erreur_.isEmpty())
-                store_.erreur_ = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-            return echouer();
-        }
+        if (etat != PGRES_TUPLES_OK && etat != PGRES_COMMAND_OK)
+            return echouerPg();
         if (!lecture_) {
             ecriture_ = true;
             store_.changements_ = QByteArray(PQcmdTuples(res_)).toLongLong();
@@ -539,6 +522,15 @@ private:
             ++store_.echecs_;
         echec_ = true;
         return false;
+    }
+    // The statement's failure as the server words it (its result's text, else the
+    // connection's).
+    bool echouerPg()
+    {
+        store_.erreur_ = QString::fromUtf8(PQresultErrorMessage(res_)).trimmed();
+        if (store_.erreur_.isEmpty())
+            store_.erreur_ = QString::fromUtf8(PQerrorMessage(store_.pg_)).trimmed();
+        return echouer();
     }
 
     Store& store_;
@@ -627,11 +619,22 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
     // Several workstations may start together: the transaction's lock runs them one after
     // the other. A workstation whose user may not replace them still works with those in
     // place, which only an earlier version's slower search may be.
-    Requete q(*s, "SELECT to_regprocedure('calvora_entier(text)') IS NOT NULL AND "
-                  "to_regprocedure('calvora_contient(text,text)') IS NOT NULL AND "
-                  "to_regclass('\"Visite_Medecin_Date\"') IS NOT NULL, "
-                  "coalesce(obj_description(to_regprocedure('calvora_contient(text,text)'), 'pg_proc'), '')");
+    // In the same look: whether an index an earlier version made is still there.
+    static const QByteArray verifier = [] {
+        QStringList anciens;
+        for (const QString& n : indexDesVersionsPrecedentes())
+            anciens << QStringLiteral("to_regclass('\"%1\"') IS NOT NULL").arg(n);
+        return QStringLiteral("SELECT to_regprocedure('calvora_entier(text)') IS NOT NULL AND "
+                              "to_regprocedure('calvora_contient(text,text)') IS NOT NULL AND "
+                              "to_regclass('\"Visite_Medecin_Date\"') IS NOT NULL, "
+                              "coalesce(obj_description(to_regprocedure('calvora_contient(text,text)'), 'pg_proc'), ''), "
+                              "%1")
+            .arg(anciens.join(QLatin1String(" OR ")))
+            .toUtf8();
+    }();
+    Requete q(*s, verifier.constData());
     const bool enPlace = q.ligne() && q.texte(0) == QLatin1String("t");
+    const bool anciensIndex = q.texte(2) == QLatin1String("t");
     if (!enPlace || numeroObjets(q.texte(1)) < numeroObjets(QString::fromLatin1(kVersionObjets))) {
         const bool ok = s->transaction([&] {
             for (const QString& o : objetsDuServeur())
@@ -643,7 +646,8 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
             return echec(QStringLiteral("La base du serveur n'a pas pu être mise au format de cette version : ") +
                          s->derniereErreur());
     }
-    s->enleverAnciensIndex();
+    if (anciensIndex)
+        s->enleverAnciensIndex();
     return s;
 }
 
@@ -654,20 +658,6 @@ void Store::enleverAnciensIndex()
     // CONCURRENTLY, which takes no such lock, and given up after a short wait for the
     // reads under way; the next start tries again. Nothing is said: the index only costs
     // room and time at each write.
-    QStringList presents;
-    {
-        QStringList noms;
-        for (const QString& n : indexDesVersionsPrecedentes())
-            noms << QStringLiteral("'\"%1\"'").arg(n);
-        const QByteArray sql = QStringLiteral("SELECT n FROM unnest(ARRAY[%1]) n WHERE to_regclass(n) IS NOT NULL")
-                                   .arg(noms.join(QLatin1Char(',')))
-                                   .toUtf8();
-        Requete q(*this, sql.constData());
-        while (q.ligne())
-            presents << q.texte(0);
-    }
-    if (presents.isEmpty())
-        return;
     const auto envoyer = [&](const QByteArray& sql) {
         PGresult* r = PQexec(pg_, sql.constData());
         const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -675,8 +665,8 @@ void Store::enleverAnciensIndex()
         return ok;
     };
     envoyer("SET lock_timeout = 500");
-    for (const QString& n : presents)
-        if (!envoyer("DROP INDEX CONCURRENTLY IF EXISTS " + n.toUtf8()))
+    for (const QString& n : indexDesVersionsPrecedentes())
+        if (!envoyer("DROP INDEX CONCURRENTLY IF EXISTS \"" + n.toUtf8() + '"'))
             break;
     envoyer("SET lock_timeout = " + QByteArray::number(g_attenteMaximale));
 }
@@ -881,6 +871,13 @@ PGresult* Store::resultatSuivantPg()
 {
     attendrePg();
     return PQgetResult(pg_);
+}
+
+void Store::viderPg()
+{
+    while (PGresult* r = resultatSuivantPg())
+        PQclear(r);
+    finAttente();
 }
 
 PGresult* Store::resultatPg()

@@ -420,6 +420,9 @@ private:
     // at its end; and the wait for what the server sends.
     pg_result* resultatSuivantPg();
     void attendrePg();
+    // What remains of the command sent, taken off the connection (which carries one at a
+    // time), and the end of the wait shown.
+    void viderPg();
     // A server connection is made again when the server or the network dropped it, with
     // this program's session settings, but never inside a transaction: what that did is
     // lost with it, so its statements fail until it ends. False while it cannot be made.
