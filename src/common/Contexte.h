@@ -6,6 +6,7 @@
 // window or one another.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -34,6 +35,13 @@ public:
     // A safety copy of the store before a command that removes or replaces data; false
     // (after saying so) when none could be made, and the command then does nothing.
     virtual bool sauvegarderAvant() = 0;
+    // The same copy for a write that checks before it changes anything (a laboratory
+    // renamed or deleted): made by the store under its write lock once the write is
+    // certain, so that a refused one makes none. Empty on a server. When the copy
+    // fails, *erreur says why and the write is not made; say it with
+    // signalerSauvegardeManquee once the store is let go.
+    virtual std::function<bool()> copieAvantEcriture(QString* erreur) = 0;
+    virtual void signalerSauvegardeManquee(const QString& erreur) = 0;
     // Takes the focus away from every visible box.
     virtual void rendreFocus() = 0;
     // The tab strip: numero 1 to 3, and the tab shown.

@@ -105,9 +105,12 @@ void AdministrationLabos::Renommer_Laboratoire()
         critique(messageNomPris(r));
         return;
     }
-    if (!c_.sauvegarderAvant())
+    QString erreurCopie;
+    const Ecriture e = c_.base()->renommerLabo(*num, o, r, c_.copieAvantEcriture(&erreurCopie));
+    if (!erreurCopie.isEmpty()) {
+        c_.signalerSauvegardeManquee(erreurCopie);
         return;
-    const Ecriture e = c_.base()->renommerLabo(*num, o, r);
+    }
     if (e.etat() == Ecriture::Etat::NomPris) {
         critique(messageNomPris(r));
         c_.baseModifiee();
@@ -124,9 +127,13 @@ void AdministrationLabos::Supprimer_Laboratoire(qint64 num, const QString& n)
                       QStringLiteral(", et supprimer tous ses rendez vous ?"),
                   Reponse::Non))
         return;
-    if (!c_.sauvegarderAvant())
+    QString erreurCopie;
+    const Ecriture e = c_.base()->supprimerLabo(num, n, c_.copieAvantEcriture(&erreurCopie));
+    if (!erreurCopie.isEmpty()) {
+        c_.signalerSauvegardeManquee(erreurCopie);
         return;
-    if (!signalerRefus(c_.base()->supprimerLabo(num, n), n))
+    }
+    if (!signalerRefus(e, n))
         c_.baseModifiee();
 }
 

@@ -16,6 +16,7 @@
 #include "doctors/Medecins.h"
 #include "store/BaseEnService.h"
 #include "store/LecteurJet.h"
+#include "store/MiseAJour.h"
 #include "store/Preferences.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
@@ -28,6 +29,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <functional>
@@ -36,8 +38,35 @@
 namespace calvora {
 
 namespace {
-const QString kOuverteAilleurs = QStringLiteral("La base de données est ouverte par Calvora sur un autre poste : "
-                                                "fermez-le partout ailleurs, puis recommencez.");
+const QString kOuverteAilleurs = QStringLiteral("La base de données est ouverte par Calvora (ou Mirade), sur ce poste "
+                                                "ou sur un autre : fermez-le partout ailleurs, puis recommencez.");
+} // namespace
+
+namespace {
+
+// What a store about to be replaced holds, so that the user knows what the answer
+// decides: when it was last written, and how many visits it holds.
+QString decrireBaseRemplacee(const QString& base)
+{
+    const QDateTime ecrite = QFileInfo(base).lastModified();
+    QString erreur;
+    const auto lignes = compterLignes(base, &erreur);
+    qint64 visites = -1;
+    if (lignes)
+        for (const auto& [table, n] : *lignes)
+            if (table == QLatin1String("Visite"))
+                visites = n;
+    const QString quand = QLocale(QLocale::French).toString(ecrite, QStringLiteral("dd/MM/yyyy à HH:mm"));
+    if (visites < 0)
+        return QStringLiteral("\n\nCe fichier, enregistré le %1, ne se lit pas comme une base de Calvora ; il sera "
+                              "d'abord gardé parmi les copies de sécurité de ce dossier.")
+            .arg(quand);
+    return QStringLiteral("\n\nCette base a été enregistrée le %1 et contient %2 rendez-vous ; elle sera d'abord "
+                          "gardée parmi les copies de sécurité de ce dossier.")
+        .arg(quand)
+        .arg(visites);
+}
+
 } // namespace
 
 MaintenanceUi::MaintenanceUi(BaseEnService& base, Contexte& c, FenetreMaintenance& f, const QString& repProgramme)
@@ -104,14 +133,12 @@ void MaintenanceUi::copierDonnees()
     f_.ecrireFicheLabo();
     const bool serveur = base_.surServeur();
     const QString baseEnService = base_.fichier(kBase);
-    // Working on the destination's store already (an earlier copy): this program's own
-    // hold on it goes too, or the copy would be refused by this very program.
+    // Working on the destination's store already (an earlier copy): that store is the
+    // one in use, and is not replaced.
     const bool surLaDestination =
         !serveur && QFileInfo(base_.dossier()).canonicalFilePath() == QFileInfo(d).canonicalFilePath();
     if (!serveur)
         base_.fermer();
-    if (surLaDestination)
-        base_.rendrePart();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The copies are made as every file of the destination is: for the practice's group
     // too when that folder is shared by its group, whatever this folder's rule.
@@ -143,10 +170,19 @@ void MaintenanceUi::copierDonnees()
                 echecs << n + QStringLiteral(" : il va avec la base de données, qui n'a pas été copiée");
             continue;
         }
+        // The store this workstation works on (the destination of an earlier copy) holds
+        // all that was written since that copy: the source's is older. It is never
+        // replaced by a copy; the other files are copied as asked.
+        if (n == kBase && surLaDestination && QFileInfo::exists(cible)) {
+            echecs << n + QStringLiteral(" : c'est la base en service sur ce poste, plus récente que celle du dossier "
+                                         "source ; elle n'a pas été remplacée");
+            continue;
+        }
         if (QFileInfo::exists(cible)) {
             QApplication::restoreOverrideCursor();
             const bool remplacer = question(QStringLiteral("le fichier ") + QDir::toNativeSeparators(cible) +
-                                                QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"),
+                                                QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?") +
+                                                (n == kBase ? decrireBaseRemplacee(cible) : QString()),
                                             Reponse::Non);
             QApplication::setOverrideCursor(Qt::WaitCursor);
             if (!remplacer) {
@@ -158,8 +194,8 @@ void MaintenanceUi::copierDonnees()
             continue;
         }
         if (n == kBase && VerrouBase::prendre(d, VerrouBase::Mode::Exclusif, &seul) == VerrouBase::Resultat::Occupe) {
-            echecs << n + QStringLiteral(" : la base de ce dossier est en service sur un autre poste (fermez-y "
-                                         "Calvora, puis recommencez)");
+            echecs << n + QStringLiteral(" : la base de ce dossier est en service sur ce poste ou sur un autre "
+                                         "(fermez-y Calvora, puis recommencez)");
             baseRefusee = true;
             continue;
         }
@@ -203,7 +239,7 @@ void MaintenanceUi::copierDonnees()
         case BaseEnService::Bascule::Faite:
             break;
         case BaseEnService::Bascule::EnReparation:
-            echecs << kBase + QStringLiteral(" : la copie est en cours de réparation sur un autre poste ; le programme "
+            echecs << kBase + QStringLiteral(" : la copie est en cours de réparation sur ce poste ou sur un autre ; le programme "
                                              "reste sur sa base");
             break;
         case BaseEnService::Bascule::Malsaine:

@@ -105,8 +105,14 @@ bool FrmLabo::installerEtMettreAJour(QStringList* aDire)
         // copied cannot be upgraded.
         const bool ok = [&] {
             const CurseurAttente attente;
+            // An upgrade that failed (a full disk) wrote nothing: its copy goes, or it would
+            // fill the disk further and fail the next start at the copy.
             return Store::ouvrir(cheminDans(cheminBase, kBase), &erreur, Store::Format::Tel) &&
-                   baseEnService_.faireSauvegarde(nullptr, &erreur) && Mettre_A_Jour_Base(repProgramme_, cheminBase, &erreur);
+                   baseEnService_.ecrireApresSauvegarde(
+                       [&](const std::function<bool()>& copieAvant) {
+                           return copieAvant() && Mettre_A_Jour_Base(repProgramme_, cheminBase, &erreur);
+                       },
+                       nullptr, &erreur);
         }();
         if (!ok) {
             critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
@@ -136,7 +142,11 @@ bool FrmLabo::mettreAuFormat(QStringList* aDire)
     QString erreur, copie;
     const bool ok = [&] {
         const CurseurAttente attente;
-        return baseEnService_.faireSauvegarde(&copie, &erreur) && Store::ouvrir(base, &erreur, Store::Format::Mettre);
+        return baseEnService_.ecrireApresSauvegarde(
+            [&](const std::function<bool()>& copieAvant) {
+                return copieAvant() && Store::ouvrir(base, &erreur, Store::Format::Mettre);
+            },
+            &copie, &erreur);
     }();
     if (!ok) {
         critique(QStringLiteral("La mise à jour de la base de données a échoué :\n%1\n\n"
@@ -177,11 +187,9 @@ bool FrmLabo::demarrer()
     // anything reads the store.
     retirerBrouillons(dossierDuPoste(repProgramme_));
     baseEnService_.commencer(resoudreRepertoireDonnees(repProgramme_));
+    // (From here the files this run makes, in the data folder or beside the program,
+    // follow the data folder's rule: a folder that does not exist gives the owner's alone.)
     const QString& cheminBase = baseEnService_.dossier();
-    // Before anything is written: the files this run makes, in the data folder or beside
-    // the program, follow the data folder's rule (a folder that does not exist gives the
-    // owner's alone).
-    reglerMasqueDeCreation(cheminBase);
     QString erreur;
     // A practice whose store is on a database server names it in Serveur.cfg: no store
     // file is then looked for, installed or upgraded in the data directory.
@@ -550,6 +558,16 @@ bool FrmLabo::sauvegarderAvant()
     if (!faite)
         signalerSauvegardeManquee(erreur);
     return faite;
+}
+
+std::function<bool()> FrmLabo::copieAvantEcriture(QString* erreur)
+{
+    if (baseEnService_.surServeur())
+        return {};
+    return [this, erreur] {
+        const CurseurAttente attente;
+        return baseEnService_.faireSauvegarde(nullptr, erreur);
+    };
 }
 
 void FrmLabo::signalerSauvegardeManquee(const QString& erreur)

@@ -73,6 +73,7 @@ public:
     void signalerErreurBase() override;
     void baseModifiee() override;
     bool sauvegarderAvant() override;
+    std::function<bool()> copieAvantEcriture(QString* erreur) override;
     // A safety copy that could not be made (erreur, in French): the command was not run.
     void signalerSauvegardeManquee(const QString& erreur) override;
     // What the maintenance commands ask besides.

@@ -1,9 +1,14 @@
 #include "store/BaseEnService.h"
 
+#include "common/Erreurs.h"
+
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
 #include "store/ServeurPg.h"
 #include "store/Store.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace calvora {
 
@@ -25,6 +30,7 @@ void BaseEnService::commencer(const QString& dossier)
     store_.reset();
     verrou_.reset();
     dossier_ = dossier;
+    reglerMasqueDeCreation(dossier_);
 }
 
 VerrouBase::Resultat BaseEnService::prendreSeul(std::unique_ptr<VerrouBase>* seul) const
@@ -98,6 +104,59 @@ bool BaseEnService::faireSauvegarde(QString* copie, QString* erreur) const
 {
     const MasqueDuDossier masque(dossier_);
     return calvora::faireSauvegarde(dossier_, copie, erreur);
+}
+
+bool BaseEnService::ecrireApresSauvegarde(
+    const std::function<bool(const std::function<bool()>& copieAvant)>& ecrire, QString* copie, QString* erreur)
+{
+    QString faite;
+    const bool ok = ecrire([&] { return faireSauvegarde(&faite, erreur); });
+    if (!ok && !faite.isEmpty()) {
+        // Nothing was written: the copy holds what the store still holds.
+        QFile::remove(faite);
+        faite.clear();
+    }
+    if (copie)
+        *copie = faite;
+    return ok;
+}
+
+bool BaseEnService::importerAncienne(const QString& ancienne, LignesParTable* importees, QString* copie,
+                                     QString* erreur)
+{
+    QString pourquoi;
+    switch (verrou_ ? VerrouBase::Resultat::Pris
+                    : VerrouBase::prendre(dossier_, VerrouBase::Mode::Partage, &verrou_, &pourquoi)) {
+    case VerrouBase::Resultat::Pris:
+        break;
+    case VerrouBase::Resultat::Occupe:
+        if (erreur)
+            *erreur = QStringLiteral("La base de données %1 est en cours de réparation, de restauration, de mise à "
+                                     "jour ou de copie, sur ce poste ou sur un autre : attendez la fin de cette "
+                                     "opération, puis recommencez.")
+                          .arg(QDir::toNativeSeparators(fichier(kBase)));
+        return false;
+    case VerrouBase::Resultat::Impossible:
+        if (erreur)
+            *erreur = QStringLiteral("Le fichier %1, qui signale aux autres programmes que la base est en service, "
+                                     "n'a pas pu être ouvert. %2")
+                          .arg(QDir::toNativeSeparators(fichier(kFichierVerrou)),
+                               expliquerErreur(pourquoi, fichier(kFichierVerrou)));
+        return false;
+    }
+    return ecrireApresSauvegarde(
+        [&](const std::function<bool()>& copieAvant) {
+            return importerBaseAncienne(ancienne, fichier(kBase), erreur, importees, copieAvant);
+        },
+        copie, erreur);
+}
+
+ResultatReparation BaseEnService::reparer(const std::function<void(const QString&)>& etape)
+{
+    // The repair holds the store alone: this program's own share would make it refuse.
+    fermer();
+    verrou_.reset();
+    return reparerEtCompacterBase(dossier_, etape);
 }
 
 QString BaseEnService::dossierSauvegardes() const

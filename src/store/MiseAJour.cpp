@@ -4,6 +4,7 @@
 #include "labs/Telephone.h"
 #include "store/Store.h"
 #include "store/LecteurJet.h"
+#include "store/ExamenBase.h"
 #include "common/FichierTexte.h"
 
 #include <QDir>
@@ -150,6 +151,14 @@ bool copierDansBaseLivree(const QString& source, const QString& baseLivree, cons
             *erreur = QStringLiteral("la base livrée ou la base en service est illisible");
         return false;
     }
+    // Copied by position: only a store of the program's layout (an older program's
+    // Access store has its columns in the same places, under names of its own).
+    if (const ExamenBase e = examinerBase(source, true); e.genre != GenreBase::Calvora) {
+        QFile::remove(destination);
+        if (erreur)
+            *erreur = refusPasCalvora(source, e);
+        return false;
+    }
     QFile::setPermissions(destination, QFile::permissions(destination) | QFileDevice::WriteOwner);
     sqlite3* db = ouvrirAvecAncienne(destination, source, erreur);
     bool ok = db != nullptr;
@@ -202,7 +211,7 @@ std::optional<LignesParTable> compterLignes(const QString& base, QString* erreur
 }
 
 bool importerBaseAncienne(const QString& ancienneFournie, const QString& base, QString* erreur,
-                          LignesParTable* importees)
+                          LignesParTable* importees, const std::function<bool()>& avantDEcrire)
 {
     for (const QString& f : {ancienneFournie, base}) {
         if (!QFileInfo(f).isFile()) {
@@ -229,6 +238,20 @@ bool importerBaseAncienne(const QString& ancienneFournie, const QString& base, Q
                           .arg(QDir::toNativeSeparators(ancienneFournie));
         return false;
     }
+    // Its columns are copied by position: a file of any other layout would be imported
+    // without an error, every value in the wrong column.
+    if (const ExamenBase e = examinerBase(ancienne); e.genre != GenreBase::Ancienne) {
+        if (erreur)
+            *erreur = refusPasAncienne(ancienneFournie, e);
+        return false;
+    }
+    if (const ExamenBase e = examinerBase(base); e.genre != GenreBase::Calvora) {
+        if (erreur)
+            *erreur = refusPasCalvora(base, e);
+        return false;
+    }
+    if (avantDEcrire && !avantDEcrire())
+        return false;
     sqlite3* db = ouvrirAvecAncienne(base, ancienne, erreur);
     if (!db)
         return false;
@@ -379,7 +402,13 @@ bool convertirBaseJet(const QString& cheminBase, QString* garde, QString* erreur
     };
     // The Jet rows as an SQLite file, then carried by position into a store made from
     // the schema, exactly as the upgrade carries a previous store.
-    const bool ok = convertirJetEnSqlite(base, lue, erreur) && Store::creer(vide, erreur) &&
+    const auto disposition = [&] {
+        const ExamenBase e = examinerBase(lue, true);
+        if (e.genre != GenreBase::Calvora && erreur)
+            *erreur = refusPasCalvora(base, e);
+        return e.genre == GenreBase::Calvora;
+    };
+    const bool ok = convertirJetEnSqlite(base, lue, erreur) && disposition() && Store::creer(vide, erreur) &&
                     copierDansBaseLivree(lue, vide, nouvelle, erreur);
     nettoyer();
     if (!ok) {

@@ -3,6 +3,7 @@
 #include "store/RepertoireDonnees.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,9 +34,12 @@ std::optional<LignesParTable> compterLignes(const QString& base, QString* erreur
 // Brings a legacy store (tables without Num, other column order) into base, all or
 // nothing, then writes every telephone of the laboratory table as pairs of digits. The
 // rows are added to those base holds. *importees (when given) says how many rows each
-// table received, as committed.
+// table received, as committed. ancienne must read as the older program's layout and
+// base as a store of the program, or nothing is done (*erreur says what the file is).
+// avantDEcrire (a safety copy) runs once both are read and checked, before the first
+// write; false from it stops the import there, *erreur left to it.
 bool importerBaseAncienne(const QString& ancienne, const QString& base, QString* erreur = nullptr,
-                          LignesParTable* importees = nullptr);
+                          LignesParTable* importees = nullptr, const std::function<bool()>& avantDEcrire = {});
 
 // The whole upgrade, in steps that a start can recognise and finish if the process
 // dies between two of them:

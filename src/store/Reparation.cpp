@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -22,6 +23,39 @@ namespace {
 bool defautDIndex(const QString& ligne)
 {
     return ligne.contains(QLatin1String("index"), Qt::CaseInsensitive);
+}
+
+// A line of the engine's check, told in French; the engine's words kept as a detail.
+QString defautEnFrancais(const QString& ligne)
+{
+    static const QRegularExpression page(QStringLiteral("^(?:On tree )?[Pp]age (\\d+)"));
+    static const QRegularExpression manque(QStringLiteral("^row (\\d+) missing from index (\\S+)"));
+    static const QRegularExpression nombre(QStringLiteral("^wrong # of entries in index (\\S+)"));
+    QString phrase;
+    if (const auto m = manque.match(ligne); m.hasMatch())
+        phrase = QStringLiteral("la ligne %1 manque dans l'index %2").arg(m.captured(1), m.captured(2));
+    else if (const auto n = nombre.match(ligne); n.hasMatch())
+        phrase = QStringLiteral("l'index %1 n'a pas le nombre de lignes de sa table").arg(n.captured(1));
+    else if (const auto p = page.match(ligne); p.hasMatch())
+        phrase = QStringLiteral("la page %1 du fichier est illisible").arg(p.captured(1));
+    else
+        phrase = QStringLiteral("un défaut de structure du fichier");
+    return phrase + QStringLiteral(" (détail : %1)").arg(ligne);
+}
+
+// The store cannot even be opened: the check cannot run, and a repair, which starts by
+// reading it, can do nothing for it (the engine's usual advice, to run this very
+// repair, would send the user round in a circle).
+QString nonOuverte(const QString& base, const QString& erreur)
+{
+    const QString e = erreur.toLower();
+    if (e.contains(QLatin1String("endommagée")) || e.contains(QLatin1String("malformed")) ||
+        e.contains(QLatin1String("not a database")) || e.contains(QLatin1String("corrupt")))
+        return QStringLiteral("La base %1 est endommagée au point de ne pas pouvoir être ouverte (fichier coupé ou "
+                              "abîmé) : la réparation ne peut rien en relire.\n\nRemettez à sa place une copie de "
+                              "sauvegarde (dossier %2 des données) ou %3, puis recommencez.\n\nDétail : %4")
+            .arg(QDir::toNativeSeparators(base), kDossierSauvegardes, kAncienneBaseFendrel, erreur);
+    return QStringLiteral("La base %1 ne peut pas être ouverte :\n%2").arg(QDir::toNativeSeparators(base), erreur);
 }
 
 ResultatReparation reparerSurServeur(const QString& connexion, const std::function<void(const QString&)>& dire)
@@ -92,7 +126,8 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     case VerrouBase::Resultat::Occupe:
         r.etat = Etat::Occupee;
         r.message = QStringLiteral("La base de données est ouverte par Calvora, sur ce poste ou sur un autre.\n\n"
-                                   "Fermez Calvora sur tous les postes, puis recommencez.");
+                                   "Fermez Calvora (et Mirade) sur tous les postes, celui-ci compris, puis "
+                                   "recommencez.");
         return r;
     case VerrouBase::Resultat::Impossible:
         r.message = QStringLiteral("Le fichier %1, qui réserve la base pendant la réparation, n'a pas pu être ouvert :\n%2")
@@ -110,7 +145,7 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     dire(QStringLiteral("Réparer"));
     auto store = Store::ouvrir(base, &erreur);
     if (!store) {
-        r.message = QStringLiteral("La base %1 ne peut pas être ouverte :\n%2").arg(QDir::toNativeSeparators(base), erreur);
+        r.message = nonOuverte(base, erreur);
         return r;
     }
     const QStringList defauts = store->verifierIntegrite().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -125,7 +160,7 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
                                    "Premier défaut : %4")
                         .arg(QDir::toNativeSeparators(base))
                         .arg(lignes.size())
-                        .arg(kAncienneBaseFendrel, lignes.value(0));
+                        .arg(kAncienneBaseFendrel, defautEnFrancais(lignes.value(0)));
         return r;
     };
     // The check names an index for some of its findings only (a damaged index page is
@@ -143,7 +178,7 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     }
     store = Store::ouvrir(base, &erreur);
     if (!store) {
-        r.message = QStringLiteral("La base %1 ne peut pas être ouverte :\n%2").arg(QDir::toNativeSeparators(base), erreur);
+        r.message = nonOuverte(base, erreur);
         return r;
     }
     dire(QStringLiteral("Compacter"));

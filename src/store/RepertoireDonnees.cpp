@@ -28,7 +28,12 @@ QString dossierUtilisateur(QStandardPaths::StandardLocation ou)
 {
     // One name for all three programs, whatever each one's application name.
     const QString d = QDir(QStandardPaths::writableLocation(ou)).filePath(QStringLiteral("Calvora"));
-    QDir().mkpath(d);
+    // The user's own folders (the parents ~/.config, ~/.local/share as the desktop
+    // makes them): the files' names alone (a doctor's absences, his caps) say whom the
+    // practice sees, so other accounts may not even list them. A folder the user made
+    // himself, or shared with a group, is left as it is.
+    if (!QFileInfo(d).exists() && QDir().mkpath(d))
+        ::chmod(QFile::encodeName(d).constData(), 0700);
     return d;
 }
 
@@ -225,6 +230,10 @@ QString nettoyerRestes(const QString& cheminBase)
                           .arg(kBaseCompactee);
     for (const QString& nom : {kAncienneBase, kAncienneBaseFendrel})
         QFile::remove(cheminDans(cheminBase, nom + QStringLiteral(".tmp")));
+    // A restore stopped before its rename: the copy it was reading in, as large as the
+    // store, never to be used (the store in use was not touched).
+    for (const QString& f : {kBaseRestauree, kBaseRestauree + QStringLiteral("-journal")})
+        QFile::remove(cheminDans(cheminBase, f));
     // A conversion of a Jet store cut short: the Jet store itself was not touched.
     for (const QString& nom : {kBaseJetLue, kBaseJetVide, kBaseJetConvertie})
         for (const QString& f : {nom, nom + QStringLiteral("-journal")})
@@ -278,7 +287,10 @@ void donnerDroitsDeCreation(const QString& chemin)
 QString verifierRepertoireDonnees(const QString& cheminBase)
 {
     if (cheminBase.isEmpty())
-        return QStringLiteral("Le fichier CheminBase.cfg du répertoire du programme ne contient aucun chemin.");
+        return QStringLiteral("Le fichier CheminBase.cfg du répertoire du programme ne contient aucun chemin.\n\n"
+                              "Inscrivez-y le chemin complet du dossier des données, ou supprimez ce fichier : "
+                              "Calvora le réécrira à son prochain démarrage, en prenant le dossier des données par "
+                              "défaut.");
     // A relative path would name a different folder depending on where the program was
     // started from.
     if (QDir::isRelativePath(cheminBase))

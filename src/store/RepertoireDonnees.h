@@ -20,6 +20,8 @@ inline const QString kBaseJetConvertie = QStringLiteral("Quarvel.mdb.jet-convert
 // it was before the last repair.
 inline const QString kBaseCompactee = QStringLiteral("New.mdb");
 inline const QString kAncienneBaseFendrel = QStringLiteral("ancien_Quarvel.mdb");
+// A restore's copy, read in beside the store before it takes its place.
+inline const QString kBaseRestauree = QStringLiteral("Quarvel.mdb.restauration");
 
 // dossier + separator + nom.
 QString cheminDans(const QString& dossier, const QString& nom);

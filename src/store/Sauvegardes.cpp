@@ -2,6 +2,7 @@
 
 #include "common/Erreurs.h"
 #include "common/FichierTexte.h"
+#include "store/ExamenBase.h"
 #include "store/LecteurJet.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Store.h"
@@ -229,14 +230,34 @@ bool restaurerSauvegarde(const QString& cheminBase, const QString& copie, QStrin
     // a copy that cannot be read, or a file that is not a store of the program, leaves
     // everything as it was.
     const QString base = cheminDans(cheminBase, kBase);
-    const QString aCote = base + QStringLiteral(".restauration");
+    const QString aCote = cheminDans(cheminBase, kBaseRestauree);
     QFile::remove(aCote);
     QString detail;
     if (!copierEnLigne(copie, aCote, &detail) || !synchroniser(aCote)) {
         QFile::remove(aCote);
+        // The copy is what failed to read, not the store in use: a copy cut short (a
+        // full disk when it was made, a file brought on a key) is said as such.
+        const QString d = detail.toLower();
+        const bool abimee = d.contains(QLatin1String("malformed")) || d.contains(QLatin1String("corrupt")) ||
+                            d.contains(QLatin1String("not a database"));
         if (erreur)
-            *erreur = QStringLiteral("La sauvegarde %1 n'a pas pu être relue. %2")
-                          .arg(QDir::toNativeSeparators(copie), expliquerErreur(detail, copie));
+            *erreur = abimee ? QStringLiteral("La sauvegarde %1 est incomplète ou endommagée : elle ne peut pas être "
+                                              "remise à la place de la base (détail : %2).\n\nChoisissez une autre "
+                                              "sauvegarde.")
+                                   .arg(QDir::toNativeSeparators(copie), detail)
+                             : QStringLiteral("La sauvegarde %1 n'a pas pu être relue. %2")
+                                   .arg(QDir::toNativeSeparators(copie), expliquerErreur(detail, copie));
+        return false;
+    }
+    // Only a store of the program may take the store's place: a file of another layout
+    // that merely has tables of the same names would be rewritten to this version's
+    // layout, and the book would come back empty.
+    if (const ExamenBase e = examinerBase(aCote); e.genre != GenreBase::Calvora) {
+        QFile::remove(aCote);
+        if (erreur)
+            *erreur = QStringLiteral("Le fichier %1 n'est pas une sauvegarde utilisable de la base de rendez-vous "
+                                     "(%2).\n\nChoisissez une autre sauvegarde.")
+                          .arg(QDir::toNativeSeparators(copie), refusPasCalvora(copie, e));
         return false;
     }
     {

@@ -1,4 +1,5 @@
 #include "store/ServeurPg.h"
+#include "store/ExamenBase.h"
 
 #include "common/Erreurs.h"
 #include "common/FichierTexte.h"
@@ -240,8 +241,13 @@ QString preparerSource(const QString& source, const QString& scratch, QString* e
     case FormatBase::Jet: {
         const QString lue = QDir(scratch).filePath(QStringLiteral("jet-lue.mdb"));
         const QString vide = QDir(scratch).filePath(QStringLiteral("vide.mdb"));
-        if (!convertirJetEnSqlite(source, lue, erreur) || !Store::creer(vide, erreur) ||
-            !copierDansBaseLivree(lue, vide, copie, erreur))
+        if (!convertirJetEnSqlite(source, lue, erreur))
+            return {};
+        if (const ExamenBase e = examinerBase(lue, true); e.genre != GenreBase::Calvora) {
+            *erreur = refusPasCalvora(source, e);
+            return {};
+        }
+        if (!Store::creer(vide, erreur) || !copierDansBaseLivree(lue, vide, copie, erreur))
             return {};
         break;
     }
@@ -256,6 +262,12 @@ QString preparerSource(const QString& source, const QString& scratch, QString* e
     default:
         *erreur = QStringLiteral("le fichier %1 n'est ni une base de Calvora (SQLite) ni une base Access (Jet)")
                       .arg(QDir::toNativeSeparators(source));
+        return {};
+    }
+    // Its rows go to the server column by column: a file of another layout (an older
+    // program's Ostrel.mdb) would go through, each value in the wrong column.
+    if (const ExamenBase e = examinerBase(copie); e.genre != GenreBase::Calvora) {
+        *erreur = refusPasCalvora(source, e);
         return {};
     }
     // A scratch copy: an earlier version's layout is brought to this one's here.
@@ -277,7 +289,9 @@ bool copierVersServeur(const QString& source, const QString& connexion, QString*
     QTemporaryDir scratch;
     const QString base = preparerSource(source, scratch.path(), &e);
     if (base.isEmpty())
-        return echec(QStringLiteral("La base à copier n'a pas pu être lue : ") + e);
+        return echec(QStringLiteral("Rien n'a été copié vers le serveur : %1.\n\nLa base du serveur n'a pas été "
+                                    "modifiée.")
+                         .arg(e));
     ConnexionPg pg = connecterServeur(connexion, &e, true);
     if (!pg)
         return echec(e);

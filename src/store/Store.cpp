@@ -1435,7 +1435,8 @@ Ecriture Store::ecrireLabo(qint64 num, const QString& nom, const std::function<b
     return etat;
 }
 
-Ecriture Store::renommerLabo(qint64 num, const QString& ancien, const QString& nouveau)
+Ecriture Store::renommerLabo(qint64 num, const QString& ancien, const QString& nouveau,
+                             const std::function<bool()>& copieAvant)
 {
     bool pris = false;
     const Ecriture e = ecrireLabo(num, ancien, [&](const LigneLabo& l) {
@@ -1443,7 +1444,7 @@ Ecriture Store::renommerLabo(qint64 num, const QString& ancien, const QString& n
         Requete autre(*this, "SELECT Num FROM Labo WHERE LaboCle = fr_cle(?1) AND Num <> ?2 LIMIT 1");
         autre.lier(nouveau).lier(num);
         pris = autre.ligne();
-        if (pris || lecture.echec())
+        if (pris || lecture.echec() || (copieAvant && !pg_ && !copieAvant()))
             return false;
         Requete labo(*this, "UPDATE Labo SET Labo = ?1, LaboCle = fr_cle(?1) WHERE Num = ?2");
         if (!labo.lier(nouveau).lier(num).executer())
@@ -1460,9 +1461,11 @@ Ecriture Store::renommerLabo(qint64 num, const QString& ancien, const QString& n
     return pris ? Ecriture::Etat::NomPris : e;
 }
 
-Ecriture Store::supprimerLabo(qint64 num, const QString& labo)
+Ecriture Store::supprimerLabo(qint64 num, const QString& labo, const std::function<bool()>& copieAvant)
 {
     return ecrireLabo(num, labo, [&](const LigneLabo& l) {
+        if (copieAvant && !pg_ && !copieAvant())
+            return false;
         Requete q(*this, "DELETE FROM Labo WHERE Num = ?");
         if (!q.lier(num).executer())
             return false;

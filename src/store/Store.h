@@ -153,11 +153,14 @@ public:
     // when the row is gone or holds another name by now (another workstation removed or
     // renamed it), and when nouveau is another laboratory's name: two rows under one
     // name would be one laboratory for good, their visits and allowances mixed.
-    Ecriture renommerLabo(qint64 num, const QString& ancien, const QString& nouveau);
+    // copieAvant (a safety copy; a store file only) runs under that lock once the
+    // change is certain, before anything is written: a refused change makes none.
+    Ecriture renommerLabo(qint64 num, const QString& ancien, const QString& nouveau,
+                          const std::function<bool()>& copieAvant = {});
     // The Labo row num, named labo when it was chosen, and the Visite and Passage rows
     // of that name; Produit rows stay. Refused as a rename is when the row is gone or
-    // was renamed meanwhile.
-    Ecriture supprimerLabo(qint64 num, const QString& labo);
+    // was renamed meanwhile; copieAvant as for a rename.
+    Ecriture supprimerLabo(qint64 num, const QString& labo, const std::function<bool()>& copieAvant = {});
 
     // --- Visite (all in stored order)
     Lu<std::vector<LigneVisite>> visitesMedecin(const QString& medecin);

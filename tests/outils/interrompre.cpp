@@ -4,6 +4,8 @@
 //   calvora_interrompre compacter DATA_DIR         the repair tool's repair and compaction
 //   calvora_interrompre copier SOURCE TARGET       the copy of one data file
 //   calvora_interrompre tenir DATA_DIR             a main program holding the store
+//   calvora_interrompre seul DATA_DIR              a repair, restore or data copy holding
+//                                                  the store alone, until killed
 //   calvora_interrompre verrouiller STORE          a workstation holding the store's write
 //                                                  lock, readers shut out, until killed
 //   calvora_interrompre verrouiller CONNINFO       on a server: a booking's transaction
@@ -55,9 +57,10 @@ int main(int argc, char** argv)
         ok = reparerEtCompacterBase(arg(2)).etat == ResultatReparation::Etat::Terminee;
     else if (!std::strcmp(quoi, "copier") && argc == 4)
         ok = copierFichier(arg(2), arg(3), &erreur);
-    else if (!std::strcmp(quoi, "tenir")) {
+    else if (!std::strcmp(quoi, "tenir") || !std::strcmp(quoi, "seul")) {
         std::unique_ptr<VerrouBase> v;
-        if (VerrouBase::prendre(arg(2), VerrouBase::Mode::Partage, &v) != VerrouBase::Resultat::Pris)
+        const auto mode = !std::strcmp(quoi, "seul") ? VerrouBase::Mode::Exclusif : VerrouBase::Mode::Partage;
+        if (VerrouBase::prendre(arg(2), mode, &v) != VerrouBase::Resultat::Pris)
             return 1;
         std::printf("pret\n");
         std::fflush(stdout);

@@ -252,6 +252,11 @@ std::unique_ptr<QProcess> FenetreTest::autrePosteOuvert(const QString& dossier)
     return posteQuiTient({QStringLiteral("tenir"), dossier});
 }
 
+std::unique_ptr<QProcess> FenetreTest::autrePosteSeul(const QString& dossier)
+{
+    return posteQuiTient({QStringLiteral("seul"), dossier});
+}
+
 bool FenetreTest::autrePostePeutOuvrir(const QString& dossier)
 {
     const auto poste = autrePosteOuvert(dossier);

@@ -149,6 +149,9 @@ protected:
     // Another workstation's Calvora on the data folder dossier: it holds its share of the
     // store while the process runs, and has ended at once when it could not have it.
     std::unique_ptr<QProcess> autrePosteOuvert(const QString& dossier);
+    // A repair, a restore or a data copy (a process of its own) holding the store of
+    // dossier alone until it is killed.
+    std::unique_ptr<QProcess> autrePosteSeul(const QString& dossier);
     // Whether such a workstation can start on dossier now (it is closed again at once).
     bool autrePostePeutOuvrir(const QString& dossier);
     // Another workstation (a process of its own) that adds ("ajouter") or removes

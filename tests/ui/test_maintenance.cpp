@@ -157,31 +157,34 @@ TEST_F(Maintenance, CopieDesFichiersDeDonnees)
         EXPECT_EQ(*base("partage/Calvora/Quarvel.mdb")->compter("Visite"), 4);
     }
 
-    // Again: each file already there is asked about.
+    // Again: each file already there is asked about, but the store this workstation now
+    // works on there, which holds all written since the first copy, is not replaced.
     script_.oublier();
     ASSERT_TRUE(ecrireLignes(chemin("Medoc.txt"), {"Zorbex", "Abcdine"}));
-    script_.reponses = {Reponse::Oui, Reponse::Non, Reponse::Non, Reponse::Oui, Reponse::Non, Reponse::Non};
+    script_.reponses = {Reponse::Oui, Reponse::Non, Reponse::Oui, Reponse::Non, Reponse::Non};
     script_.dossiersAChoisir = {dossier_->path(), chemin("partage/Calvora")};
     controle<QAction>("mnuDeplaceBDD")->trigger();
     QStringList questions;
     for (const auto& m : script_.messages)
         if (m.boutons == Boutons::OuiNon)
             questions << m.texte;
-    ASSERT_EQ(questions.size(), 6);
-    EXPECT_EQ(questions[2], QStringLiteral("le fichier ") + chemin("partage/Calvora/Quarvel.mdb") +
-                                QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?"));
-    EXPECT_TRUE(questions[3].contains("Medoc.txt"));
+    ASSERT_EQ(questions.size(), 5);
+    EXPECT_TRUE(questions[2].contains("Medoc.txt"));
     EXPECT_EQ(fichier("partage/Calvora/Medoc.txt"), QStringLiteral("Zorbex\r\nAbcdine\r\n"));
     EXPECT_EQ(script_.dernier().texte,
-              QStringLiteral("Copie des fichiers terminée !\n\nFichiers copiés :\n  Medoc.txt\n\n"
-                             "Fichiers gardés tels quels dans la destination :\n  Quarvel.mdb\n"
-                             "  Passages  DUPONT.txt\n  Medecin.ini\n\nBase de données en service : ") +
+              QStringLiteral("La copie des fichiers est incomplète.\n\nFichiers copiés :\n  Medoc.txt\n\n"
+                             "Fichiers gardés tels quels dans la destination :\n  Passages  DUPONT.txt\n  Medecin.ini\n\n"
+                             "Fichiers non copiés :\n  Quarvel.mdb : c'est la base en service sur ce poste, plus récente "
+                             "que celle du dossier source ; elle n'a pas été remplacée\n\n"
+                             "Base de données en service : ") +
                   chemin("partage/Calvora/Quarvel.mdb") + auDemarrage);
 }
 
-// Copied again over the store this program now works on (or any store the folder has):
-// what was saved there since is kept first among that folder's safety copies, where the
-// restore finds it, and the report says where.
+// Copied again onto the store this program now works on: that store holds all that was
+// written since the first copy, and is not replaced (before, the visit booked there was
+// gone from the book, only a safety copy holding it). Any other store the destination
+// holds is asked about with when it was written and how many visits it holds, then kept
+// first among that folder's safety copies, where the restore finds it.
 TEST_F(Maintenance, CopieSurUneBaseLaGardeDAbord)
 {
     preparer();
@@ -191,11 +194,48 @@ TEST_F(Maintenance, CopieSurUneBaseLaGardeDAbord)
     ASSERT_EQ(f_->base()->chemin(), chemin("partage/Quarvel.mdb"));
     ASSERT_GT(f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""}), 0);
     script_.oublier();
-    copierVers(chemin("partage"), {Reponse::Oui, Reponse::Non});
-    EXPECT_EQ(*base("partage/Quarvel.mdb")->compter("Visite"), 3);
-    const QStringList copies = sauvegardes(chemin("partage"));
+    // Continue, no sub-folder, and No for Medecin.ini: the store is not asked about.
+    copierVers(chemin("partage"), {Reponse::Non});
+    for (const auto& m : script_.messages)
+        EXPECT_FALSE(m.boutons == Boutons::OuiNon && m.texte.contains(kBase)) << m.texte.toStdString();
+    EXPECT_EQ(*base("partage/Quarvel.mdb")->compter("Visite"), 4);
+    EXPECT_TRUE(sauvegardes(chemin("partage")).isEmpty());
+    ASSERT_TRUE(f_->base());
+    EXPECT_EQ(f_->base()->chemin(), chemin("partage/Quarvel.mdb"));
+    EXPECT_EQ(*f_->base()->compter("Visite"), 4);
+    EXPECT_TRUE(script_.dernier().texte.contains(
+        QStringLiteral("Fichiers non copiés :\n  Quarvel.mdb : c'est la base en service sur ce poste, plus récente que "
+                       "celle du dossier source ; elle n'a pas été remplacée")))
+        << script_.dernier().texte.toStdString();
+
+    // Another folder's store, which no Calvora works on.
+    QDir(dossier_->path()).mkdir("autre");
+    ASSERT_TRUE(Store::creer(chemin("autre/Quarvel.mdb")));
+    {
+        auto s = base("autre/Quarvel.mdb");
+        s->ajouterVisite({0, "DUPONT", "GAMMA", "01", "02", "2016", ""});
+        s->ajouterVisite({0, "DUPONT", "GAMMA", "02", "02", "2016", ""});
+    }
+    {
+        QFile f(chemin("autre/Quarvel.mdb"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 3, 5), QTime(9, 30)), QFileDevice::FileModificationTime));
+    }
+    script_.oublier();
+    copierVers(chemin("autre"), {Reponse::Oui});
+    QStringList questions;
+    for (const auto& m : script_.messages)
+        if (m.boutons == Boutons::OuiNon && m.texte.contains(kBase))
+            questions << m.texte;
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QStringLiteral("le fichier ") + chemin("autre/Quarvel.mdb") +
+                                QStringLiteral(" existe déjà.\nVoulez vous le remplacer ?\n\nCette base a été "
+                                               "enregistrée le 05/03/2026 à 09:30 et contient 2 rendez-vous ; elle sera "
+                                               "d'abord gardée parmi les copies de sécurité de ce dossier."));
+    EXPECT_EQ(*base("autre/Quarvel.mdb")->compter("Visite"), 3);
+    const QStringList copies = sauvegardes(chemin("autre"));
     ASSERT_EQ(copies.size(), 1) << script_.dernier().texte.toStdString();
-    EXPECT_EQ(*Store::ouvrir(copies.front())->compter("Visite"), 4);
+    EXPECT_EQ(*Store::ouvrir(copies.front())->compter("Visite"), 2);
     EXPECT_TRUE(script_.dernier().texte.contains(
         QStringLiteral("\n\nLa base que la copie a remplacée est gardée dans la copie de sécurité %1 (menu Options, "
                        "« Restaurer une sauvegarde… »).\n\nBase de données en service : ")
@@ -225,8 +265,8 @@ TEST_F(Maintenance, CopieNeRemplacePasUneBaseEnServiceAilleurs)
     EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
     EXPECT_EQ(script_.dernier().texte,
               QStringLiteral("La copie des fichiers est incomplète.\n\nFichiers copiés : aucun\n\n"
-                             "Fichiers non copiés :\n  Quarvel.mdb : la base de ce dossier est en service sur un autre "
-                             "poste (fermez-y Calvora, puis recommencez)\n  Medecin.ini : il va avec la base de données, "
+                             "Fichiers non copiés :\n  Quarvel.mdb : la base de ce dossier est en service sur ce poste "
+                             "ou sur un autre (fermez-y Calvora, puis recommencez)\n  Medecin.ini : il va avec la base de données, "
                              "qui n'a pas été copiée\n\nBase de données en service : ") +
                   chemin(kBase));
 }
@@ -694,6 +734,19 @@ TEST_F(Maintenance, RestaurerGardeLesCopiesEtRefuseCeQuiNEstPasUneBase)
         ASSERT_TRUE(vers.open(QIODevice::WriteOnly));
         vers.write(de.read(de.size() / 2));
     }
+    // Another program's file whose tables bear the program's names: restored, the start
+    // rewrote it to this version's layout and the book came back empty.
+    const QString memesNoms = QDir(dossier).filePath(QStringLiteral("Quarvel 2000-01-03 00.00.00.000.mdb"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(memesNoms.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "CREATE TABLE Labo (Id INTEGER PRIMARY KEY, Raison TEXT); CREATE TABLE Visite (Id, Quand);"
+                     "CREATE TABLE Passage (Id, Combien); CREATE TABLE Produit (Id, Nom);"
+                     "INSERT INTO Labo VALUES (1, 'x')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     ASSERT_TRUE(demarrer());
     const auto restaurer = [&](const QString& choisie) {
         script_.oublier();
@@ -701,21 +754,27 @@ TEST_F(Maintenance, RestaurerGardeLesCopiesEtRefuseCeQuiNEstPasUneBase)
         script_.reponses = {Reponse::Oui};
         controle<QAction>("mnuRestaurer")->trigger();
     };
-    for (const QString& refusee : {pasUneBase, coupee}) {
+    // What each says: the file chosen is at fault, never the store in use (a copy cut
+    // short is no reason to repair the store).
+    const std::vector<std::pair<QString, QString>> refusees = {
+        {pasUneBase, QStringLiteral("n'est pas une sauvegarde utilisable")},
+        {coupee, QStringLiteral("est incomplète ou endommagée")},
+        {memesNoms, QStringLiteral("n'est pas une base de Calvora : sa table Labo")},
+    };
+    for (const auto& [refusee, dit] : refusees) {
         SCOPED_TRACE(refusee.toStdString());
         restaurer(refusee);
         EXPECT_EQ(script_.dernier().icone, Icone::Critique);
         EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("La base de données n'a pas été remplacée.")))
             << script_.dernier().texte.toStdString();
+        EXPECT_TRUE(script_.dernier().texte.contains(dit)) << script_.dernier().texte.toStdString();
+        EXPECT_FALSE(script_.dernier().texte.contains(QStringLiteral("Réparer et compacter")));
         EXPECT_TRUE(script_.programmes.isEmpty());
         EXPECT_EQ(*f_->base()->compter("Visite"), 3 + kSauvegardesGardees);
-        EXPECT_EQ(sauvegardes(dossier_->path()).size(), kSauvegardesGardees + 2);
+        EXPECT_EQ(sauvegardes(dossier_->path()).size(), kSauvegardesGardees + 3);
         EXPECT_FALSE(QFile::exists(chemin(kBase) + QStringLiteral(".restauration")));
     }
-    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("n'est pas une sauvegarde utilisable")) ||
-                script_.dernier().texte.contains(QStringLiteral("n'a pas pu être relue")))
-        << script_.dernier().texte.toStdString();
-    ASSERT_TRUE(QFile::remove(pasUneBase) && QFile::remove(coupee));
+    ASSERT_TRUE(QFile::remove(pasUneBase) && QFile::remove(coupee) && QFile::remove(memesNoms));
 
     restaurer(copies.last());
     EXPECT_EQ(script_.dernier().texte, QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
@@ -910,8 +969,8 @@ TEST_F(Maintenance, CopieVersUnServeurAttendLesAutresPostes)
     ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
     EXPECT_EQ(script_.dernier().icone, Icone::Critique);
     EXPECT_EQ(script_.dernier().texte,
-              QStringLiteral("La base de données est ouverte par Calvora sur un autre poste : fermez-le partout "
-                             "ailleurs, puis recommencez.\n\nCe qu'un autre poste enregistrerait pendant ou après la "
+              QStringLiteral("La base de données est ouverte par Calvora (ou Mirade), sur ce poste ou sur un autre : "
+                             "fermez-le partout ailleurs, puis recommencez.\n\nCe qu'un autre poste enregistrerait pendant ou après la "
                              "copie ne serait pas sur le serveur."));
     EXPECT_FALSE(QFile::exists(chemin("Serveur.cfg")));
     poste->kill();

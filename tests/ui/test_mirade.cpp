@@ -4,7 +4,9 @@
 #include "Form1.h"
 #include "labs/Telephone.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Reparation.h"
 #include "store/Sauvegardes.h"
+#include "store/Verrou.h"
 
 #include <QDir>
 
@@ -12,6 +14,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <sqlite3.h>
+#include <QScopeGuard>
+#include <functional>
+#include <sys/stat.h>
 
 namespace calvora::test {
 
@@ -267,10 +272,13 @@ TEST_F(Mirade, BaseAccessAbimeeRienNEstImporte)
         enfant<QPushButton>(&f, "Command1")->click();
         ASSERT_FALSE(script_.messages.empty());
         EXPECT_EQ(script_.dernier().icone, Icone::Critique) << script_.textes().join("|").toStdString();
-        EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("La base Quarvel.mdb n'a pas été modifiée.")));
+        EXPECT_TRUE(script_.dernier().texte.contains(
+            QStringLiteral("Aucune donnée n'a été importée : la base Quarvel.mdb n'a pas été modifiée.")));
         EXPECT_TRUE(script_.dernier().texte.contains(chemin("Ostrel.mdb"))) << script_.dernier().texte.toStdString();
         for (const char* table : {"Labo", "Visite", "Passage"})
             EXPECT_EQ(*base()->compter(table), 0) << table;
+        // A refused import wrote nothing: it keeps no copy, and pushes none out.
+        EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
     }
 }
 
@@ -292,15 +300,190 @@ TEST_F(Mirade, EchecEnCoursDeRouteToutEstDefait)
     sqlite3_close(db);
     Form1 f(dossier_->path());
     f.show();
-    script_.reponses = {Reponse::Oui};
     enfant<QPushButton>(&f, "Command1")->click();
-    ASSERT_EQ(script_.messages.size(), 2u);
-    EXPECT_EQ(script_.messages[1].icone, Icone::Critique);
-    EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("n'a pas été modifiée")));
+    // A store without its visits table is not the older layout: said before anything
+    // is asked or copied.
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("n'a pas été modifiée")));
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("il n'a pas de table Visite")));
+    EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
     auto s = base();
     EXPECT_EQ(*s->compter("Labo"), 1);
     EXPECT_EQ(*s->compter("Passage"), 0);
     EXPECT_TRUE(*s->laboParNom("DEJA LA"));
+}
+
+// Files offered as the older program's store that are not one: the practice's own
+// store (which the chooser offers), an older program's Access Quarvel.mdb, another
+// program's file with tables of the same names. Each would be imported by position
+// (laboratories named "1"…"15", visits whose doctor is a laboratory): each is refused,
+// saying what the file is, nothing imported and no safety copy made.
+TEST_F(Mirade, UnFichierQuiNEstPasUneAncienneBaseEstRefuse)
+{
+    const auto sql = [](const QString& fichier, const char* texte) {
+        sqlite3* db = nullptr;
+        sqlite3_open(fichier.toUtf8().constData(), &db);
+        EXPECT_EQ(sqlite3_exec(db, texte, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    struct Cas {
+        const char* quoi;
+        std::function<void(const QString&)> faire;
+        const char* dit;
+        // An Access file is looked at once written out, after the question about the
+        // rows the store already holds.
+        bool question = false;
+    };
+    const std::vector<Cas> cas = {
+        {"la base du cabinet",
+         [](const QString& f) {
+             ASSERT_TRUE(Store::creer(f));
+             auto s = Store::ouvrir(f);
+             for (int i = 1; i <= 15; ++i)
+                 s->ajouterLabo(QStringLiteral("LABO %1").arg(i));
+             s->ajouterVisite({0, "DUPONT", "LABO 1", "05", "03", "2014", "10H30"});
+         },
+         "ce fichier est une base de Calvora"},
+        {"une base Access d'un ancien programme, à la disposition actuelle",
+         [](const QString& f) { ASSERT_TRUE(QFile::copy(QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), f)); },
+         "ce fichier est une base de Calvora", true},
+        {"les tables d'un autre programme",
+         [&](const QString& f) {
+             sql(f, "CREATE TABLE Labo (Num INTEGER PRIMARY KEY, Societe, Contact);"
+                    "CREATE TABLE Visite (Num INTEGER PRIMARY KEY, Quand);"
+                    "CREATE TABLE Passage (Num INTEGER PRIMARY KEY, Nombre);"
+                    "INSERT INTO Labo VALUES (1, 'X', 'Y');");
+         },
+         "n'est pas une ancienne base de rendez-vous (Ostrel.mdb) : sa table Labo a 3 colonnes"},
+        {"des tables aux bons noms mais d'autres colonnes",
+         [&](const QString& f) {
+             sql(f, "CREATE TABLE Labo (a, b, c);"
+                    "CREATE TABLE Passage (a, b, c, d, e);"
+                    "CREATE TABLE Visite (a, b, c, d, e, f, g);"
+                    "INSERT INTO Labo VALUES ('X', 'Y', 'Z');");
+         },
+         "n'est pas une ancienne base de rendez-vous (Ostrel.mdb) : sa table Labo a 3 colonnes"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        for (const QString& f : QDir(dossier_->path()).entryList(QDir::Files))
+            QFile::remove(chemin(f));
+        QDir(chemin(kDossierSauvegardes)).removeRecursively();
+        ASSERT_TRUE(Store::creer(chemin(kBase)));
+        base()->ajouterLabo("DEJA LA");
+        c.faire(chemin("Ostrel.mdb"));
+        script_.oublier();
+        if (c.question)
+            script_.reponses = {Reponse::Oui};
+        Form1 f(dossier_->path());
+        f.show();
+        enfant<QPushButton>(&f, "Command1")->click();
+        ASSERT_EQ(script_.messages.size(), c.question ? 2u : 1u) << script_.textes().join(" | ").toStdString();
+        const Message& m = script_.dernier();
+        EXPECT_EQ(m.icone, Icone::Critique);
+        EXPECT_TRUE(m.texte.contains(QString::fromUtf8(c.dit))) << m.texte.toStdString();
+        EXPECT_TRUE(m.texte.contains(QStringLiteral("Aucune donnée n'a été importée"))) << m.texte.toStdString();
+        EXPECT_TRUE(f.isVisible());
+        auto s = base();
+        EXPECT_EQ(*s->compter("Labo"), 1);
+        EXPECT_EQ(*s->compter("Visite"), 0);
+        EXPECT_EQ(*s->compter("Passage"), 0);
+        EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
+    }
+}
+
+// The import holds its share of the store, as every workstation's Calvora does, from
+// before its question to its last row: a repair started while the question is open is
+// refused (before, it replaced the store under the import, whose rows ended in the kept
+// ancien_Quarvel.mdb); and while a repair, a restore or a data copy holds the store
+// alone, the import is refused, nothing written and no copy made.
+TEST_F(Mirade, ImportEtReparationNeSeCroisentPas)
+{
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    base()->ajouterLabo("DEJA LA");
+    ancienne("INSERT INTO Labo (c0, c1) VALUES ('ALPHA', 'Jean');"
+             "INSERT INTO Visite VALUES ('DUPONT', 'ALPHA', '05', '03', '2014', NULL, '10H30');");
+    int reparation = -1;
+    script_.pendantMessage = [&](const Message& m) {
+        if (m.boutons != Boutons::OuiNon)
+            return;
+        QProcess fendrel;
+        fendrel.start(QStringLiteral(CALVORA_INTERROMPRE), {QStringLiteral("compacter"), dossier_->path()});
+        ASSERT_TRUE(fendrel.waitForFinished(30000));
+        reparation = fendrel.exitCode();
+    };
+    script_.reponses = {Reponse::Oui};
+    {
+        Form1 f(dossier_->path());
+        f.show();
+        enfant<QPushButton>(&f, "Command1")->click();
+    }
+    script_.pendantMessage = nullptr;
+    EXPECT_EQ(reparation, 1);
+    EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Terminé !"))) << script_.dernier().texte.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(chemin(kAncienneBaseFendrel)));
+    EXPECT_EQ(*base()->compter("Labo"), 2);
+    EXPECT_EQ(*base()->compter("Visite"), 1);
+    // The tool let go of its share at the end: a repair may run now.
+    EXPECT_TRUE(autrePosteSeul(dossier_->path())->state() == QProcess::Running);
+
+    const qsizetype copies = sauvegardes(dossier_->path()).size();
+    const auto seul = autrePosteSeul(dossier_->path());
+    ASSERT_EQ(seul->state(), QProcess::Running);
+    script_.oublier();
+    Form1 f(dossier_->path());
+    f.show();
+    enfant<QPushButton>(&f, "Command1")->click();
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join(" | ").toStdString();
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("sur ce poste ou sur un autre")));
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("Aucune donnée n'a été importée")));
+    seul->kill();
+    seul->waitForFinished();
+    EXPECT_EQ(*base()->compter("Labo"), 2);
+    EXPECT_EQ(sauvegardes(dossier_->path()).size(), copies);
+}
+
+// Run with the usual umask 022, the tool makes its files as Calvora does: the safety
+// copy (the laboratories' web passwords are in it), its folder and the lock file for
+// the owner alone; a folder shared by its group gives that group its share.
+TEST_F(Mirade, SesFichiersSontPourLeProprietaireSeul)
+{
+    const mode_t avant = ::umask(022);
+    const auto remettre = qScopeGuard([&] { ::umask(avant); });
+    for (const bool partage : {false, true}) {
+        SCOPED_TRACE(partage ? "dossier partagé par son groupe" : "dossier de l'utilisateur");
+        const QString d = chemin(partage ? "partage" : "perso");
+        ASSERT_TRUE(QDir().mkpath(d));
+        ::chmod(QFile::encodeName(d).constData(), partage ? 02770 : 0700);
+        ::umask(022);
+        ASSERT_TRUE(Store::creer(cheminDans(d, kBase)));
+        sqlite3* db = nullptr;
+        sqlite3_open(cheminDans(d, "Ostrel.mdb").toUtf8().constData(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE Labo (c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13);"
+                     "CREATE TABLE Passage (c0, c1, c2, c3, c4);"
+                     "CREATE TABLE Visite (c0, c1, c2, c3, c4, c5, c6);"
+                     "INSERT INTO Labo (c0, c10) VALUES ('ALPHA', 'secret');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        script_.oublier();
+        Form1 f(d);
+        f.show();
+        enfant<QPushButton>(&f, "Command1")->click();
+        ASSERT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("Terminé !"))) << script_.dernier().texte.toStdString();
+        const auto mode = [](const QString& chemin) {
+            struct stat st {};
+            ::stat(QFile::encodeName(chemin).constData(), &st);
+            return st.st_mode & 0777;
+        };
+        const QStringList copies = sauvegardes(d);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(mode(cheminDans(d, kDossierSauvegardes)), partage ? 0770u : 0700u);
+        EXPECT_EQ(mode(copies[0]), partage ? 0660u : 0600u);
+        EXPECT_EQ(mode(cheminDans(d, kFichierVerrou)), partage ? 0660u : 0600u);
+    }
 }
 
 // Imported into a store another workstation is writing to (its write lock held a

@@ -4,7 +4,6 @@
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
 #include "store/RepertoireDonnees.h"
-#include "store/Reparation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +78,7 @@ bool FrmFendrel::charger()
         critique(probleme, kTitreFendrel);
         return false;
     }
-    reglerMasqueDeCreation(CheminBase);
+    base_.commencer(CheminBase);
     return true;
 }
 
@@ -96,7 +95,7 @@ void FrmFendrel::reparerEtCompacter()
         return;
     }
     LblInfo->clear();
-    const ResultatReparation r = reparerEtCompacterBase(CheminBase, [this](const QString& e) { afficher(e); });
+    const ResultatReparation r = base_.reparer([this](const QString& e) { afficher(e); });
     switch (r.etat) {
     case ResultatReparation::Etat::Terminee:
         afficher(QStringLiteral("Terminé"));

@@ -1,6 +1,8 @@
 #pragma once
 // FrmFendrel: repairs and compacts the store of the data directory, and can start the
 // main program again.
+#include "store/BaseEnService.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -30,6 +32,8 @@ private:
     QPushButton* CmdExit = nullptr;
     void afficher(const QString& etat);
     QString repProgramme_;
+    // The store it repairs, reached as every program of the practice reaches it.
+    BaseEnService base_;
 };
 
 } // namespace calvora

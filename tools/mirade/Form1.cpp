@@ -2,14 +2,18 @@
 
 #include "common/Application.h"
 #include "common/Dialogues.h"
+#include "store/ExamenBase.h"
+#include "store/LecteurJet.h"
 #include "store/MiseAJour.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Sauvegardes.h"
+#include "store/ServeurPg.h"
 #include "store/Store.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -55,6 +59,24 @@ Form1::Form1(const QString& repProgramme, QWidget* parent) : QWidget(parent), re
 void Form1::mettreAJour()
 {
     const QString dossier = QDir::toNativeSeparators(rep_);
+    // Its files (the safety copy, the lock) are made under the folder's rule from here.
+    base_.commencer(rep_);
+    // The share of the store it takes for the import is let go when the command ends.
+    const auto fin = qScopeGuard([this] { base_.rendrePart(); });
+    // A practice whose book is on a server does not use the Quarvel.mdb of this folder:
+    // rows imported there would reach no workstation.
+    if (QFileInfo(cheminDans(rep_, kFichierServeur)).isFile()) {
+        QString erreur;
+        const QString serveur = connexionDuRepertoire(rep_, &erreur);
+        critique(QStringLiteral("La base de données de ce cabinet est sur un serveur (%1, nommé dans %2) : le fichier "
+                                "%3 de ce dossier n'est pas celui où Calvora travaille, et rien n'y a été importé.\n\n"
+                                "Pour importer l'ancienne base, importez-la dans une base Quarvel.mdb d'un autre "
+                                "dossier, puis copiez celle-ci vers une base vide du serveur "
+                                "(Mirade --vers-serveur).")
+                     .arg(serveur.isEmpty() ? erreur : serveur, kFichierServeur, kBase),
+                 kTitreMirade);
+        return;
+    }
     // The old store is looked for beside the store it goes into; elsewhere (an installed
     // Mirade, whose folder is the user's data folder) the user points to it.
     QString ancienne = cheminDans(rep_, kBaseAncienne);
@@ -89,6 +111,28 @@ void Form1::mettreAJour()
     }
     const QString base = cheminDans(rep_, kBase);
     QString erreur;
+    // Held from before the question to the end of the import: a repair, a restore or a
+    // data copy started meanwhile waits for it, or is refused, instead of replacing the
+    // store under the rows being written.
+    if (base_.prendrePart() != VerrouBase::Resultat::Pris) {
+        critique(QStringLiteral("La base %1 est en cours de réparation, de restauration, de mise à jour ou de copie, "
+                                "sur ce poste ou sur un autre :\n%2\n\nAttendez la fin de cette opération, puis "
+                                "recommencez. Aucune donnée n'a été importée.")
+                     .arg(kBase, QDir::toNativeSeparators(base)),
+                 kTitreMirade);
+        return;
+    }
+    // What the file is, said before anything is asked (an Access file is looked at as
+    // the import reads it, once written out).
+    if (formatBase(ancienne) == FormatBase::Sqlite) {
+        if (const ExamenBase e = examinerBase(ancienne); e.genre != GenreBase::Ancienne) {
+            critique(QStringLiteral("L'importation n'a pas été faite : %1.\n\nAucune donnée n'a été importée : la base "
+                                    "%2 n'a pas été modifiée.")
+                         .arg(refusPasAncienne(nomAncienne, e), kBase),
+                     kTitreMirade);
+            return;
+        }
+    }
     // The import adds its rows to those the store holds: run a second time, it would
     // make every laboratory and visit twice. A store that holds rows is said so, and
     // imported into only when the user says yes.
@@ -109,19 +153,14 @@ void Form1::mettreAJour()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString copie;
-    if (!faireSauvegarde(rep_, &copie, &erreur)) {
-        QApplication::restoreOverrideCursor();
-        critique(erreur + QStringLiteral("\n\nAucune donnée n'a été importée : la base %1 n'a pas été modifiée.").arg(kBase),
-                 kTitreMirade);
-        return;
-    }
     LignesParTable importees;
-    const bool ok = importerBaseAncienne(ancienne, base, &erreur, &importees);
+    const bool ok = base_.importerAncienne(ancienne, &importees, &copie, &erreur);
     QApplication::restoreOverrideCursor();
     if (!ok) {
         // All or nothing: Quarvel.mdb is as it was.
-        critique(QStringLiteral("La mise à jour n'a pas pu être faite :\n%1\n\nLa base Quarvel.mdb n'a pas été modifiée.")
-                     .arg(expliquerErreur(erreur, base)),
+        critique(QStringLiteral("L'importation n'a pas été faite :\n%1\n\nAucune donnée n'a été importée : la base "
+                                "%2 n'a pas été modifiée.")
+                     .arg(expliquerErreur(erreur, base), kBase),
                  kTitreMirade);
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Mirade's window: one button that brings the legacy store Ostrel.mdb into the
 // Quarvel.mdb of the tool's own folder.
+#include "store/BaseEnService.h"
+
 #include <QWidget>
 
 class QPushButton;
@@ -21,6 +23,8 @@ private:
     // The controls, under the names the tests find them by.
     QPushButton* Command1 = nullptr;
     QString rep_;
+    // The store it imports into, reached as every program of the practice reaches it.
+    BaseEnService base_;
 };
 
 } // namespace calvora
