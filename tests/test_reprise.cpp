@@ -220,6 +220,33 @@ TEST_F(ReprisesTest, MiseAJourTueeAuHasard)
                 static_cast<long long>(comptesRendus.size()));
 }
 
+// A restore killed at any moment leaves the store as it was or the copy in its place,
+// never without one; the copy it was reading in beside the store (as large as the
+// store) is removed by the next start, which found it kept by every start before.
+TEST_F(ReprisesTest, RestaurationTueeAuHasard)
+{
+    const Interruption c = tuerAuHasard(
+        [](const QString& r) {
+            ASSERT_TRUE(Store::creer(r + "/Quarvel.mdb"));
+            ASSERT_TRUE(QDir(r).mkdir(kDossierSauvegardes));
+            ASSERT_TRUE(QFile::copy(modeles().source(), r + "/Sauvegardes/Quarvel 2000-01-01 00.00.00.000.mdb"));
+        },
+        [](const QString& r) {
+            return QStringList{"restaurer", r, r + "/Sauvegardes/Quarvel 2000-01-01 00.00.00.000.mdb"};
+        },
+        [&](const QString& r) {
+            ASSERT_TRUE(QFileInfo::exists(r + "/Quarvel.mdb"));
+            nettoyerRestes(r);
+            const qint64 n = visites(r + "/Quarvel.mdb");
+            EXPECT_TRUE(n == 0 || n == kVisites) << n;
+            QStringList restent = fichiers(r);
+            restent.removeAll(kFichierVerrou);
+            EXPECT_EQ(restent, QStringList{kBase});
+        });
+    EXPECT_GE(c.tuees, kEssais / 4);
+    std::printf("[ mesure ] restauration : %d tuées, %d finies\n", c.tuees, c.finies);
+}
+
 // Each state the upgrade passes through, as a kill leaves it, and what the next start
 // makes of it.
 TEST(Reprise, EtatsDeLaMiseAJour)

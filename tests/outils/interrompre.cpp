@@ -3,6 +3,7 @@
 //   calvora_interrompre maj PROGRAM_DIR DATA_DIR   the startup upgrade
 //   calvora_interrompre compacter DATA_DIR         the repair tool's repair and compaction
 //   calvora_interrompre copier SOURCE TARGET       the copy of one data file
+//   calvora_interrompre restaurer DATA_DIR COPY    a safety copy put back in place of the store
 //   calvora_interrompre tenir DATA_DIR             a main program holding the store
 //   calvora_interrompre seul DATA_DIR              a repair, restore or data copy holding
 //                                                  the store alone, until killed
@@ -23,6 +24,7 @@
 #include "maintenance/CopieDonnees.h"
 #include "store/MiseAJour.h"
 #include "store/Reparation.h"
+#include "store/Sauvegardes.h"
 #include "store/Store.h"
 #include "store/Verrou.h"
 
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
         ok = reparerEtCompacterBase(arg(2)).etat == ResultatReparation::Etat::Terminee;
     else if (!std::strcmp(quoi, "copier") && argc == 4)
         ok = copierFichier(arg(2), arg(3), &erreur);
+    else if (!std::strcmp(quoi, "restaurer") && argc == 4)
+        ok = restaurerSauvegarde(arg(2), arg(3), &erreur);
     else if (!std::strcmp(quoi, "tenir") || !std::strcmp(quoi, "seul")) {
         std::unique_ptr<VerrouBase> v;
         const auto mode = !std::strcmp(quoi, "seul") ? VerrouBase::Mode::Exclusif : VerrouBase::Mode::Partage;

@@ -1238,10 +1238,14 @@ TEST_F(Demarrage, BaseDUneVersionPrecedenteSurUnDisquePlein)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_TRUE(f.readAll() == avant);
         EXPECT_FALSE(QFile::exists(chemin("Quarvel.mdb-journal")));
+        // The failed attempt wrote nothing: its copy went with it (it would fill the disk
+        // further, and push an older copy out at each start).
+        EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty()) << sauvegardes(dossier_->path()).join(" ").toStdString();
         script_.oublier();
         ASSERT_TRUE(demarrer()) << script_.textes().join(" | ").toStdString();
         EXPECT_FALSE(Store::formatAnterieur(chemin(kBase)));
         EXPECT_EQ(*f_->base()->compter("Visite"), 3000);
+        EXPECT_EQ(sauvegardes(dossier_->path()).size(), 1);
     }
 }
 

@@ -929,6 +929,7 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
         SCOPED_TRACE(c.labo);
         choisirLabo(l);
         const qint64 num = f_->base()->laboParNom(l)->value().num;
+        const qsizetype copiesAvant = sauvegardes(dossier_->path()).size();
         script_.oublier();
         if (c.supprimeAilleurs)
             ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {l}), QStringLiteral("0"));
@@ -961,6 +962,9 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
                                 : QByteArray(c.message) == "fiche"   ? fiche.arg(l)
                                                                      : QString();
         EXPECT_EQ(script_.textes().filter(QStringLiteral("autre poste")).join(" | "), attendu);
+        // A refused rename or deletion wrote nothing: it made no safety copy, which would
+        // have pushed the oldest one out.
+        EXPECT_EQ(sauvegardes(dossier_->path()).size(), copiesAvant);
         // Nothing under a name no laboratory has; the row, when it is still there, as
         // the command left it.
         EXPECT_FALSE(*f_->base()->passage(l, "DUPONT"));
@@ -978,6 +982,17 @@ TEST_F(Laboratoires, UneCommandeSurUnLaboratoireChangeAilleurs)
     }
     EXPECT_EQ(*f_->base()->compter("Labo"), 4);
     verifierParite();
+
+    // A deletion that goes ahead is preceded by its copy, the laboratory still in it.
+    const qsizetype copiesAvant = sauvegardes(dossier_->path()).size();
+    choisirLabo(QStringLiteral("L1 BIS"));
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    doubleCliquer(controle<ListeChoix>("LstLabo"), QStringLiteral("  L1 BIS"));
+    EXPECT_FALSE(*f_->base()->laboParNom(QStringLiteral("L1 BIS")));
+    const QStringList copies = sauvegardes(dossier_->path());
+    ASSERT_EQ(copies.size(), copiesAvant + 1);
+    EXPECT_TRUE(*Store::ouvrir(copies.front())->laboParNom(QStringLiteral("L1 BIS")));
 }
 
 } // namespace calvora::test
