@@ -12,7 +12,7 @@ public:
     QString choisirDossier(const QString&, const QString&) override { return {}; }
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     bool ouvrirAdresse(const QUrl&) override { return false; }
-    bool lancerProgramme(const QString&) override { return false; }
+    bool lancerProgramme(const QString&, const QStringList&) override { return false; }
     void apercuAvantImpression(const QString&, const QString&) override {}
 };
 DialoguesMuets g_muets;

@@ -5,6 +5,7 @@
 // and records exactly what was shown.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -48,9 +49,9 @@ public:
     // Hands an address (mailto:, http...) to the desktop's default handler; false when
     // no program took it.
     virtual bool ouvrirAdresse(const QUrl& adresse) = 0;
-    // Starts a program of the installation without waiting for it; false when it
-    // could not be started.
-    virtual bool lancerProgramme(const QString& chemin) = 0;
+    // Starts a program of the installation without waiting for it, with the arguments
+    // given (never through a shell); false when it could not be started.
+    virtual bool lancerProgramme(const QString& chemin, const QStringList& arguments = {}) = 0;
     // Shows a document (HTML kept to headings, paragraphs and tables) in a print
     // preview, A4, from which the user prints it or saves it as a PDF.
     virtual void apercuAvantImpression(const QString& titre, const QString& document) = 0;

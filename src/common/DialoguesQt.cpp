@@ -138,10 +138,11 @@ bool DialoguesQt::ouvrirAdresse(const QUrl& adresse)
     return QDesktopServices::openUrl(adresse);
 }
 
-bool DialoguesQt::lancerProgramme(const QString& chemin)
+bool DialoguesQt::lancerProgramme(const QString& chemin, const QStringList& arguments)
 {
-    // The program's own path, no arguments and no shell: nothing typed reaches a command.
-    return QProcess::startDetached(chemin, {}, QFileInfo(chemin).absolutePath());
+    // The program's own path and its arguments as they are, no shell: nothing typed
+    // reaches a command.
+    return QProcess::startDetached(chemin, arguments, QFileInfo(chemin).absolutePath());
 }
 
 } // namespace calvora

@@ -15,7 +15,7 @@ public:
     std::optional<QDate> choisirDate(const QString& titre, const QString& invite, const QDate& depart) override;
     QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) override;
     bool ouvrirAdresse(const QUrl& adresse) override;
-    bool lancerProgramme(const QString& chemin) override;
+    bool lancerProgramme(const QString& chemin, const QStringList& arguments = {}) override;
     void apercuAvantImpression(const QString& titre, const QString& document) override;
 };
 

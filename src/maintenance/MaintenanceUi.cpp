@@ -316,10 +316,15 @@ void MaintenanceUi::changerChemin()
     redemarrer();
 }
 
-void MaintenanceUi::redemarrer()
+void MaintenanceUi::redemarrer(const QString& dossier)
 {
     const QString programme = cheminDans(repProgramme_, kProgrammeQuarvel);
-    if (!dialogues().lancerProgramme(programme))
+    QStringList arguments;
+    const auto inscrit = cheminDuFichierChemin(dossierDuPoste(repProgramme_));
+    if (!dossier.isEmpty() &&
+        (!inscrit || QDir::cleanPath(QFileInfo(*inscrit).absoluteFilePath()) != QDir::cleanPath(dossier)))
+        arguments = {QStringLiteral("--donnees"), dossier};
+    if (!dialogues().lancerProgramme(programme, arguments))
         critique(QStringLiteral("Le programme %1 n'a pas pu être démarré ; relancez-le vous-même.")
                      .arg(QDir::toNativeSeparators(programme)));
     f_.fermer();
@@ -663,9 +668,11 @@ void MaintenanceUi::restaurer()
         critique(erreur + QStringLiteral("\n\nLa base de données n'a pas été remplacée."));
         return;
     }
-    // Every list is read again from the restored store by a fresh start.
+    // Every list is read again from the restored store by a fresh start, on the folder
+    // of that store: after a data copy, the copied folder, not the one CheminBase.cfg
+    // names.
     information(QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
-    redemarrer();
+    redemarrer(base_.dossier());
 }
 
 void MaintenanceUi::lancerReparation()

@@ -50,8 +50,9 @@ public:
     void imprimer(int quoi); // 0 the day, 1 the doctor's month, 2 the laboratory's card
     void restaurer();          // "Restaurer une sauvegarde…"
     void copierVersServeur();  // "Copier la base vers un serveur PostgreSQL…"
-    // Starts a new instance of the program on the data now in place, and closes this one.
-    void redemarrer();
+    // Starts a new instance of the program on the data now in place, and closes this one;
+    // dossier: the data folder it opens, when not the one CheminBase.cfg names.
+    void redemarrer(const QString& dossier = {});
 
 private:
     // On a server store: says that the command is the server's business (quoi) and

@@ -186,7 +186,8 @@ bool FrmLabo::demarrer()
     // The data directory, then what a crash or an older program left in it, before
     // anything reads the store.
     retirerBrouillons(dossierDuPoste(repProgramme_));
-    baseEnService_.commencer(resoudreRepertoireDonnees(repProgramme_));
+    baseEnService_.commencer(dossierImpose_.isEmpty() ? resoudreRepertoireDonnees(repProgramme_)
+                                                      : QDir::cleanPath(dossierImpose_));
     // (From here the files this run makes, in the data folder or beside the program,
     // follow the data folder's rule: a folder that does not exist gives the owner's alone.)
     const QString& cheminBase = baseEnService_.dossier();

@@ -47,6 +47,9 @@ public:
 
     // The startup sequence. False when the program cannot go on (the reason was shown).
     bool demarrer();
+    // The data folder of this run, instead of the one CheminBase.cfg names (which is not
+    // rewritten).
+    void imposerDossierDonnees(const QString& dossier) { dossierImpose_ = dossier; }
 
     // The routines that run across pages, in the order the pages depend on.
     void Choisir_Medecin();
@@ -140,6 +143,7 @@ private:
     void suivreLaBase(bool labos = true);
 
     QString repProgramme_;
+    QString dossierImpose_;
     Preferences prefs_;
     // Why Vs.ini could not be read at the start; empty when it was.
     QString prefsIllisibles_;

@@ -1,5 +1,9 @@
 // Quarvel: the main program of Calvora.
 //   Quarvel              the program
+//   Quarvel --donnees DOSSIER
+//                        works on the data folder given for this run, not on the one
+//                        CheminBase.cfg names (the restart after a restore made in the
+//                        folder a data copy moved this workstation to)
 //   Quarvel --verifier   checks an installation: runs the start as a user answering every
 //                        message with its default button, prints what was shown and
 //                        where the data is, then ends (0 when the start succeeded)
@@ -27,7 +31,7 @@ public:
     QString choisirDossier(const QString&, const QString&) override { return {}; }
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     bool ouvrirAdresse(const QUrl&) override { return false; }
-    bool lancerProgramme(const QString&) override { return false; }
+    bool lancerProgramme(const QString&, const QStringList&) override { return false; }
     void apercuAvantImpression(const QString&, const QString&) override {}
 };
 
@@ -48,6 +52,9 @@ int main(int argc, char** argv)
     if (verifier)
         calvora::installerDialogues(&verification);
     calvora::FrmLabo fenetre(QCoreApplication::applicationDirPath());
+    const QStringList args = QCoreApplication::arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--donnees")); i > 0 && i + 1 < args.size())
+        fenetre.imposerDossierDonnees(args[i + 1]);
     if (!fenetre.demarrer())
         return 1;
     if (verifier) {

@@ -68,12 +68,14 @@ public:
         return adresseOuverte;
     }
     bool adresseOuverte = true;
-    bool lancerProgramme(const QString& chemin) override
+    bool lancerProgramme(const QString& chemin, const QStringList& args) override
     {
         programmes << chemin;
+        argumentsLances.push_back(args);
         return lancementReussi;
     }
     QStringList programmes;
+    std::vector<QStringList> argumentsLances;
     bool lancementReussi = true;
     // The documents sent to the print preview: title, then document.
     std::vector<std::pair<QString, QString>> apercus;

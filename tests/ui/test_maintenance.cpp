@@ -704,6 +704,53 @@ TEST_F(Maintenance, PurgePuisRestaurationDeLaSauvegarde)
     EXPECT_EQ(*Store::ouvrir(sauvegardes(dossier_->path())[0])->compter("Visite"), 0);
 }
 
+// After "Copier et déplacer" the workstation works in the copied folder until it
+// restarts: a restore there replaces that folder's store, and the restart that follows
+// opens that store (before, it opened the folder CheminBase.cfg names, and the restored
+// visits were not in the book shown). CheminBase.cfg is not rewritten.
+TEST_F(Maintenance, RestaurationDansLeDossierCopieRedemarreSurLui)
+{
+    preparer();
+    QDir(dossier_->path()).mkdir("partage");
+    ASSERT_TRUE(demarrer());
+    copierVers(chemin("partage"));
+    ASSERT_EQ(f_->repertoireDonnees(), chemin("partage"));
+    ASSERT_GT(f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""}), 0);
+    ASSERT_TRUE(faireSauvegarde(chemin("partage")));
+    ASSERT_GT(f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "08", "03", "2014", ""}), 0);
+    const QString cfgAvant = fichier(kFichierChemin);
+    script_.oublier();
+    script_.fichiersAChoisir = {sauvegardes(chemin("partage")).first()};
+    script_.reponses = {Reponse::Oui};
+    controle<QAction>("mnuRestaurer")->trigger();
+    ASSERT_EQ(script_.dernier().texte, QStringLiteral("La sauvegarde a été restaurée. Le programme doit être redémarré."));
+    ASSERT_EQ(script_.programmes, QStringList{chemin("Quarvel")});
+    const QStringList arguments = script_.argumentsLances.back();
+    EXPECT_EQ(arguments, (QStringList{"--donnees", chemin("partage")}));
+    EXPECT_EQ(fichier(kFichierChemin), cfgAvant);
+
+    // The program started as the restart starts it.
+    arreter();
+    f_ = std::make_unique<FrmLabo>(dossier_->path());
+    f_->imposerDossierDonnees(arguments.value(1));
+    ASSERT_TRUE(f_->demarrer());
+    EXPECT_EQ(f_->repertoireDonnees(), chemin("partage"));
+    EXPECT_EQ(f_->base()->chemin(), chemin("partage/Quarvel.mdb"));
+    EXPECT_EQ(*f_->base()->compter("Visite"), 4);
+
+    // A restore in the folder CheminBase.cfg names restarts as before, with no argument.
+    arreter();
+    ASSERT_TRUE(demarrer());
+    ASSERT_TRUE(faireSauvegarde(dossier_->path()));
+    script_.oublier();
+    script_.fichiersAChoisir = {sauvegardes(dossier_->path()).first()};
+    script_.reponses = {Reponse::Oui};
+    controle<QAction>("mnuRestaurer")->trigger();
+    ASSERT_EQ(script_.programmes.size(), 2);
+    EXPECT_EQ(script_.programmes.last(), chemin("Quarvel"));
+    EXPECT_TRUE(script_.argumentsLances.back().isEmpty());
+}
+
 // Restoring reads and checks the copy chosen before anything is copied or replaced,
 // and takes no copy away: the oldest of twenty restored stays, with every other one; a
 // file of the folder that is not a store of the program, or one cut short, is refused
