@@ -371,6 +371,42 @@ TEST_F(Serveur, MiradeEnLigneDeCommande)
     }
     EXPECT_TRUE(executer(connexion(), QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_name = 'Labo'")).isEmpty());
     EXPECT_FALSE(QFile::exists(local_.filePath(QStringLiteral("Refus.mdb"))));
+    // Files that are not a store of the program: their rows would go to the server by
+    // position (a laboratory named after a representative, visits whose doctor is a
+    // laboratory). Each is refused before the server is touched, saying what it is.
+    const auto sqlite = [&](const QString& nom, const char* texte) {
+        const QString f = local_.filePath(nom);
+        sqlite3* db = nullptr;
+        sqlite3_open(f.toUtf8().constData(), &db);
+        EXPECT_EQ(sqlite3_exec(db, texte, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        return f;
+    };
+    const std::vector<std::pair<QString, QString>> refusees = {
+        {QStringLiteral(CALVORA_DONNEES_JET "/Ostrel.mdb"), QStringLiteral("est une ancienne base de rendez-vous (Ostrel.mdb)")},
+        {sqlite(QStringLiteral("Ostrel.mdb"),
+                "CREATE TABLE Labo (c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13);"
+                "CREATE TABLE Passage (c0, c1, c2, c3, c4); CREATE TABLE Visite (c0, c1, c2, c3, c4, c5, c6);"
+                "INSERT INTO Labo (c0, c1) VALUES ('SANOFI', 'Jean Durand');"),
+         QStringLiteral("est une ancienne base de rendez-vous (Ostrel.mdb)")},
+        {sqlite(QStringLiteral("Autre.mdb"),
+                "CREATE TABLE Labo (Num INTEGER PRIMARY KEY, Societe); CREATE TABLE Visite (Num INTEGER PRIMARY KEY, "
+                "Quand); CREATE TABLE Passage (Num INTEGER PRIMARY KEY, Combien);"),
+         QStringLiteral("n'est pas une base de Calvora : sa table Labo a 2 colonnes")},
+    };
+    for (const auto& [source, dit] : refusees) {
+        SCOPED_TRACE(source.toStdString());
+        p.start(QStringLiteral(CALVORA_MIRADE), {QStringLiteral("--vers-serveur"), source, connexion()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString erreur = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(erreur.contains(dit)) << erreur.toStdString();
+        EXPECT_TRUE(erreur.contains(QStringLiteral("La base du serveur n'a pas été modifiée."))) << erreur.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(
+            executer(connexion(), QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_name = 'Labo'"))
+                .isEmpty());
+    }
     p.start(QStringLiteral(CALVORA_MIRADE),
             {QStringLiteral("--vers-serveur"), QStringLiteral(CALVORA_DONNEES_JET "/Quarvel.mdb"), connexion()});
     ASSERT_TRUE(p.waitForFinished(60000));
