@@ -49,12 +49,16 @@ QString defautEnFrancais(const QString& ligne)
 QString nonOuverte(const QString& base, const QString& erreur)
 {
     const QString e = erreur.toLower();
-    if (e.contains(QLatin1String("endommagée")) || e.contains(QLatin1String("malformed")) ||
-        e.contains(QLatin1String("not a database")) || e.contains(QLatin1String("corrupt")))
+    if (e.contains(QStringLiteral("endommagée")) || e.contains(QLatin1String("malformed")) ||
+        e.contains(QLatin1String("not a database")) || e.contains(QLatin1String("corrupt"))) {
+        // The engine's own words only: the sentence around them is for the main program.
+        const qsizetype i = erreur.indexOf(QStringLiteral("(détail : "));
+        const QString detail = i < 0 ? erreur : erreur.mid(i + 10).chopped(erreur.endsWith(QLatin1Char(')')) ? 1 : 0);
         return QStringLiteral("La base %1 est endommagée au point de ne pas pouvoir être ouverte (fichier coupé ou "
                               "abîmé) : la réparation ne peut rien en relire.\n\nRemettez à sa place une copie de "
                               "sauvegarde (dossier %2 des données) ou %3, puis recommencez.\n\nDétail : %4")
-            .arg(QDir::toNativeSeparators(base), kDossierSauvegardes, kAncienneBaseFendrel, erreur);
+            .arg(QDir::toNativeSeparators(base), kDossierSauvegardes, kAncienneBaseFendrel, detail);
+    }
     return QStringLiteral("La base %1 ne peut pas être ouverte :\n%2").arg(QDir::toNativeSeparators(base), erreur);
 }
 

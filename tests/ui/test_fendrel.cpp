@@ -53,7 +53,9 @@ TEST_F(Fendrel, CheminInutilisableRefuse)
         QString ligne;
         const char* attendu;
     } cas[] = {
-        {"", "ne contient aucun chemin"},
+        // With what to do about it.
+        {"", "ne contient aucun chemin.\n\nInscrivez-y le chemin complet du dossier des données, ou supprimez ce "
+             "fichier"},
         {"donnees", "introuvable"},
         {".", "Aucune base de données"},
         {"vide", "Aucune base de données"},
@@ -232,6 +234,9 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
             EXPECT_TRUE(m.texte.contains(QStringLiteral("copie de sauvegarde")));
             EXPECT_LE(m.texte.count(QLatin1Char('\n')), 8);
             EXPECT_FALSE(m.texte.contains(QStringLiteral("***"))) << m.texte.toStdString();
+            // The first fault in French, the engine's words only as a detail.
+            EXPECT_TRUE(m.texte.contains(QStringLiteral("Premier défaut : la page "))) << m.texte.toStdString();
+            EXPECT_TRUE(m.texte.contains(QStringLiteral("du fichier est illisible (détail : ")));
             QFile apres(chemin(kBase));
             ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
             EXPECT_TRUE(apres.readAll() == avant) << "the damaged store must be left as it was";
@@ -318,21 +323,46 @@ TEST_F(Fendrel, CalvoraOuvertSurLaBase)
     EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Terminé"));
 }
 
+// A store that cannot be read (not a store at all, or cut short) is left as it is, and
+// the user is sent to a safety copy, never back to the repair he is running.
 TEST_F(Fendrel, BaseIllisibleLaisseeIntacte)
 {
     installer();
-    QFile f(chemin(kBase));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("abimee");
-    f.close();
-    auto fen = ouvrir();
-    script_.reponses = {Reponse::Oui};
-    enfant<QPushButton>(fen.get(), "CmdRepare")->click();
-    EXPECT_EQ(enfant<QLabel>(fen.get(), "LblInfo")->text(), QStringLiteral("Echec"));
-    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
-    EXPECT_EQ(fichier(kBase), QStringLiteral("abimee"));
-    EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
-    EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
+    {
+        auto s = base(kBase);
+        std::vector<LigneVisite> v;
+        for (int i = 0; i < 2000; ++i)
+            v.push_back({0, "DUPONT", QStringLiteral("LABO %1").arg(i), "01", "03", "2014", ""});
+        ASSERT_TRUE(s->ajouterVisites(v));
+    }
+    const QByteArray entiere = [&] {
+        QFile f(chemin(kBase));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (const QByteArray& contenu : {QByteArray("abimee"), entiere.left(entiere.size() / 2)}) {
+        SCOPED_TRACE(contenu.size());
+        {
+            QFile f(chemin(kBase));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(contenu);
+        }
+        script_.oublier();
+        auto fen = ouvrir();
+        script_.reponses = {Reponse::Oui};
+        enfant<QPushButton>(fen.get(), "CmdRepare")->click();
+        EXPECT_EQ(enfant<QLabel>(fen.get(), "LblInfo")->text(), QStringLiteral("Echec"));
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_FALSE(script_.dernier().texte.contains(QStringLiteral("Réparer et compacter")))
+            << script_.dernier().texte.toStdString();
+        QFile apres(chemin(kBase));
+        ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(apres.readAll() == contenu);
+        EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
+        EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
+    }
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("copie de sauvegarde")))
+        << script_.dernier().texte.toStdString();
 }
 
 // A store still in the Jet format of an older program: the main program converts it

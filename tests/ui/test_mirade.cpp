@@ -6,6 +6,8 @@
 #include "store/RepertoireDonnees.h"
 #include "store/Reparation.h"
 #include "store/Sauvegardes.h"
+#include "common/FichierTexte.h"
+#include "store/ServeurPg.h"
 #include "store/Verrou.h"
 
 #include <QDir>
@@ -515,6 +517,28 @@ TEST_F(Mirade, ImportPendantLEcritureDUnAutrePoste)
     EXPECT_EQ(*s->compter("Labo"), 2);
     EXPECT_TRUE(*s->laboParNom("AUTRE POSTE"));
     EXPECT_EQ(s->visitesJour("DUPONT", "05", "03", "2014")->size(), 1u);
+}
+
+// A practice whose book is on a server (Serveur.cfg in the folder) does not use the
+// Quarvel.mdb beside it: importing there would reach no workstation. The tool names the
+// server and says how to bring the older store to it; nothing is written.
+TEST_F(Mirade, SurUnCabinetEnServeurNommeLeServeur)
+{
+    ASSERT_TRUE(Store::creer(chemin(kBase)));
+    ancienne("INSERT INTO Labo (c0, c1) VALUES ('ALPHA', 'Jean');");
+    ASSERT_TRUE(ecrireLignes(chemin(kFichierServeur), {"host=serveur.cabinet dbname=calvora user=secretaire"}));
+    Form1 f(dossier_->path());
+    f.show();
+    enfant<QPushButton>(&f, "Command1")->click();
+    ASSERT_EQ(script_.messages.size(), 1u);
+    EXPECT_EQ(script_.messages[0].icone, Icone::Critique);
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("est sur un serveur (host=serveur.cabinet "
+                                                                  "dbname=calvora user=secretaire, nommé dans "
+                                                                  "Serveur.cfg)")))
+        << script_.messages[0].texte.toStdString();
+    EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("Mirade --vers-serveur")));
+    EXPECT_EQ(*base()->compter("Labo"), 0);
+    EXPECT_TRUE(sauvegardes(dossier_->path()).isEmpty());
 }
 
 // Without the store that receives the data, the tool says which file is missing and
