@@ -4,6 +4,8 @@
 #include "store/RepertoireDonnees.h"
 
 #include <QDir>
+#include <sys/stat.h>
+#include <QScopeGuard>
 #include <QFile>
 #include <QWindow>
 #include <QFileInfo>
@@ -401,6 +403,39 @@ TEST_F(Fendrel, RevenirACalvora)
 } // namespace calvora::test
 
 namespace calvora::test {
+
+// The folders an installed program makes for the user (its settings, its data) are his
+// alone under the usual umask 022: their files' names (a doctor's absences, his caps)
+// say whom the practice sees. A folder that is already there keeps its rights.
+TEST_F(Fendrel, DossiersDeLUtilisateurPourLuiSeul)
+{
+    const QString programme = QStringLiteral("/proc/sys");
+    if (QFileInfo(programme).isWritable())
+        GTEST_SKIP() << "/proc/sys can be written here";
+    QStandardPaths::setTestModeEnabled(true);
+    const auto fin = qScopeGuard([] { QStandardPaths::setTestModeEnabled(false); });
+    const mode_t masque = ::umask(022);
+    const auto remettre = qScopeGuard([&] { ::umask(masque); });
+    const QString config = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath("Calvora");
+    const QString donnees = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("Calvora");
+    const auto mode = [](const QString& d) {
+        struct stat st {};
+        ::stat(QFile::encodeName(d).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    for (const QString& d : {config, donnees})
+        QDir(d).removeRecursively();
+    EXPECT_EQ(dossierDuPoste(programme), config);
+    EXPECT_EQ(repertoireDonneesParDefaut(programme), donnees);
+    EXPECT_EQ(mode(config), 0700u);
+    EXPECT_EQ(mode(donnees), 0700u);
+    // Shared by the user with his group on purpose: left so.
+    ::chmod(QFile::encodeName(donnees).constData(), 02770);
+    EXPECT_EQ(repertoireDonneesParDefaut(programme), donnees);
+    EXPECT_EQ(mode(donnees), 02770u);
+    for (const QString& d : {config, donnees})
+        QDir(d).removeRecursively();
+}
 
 // An installed program (its folder cannot be written; /proc/sys stands for it, since
 // not even root may write there) keeps this workstation's files in the user's
