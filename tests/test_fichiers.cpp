@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -385,4 +388,53 @@ TEST(Fichiers, BaseEcriteDurablement)
     EXPECT_EQ(valeur("PRAGMA synchronous"), QStringLiteral("3")); // EXTRA: the journal's deletion too
     EXPECT_EQ(valeur("PRAGMA journal_mode"), QStringLiteral("delete"));
     sqlite3_close(db);
+}
+
+namespace {
+
+// The packages scripts/paquets.sh asks apt-get for on a machine that has none of them
+// (dpkg-query and apt-get stand-ins on the PATH record the request).
+QStringList paquetsDemandes(const QStringList& arguments)
+{
+    QTemporaryDir d;
+    const auto outil = [&](const QString& nom, const QByteArray& corps) {
+        QFile f(d.filePath(nom));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + corps);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    outil(QStringLiteral("dpkg-query"), "exit 1\n");
+    outil(QStringLiteral("sudo"), "exec \"$@\"\n");
+    outil(QStringLiteral("apt-get"), "[ \"$1\" = update ] || echo \"$@\" >> \"" + QFile::encodeName(d.filePath("demandes")) + "\"\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), d.path() + QStringLiteral(":/usr/bin:/bin"));
+    p.setProcessEnvironment(env);
+    const QString script = QFileInfo(QStringLiteral(CALVORA_README)).absolutePath() + QStringLiteral("/scripts/paquets.sh");
+    p.start(QStringLiteral("bash"), QStringList{script} + arguments);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile demandes(d.filePath("demandes"));
+    EXPECT_TRUE(demandes.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(demandes.readAll()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// The command that starts the program installs what it needs to build and run, not the
+// test servers, the display or the keyring; the test command installs those too.
+TEST(Installation, LeProgrammeSeulNInstallePasCeQueDemandentLesTests)
+{
+    const QStringList programme = paquetsDemandes({});
+    const QStringList essais = paquetsDemandes({QStringLiteral("--tests")});
+    for (const char* p : {"qt6-base-dev", "libsqlite3-dev", "mdbtools-dev", "libpq-dev", "qtkeychain-qt6-dev"}) {
+        EXPECT_TRUE(programme.contains(QLatin1String(p))) << p;
+        EXPECT_TRUE(essais.contains(QLatin1String(p))) << p;
+    }
+    for (const char* p : {"postgresql", "radicale", "gnome-keyring", "libsecret-tools", "dbus-daemon", "xvfb",
+                          "metacity", "libgtest-dev"}) {
+        EXPECT_FALSE(programme.contains(QLatin1String(p))) << p;
+        EXPECT_TRUE(essais.contains(QLatin1String(p))) << p;
+    }
 }

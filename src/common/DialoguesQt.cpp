@@ -115,13 +115,18 @@ QString DialoguesQt::choisirFichier(const QString& titre, const QString& depart,
     if (auto* liste = boite.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         boite.setViewMode(QFileDialog::Detail);
         liste->setTextElideMode(Qt::ElideNone);
-        liste->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        // Every column as wide as its texts: a size ("548.00 KiB") or a date cut at its
+        // start reads as another one.
+        for (int colonne = 0; colonne < liste->header()->count(); ++colonne)
+            liste->header()->setSectionResizeMode(colonne, QHeaderView::ResizeToContents);
         const QFontMetrics fm(liste->font());
         int noms = fm.horizontalAdvance(titre);
         for (const QString& n : QDir(depart).entryList(QDir::Files))
             noms = std::max(noms, fm.horizontalAdvance(n));
         // The name beside its icon, then size, kind and date; the side panel of places.
-        int largeur = noms + liste->iconSize().width() + 40 + 3 * fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 60;
+        int largeur = noms + liste->iconSize().width() + 40 + fm.horizontalAdvance(QStringLiteral("000.00 KiB")) +
+                      fm.horizontalAdvance(QStringLiteral("mdb File")) +
+                      fm.horizontalAdvance(QStringLiteral("00 Mmm 0000 00:00:00")) + 90;
         if (auto* cote = boite.findChild<QWidget*>(QStringLiteral("sidebar")))
             largeur += cote->sizeHint().width() + 30;
         if (const QScreen* ecran = boite.screen())

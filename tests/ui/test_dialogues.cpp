@@ -90,9 +90,11 @@ TEST(DialoguesQt, ChoixDeFichierMontreLesNomsEntiers)
     ASSERT_TRUE(dossier.isValid());
     const QStringList noms = {"Quarvel 2026-12-13 05.58.06.123.mdb", "Quarvel 2026-12-13 05.58.07.456.mdb",
                               "Quarvel 2027-01-02 17.04.59.001.mdb"};
+    // Sizes whose text is wide ("548.00 KiB"): the size column shows it whole.
     for (const QString& n : noms) {
         QFile f(QDir(dossier.path()).filePath(n));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(548 * 1024 + 2 * (&n - noms.data()), 'x'));
     }
     DialoguesQt d;
     QStringList montres;
@@ -118,6 +120,15 @@ TEST(DialoguesQt, ChoixDeFichierMontreLesNomsEntiers)
             EXPECT_EQ(vue->textElideMode(), Qt::ElideNone);
             EXPECT_GE(r.left(), 0);
             EXPECT_LE(r.right(), vue->viewport()->width()) << nom.toStdString();
+            // In the detailed list, the size and the date whole too.
+            if (vue->objectName() == QLatin1String("treeView"))
+                for (const int colonne : {1, 3}) {
+                    const QModelIndex c = x.siblingAtColumn(colonne);
+                    const QString texte = c.data().toString();
+                    EXPECT_GE(vue->visualRect(c).width(), QFontMetrics(vue->font()).horizontalAdvance(texte) + 4)
+                        << texte.toStdString();
+                    EXPECT_LE(vue->visualRect(c).right(), vue->viewport()->width()) << texte.toStdString();
+                }
         }
         }();
         b->reject();

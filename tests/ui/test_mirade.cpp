@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTest>
+#include <QScreen>
 #include <QPushButton>
 #include <sqlite3.h>
 #include <QScopeGuard>
@@ -581,6 +583,18 @@ TEST_F(Mirade, BaseAbsenteDitQuoiFaire)
 namespace calvora::test {
 
 // The window is wide enough for its caption whole, not only for its one button.
+// The window, and so the messages centred on it, in the middle of the screen, not in
+// its top-left corner.
+TEST_F(Mirade, FenetreAuMilieuDeLEcran)
+{
+    Form1 f(dossier_->path());
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QRect ecran = f.screen()->availableGeometry();
+    EXPECT_LE((f.frameGeometry().center() - ecran.center()).manhattanLength(), 40)
+        << f.frameGeometry().x() << "," << f.frameGeometry().y();
+}
+
 TEST_F(Mirade, TitreEntier)
 {
     Form1 f(dossier_->path());

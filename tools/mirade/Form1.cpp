@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace calvora {
@@ -54,6 +55,12 @@ Form1::Form1(const QString& repProgramme, QWidget* parent) : QWidget(parent), re
     connect(Command1, &QPushButton::clicked, this, &Form1::mettreAJour);
     // Wide enough for its caption whole, not only for its button.
     setMinimumWidth(largeurPourTitre(*this));
+    // In the middle of the screen, as Fendrel is: left where the window system puts a
+    // window it knows nothing of (the top-left corner), its messages, centred on it,
+    // open in that corner too.
+    resize(sizeHint().expandedTo(minimumSize()));
+    if (const QScreen* e = QGuiApplication::primaryScreen())
+        move(e->availableGeometry().center() - rect().center());
 }
 
 void Form1::mettreAJour()
