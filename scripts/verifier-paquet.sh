@@ -40,6 +40,15 @@ done
 if ls /usr/lib/calvora | grep -qv -e '^Quarvel$' -e '^Fendrel$' -e '^Mirade$' -e '^calvora-jet$' -e '^Copie de Quarvel.mdb$'; then
   echo "Le programme installé a écrit dans son propre répertoire :"; ls /usr/lib/calvora; exit 1
 fi
+# The account's own folders are its alone: their files' names say whom the practice sees.
+for d in "$maison/.config/Calvora" "$maison/.local/share/Calvora"; do
+  droits="$($sudo stat -c %a "$d")"
+  [ "$droits" = 700 ] || { echo "Le dossier $d est en $droits, pas en 700"; exit 1; }
+done
+# The version the package manager shows is the one the About window writes.
+version="$(dpkg-query -W -f='${Version}' calvora)"
+[[ "$version" =~ ^[1-9][0-9]*\.(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)$ ]] ||
+  { echo "La version du paquet, $version, n'est pas écrite comme dans la fenêtre A propos"; exit 1; }
 grep -q '^Name=Calvora$' /usr/share/applications/calvora.desktop
 grep -q '^Exec=/usr/lib/calvora/Mirade$' /usr/share/applications/calvora-import.desktop
 # The import tool, installed, works on the account's own store.
