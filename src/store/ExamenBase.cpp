@@ -101,31 +101,26 @@ ExamenBase examinerBase(const QString& cheminSqlite, bool parPosition)
     return e;
 }
 
-QString refusPasAncienne(const QString& nomFichier, const ExamenBase& e)
+QString refusBase(const QString& nomFichier, const ExamenBase& e, GenreBase attendu)
 {
     const QString nom = QDir::toNativeSeparators(nomFichier);
     if (e.illisible)
         return QStringLiteral("le fichier %1 ne peut pas être lu comme une base de données (%2)").arg(nom, e.detail);
-    if (e.genre == GenreBase::Calvora)
+    const bool ancienneAttendue = attendu == GenreBase::Ancienne;
+    // The other layout of the two: said as such, with where that file belongs.
+    if (e.genre == GenreBase::Calvora && ancienneAttendue)
         return QStringLiteral("ce fichier est une base de Calvora : %1. Ses tables ont la colonne Num des bases de "
                               "Calvora, pas la disposition de l'ancienne base Ostrel.mdb ; il n'y a rien à en "
                               "importer (une base de Calvora s'ouvre par « Changer le chemin de la base de données »)")
             .arg(nom);
-    return QStringLiteral("le fichier %1 n'est pas une ancienne base de rendez-vous (Ostrel.mdb) : %2")
-        .arg(nom, e.detail);
-}
-
-QString refusPasCalvora(const QString& nomFichier, const ExamenBase& e)
-{
-    const QString nom = QDir::toNativeSeparators(nomFichier);
-    if (e.illisible)
-        return QStringLiteral("le fichier %1 ne peut pas être lu comme une base de données (%2)").arg(nom, e.detail);
-    if (e.genre == GenreBase::Ancienne)
+    if (e.genre == GenreBase::Ancienne && !ancienneAttendue)
         return QStringLiteral("ce fichier est une ancienne base de rendez-vous (Ostrel.mdb) : %1. Ses tables n'ont "
                               "pas la disposition d'une base de Calvora ; importez-la d'abord avec Mirade "
                               "(« Calvora : importer une ancienne base »)")
             .arg(nom);
-    return QStringLiteral("le fichier %1 n'est pas une base de Calvora : %2").arg(nom, e.detail);
+    return (ancienneAttendue ? QStringLiteral("le fichier %1 n'est pas une ancienne base de rendez-vous (Ostrel.mdb) : %2")
+                             : QStringLiteral("le fichier %1 n'est pas une base de Calvora : %2"))
+        .arg(nom, e.detail);
 }
 
 } // namespace calvora

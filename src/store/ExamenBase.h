@@ -28,10 +28,9 @@ struct ExamenBase {
 // columns may be named otherwise); otherwise the program's column names are required too.
 ExamenBase examinerBase(const QString& cheminSqlite, bool parPosition = false);
 
-// The refusals, in French, naming the file as the user knows it.
-// A file offered as an older program's store (Ostrel.mdb) that is not one.
-QString refusPasAncienne(const QString& nomFichier, const ExamenBase& e);
-// A file offered as a store of the program that is not one.
-QString refusPasCalvora(const QString& nomFichier, const ExamenBase& e);
+// Why a file offered as a store of the layout attendu (Calvora, or Ancienne: the older
+// program's Ostrel.mdb) is refused, in French, naming the file as the user knows it and
+// what it is.
+QString refusBase(const QString& nomFichier, const ExamenBase& e, GenreBase attendu);
 
 } // namespace calvora

@@ -156,7 +156,7 @@ bool copierDansBaseLivree(const QString& source, const QString& baseLivree, cons
     if (const ExamenBase e = examinerBase(source, true); e.genre != GenreBase::Calvora) {
         QFile::remove(destination);
         if (erreur)
-            *erreur = refusPasCalvora(source, e);
+            *erreur = refusBase(source, e, GenreBase::Calvora);
         return false;
     }
     QFile::setPermissions(destination, QFile::permissions(destination) | QFileDevice::WriteOwner);
@@ -242,12 +242,12 @@ bool importerBaseAncienne(const QString& ancienneFournie, const QString& base, Q
     // without an error, every value in the wrong column.
     if (const ExamenBase e = examinerBase(ancienne); e.genre != GenreBase::Ancienne) {
         if (erreur)
-            *erreur = refusPasAncienne(ancienneFournie, e);
+            *erreur = refusBase(ancienneFournie, e, GenreBase::Ancienne);
         return false;
     }
     if (const ExamenBase e = examinerBase(base); e.genre != GenreBase::Calvora) {
         if (erreur)
-            *erreur = refusPasCalvora(base, e);
+            *erreur = refusBase(base, e, GenreBase::Calvora);
         return false;
     }
     if (avantDEcrire && !avantDEcrire())
@@ -405,7 +405,7 @@ bool convertirBaseJet(const QString& cheminBase, QString* garde, QString* erreur
     const auto disposition = [&] {
         const ExamenBase e = examinerBase(lue, true);
         if (e.genre != GenreBase::Calvora && erreur)
-            *erreur = refusPasCalvora(base, e);
+            *erreur = refusBase(base, e, GenreBase::Calvora);
         return e.genre == GenreBase::Calvora;
     };
     const bool ok = convertirJetEnSqlite(base, lue, erreur) && disposition() && Store::creer(vide, erreur) &&

@@ -257,7 +257,7 @@ bool restaurerSauvegarde(const QString& cheminBase, const QString& copie, QStrin
         if (erreur)
             *erreur = QStringLiteral("Le fichier %1 n'est pas une sauvegarde utilisable de la base de rendez-vous "
                                      "(%2).\n\nChoisissez une autre sauvegarde.")
-                          .arg(QDir::toNativeSeparators(copie), refusPasCalvora(copie, e));
+                          .arg(QDir::toNativeSeparators(copie), refusBase(copie, e, GenreBase::Calvora));
         return false;
     }
     {

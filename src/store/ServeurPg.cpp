@@ -244,7 +244,7 @@ QString preparerSource(const QString& source, const QString& scratch, QString* e
         if (!convertirJetEnSqlite(source, lue, erreur))
             return {};
         if (const ExamenBase e = examinerBase(lue, true); e.genre != GenreBase::Calvora) {
-            *erreur = refusPasCalvora(source, e);
+            *erreur = refusBase(source, e, GenreBase::Calvora);
             return {};
         }
         if (!Store::creer(vide, erreur) || !copierDansBaseLivree(lue, vide, copie, erreur))
@@ -267,7 +267,7 @@ QString preparerSource(const QString& source, const QString& scratch, QString* e
     // Its rows go to the server column by column: a file of another layout (an older
     // program's Ostrel.mdb) would go through, each value in the wrong column.
     if (const ExamenBase e = examinerBase(copie); e.genre != GenreBase::Calvora) {
-        *erreur = refusPasCalvora(source, e);
+        *erreur = refusBase(source, e, GenreBase::Calvora);
         return {};
     }
     // A scratch copy: an earlier version's layout is brought to this one's here.

@@ -135,7 +135,7 @@ void Form1::mettreAJour()
         if (const ExamenBase e = examinerBase(ancienne); e.genre != GenreBase::Ancienne) {
             critique(QStringLiteral("L'importation n'a pas été faite : %1.\n\nAucune donnée n'a été importée : la base "
                                     "%2 n'a pas été modifiée.")
-                         .arg(refusPasAncienne(nomAncienne, e), kBase),
+                         .arg(refusBase(nomAncienne, e, GenreBase::Ancienne), kBase),
                      kTitreMirade);
             return;
         }
