@@ -36,6 +36,9 @@ inline std::vector<JetAbime> jetsAbimes(const char* fichier)
         {"coupé entre deux pages, les dernières tables manquent", entier.left(entier.size() - 4 * 4096)},
         {"coupé dans la liste des tables", entier.left(9 * 4096)},
         {"une page qui fait boucler la lecture", boucle},
+        // Every page whole and readable, then a few bytes more: what a copy written over
+        // an older, longer file leaves, or a file that is not what it claims to be.
+        {"des octets après la dernière page entière", entier + QByteArray("fin de fichier")},
     };
 }
 
