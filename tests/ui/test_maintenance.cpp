@@ -751,6 +751,38 @@ TEST_F(Maintenance, RestaurationDansLeDossierCopieRedemarreSurLui)
     EXPECT_TRUE(script_.argumentsLances.back().isEmpty());
 }
 
+// A restore replaces the store file: while another workstation's Calvora (a process of
+// its own) holds the store, it would go on writing into the replaced file and all it
+// booked from then on would be lost. Refused, saying so; the store, the copies and the
+// program as they were.
+TEST_F(Maintenance, RestaurationRefuseePendantQuUnAutrePosteTravaille)
+{
+    preparer();
+    ASSERT_TRUE(faireSauvegarde(dossier_->path()));
+    ASSERT_TRUE(demarrer());
+    ASSERT_GT(f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "07", "03", "2014", ""}), 0);
+    const QStringList copies = sauvegardes(dossier_->path());
+    const auto poste = autrePosteOuvert(dossier_->path());
+    ASSERT_EQ(poste->state(), QProcess::Running);
+    script_.oublier();
+    script_.fichiersAChoisir = {copies.first()};
+    script_.reponses = {Reponse::Oui};
+    controle<QAction>("mnuRestaurer")->trigger();
+    EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+    EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("sur ce poste ou sur un autre")))
+        << script_.dernier().texte.toStdString();
+    EXPECT_TRUE(script_.dernier().texte.endsWith(QStringLiteral("La base de données n'a pas été remplacée.")));
+    EXPECT_TRUE(script_.programmes.isEmpty());
+    EXPECT_EQ(sauvegardes(dossier_->path()), copies);
+    EXPECT_EQ(*base()->compter("Visite"), 4);
+    // This workstation goes on working on its store, holding its share again.
+    ASSERT_TRUE(f_->base());
+    EXPECT_GT(f_->base()->ajouterVisite({0, "MARTIN", "GAMMA", "08", "03", "2014", ""}), 0);
+    poste->kill();
+    poste->waitForFinished();
+    EXPECT_FALSE(autrePosteSeul(dossier_->path())->state() == QProcess::Running);
+}
+
 // Restoring reads and checks the copy chosen before anything is copied or replaced,
 // and takes no copy away: the oldest of twenty restored stays, with every other one; a
 // file of the folder that is not a store of the program, or one cut short, is refused
