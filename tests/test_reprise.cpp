@@ -398,6 +398,16 @@ TEST(Reprise, LaNouvelleBaseGardeLesDroitsDeLAncienne)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+    // The same through a restore, whose store is read in from a safety copy by a process
+    // whose own rule is the owner's alone (the copy is 0600).
+    const mode_t masque = ::umask(077);
+    ASSERT_TRUE(faireSauvegarde(d.path()));
+    QString erreur;
+    ASSERT_TRUE(restaurerSauvegarde(d.path(), sauvegardes(d.path()).constLast(), &erreur)) << erreur.toStdString();
+    ::umask(masque);
+    ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 // The shipped store that cannot be taken out of the program directory would make
