@@ -2,6 +2,7 @@
 
 #include "FrmFendrel.h"
 #include "store/RepertoireDonnees.h"
+#include "store/Sauvegardes.h"
 
 #include <QDir>
 #include <sys/stat.h>
@@ -245,6 +246,107 @@ TEST_F(Fendrel, DommagesReparesOuRefuses)
             EXPECT_FALSE(QFile::exists(chemin("ancien_Quarvel.mdb")));
             EXPECT_FALSE(QFile::exists(chemin("New.mdb")));
         }
+    }
+}
+
+// Stores that open but fail the integrity check (a key of an index overwritten) never
+// become the store in use: a safety copy so damaged is refused by the restore; a data
+// copy of a store so damaged leaves the program on its own store, saying so; a
+// compacted copy damaged while the repair checks it (a failing disk) does not replace
+// the store. Each time the store in use is as it was.
+TEST_F(Fendrel, BaseAbimeeQuiSOuvreNeDevientJamaisLaBaseEnService)
+{
+    const auto remplir = [&](const QString& base) {
+        auto s = Store::ouvrir(base);
+        ASSERT_TRUE(s);
+        std::vector<LigneVisite> v;
+        for (int i = 0; i < 40; ++i)
+            v.push_back({0, "DUPONT", QStringLiteral("LABO %1").arg(i), "01", "03", "2014", ""});
+        ASSERT_TRUE(s->ajouterVisites(v));
+    };
+    const auto octets = [](const QString& f) {
+        QFile q(f);
+        q.open(QIODevice::ReadOnly);
+        return q.readAll();
+    };
+    const auto abimee = [&](const QString& base) {
+        abimer(base, "Visite_Labo_Medecin", "LABO 17");
+        auto s = Store::ouvrir(base);
+        ASSERT_TRUE(s);
+        ASSERT_FALSE(s->verifierIntegrite().isEmpty());
+    };
+
+    {
+        SCOPED_TRACE("restauration d'une copie abîmée");
+        installer({"Dupont"});
+        remplir(chemin(kBase));
+        ASSERT_TRUE(faireSauvegarde(dossier_->path()));
+        const QString copie = sauvegardes(dossier_->path()).first();
+        abimee(copie);
+        ASSERT_TRUE(demarrer());
+        const QByteArray avant = octets(chemin(kBase));
+        script_.oublier();
+        script_.fichiersAChoisir = {copie};
+        script_.reponses = {Reponse::Oui};
+        controle<QAction>("mnuRestaurer")->trigger();
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("n'est pas une sauvegarde utilisable")))
+            << script_.dernier().texte.toStdString();
+        EXPECT_TRUE(script_.programmes.isEmpty());
+        EXPECT_TRUE(octets(chemin(kBase)) == avant);
+        arreter();
+    }
+    {
+        SCOPED_TRACE("copie et déplacement d'une base abîmée");
+        dossier_ = std::make_unique<QTemporaryDir>();
+        installer({"Dupont"});
+        remplir(chemin(kBase));
+        abimee(chemin(kBase));
+        QDir(dossier_->path()).mkdir("partage");
+        ASSERT_TRUE(demarrer());
+        script_.oublier();
+        script_.reponses = {Reponse::Oui, Reponse::Non};
+        script_.dossiersAChoisir = {dossier_->path(), chemin("partage")};
+        controle<QAction>("mnuDeplaceBDD")->trigger();
+        EXPECT_TRUE(script_.dernier().texte.contains(QStringLiteral("la copie ne se lit pas comme une base saine")))
+            << script_.dernier().texte.toStdString();
+        ASSERT_TRUE(f_->base());
+        EXPECT_EQ(f_->base()->chemin(), chemin(kBase));
+        EXPECT_EQ(f_->repertoireDonnees(), dossier_->path());
+        arreter();
+    }
+    {
+        SCOPED_TRACE("réparation dont la copie compactée s'abîme");
+        dossier_ = std::make_unique<QTemporaryDir>();
+        installer({"Dupont"});
+        remplir(chemin(kBase));
+        const QByteArray avant = octets(chemin(kBase));
+        script_.oublier();
+        auto f = ouvrir();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        struct Abimer : QObject {
+            QString copie;
+            bool fait = false;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (!fait && e->type() == QEvent::Paint &&
+                    static_cast<QLabel*>(o)->text() == QStringLiteral("Vérifier")) {
+                    fait = true;
+                    abimer(copie, "Visite_Labo_Medecin", "LABO 17");
+                }
+                return false;
+            }
+        } abimeur;
+        abimeur.copie = chemin(kBaseCompactee);
+        enfant<QLabel>(f.get(), "LblInfo")->installEventFilter(&abimeur);
+        script_.reponses = {Reponse::Oui};
+        enfant<QPushButton>(f.get(), "CmdRepare")->click();
+        EXPECT_TRUE(abimeur.fait);
+        EXPECT_EQ(enfant<QLabel>(f.get(), "LblInfo")->text(), QStringLiteral("Echec"));
+        EXPECT_EQ(script_.dernier().icone, Icone::Critique);
+        EXPECT_TRUE(octets(chemin(kBase)) == avant);
+        EXPECT_FALSE(QFile::exists(chemin(kBaseCompactee)));
+        EXPECT_FALSE(QFile::exists(chemin(kAncienneBaseFendrel)));
     }
 }
 
