@@ -394,6 +394,74 @@ TEST_P(Publication, RienNEstEnvoyeDeNouveauPourUneVisiteInchangee)
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
 }
 
+namespace {
+
+// A relay between the workstation and the calendar server, in the test's own event
+// loop: the first request that starts with the verb given runs pendant() before it goes
+// on to the server, as if the server took its time to answer it.
+class Relais : public QTcpServer {
+public:
+    Relais(quint16 portServeur, QByteArray verbe, std::function<void()> pendant)
+        : portServeur_(portServeur), verbe_(std::move(verbe)), pendant_(std::move(pendant))
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = nextPendingConnection()) {
+                auto* serveur = new QTcpSocket(client);
+                serveur->connectToHost(QHostAddress::LocalHost, portServeur_);
+                serveur->waitForConnected(5000);
+                connect(client, &QTcpSocket::readyRead, client, [this, client, serveur] {
+                    const QByteArray octets = client->readAll();
+                    if (!fait_ && octets.startsWith(verbe_ + ' ')) {
+                        fait_ = true;
+                        pendant_();
+                    }
+                    serveur->write(octets);
+                });
+                connect(serveur, &QTcpSocket::readyRead, client, [client, serveur] { client->write(serveur->readAll()); });
+                connect(serveur, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+    QString racine(const QString& racineServeur) const
+    {
+        return QString(racineServeur).replace(QStringLiteral(":%1/").arg(portServeur_),
+                                              QStringLiteral(":%1/").arg(serverPort()));
+    }
+    bool fait() const { return fait_; }
+
+private:
+    quint16 portServeur_;
+    QByteArray verbe_;
+    std::function<void()> pendant_;
+    bool fait_ = false;
+};
+
+} // namespace
+
+// A visit changed on another workstation while its event is on its way to the server:
+// the answer to that request must not take the change off the queue. A second request
+// follows, and the calendar shows the visit as it is now.
+TEST_P(Publication, UneVisiteChangeePendantSonEnvoiEstEnvoyeeDeNouveau)
+{
+    const qint64 v = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"),
+                              QStringLiteral("09H00"));
+    Relais relais(quint16(QUrl(radicale_->racine()).port()), "PUT", [&] {
+        ecrireSql(QStringLiteral("UPDATE \"Visite\" SET \"Heure\" = '16H30' WHERE \"Num\" = %1").arg(v));
+    });
+    ASSERT_TRUE(relais.isListening());
+    ReglageAgenda r = unSeulAgenda();
+    r.serveur = relais.racine(r.serveur);
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    radicale_->requetes();
+    publierPartout();
+    EXPECT_TRUE(relais.fait());
+    EXPECT_EQ(evenementsDemandes().filter(QStringLiteral("PUT ")).size(), 2);
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_TRUE(surLeServeur("tous").join(QString()).contains(QStringLiteral("2025-03-10T16:30:00"))) << surLeServeur("tous").join(" | ").toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Moteurs, Publication, ::testing::Values(Moteur::Fichier, Moteur::Serveur),
                          [](const auto& i) { return i.param == Moteur::Fichier ? "Fichier" : "Serveur"; });
 
