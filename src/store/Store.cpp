@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVariant>
 #include <algorithm>
+#include <utility>
 #include <charconv>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -713,6 +714,7 @@ bool Store::retablirConnexion()
     if (PQstatus(pg_) != CONNECTION_OK)
         return false;
     parametrerSession();
+    reprise_ = true;
     return true;
 }
 
@@ -2128,6 +2130,10 @@ int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvan
 bool Store::modifieeAilleurs()
 {
     if (pg_) {
+        // A lost connection (the server stopped, the network down) is made again from
+        // here as from any statement, so that the window follows again by itself.
+        if (connexionPerdue() && !retablirConnexion())
+            return false;
         // The server's word that a commit changed the visits, this connection's own
         // commits left out.
         PQconsumeInput(pg_);
@@ -2136,7 +2142,10 @@ bool Store::modifieeAilleurs()
             autre = autre || n->be_pid != PQbackendPID(pg_);
             PQfreemem(n);
         }
-        const bool change = versionDonnees_ >= 0 && autre;
+        // What was committed while the connection was gone was told to a session that
+        // no longer exists (and a word heard just before, whose reading then failed, is
+        // used up): everything is read again once the connection is back.
+        const bool change = (versionDonnees_ >= 0 && autre) || std::exchange(reprise_, false);
         versionDonnees_ = 0;
         return change;
     }

@@ -437,6 +437,8 @@ private:
     qint64 versionDonnees_ = -1;
     std::unique_ptr<VerrouBase> publication_;
     bool publicationServeur_ = false;
+    // The connection to the server was made again since the last look (modifieeAilleurs).
+    bool reprise_ = false;
 };
 
 // The reads made during one command, watched: echec() is true when one of them failed.

@@ -230,6 +230,61 @@ TEST_F(BaseServeur, UnServeurArreteEstSignaleEtLaFenetreReprend)
         choisirMedecin("DUPONT");
         EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
     }
+    // While the server is away the window keeps what it shows: the periodic look that
+    // cannot read the laboratories takes none of them for removed (before, the list was
+    // emptied and the card cleared, typing lost under a false "supprimé depuis un autre
+    // poste"); what is typed on the card is kept, and written once the server is back.
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    // The card read afresh with the server there (the last choice met it stopped).
+    choisirLabo("BETA");
+    choisirLabo("ALPHA");
+    ASSERT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    auto* liste = controle<ListeChoix>("LstLabo");
+    const QStringList labos = lignes(liste);
+    ASSERT_TRUE(labos.contains(QStringLiteral("  ALPHA")));
+    auto* courriel = controle<QLineEdit>("TextVM_4");
+    script_.oublier();
+    // Another workstation adds a laboratory just before the server stops: the server's
+    // word of it reaches this window, whose look then cannot read the laboratories.
+    ASSERT_EQ(autrePosteLabos(connexion_, "ajouter", {"GAMMA"}), QStringLiteral("0"));
+    ASSERT_TRUE(grappe->arreter(false));
+    {
+        auto relancer = qScopeGuard([&] { grappe->relancer(); });
+        QTest::mouseClick(courriel, Qt::LeftButton);
+        QTest::keyClicks(courriel, "vm@alpha.fr");
+        for (int i = 0; i < 3; ++i)
+            laisserVeiller();
+        EXPECT_EQ(lignes(liste), labos);
+        EXPECT_EQ(courriel->text(), QStringLiteral("vm@alpha.fr"));
+        EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\nALPHA"));
+        EXPECT_TRUE(script_.textes().filter(QStringLiteral("autre poste")).isEmpty())
+            << script_.textes().join("|").toStdString();
+        // The looks that cannot read say the server cannot be reached, once, not at
+        // each look while it is away.
+        EXPECT_LE(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+        for (const Message& m : script_.messages)
+            EXPECT_TRUE(m.texte.contains(QStringLiteral("ne peut pas être joint"))) << m.texte.toStdString();
+    }
+    // Back: the laboratory added meanwhile shows, none is lost, the typing is still there.
+    for (int i = 0; i < 50 && !lignes(liste).contains(QStringLiteral("  GAMMA")); ++i)
+        laisserVeiller();
+    QStringList avecGamma = labos;
+    avecGamma << QStringLiteral("  GAMMA");
+    avecGamma.sort();
+    QStringList apres = lignes(liste);
+    apres.sort();
+    EXPECT_EQ(apres, avecGamma);
+    EXPECT_EQ(courriel->text(), QStringLiteral("vm@alpha.fr"));
+    QTest::keyClick(courriel, Qt::Key_Tab);
+    {
+        auto lu = s_->laboParNom("ALPHA");
+        ASSERT_TRUE(lu.ok()) << s_->derniereErreur().toStdString();
+        EXPECT_EQ(lu->value().email, QStringLiteral("vm@alpha.fr")) << script_.textes().join("|").toStdString();
+    }
+    EXPECT_TRUE(script_.textes().filter(QStringLiteral("autre poste")).isEmpty())
+        << script_.textes().join("|").toStdString();
+
     script_.oublier();
     reserverAlphaLe5Mars();
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
