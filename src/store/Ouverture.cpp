@@ -8,32 +8,35 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
-#include <cerrno>
-#include <poll.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace calvora {
 
 int g_attenteMaximale = 10000;
 std::function<void(bool)> g_signalAttente;
 
-Store::Store(sqlite3* db, QString chemin) : db_(db), chemin_(std::move(chemin)) {}
+Store::Store(sqlite3* db, QString chemin) : db_(db), chemin_(std::move(chemin))
+{
+    moteur_ = moteurSqlite(*this, db);
+}
 
-Store::Store(pg_conn* pg, QString description) : pg_(pg), description_(std::move(description)) {}
+Store::Store(pg_conn* pg, QString description) : pg_(pg), description_(std::move(description))
+{
+    moteur_ = moteurPg(*this, pg);
+}
 
 Store::~Store()
 {
     // What this connection's lookups met is what the engine weighs at its close.
     if (db_)
         optimiser("PRAGMA optimize");
-    sqlite3_close_v2(db_);
-    if (pg_)
-        PQfinish(pg_);
+    moteur_.reset();
 }
 
 QString Store::description() const
 {
-    return pg_ ? description_ : QDir::toNativeSeparators(chemin_);
+    return surServeur() ? description_ : QDir::toNativeSeparators(chemin_);
 }
 
 std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* erreur)
@@ -52,7 +55,6 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
                                      ? QStringLiteral("local")
                                      : QString::fromUtf8(PQhost(c)));
     std::unique_ptr<Store> s(new Store(c, nom));
-    s->parametrerSession();
     const auto t = s->tables();
     if (!t.ok())
         return echec(s->derniereErreur());
@@ -119,105 +121,14 @@ void Store::enleverAnciensIndex()
     envoyer("SET lock_timeout = " + QByteArray::number(g_attenteMaximale));
 }
 
-void Store::parametrerSession()
-{
-    // Sent as they are: a connection lost here again is not made again from here.
-    const auto regler = [&](const QByteArray& sql) { PQclear(PQexec(pg_, sql.constData())); };
-    // A write waits for another workstation's lock as long as on a store file, then fails.
-    regler("SET lock_timeout = " + QByteArray::number(g_attenteMaximale));
-    regler("SET application_name = 'Calvora'");
-    // Each statement is planned with its values: the search pattern is then folded once,
-    // not once per row, and a name's lookup uses the index its value allows.
-    regler("SET plan_cache_mode = force_custom_plan");
-    // Other workstations' changes to the visits (see modifieeAilleurs).
-    regler(QByteArray("LISTEN ") + kCanalVisites);
-}
-
 QString Store::derniereErreur() const
 {
     // The connection's own last word (a failed reconnection) is the latest news.
-    if (connexionPerdue()) {
-        const QString connexion = QString::fromUtf8(PQerrorMessage(pg_)).trimmed();
+    if (moteur_->connexionPerdue()) {
+        const QString connexion = moteur_->motDeLaConnexion();
         return messageServeurInjoignable(description_, connexion.isEmpty() ? erreur_ : connexion);
     }
     return expliquerErreur(erreur_, chemin_);
-}
-
-bool Store::connexionPerdue() const
-{
-    return pg_ && PQstatus(pg_) == CONNECTION_BAD;
-}
-
-bool Store::retablirConnexion()
-{
-    if (!connexionPerdue())
-        return pg_ != nullptr;
-    if (enTransaction_)
-        return false;
-    PQreset(pg_);
-    preparees_.clear();
-    // The session's advisory locks went with it.
-    publicationServeur_ = false;
-    if (PQstatus(pg_) != CONNECTION_OK)
-        return false;
-    parametrerSession();
-    return true;
-}
-
-PGconn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erreur)
-{
-    // Without a limit, a server whose packets are dropped, or that takes the connection
-    // and never answers, holds the start for minutes without a word. The connection
-    // string comes after the limit and so may set its own.
-    const QByteArray delai = QByteArray::number(std::max(2, g_attenteMaximale / 1000));
-    const QByteArray chaine = connexion.toUtf8();
-    // A UTF-8 client as a parameter of the connection: a connection made again (PQreset)
-    // keeps it.
-    const char* const cles[] = {"connect_timeout", "client_encoding", "dbname", nullptr};
-    const char* const valeurs[] = {delai.constData(), "UTF8", chaine.constData(), nullptr};
-    PGconn* c = PQconnectdbParams(cles, valeurs, 1);
-    QString refus;
-    if (PQstatus(c) != CONNECTION_OK)
-        refus = QStringLiteral("Le serveur de base de données n'a pas pu être joint avec « %1 » : vérifiez le nom du "
-                               "serveur, de la base et de l'utilisateur, et que le serveur est en marche.\n"
-                               "(détail : %2)")
-                    .arg(connexion, QString::fromUtf8(PQerrorMessage(c)).trimmed());
-    else if (utf8Exigee)
-        refus = refusEncodage(QString::fromUtf8(PQdb(c)), QString::fromUtf8(PQparameterStatus(c, "server_encoding")));
-    if (!refus.isEmpty()) {
-        PQfinish(c);
-        if (erreur)
-            *erreur = refus;
-        return nullptr;
-    }
-    // The server's notices ("already exists, skipping") are not for the user.
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-    return c;
-}
-
-sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
-{
-    sqlite3* db = nullptr;
-    const int r = sqlite3_open_v2(chemin.toUtf8().constData(), &db, drapeaux, nullptr);
-    if (r != SQLITE_OK) {
-        if (erreur)
-            *erreur = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("mémoire insuffisante");
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    // The data directory may sit on a network share used by several workstations: a
-    // rollback journal works there (WAL needs shared memory), and a second workstation
-    // waits for the lock instead of failing at once.
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    // A commit is on the disk before it is reported: a power cut keeps every booking
-    // that a workstation was told was saved. In rollback-journal mode the commit is the
-    // journal's deletion, which FULL leaves in the system's cache: the cut could bring
-    // the journal back and the next opening would roll the booking back. EXTRA syncs the
-    // folder once the journal is gone.
-    sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
-    enregistrerFonctions(db);
-    return db;
 }
 
 
@@ -234,84 +145,6 @@ void Store::observerPlans(ObservateurPlans observateur)
 void Store::surAttenteLongue(std::function<void(bool)> signal)
 {
     g_signalAttente = std::move(signal);
-}
-
-int Store::attendreVerrou(void* store, int fois)
-{
-    auto* s = static_cast<Store*>(store);
-    if (s->sansAttente_)
-        return 0;
-    // A wait that has just run out is not waited again by every read of the same
-    // command: for a few seconds the next ones fail at once (and are reported), so
-    // that the window does not freeze once per read.
-    if (fois == 0 && s->abandon_.isValid() && s->abandon_.elapsed() < 3000)
-        return 0;
-    if (fois == 0)
-        s->attente_.start();
-    const qint64 ecoule = s->attente_.elapsed();
-    if (ecoule >= g_attenteMaximale) {
-        s->abandon_.start();
-        return 0;
-    }
-    if (ecoule >= 1000 && !s->attenteSignalee_) {
-        s->attenteSignalee_ = true;
-        if (g_signalAttente)
-            g_signalAttente(true);
-    }
-    // Short sleeps first (most locks are held for milliseconds), then longer ones.
-    QThread::msleep(fois < 10 ? 2 : 20);
-    return 1;
-}
-
-void Store::attendrePg()
-{
-    // A statement waits on the server for a lock another workstation holds (a booking,
-    // a purge) up to lock_timeout: past a second the wait is shown, as the busy handler
-    // does on a store file.
-    QElapsedTimer t;
-    t.start();
-    while (PQisBusy(pg_)) {
-        pollfd p{PQsocket(pg_), POLLIN, 0};
-        const int r = ::poll(&p, 1, attenteSignalee_ ? -1 : int(std::max<qint64>(0, 1000 - t.elapsed())));
-        if (r == 0 && !attenteSignalee_) {
-            attenteSignalee_ = true;
-            if (g_signalAttente)
-                g_signalAttente(true);
-        } else if (r < 0 && errno != EINTR) {
-            return;
-        } else if (r > 0 && !PQconsumeInput(pg_)) {
-            return;
-        }
-    }
-}
-
-PGresult* Store::resultatSuivantPg()
-{
-    attendrePg();
-    return PQgetResult(pg_);
-}
-
-void Store::viderPg()
-{
-    while (PGresult* r = resultatSuivantPg())
-        PQclear(r);
-    finAttente();
-}
-
-PGresult* Store::resultatPg()
-{
-    // As PQexec: the last result, or the first error (the statements after it are not run).
-    PGresult* garde = nullptr;
-    while (PGresult* r = resultatSuivantPg()) {
-        if (garde && PQresultStatus(garde) == PGRES_FATAL_ERROR) {
-            PQclear(r);
-            continue;
-        }
-        PQclear(garde);
-        garde = r;
-    }
-    finAttente();
-    return garde;
 }
 
 void Store::finAttente()
@@ -352,8 +185,6 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur, For
         return nullptr;
     }
     std::unique_ptr<Store> s(new Store(db, chemin));
-    // The store's own wait for the lock, which can tell how long it has waited.
-    sqlite3_busy_handler(db, &Store::attendreVerrou, s.get());
     const auto t = s->tables();
     if (!t.ok()) {
         if (erreur)
@@ -413,32 +244,7 @@ void Store::optimiser(const char* pragma)
 
 bool Store::executer(const char* sql)
 {
-    if (pg_) {
-        const auto envoyer = [&] {
-            PGresult* r = PQsendQuery(pg_, sql) ? resultatPg() : nullptr;
-            const ExecStatusType etat = PQresultStatus(r);
-            const bool ok = etat == PGRES_COMMAND_OK || etat == PGRES_TUPLES_OK;
-            if (!ok)
-                erreur_ = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg_)).trimmed();
-            PQclear(r);
-            return ok;
-        };
-        retablirConnexion();
-        if (envoyer())
-            return true;
-        // A transaction that could not begin on a connection the server ended while it
-        // was idle begins on a new one: nothing was done yet.
-        if (enTransaction_ || !connexionPerdue() || qstrncmp(sql, "BEGIN", 5) != 0 || !retablirConnexion())
-            return false;
-        return envoyer();
-    }
-    char* msg = nullptr;
-    const int r = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
-    finAttente();
-    if (r != SQLITE_OK)
-        erreur_ = QString::fromUtf8(msg);
-    sqlite3_free(msg);
-    return r == SQLITE_OK;
+    return moteur_->executer(sql, &erreur_);
 }
 
 bool Store::transaction(const std::function<bool()>& travail)
@@ -457,10 +263,10 @@ bool Store::transaction(const std::function<bool()>& travail)
         erreur_ = e;
         return false;
     };
-    if (!executer(pg_ ? "BEGIN; SELECT pg_advisory_xact_lock(7340120)" : "BEGIN IMMEDIATE")) {
+    if (!executer(surServeur() ? "BEGIN; SELECT pg_advisory_xact_lock(7340120)" : "BEGIN IMMEDIATE")) {
         // On a server the transaction is open once BEGIN has run, even when the wait for
         // the lock failed: left so, it would refuse every later statement.
-        if (pg_ && PQtransactionStatus(pg_) != PQTRANS_IDLE)
+        if (moteur_->transactionLaisseeOuverte())
             return annuler();
         return false;
     }

@@ -2,13 +2,15 @@
 // compaction and copy, and the watch for other workstations' writes.
 #include "store/StoreInterne.h"
 
+#include <sqlite3.h>
+
 namespace calvora {
 
 Lu<QStringList> Store::tables()
 {
     const int avant = echecs_;
     QStringList r;
-    Requete q(*this, pg_ ? "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
+    Requete q(*this, surServeur() ? "SELECT table_name::text FROM information_schema.tables WHERE table_schema = "
                            "current_schema() AND table_type = 'BASE TABLE' ORDER BY 1"
                          : "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER "
                            "BY name");
@@ -19,30 +21,11 @@ Lu<QStringList> Store::tables()
 
 bool Store::modifieeAilleurs()
 {
-    if (pg_) {
-        // The server's word that a commit changed the visits, this connection's own
-        // commits left out.
-        PQconsumeInput(pg_);
-        bool autre = false;
-        while (PGnotify* n = PQnotifies(pg_)) {
-            autre = autre || n->be_pid != PQbackendPID(pg_);
-            PQfreemem(n);
-        }
-        const bool change = versionDonnees_ >= 0 && autre;
-        versionDonnees_ = 0;
-        return change;
-    }
-    // This runs every few seconds while the program is open: the hourly look at the
-    // statistics that SQLite advises for a connection kept open.
+    // This runs every few seconds while the program is open: on a store file, the hourly
+    // look at the statistics that SQLite advises for a connection kept open.
     if (optimisation_.isValid() && optimisation_.elapsed() > 3600 * 1000)
         optimiser("PRAGMA optimize");
-    // The engine's count of the commits other connections made to the file: one page
-    // read, from the cache when nothing changed.
-    sqlite3_stmt* st = nullptr;
-    qint64 version = versionDonnees_;
-    if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
+    const qint64 version = moteur_->versionDonnees(versionDonnees_);
     const bool change = versionDonnees_ >= 0 && version != versionDonnees_;
     versionDonnees_ = version;
     return change;
@@ -52,7 +35,7 @@ QString Store::verifierIntegrite()
 {
     // A server checks its own pages (checksums, its write-ahead log); what it can be
     // asked is whether it answers.
-    if (pg_) {
+    if (surServeur()) {
         Requete q(*this, "SELECT 1");
         return q.ligne() ? QString() : derniereErreur();
     }
@@ -72,7 +55,7 @@ QString Store::verifierIntegrite()
 
 bool Store::tablesLisiblesEntieres()
 {
-    if (pg_)
+    if (surServeur())
         return true;
     const auto noms = tables();
     if (!noms.ok())
@@ -96,7 +79,7 @@ bool Store::tablesLisiblesEntieres()
 
 bool Store::reconstruireIndex()
 {
-    if (pg_) {
+    if (surServeur()) {
         for (const char* t : {"Labo", "Visite", "Passage", "Produit"})
             if (!executer(QStringLiteral("REINDEX TABLE \"%1\"").arg(QLatin1String(t)).toUtf8().constData()))
                 return false;
@@ -107,7 +90,7 @@ bool Store::reconstruireIndex()
 
 bool Store::nettoyerServeur()
 {
-    if (!pg_)
+    if (!surServeur())
         return false;
     for (const char* t : {"Labo", "Visite", "Passage", "Produit"})
         if (!executer(QStringLiteral("VACUUM (ANALYZE) \"%1\"").arg(QLatin1String(t)).toUtf8().constData()))
@@ -117,7 +100,7 @@ bool Store::nettoyerServeur()
 
 bool Store::compacterVers(const QString& cible)
 {
-    if (pg_) {
+    if (surServeur()) {
         erreur_ = QStringLiteral("une base sur un serveur ne se copie pas dans un fichier de cette façon");
         return false;
     }
@@ -127,7 +110,7 @@ bool Store::compacterVers(const QString& cible)
 
 bool Store::recopierTablesVers(const QString& cible)
 {
-    if (pg_) {
+    if (surServeur()) {
         erreur_ = QStringLiteral("une base sur un serveur ne se copie pas dans un fichier de cette façon");
         return false;
     }

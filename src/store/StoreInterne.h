@@ -15,13 +15,15 @@ namespace calvora {
 // and who is told when that wait lasts (Store::surAttenteLongue).
 extern int g_attenteMaximale;
 extern std::function<void(bool)> g_signalAttente;
+// Each statement run on a store file is told to it, with its plan (Store::observerPlans).
+extern Store::ObservateurPlans g_observateurPlans;
 
 // valeur, or the failure when a read made since echecsAvant failed.
 template <class T>
 Lu<T> Store::lu(int echecsAvant, T valeur) const
 {
     if (echecs_ != echecsAvant)
-        return EchecLecture{messageLectureBase(derniereErreur(), pg_ != nullptr)};
+        return EchecLecture{messageLectureBase(derniereErreur(), surServeur())};
     return Lu<T>(std::move(valeur));
 }
 

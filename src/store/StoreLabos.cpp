@@ -165,7 +165,7 @@ Ecriture Store::renommerLabo(qint64 num, const QString& ancien, const QString& n
         Requete autre(*this, "SELECT Num FROM Labo WHERE LaboCle = fr_cle(?1) AND Num <> ?2 LIMIT 1");
         autre.lier(nouveau).lier(num);
         pris = autre.ligne();
-        if (pris || lecture.echec() || (copieAvant && !pg_ && !copieAvant()))
+        if (pris || lecture.echec() || (copieAvant && !surServeur() && !copieAvant()))
             return false;
         Requete labo(*this, "UPDATE Labo SET Labo = ?1, LaboCle = fr_cle(?1) WHERE Num = ?2");
         if (!labo.lier(nouveau).lier(num).executer())
@@ -185,7 +185,7 @@ Ecriture Store::renommerLabo(qint64 num, const QString& ancien, const QString& n
 Ecriture Store::supprimerLabo(qint64 num, const QString& labo, const std::function<bool()>& copieAvant)
 {
     return ecrireLabo(num, labo, [&](const LigneLabo& l) {
-        if (copieAvant && !pg_ && !copieAvant())
+        if (copieAvant && !surServeur() && !copieAvant())
             return false;
         Requete q(*this, "DELETE FROM Labo WHERE Num = ?");
         if (!q.lier(num).executer())

@@ -130,7 +130,7 @@ constexpr qint64 kVerrouPublication = 0x43616c76'00000001; // "Calv", 1
 
 bool Store::prendrePublication()
 {
-    if (pg_) {
+    if (surServeur()) {
         // Taken and let go in pairs: a session's advisory locks stack.
         if (publicationServeur_)
             return true;
@@ -149,7 +149,7 @@ bool Store::prendrePublication()
 void Store::rendrePublication()
 {
     publication_.reset();
-    if (pg_ && publicationServeur_) {
+    if (surServeur() && publicationServeur_) {
         publicationServeur_ = false;
         Requete q(*this, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kVerrouPublication).toUtf8().constData());
         (void)q.ligne();

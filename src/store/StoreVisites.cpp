@@ -258,7 +258,7 @@ int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvan
         // The copy is made here, under the write lock this transaction holds and before
         // anything is changed: no other workstation can book between the copy and the
         // deletion, so the copy holds every visit the purge removes.
-        if (copieAvant && !pg_ && !copieAvant())
+        if (copieAvant && !surServeur() && !copieAvant())
             return false;
         Requete q(*this, "DELETE FROM Visite WHERE An = ?");
         if (!q.lier(an).executer())
