@@ -1017,7 +1017,7 @@ TEST_F(Laboratoires, ChoisirUnLaboratoireLitChaqueChoseUneFois)
 
 } // namespace calvora::test
 
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 
 #include <QScrollBar>
 
