@@ -30,7 +30,7 @@
 #include "agenda/Dates.h"
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 #include "common/Horloge.h"
 #include "doctors/Medecins.h"
 #include "labs/FrmDM.h"

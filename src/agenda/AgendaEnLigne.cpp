@@ -1,8 +1,8 @@
 #include "agenda/AgendaEnLigne.h"
 
-#include "common/Contexte.h"
+#include "pages/Contexte.h"
 #include "common/Dialogues.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 
 #include <QCompleter>
 #include <QGuiApplication>

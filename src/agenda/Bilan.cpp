@@ -1,6 +1,6 @@
 #include "agenda/Bilan.h"
 
-#include "labs/Telephone.h"
+#include "regles/Passages.h"
 
 #include <QBuffer>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "agenda/FrmBilan.h"
 
 #include "common/Application.h"
-#include "common/Contexte.h"
+#include "pages/Contexte.h"
 #include "common/Dialogues.h"
 #include "common/Erreurs.h"
 #include "common/Horloge.h"

@@ -2,7 +2,7 @@
 
 #include "agenda/Dates.h"
 #include "common/Tri.h"
-#include "labs/Telephone.h"
+#include "regles/Passages.h"
 
 #include <algorithm>
 #include <tuple>

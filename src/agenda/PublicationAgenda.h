@@ -8,7 +8,10 @@
 // written, on any workstation, and the store notes what the server holds of each event
 // (Store::visitesAPublier, Store::evenementPublie). Any workstation sends what waits; a
 // server away only delays it. Everything goes through Qt Network, asynchronously: the
-// book never waits on the server.
+// book never waits on the server. This is the loop that empties the queue; the settings
+// are ReglageAgenda's, the requests ClientCalDav's.
+#include "agenda/ClientCalDav.h"
+#include "agenda/ReglageAgenda.h"
 #include "common/FichierTexte.h"
 #include "store/Store.h"
 
@@ -23,61 +26,9 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace calvora {
-
-// The settings, in the data directory (every workstation publishes to the same place).
-// The password is never there: each user's own keyring keeps it (CoffreMotDePasse).
-inline const QString kFichierAgendaEnLigne = QStringLiteral("Agenda_en_ligne.txt");
-
-struct ReglageAgenda {
-    // The server's address: the folder of the account's calendars (CalDAV collection
-    // root), against which a calendar given by its name alone is found.
-    QString serveur;
-    QString compte;
-    // One calendar for every doctor (each event's title names its doctor), or one per
-    // doctor.
-    bool unSeul = true;
-    QString agendaCommun;
-    // Doctor as the list names him, and his calendar (an address, or a name in the
-    // server's folder); a doctor without one is not published.
-    std::vector<std::pair<QString, QString>> agendas;
-
-    bool operator==(const ReglageAgenda&) const = default;
-    // Whether anything is to be published: a server, and a calendar.
-    bool actif() const;
-    // The calendar (collection address, ending with "/") of the doctor's visits; empty
-    // when his visits are not published.
-    QUrl agendaDe(const QString& medecin) const;
-    // What the events depend on (the calendars and the titles): the whole book is sent
-    // again when it changes.
-    QString empreinte(const QString& cabinet) const;
-};
-
-ReglageAgenda lireReglageAgenda(const QStringList& lignes);
-QStringList lignesReglageAgenda(const ReglageAgenda& r);
-// Empty when the address can be published to (http or https, with a host); else the
-// French sentence that says what is wrong with it.
-QString verifierAdresseAgenda(const QString& adresse);
-
-// A calendar of the account's folder on the server: its name in that folder (what the
-// settings take) and the title the server gives it, if any.
-struct AgendaDuServeur {
-    QString nom, titre;
-    bool operator==(const AgendaDuServeur&) const = default;
-};
-// The calendars of a folder's PROPFIND answer (Depth 1, resourcetype and displayname):
-// only calendars (not the folder itself, nor an address book or an inbox), by name.
-std::vector<AgendaDuServeur> lireAgendasDuDossier(const QByteArray& xml, const QUrl& dossier);
-// Asks the server for the calendars of the folder serveur, with this account; fin gets
-// them, or the French sentence saying why they could not be had. Nothing is called once
-// contexte is gone.
-void chercherAgendas(QNetworkAccessManager& reseau, const QString& serveur, const QString& compte,
-                     const QString& motDePasse, QObject* contexte,
-                     std::function<void(Lu<std::vector<AgendaDuServeur>>)> fin);
 
 class PublicationAgenda : public QObject {
     Q_OBJECT
@@ -129,11 +80,10 @@ private:
     void deposer(Travail t);
     void relireApresConflit(Travail t, bool pourEffacer);
     void terminer(const Travail& t, const std::optional<Store::EvenementPublie>& e);
-    using Entetes = QList<std::pair<QByteArray, QByteArray>>;
-    // A request sent; suite gets the server's answer (its HTTP status), unless the
-    // server could not be reached (the round then stops) or the settings changed.
-    void envoyerRequete(const QByteArray& verbe, const QUrl& adresse, const Entetes& entetes, const QByteArray& corps,
-                        std::function<void(int statut, QNetworkReply* r)> suite);
+    // The answer of a request about adresse, given to suite unless the server could not
+    // be reached or refused the account (the round then stops) or the settings changed
+    // since it was sent.
+    ClientCalDav::Suite siRepondu(const QUrl& adresse, ClientCalDav::Suite suite);
     void echecVisite(const QString& detail);
     void plusTard(void (PublicationAgenda::*etape)());
     void arreterTour(Etat e, const QString& detail);
@@ -148,11 +98,10 @@ private:
 
     std::function<Store*()> base_;
     std::function<QString()> dossier_;
-    QNetworkAccessManager* reseau_ = nullptr;
+    ClientCalDav* client_ = nullptr;
     QTimer* reprise_ = nullptr;
     QTimer* veille_ = nullptr;
     ReglageAgenda reglage_;
-    QString motDePasse_;
     QString empreinteReglage_;
     Etat etat_ = Etat::Arretee;
     qint64 attente_ = 0;

@@ -1,13 +1,10 @@
 #pragma once
-// What every program of Calvora does before its first window: its name, Qt's French
-// texts, and the dialog seam as the user sees it.
+// Window helpers every program shares: a title's width, the wait cursor.
 #include <QString>
 
 class QWidget;
 
 namespace calvora {
-
-void preparerApplication(const QString& nom);
 
 // The width a window needs for its title to be read whole in its title bar: the caption
 // in the window system's usual bold, plus its buttons and margins.

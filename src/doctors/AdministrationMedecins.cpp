@@ -1,7 +1,7 @@
 #include "doctors/AdministrationMedecins.h"
 
 #include "agenda/Calendrier.h"
-#include "common/Contexte.h"
+#include "pages/Contexte.h"
 #include "common/Dialogues.h"
 #include "store/Preferences.h"
 #include "store/Store.h"

@@ -1,6 +1,6 @@
 #include "labs/AdministrationLabos.h"
 
-#include "common/Contexte.h"
+#include "pages/Contexte.h"
 #include "common/Dialogues.h"
 #include "store/Store.h"
 

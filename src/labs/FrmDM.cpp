@@ -1,7 +1,7 @@
 #include "labs/FrmDM.h"
 
 #include "common/Dialogues.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 #include "common/Tri.h"
 #include "store/Store.h"
 

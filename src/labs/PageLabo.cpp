@@ -1,11 +1,13 @@
 #include "labs/PageLabo.h"
 
 #include "agenda/ListesRV.h"
-#include "common/Contexte.h"
+#include "pages/Contexte.h"
 #include "common/Dialogues.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 #include "labs/AdministrationLabos.h"
-#include "labs/Telephone.h"
+#include "labs/FicheLabo.h"
+#include "regles/Passages.h"
+#include "regles/Telephone.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -7,7 +7,7 @@
 #include "common/Application.h"
 #include "common/Dialogues.h"
 #include "common/Horloge.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 #include "doctors/AdministrationMedecins.h"
 #include "doctors/Medecins.h"
 #include "labs/PageLabo.h"

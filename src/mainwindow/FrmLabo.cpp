@@ -6,7 +6,7 @@
 #include "agenda/PageAgenda.h"
 #include "common/Dialogues.h"
 #include "common/Horloge.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 #include "doctors/AdministrationMedecins.h"
 #include "doctors/Medecins.h"
 #include "labs/AdministrationLabos.h"

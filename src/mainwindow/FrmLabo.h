@@ -5,7 +5,7 @@
 // (list column, agenda, laboratory card, products) own their controls; the
 // administration of doctors and laboratories writes the store and says what changed;
 // connecter() makes every connection between them, in one place.
-#include "common/Contexte.h"
+#include "pages/Contexte.h"
 #include "common/FichierTexte.h"
 #include "labs/SuiviLabos.h"
 #include "maintenance/MaintenanceUi.h"

@@ -7,7 +7,7 @@
 //   Quarvel --verifier   checks an installation: runs the start as a user answering every
 //                        message with its default button, prints what was shown and
 //                        where the data is, then ends (0 when the start succeeded)
-#include "common/Application.h"
+#include "pages/Programme.h"
 #include "common/Dialogues.h"
 #include "mainwindow/FrmLabo.h"
 

@@ -1,7 +1,7 @@
 #include "store/MiseAJour.h"
 
 #include "store/RepertoireDonnees.h"
-#include "labs/Telephone.h"
+#include "regles/Telephone.h"
 #include "store/Store.h"
 #include "store/LecteurJet.h"
 #include "store/ExamenBase.h"

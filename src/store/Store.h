@@ -27,6 +27,7 @@ struct pg_result;
 namespace calvora {
 
 class VerrouBase;
+class Moteur;
 
 struct LigneLabo {
     qint64 num = 0;
@@ -390,14 +391,16 @@ private:
     QStringList tablesAnterieures();
     bool reecrireTable(const QString& table, const QString& definition);
     bool transaction(const std::function<bool()>& travail);
+    // The engine of this store (a file or a server), which owns its connection; the
+    // connection's own handle, for the few whole-store operations one engine alone has.
+    friend class MoteurSqlite;
+    friend class MoteurPg;
+    friend class RequeteSqlite;
+    friend class RequetePg;
+    std::unique_ptr<Moteur> moteur_;
     sqlite3* db_ = nullptr;
-    // A server store: the same statements, rewritten for the server.
     pg_conn* pg_ = nullptr;
     QString description_;
-    // The server's prepared statements of this connection, by their text.
-    QHash<QByteArray, QByteArray> preparees_;
-    // The store's statements as rewritten for the server, by their text.
-    QHash<QByteArray, QByteArray> traductions_;
     // What the last write did: rows changed, number of the row added.
     qint64 changements_ = 0;
     qint64 dernierNum_ = 0;
@@ -415,30 +418,13 @@ private:
     void optimiser(const char* pragma);
     QElapsedTimer optimisation_;
     bool sansAttente_ = false;
+    // The end of a wait for the lock, shown when it lasted.
     void finAttente();
-    // The result of the command just sent to the server (its last, or its first error);
-    // a wait that lasts is signalled as on a store file.
-    pg_result* resultatPg();
-    // The next result of the command sent (a row, when they are taken one by one), null
-    // at its end; and the wait for what the server sends.
-    pg_result* resultatSuivantPg();
-    void attendrePg();
-    // What remains of the command sent, taken off the connection (which carries one at a
-    // time), and the end of the wait shown.
-    void viderPg();
-    // A server connection is made again when the server or the network dropped it, with
-    // this program's session settings, but never inside a transaction: what that did is
-    // lost with it, so its statements fail until it ends. False while it cannot be made.
-    bool retablirConnexion();
-    void parametrerSession();
     void enleverAnciensIndex();
-    bool connexionPerdue() const;
     bool enTransaction_ = false;
     qint64 versionDonnees_ = -1;
     std::unique_ptr<VerrouBase> publication_;
     bool publicationServeur_ = false;
-    // The connection to the server was made again since the last look (modifieeAilleurs).
-    bool reprise_ = false;
 };
 
 // The reads made during one command, watched: echec() is true when one of them failed.

@@ -5,7 +5,7 @@
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
 #include "common/Horloge.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 #include "mainwindow/FrmLabo.h"
 
 #include "products/BoiteSimple.h"

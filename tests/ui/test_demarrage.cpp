@@ -4,7 +4,7 @@
 
 #include "agenda/Calendrier.h"
 #include "agenda/Impressions.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 #include "doctors/Medecins.h"
 #include "common/Traductions.h"
 #include "mainwindow/Echelle.h"

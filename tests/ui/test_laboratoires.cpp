@@ -1032,7 +1032,7 @@ TEST_F(Laboratoires, ChoisirUnLaboratoireLitChaqueChoseUneFois)
 
 } // namespace calvora::test
 
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 
 #include <QScrollBar>
 

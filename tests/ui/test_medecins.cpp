@@ -1,7 +1,7 @@
 #include "ui/Fixture.h"
 
 #include "agenda/Calendrier.h"
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 #include "doctors/Medecins.h"
 #include "store/RepertoireDonnees.h"
 

@@ -2,7 +2,7 @@
 #include "JetAbimes.h"
 
 #include "Form1.h"
-#include "labs/Telephone.h"
+#include "regles/Telephone.h"
 #include "store/RepertoireDonnees.h"
 #include "store/Reparation.h"
 #include "store/Sauvegardes.h"

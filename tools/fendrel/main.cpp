@@ -1,6 +1,6 @@
 // Fendrel: repair and compact the store of Calvora.
 #include "FrmFendrel.h"
-#include "common/Application.h"
+#include "pages/Programme.h"
 
 #include <QApplication>
 

@@ -5,7 +5,7 @@
 //   Mirade --depuis-serveur "host=… dbname=… user=…" <nouvelle-base.mdb>
 //   Mirade --dossier      (says which store the window imports into)
 #include "Form1.h"
-#include "common/Application.h"
+#include "pages/Programme.h"
 #include "store/RepertoireDonnees.h"
 #include "store/ServeurPg.h"
 

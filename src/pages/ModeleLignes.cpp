@@ -1,4 +1,4 @@
-#include "common/ModeleLignes.h"
+#include "pages/ModeleLignes.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 // The lines of a long list (a doctor's history) read as they are scrolled to: the view
 // asks for more when its end comes into sight (Qt's fetchMore), and the source gives
 // the next lines. A list of any length costs what is on screen.
-#include "common/Contexte.h"
+#include "pages/Contexte.h"
 #include "store/Store.h"
 
 #include <QAbstractListModel>

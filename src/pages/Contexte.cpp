@@ -1,4 +1,4 @@
-#include "common/Contexte.h"
+#include "pages/Contexte.h"
 
 #include "common/Dialogues.h"
 #include "common/Erreurs.h"

@@ -1,9 +1,9 @@
-#include "common/ListesUi.h"
+#include "pages/ListesUi.h"
 
 #include "store/Store.h"
 
 #include "common/ModeleEntrees.h"
-#include "common/ModeleLignes.h"
+#include "pages/ModeleLignes.h"
 #include "common/Tri.h"
 
 #include <QFontMetricsF>

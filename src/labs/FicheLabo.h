@@ -1,5 +1,6 @@
 #pragma once
-// Small rules of the laboratory card. Pure.
+// Small rules of the laboratory card (its web address, its e-mail address, the allowance
+// given to every doctor at once). Pure.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,9 +8,6 @@
 #include <optional>
 
 namespace calvora {
-
-// Digits only, grouped by two from the left; an odd count leaves the first digit alone.
-QString formaterTelephone(const QString& saisie);
 
 // The prefix put in an empty web-address box when it is clicked.
 inline const QString kPrefixeWeb = QStringLiteral("http://www.");
@@ -20,14 +18,6 @@ inline const QString kPrefixeWeb = QStringLiteral("http://www.");
 std::optional<QUrl> urlSite(const QString& texte);
 // An e-mail address worth a "mailto:": not empty and holding "@".
 bool estAdresseCourriel(const QString& texte);
-
-// The yearly allowance as every rule reads it: a whole number from 0 to 32767 once
-// surrounding blanks are removed; any other stored text (old data) counts as 0, that is
-// refused.
-int nombrePassages(const QString& stocke);
-// The allowance to store for an answer of the allowance box: its whole number (0 to
-// 32767, surrounding blanks removed), "0" for an empty answer; nothing when refused.
-std::optional<QString> passageSaisi(const QString& saisie);
 
 // The other doctors' allowances of a laboratory, each doctor with his stored value (null
 // when none was ever set), seen before one number is given to them all: those who have

@@ -1,28 +1,10 @@
-#include "labs/Telephone.h"
+#include "labs/FicheLabo.h"
+#include "regles/Passages.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace calvora {
-
-QString formaterTelephone(const QString& saisie)
-{
-    QString chiffres;
-    for (const QChar c : saisie)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            chiffres += c;
-    if (chiffres.isEmpty())
-        return {};
-    QStringList groupes;
-    int i = 0;
-    if (chiffres.size() % 2 == 1) {
-        groupes << chiffres.left(1);
-        i = 1;
-    }
-    for (; i < chiffres.size(); i += 2)
-        groupes << chiffres.mid(i, 2);
-    return groupes.join(QLatin1Char(' '));
-}
 
 std::optional<QUrl> urlSite(const QString& texte)
 {
@@ -51,36 +33,6 @@ std::optional<QUrl> urlSite(const QString& texte)
 bool estAdresseCourriel(const QString& texte)
 {
     return !texte.isEmpty() && texte.contains(QLatin1Char('@'));
-}
-
-namespace {
-std::optional<int> entierPassages(const QString& texte)
-{
-    const QString t = texte.trimmed();
-    if (t.isEmpty() || t.size() > 5)
-        return std::nullopt;
-    for (const QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    const int n = t.toInt();
-    if (n > 32767)
-        return std::nullopt;
-    return n;
-}
-} // namespace
-
-int nombrePassages(const QString& stocke)
-{
-    return entierPassages(stocke).value_or(0);
-}
-
-std::optional<QString> passageSaisi(const QString& saisie)
-{
-    if (saisie.trimmed().isEmpty())
-        return QStringLiteral("0");
-    if (const auto n = entierPassages(saisie))
-        return QString::number(*n);
-    return std::nullopt;
 }
 
 AutresPassages repartirPassages(const QList<std::pair<QString, QString>>& passages, const QString& valeur)

@@ -1,0 +1,156 @@
+// The year's review: the year's visits by laboratory and by month, the allowances and
+// the laboratories, in one read.
+#include "store/StoreInterne.h"
+
+#include <QStringList>
+
+namespace calvora {
+
+namespace {
+// A month's count added to the year's: "3" and "03" are one month; a text that is no
+// month (0, 13) is not counted.
+void ajouterAuMois(std::array<int, 12>& annee, const QString& mois, qint64 nombre)
+{
+    const int m = mois.trimmed().toInt();
+    if (m >= 1 && m <= 12)
+        annee[std::size_t(m - 1)] += int(nombre);
+}
+} // namespace
+
+Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, const QDate& jour)
+{
+    const int avant = echecs_;
+    // The visits before jour: all of a past year's, none of a year to come.
+    const int annee = an.trimmed().toInt();
+    const qint64 moisAvant = annee < jour.year() ? 13 : annee > jour.year() ? 0 : jour.month();
+    const qint64 jourAvant = annee == jour.year() ? jour.day() : 0;
+    const bool tous = medecin.isEmpty();
+    const bool serveur = surServeur();
+    // One statement: the year's visits counted by laboratory (kind 0) and by month (3),
+    // the allowance rows (1) and the laboratories (2), told apart by their first column;
+    // the year's visits are gone through once.
+    // - A server groups by the name as spelt (grouped under its collation, which folds
+    //   letter case, it takes twice as long) and by month in the same pass: grouping
+    //   sets, a hash table each.
+    // - A store file, for every doctor, reads the year's index in its order (key,
+    //   month, day) and groups by laboratory and month without sorting (kind 4, the
+    //   month's text third): each laboratory's months come one after the other, and are
+    //   added up here. The key is not the name: the Labo rows give it.
+    // - A store file, for a doctor, reads his index alone (the name is in it, but not
+    //   in the laboratory's order): his months are a second read of the same index.
+    QString visites;
+    if (serveur)
+        visites = QStringLiteral("SELECT CASE WHEN GROUPING(Labo COLLATE \"C\") = 0 THEN 0 ELSE 3 END, Labo COLLATE "
+                                 "\"C\", Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY GROUPING SETS "
+                                 "((Labo COLLATE \"C\"), (Mois)) ");
+    else if (tous)
+        visites = QStringLiteral("SELECT 4, LaboCle, Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
+                                 "LaboCle, Mois ");
+    else
+        visites = QStringLiteral("SELECT 0, Labo, NULL, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
+                                 "Labo ");
+    // The visits before (month, day) ?M, ?J as the booking reads a date (the leading
+    // whole number of each text). A server reads each row's texts through a function,
+    // which costs more than the rest of the statement: a month written as the programs
+    // write it ("3" or "03") is looked up in a set of such texts instead (a hash), the
+    // function kept for the others. The sets are made of the month's number alone.
+    const auto avantLe = [&]() -> QString {
+        if (moisAvant == 13)
+            return QStringLiteral("count(*)");
+        if (moisAvant == 0)
+            return QStringLiteral("0");
+        const QString exact = QStringLiteral("(CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?M, ?J)");
+        if (!serveur)
+            return QStringLiteral("sum(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(exact);
+        // "WHEN Mois IN (…) THEN r" for the months de to a (none: no branch; a set holding
+        // some other text would take a month that is no month with it).
+        const auto quand = [](int de, int a, const QString& alors) {
+            QStringList t;
+            for (int m = de; m <= a; ++m) {
+                t << QStringLiteral("'%1'").arg(m);
+                if (m < 10)
+                    t << QStringLiteral("'0%1'").arg(m);
+            }
+            return t.isEmpty() ? QString() : QStringLiteral("WHEN Mois IN (%1) THEN %2 ").arg(t.join(QLatin1Char(',')), alors);
+        };
+        const int m = int(moisAvant);
+        return QStringLiteral("sum(CASE %1%2%3WHEN %4 THEN 1 ELSE 0 END)")
+            .arg(quand(1, m - 1, QStringLiteral("1")),
+                 quand(m, m, QStringLiteral("CASE WHEN CAST(Jour AS INTEGER) < ?J THEN 1 ELSE 0 END")),
+                 quand(m + 1, 12, QStringLiteral("0")), exact);
+    };
+    // The year ?1, the doctor ?2, then the day when the statement compares with it.
+    const bool dateComparee = moisAvant > 0 && moisAvant < 13;
+    const QString avantLeJour = avantLe()
+                                    .replace(QLatin1String("?M"), tous ? QStringLiteral("?2") : QStringLiteral("?3"))
+                                    .replace(QLatin1String("?J"), tous ? QStringLiteral("?3") : QStringLiteral("?4"));
+    const QString duMedecin = tous ? QString() : QStringLiteral("MedecinCle = fr_cle(?2) AND ");
+    // The allowances and the laboratories first: a server sends them while it goes
+    // through the year's visits, and they are read meanwhile (row by row).
+    const QByteArray sql =
+        (QStringLiteral("SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage ") +
+         (tous ? QString() : QStringLiteral("WHERE MedecinCle = fr_cle(?2) ")) +
+         QStringLiteral("UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo UNION ALL ") +
+         visites.arg(avantLeJour, duMedecin))
+            .toUtf8();
+    Requete q(*this, sql.constData());
+    q.parLigne();
+    q.lier(an);
+    if (!tous)
+        q.lier(medecin);
+    if (dateComparee)
+        q.lier(moisAvant).lier(jourAvant);
+    BilanLu r;
+    r.serveur = serveur;
+    // Texts repeat from row to row: each laboratory's months, every doctor's allowances
+    // (a few numbers, over and over).
+    Requete::TextesRepetes<1> labos, cles;
+    Requete::TextesRepetes<16> medecins, mois, accordes;
+    while (q.ligne()) {
+        switch (q.entier(0)) {
+        case 0: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
+        case 1:
+            r.passages.push_back({q.entier(6), q.texte(1, labos), q.texte(2, medecins), q.texte(5, accordes)});
+            break;
+        case 3: ajouterAuMois(r.mois, q.texte(2), q.entier(4)); break;
+        case 4: {
+            const QString cle = q.texte(1, cles);
+            if (r.visites.empty() || r.visites.back().labo != cle)
+                r.visites.push_back({cle, 0, 0});
+            r.visites.back().avant += int(q.entier(3));
+            r.visites.back().total += int(q.entier(4));
+            ajouterAuMois(r.mois, q.texte(2, mois), q.entier(4));
+            break;
+        }
+        default: r.labos << q.texte(1); break;
+        }
+    }
+    if (!serveur && !tous && echecs_ == avant) {
+        const auto parMois = compterVisitesParMois(an, medecin);
+        if (parMois.ok())
+            r.mois = *parMois;
+    }
+    return lu(avant, std::move(r));
+}
+
+Lu<std::array<int, 12>> Store::compterVisitesParMois(const QString& an, const QString& medecin)
+{
+    const int avant = echecs_;
+    // On a store file, grouped in the order of the index read, which the engine then need
+    // not sort: a doctor's by month; every doctor's by laboratory and month (a year of a
+    // large practice is a hundred thousand visits, a few thousand such groups), added up
+    // here. A server groups them in a hash table. "3" and "03" are one month.
+    Requete q(*this, !medecin.isEmpty() ? "SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 "
+                                          "GROUP BY Mois"
+                     : surServeur()     ? "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY Mois"
+                                        : "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY LaboCle, Mois");
+    q.lier(an);
+    if (!medecin.isEmpty())
+        q.lier(medecin);
+    std::array<int, 12> r{};
+    while (q.ligne())
+        ajouterAuMois(r, q.texte(0), q.entier(1));
+    return lu(avant, r);
+}
+
+} // namespace calvora

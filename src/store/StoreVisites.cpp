@@ -1,0 +1,280 @@
+// The visits: the agenda's reads, the booking checked and written under one lock, the
+// deletions and the purge of a year.
+#include "store/StoreInterne.h"
+
+namespace calvora {
+
+namespace {
+template <typename R>
+LigneVisite lireVisite(const R& q)
+{
+    return {q.entier(0), q.texte(1), q.texte(2), q.texte(3), q.texte(4), q.texte(5), q.texte(6)};
+}
+
+constexpr const char* kColonnesVisite = "SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite ";
+
+} // namespace
+
+Lu<std::vector<LigneVisite>> Store::visitesOu(const char* suite, std::initializer_list<QString> valeurs)
+{
+    const int avant = echecs_;
+    std::vector<LigneVisite> r;
+    Requete q(*this, (QByteArray(kColonnesVisite) + suite).constData());
+    for (const QString& v : valeurs)
+        q.lier(v);
+    while (q.ligne())
+        r.push_back(lireVisite(q));
+    return lu(avant, std::move(r));
+}
+
+Lu<std::vector<LigneVisite>> Store::visitesMedecin(const QString& medecin)
+{
+    // No order: the callers sort, and the index gives the rows without a table visit.
+    return visitesOu("WHERE MedecinCle = fr_cle(?)", {medecin});
+}
+
+// The lookups sort their few rows by "+Num", not "Num": an index whose rows come in Num
+// order (an index of the year alone holds the year's visits so) would spare the engine that sort, and
+// on a store without statistics the engine takes it for that, reading a whole year of
+// visits for one doctor's day. "+Num" is a value, not the column: no index gives its
+// order, and the index of the lookup is the one chosen, statistics or not.
+Lu<std::vector<LigneVisite>> Store::visitesMois(const QString& medecin, const QString& an, const QString& mois)
+{
+    return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? ORDER BY +Num", {medecin, an, mois});
+}
+
+Lu<std::vector<std::pair<QString, int>>> Store::compterVisitesParJour(const QString& medecin, const QString& an,
+                                                                     const QString& mois)
+{
+    const int avant = echecs_;
+    // Counted on the doctor's index alone: a month of a busy practice holds hundreds of
+    // visits, of which the grid shows only the number per day.
+    std::vector<std::pair<QString, int>> r;
+    Requete q(*this, "SELECT Jour, count(*) FROM Visite WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? "
+                     "GROUP BY Jour");
+    q.lier(medecin).lier(an).lier(mois);
+    while (q.ligne())
+        r.emplace_back(q.texte(0), int(q.entier(1)));
+    return lu(avant, std::move(r));
+}
+
+Lu<std::vector<LigneVisite>> Store::visitesJour(const QString& medecin, const QString& jour, const QString& mois,
+                                                const QString& an)
+{
+    return visitesOu("WHERE MedecinCle = fr_cle(?) AND An = ? AND Mois = ? AND Jour = ? ORDER BY +Num", {medecin, an, mois, jour});
+}
+
+Lu<std::vector<LigneVisite>> Store::visitesLaboMedecin(const QString& labo, const QString& medecin)
+{
+    return visitesOu("WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY +Num", {labo, medecin});
+}
+
+namespace {
+constexpr const char* kDateVisite = "(CAST(An AS INTEGER), CAST(Mois AS INTEGER), CAST(Jour AS INTEGER))";
+} // namespace
+
+Lu<std::vector<LigneVisite>> Store::visitesMedecinDuJour(const QString& medecin, const QDate& jour)
+{
+    const int avant = echecs_;
+    std::vector<LigneVisite> r;
+    // "Num", not "+Num" here: the date index gives a day's rows in Num order, which
+    // makes it the index chosen, statistics or not (with "+Num" the engine would read
+    // all the doctor's visits through Visite_Medecin_An_Mois, which holds them all).
+    Requete q(*this, (QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
+                      " = (?, ?, ?) ORDER BY Num")
+                         .constData());
+    q.lier(medecin).lier(qint64(jour.year())).lier(qint64(jour.month())).lier(qint64(jour.day()));
+    while (q.ligne())
+        r.push_back(lireVisite(q));
+    return lu(avant, std::move(r));
+}
+
+Lu<std::vector<LigneVisite>> Store::visitesMedecinAvant(const QString& medecin, const CleDate& avant, int nombre,
+                                                       std::vector<CleDate>* cles)
+{
+    const int echecsAvant = echecs_;
+    // A failed read leaves no half-read dates behind.
+    const auto resultat = [&](std::vector<LigneVisite> r) {
+        auto l = lu(echecsAvant, std::move(r));
+        if (!l.ok())
+            cles->clear();
+        return l;
+    };
+    // By the index on the date's numbers, newest first. The limit may cut the last day
+    // read: its rows are left out, and that day is read again whole.
+    static const QByteArray avantSql = QByteArray("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure, CAST(An AS INTEGER), "
+                                       "CAST(Mois AS INTEGER), CAST(Jour AS INTEGER) FROM Visite WHERE MedecinCle = fr_cle(?) AND ") + kDateVisite +
+                                       " < (?, ?, ?) ORDER BY CAST(An AS INTEGER) DESC, CAST(Mois AS INTEGER) DESC, "
+                                       "CAST(Jour AS INTEGER) DESC, Num DESC LIMIT ?";
+    static const QByteArray jourSql = QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
+                                      " = (?, ?, ?) ORDER BY Num DESC";
+    std::vector<LigneVisite> r;
+    cles->clear();
+    int depuis = 0;
+    {
+        Requete q(*this, avantSql.constData());
+        q.lier(medecin).lier(avant.an).lier(avant.mois).lier(avant.jour).lier(qint64(nombre));
+        while (q.ligne()) {
+            const CleDate cle{q.entier(7), q.entier(8), q.entier(9)};
+            if (cles->empty() || cle != cles->back())
+                depuis = int(r.size());
+            cles->push_back(cle);
+            r.push_back(lireVisite(q));
+        }
+    }
+    if (int(r.size()) < nombre || r.empty())
+        return resultat(std::move(r));
+    const CleDate dernier = cles->back();
+    r.resize(std::size_t(depuis));
+    cles->resize(std::size_t(depuis));
+    Requete q(*this, jourSql.constData());
+    q.lier(medecin).lier(dernier.an).lier(dernier.mois).lier(dernier.jour);
+    while (q.ligne()) {
+        r.push_back(lireVisite(q));
+        cles->push_back(dernier);
+    }
+    return resultat(std::move(r));
+}
+
+Lu<int> Store::compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an)
+{
+    const int avant = echecs_;
+    Requete q(*this, "SELECT COUNT(*) FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND An = ?");
+    q.lier(labo).lier(medecin).lier(an);
+    const int n = q.ligne() ? int(q.entier(0)) : 0;
+    return lu(avant, n);
+}
+
+qint64 Store::ajouterVisite(const LigneVisite& v)
+{
+    Requete q(*this, "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, Heure, MedecinCle, LaboCle) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, fr_cle(?1), fr_cle(?2))");
+    q.lier(v.medecin).lier(v.labo).lier(v.jour).lier(v.mois).lier(v.an).lier(v.heure);
+    if (!q.executer())
+        return -1;
+    return dernierNum_;
+}
+
+Lu<bool> Store::visiteExiste(const LigneVisite& v)
+{
+    const int avant = echecs_;
+    Requete d(*this, "SELECT 1 FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Jour = ? AND Mois = ? "
+                     "AND An = ? LIMIT 1");
+    d.lier(v.labo).lier(v.medecin).lier(v.jour).lier(v.mois).lier(v.an);
+    const bool existe = d.ligne();
+    return lu(avant, existe);
+}
+
+Store::Reservation Store::reserverVisite(const LigneVisite& v,
+                                        const std::function<bool(int, const QString&)>& accepter,
+                                        const std::function<bool()>& presents)
+{
+    Reservation r;
+    erreur_.clear();
+    // A failed read below fails the transaction: it is never taken for "no visit" or
+    // "no allowance". presents() reads on its own: it leaves erreur_ set when it fails.
+    const bool ok = transaction([&] {
+        // A laboratory or a doctor removed or renamed elsewhere since it was chosen
+        // here: a visit saved under its name would belong to no one.
+        if (presents) {
+            const bool la = presents();
+            if (!erreur_.isEmpty())
+                return false;
+            if (!la) {
+                r.etat = Reservation::Etat::Disparu;
+                return false;
+            }
+        }
+        const auto existe = visiteExiste(v);
+        if (!existe.ok())
+            return false;
+        if (*existe) {
+            r.etat = Reservation::Etat::Doublon;
+            return false;
+        }
+        const auto nombre = compterVisitesLaboMedecinAn(v.labo, v.medecin, v.an);
+        const auto p = passage(v.labo, v.medecin);
+        if (!nombre.ok() || !p.ok())
+            return false;
+        r.nombre = *nombre;
+        r.passage = *p ? (*p)->passage : QString();
+        if (!accepter(r.nombre, r.passage)) {
+            r.etat = Reservation::Etat::Refusee;
+            return false;
+        }
+        return ajouterVisite(v) >= 0;
+    });
+    if (ok)
+        r.etat = Reservation::Etat::Enregistree;
+    return r;
+}
+
+bool Store::ajouterVisites(const std::vector<LigneVisite>& visites)
+{
+    return transaction([&] {
+        for (const LigneVisite& v : visites)
+            if (ajouterVisite(v) < 0)
+                return false;
+        return true;
+    });
+}
+
+bool Store::supprimerVisite(const QString& jour, const QString& mois, const QString& an, const QString& labo,
+                            const QString& medecin)
+{
+    erreur_.clear();
+    Requete q(*this, "DELETE FROM Visite WHERE Num = (SELECT Num FROM Visite WHERE Jour = ? AND Mois = ? AND An = ? "
+                     "AND LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) ORDER BY +Num LIMIT 1)");
+    q.lier(jour).lier(mois).lier(an).lier(labo).lier(medecin);
+    if (!q.executer())
+        return false;
+    return changements_ > 0;
+}
+
+bool Store::supprimerVisiteNum(qint64 num, const QString& labo, const QString& medecin)
+{
+    erreur_.clear();
+    Requete q(*this, "DELETE FROM Visite WHERE Num = ? AND LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?)");
+    q.lier(num).lier(labo).lier(medecin);
+    if (!q.executer())
+        return false;
+    return changements_ > 0;
+}
+
+int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvant)
+{
+    int n = -1;
+    transaction([&] {
+        {
+            // Nothing to delete, nothing to copy.
+            Requete q(*this, "SELECT 1 FROM Visite WHERE An = ? LIMIT 1");
+            if (!q.lier(an).ligne()) {
+                if (q.echec())
+                    return false;
+                n = 0;
+                return true;
+            }
+        }
+        // The copy is made here, under the write lock this transaction holds and before
+        // anything is changed: no other workstation can book between the copy and the
+        // deletion, so the copy holds every visit the purge removes.
+        if (copieAvant && !surServeur() && !copieAvant())
+            return false;
+        Requete q(*this, "DELETE FROM Visite WHERE An = ?");
+        if (!q.lier(an).executer())
+            return false;
+        n = int(changements_);
+        return true;
+    });
+    return n;
+}
+
+Lu<std::optional<LigneVisite>> Store::visiteParNum(qint64 num)
+{
+    const auto v = visitesOu("WHERE Num = CAST(? AS INTEGER)", {QString::number(num)});
+    if (!v.ok())
+        return v.echec();
+    return v->empty() ? std::optional<LigneVisite>() : std::optional<LigneVisite>(v->front());
+}
+
+} // namespace calvora
