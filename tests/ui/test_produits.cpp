@@ -311,6 +311,27 @@ TEST_F(Produits, UnLaboratoireRenommeAilleursGardeLaSaisie)
     EXPECT_EQ(enregistre->produit, QStringLiteral("B\n"));
 }
 
+// The deletion twin: the laboratory chosen in the page's box is deleted on another
+// workstation. The box is left with nothing chosen, never moved to its neighbour, so
+// that what is typed next is not saved under another laboratory.
+TEST_F(Produits, UnLaboratoireSupprimeAilleursNeLaissePasSaSaisieAUnAutre)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
+    produit("B");
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {"ALPHA"}), QStringLiteral("0"));
+    laisserVeiller();
+    for (const char* boite : {"CboLs", "CboLh"})
+        EXPECT_EQ(entrees(controle<QComboBox>(boite)), QStringList{"  BETA"}) << boite;
+    EXPECT_EQ(controle<QComboBox>("CboLs")->currentIndex(), -1) << controle<QComboBox>("CboLs")->currentText().toStdString();
+    script_.oublier();
+    controle<QPushButton>("CmdEnrPr")->click();
+    EXPECT_FALSE(*s_->produitVisite("BETA", "DUPONT", QDate(2014, 3, 5)));
+}
+
 TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
 {
     preparer();
