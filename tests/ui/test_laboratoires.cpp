@@ -893,6 +893,25 @@ TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
     verifierParite();
 }
 
+// Between two looks another workstation deletes ALPHA and gives the chosen BETA the
+// name ALPHA: the look takes the removal first, then the rename, so the name freed is
+// taken again by the laboratory chosen; its card and its notes caption follow it.
+TEST_F(Laboratoires, UnNomLibereEtRepris)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"}, "3");
+    ouvrirPourSaisir();
+    choisirLabo("BETA");
+    ASSERT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\nBETA"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {"ALPHA"}), QStringLiteral("0"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "renommer", {"BETA", "ALPHA"}), QStringLiteral("0"));
+    script_.oublier();
+    laisserVeiller();
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), QStringList{"  ALPHA"});
+    EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\nALPHA"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+    verifierParite();
+}
+
 // Another workstation (a process of its own) renames or removes the laboratory chosen
 // here before this window has looked again, then the user sets its allowance, renames
 // it, deletes it or leaves a box of its card. A write that follows the row (allowance,
