@@ -604,38 +604,55 @@ TEST_F(Serveur, UneAttenteQuiDureEstSignaleeCommeSurUnFichier)
 {
     QString erreur;
     ASSERT_TRUE(creerSurServeur(connexion(), &erreur)) << erreur.toStdString();
-    Store::reglerAttenteMaximale(2500);
-    auto s = Store::ouvrirServeur(connexion(), &erreur);
-    Store::reglerAttenteMaximale(10000);
-    ASSERT_TRUE(s) << erreur.toStdString();
-    std::vector<bool> attentes;
-    Store::surAttenteLongue([&](bool a) { attentes.push_back(a); });
-    QProcess poste;
-    poste.start(QStringLiteral(CALVORA_INTERROMPRE), {QStringLiteral("verrouiller"), connexion()});
-    ASSERT_TRUE(poste.waitForStarted());
-    while (!poste.readAllStandardOutput().contains("pret") && poste.state() == QProcess::Running)
-        poste.waitForReadyRead(5000);
-    ASSERT_EQ(poste.state(), QProcess::Running);
+    // The same after the first start of a version that drops an earlier version's index
+    // (with a short wait of its own): the session's wait is put back after it.
+    for (const bool indexAnterieur : {false, true}) {
+        SCOPED_TRACE(indexAnterieur ? "après l'ouverture qui enlève un index d'une version précédente"
+                                    : "ouverture ordinaire");
+        if (indexAnterieur) {
+            executer(connexion(),
+                     QStringLiteral("CREATE INDEX \"Visite_An_Labo\" ON \"Visite\" (\"An\", \"Labo\", \"Mois\", \"Jour\")"));
+            executer(connexion(), QStringLiteral("COMMENT ON FUNCTION calvora_contient(text, text) IS 'calvora-objets 6'"));
+        }
+        Store::reglerAttenteMaximale(2500);
+        auto s = Store::ouvrirServeur(connexion(), &erreur);
+        Store::reglerAttenteMaximale(10000);
+        ASSERT_TRUE(s) << erreur.toStdString();
+        if (indexAnterieur) {
+            ASSERT_EQ(executer(connexion(), QStringLiteral("SELECT to_regclass('\"Visite_An_Labo\"') IS NULL")),
+                      QStringList{"t"});
+        }
+        std::vector<bool> attentes;
+        Store::surAttenteLongue([&](bool a) { attentes.push_back(a); });
+        QProcess poste;
+        poste.start(QStringLiteral(CALVORA_INTERROMPRE), {QStringLiteral("verrouiller"), connexion()});
+        ASSERT_TRUE(poste.waitForStarted());
+        while (!poste.readAllStandardOutput().contains("pret") && poste.state() == QProcess::Running)
+            poste.waitForReadyRead(5000);
+        ASSERT_EQ(poste.state(), QProcess::Running);
 
-    const LigneVisite v{0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"), QStringLiteral("05"),
-                   QStringLiteral("03"), QStringLiteral("2014"), QString()};
-    QElapsedTimer t;
-    t.start();
-    const auto tous = [](int, const QString&) { return true; };
-    EXPECT_EQ(s->reserverVisite(v, tous).etat, Store::Reservation::Etat::Erreur);
-    EXPECT_GE(t.elapsed(), 2000);
-    EXPECT_EQ(attentes, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(expliquerErreur(s->derniereErreur(), connexion()).contains(QStringLiteral("autre poste")))
-        << expliquerErreur(s->derniereErreur(), connexion()).toStdString();
+        const LigneVisite v{0, QStringLiteral("DUPONT"), QStringLiteral("THÉRABEL"),
+                            indexAnterieur ? QStringLiteral("06") : QStringLiteral("05"), QStringLiteral("03"),
+                            QStringLiteral("2014"), QString()};
+        QElapsedTimer t;
+        t.start();
+        const auto tous = [](int, const QString&) { return true; };
+        EXPECT_EQ(s->reserverVisite(v, tous).etat, Store::Reservation::Etat::Erreur);
+        EXPECT_GE(t.elapsed(), 2000);
+        EXPECT_EQ(attentes, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(expliquerErreur(s->derniereErreur(), connexion()).contains(QStringLiteral("autre poste")))
+            << expliquerErreur(s->derniereErreur(), connexion()).toStdString();
 
-    poste.kill();
-    poste.waitForFinished();
-    attentes.clear();
-    EXPECT_EQ(s->reserverVisite(v, tous).etat, Store::Reservation::Etat::Enregistree)
-        << s->derniereErreur().toStdString();
-    EXPECT_TRUE(attentes.empty());
-    EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT"))->size(), 1u);
-    Store::surAttenteLongue({});
+        poste.kill();
+        poste.waitForFinished();
+        attentes.clear();
+        EXPECT_EQ(s->reserverVisite(v, tous).etat, Store::Reservation::Etat::Enregistree)
+            << s->derniereErreur().toStdString();
+        EXPECT_TRUE(attentes.empty());
+        EXPECT_EQ(s->visitesLaboMedecin(QStringLiteral("THÉRABEL"), QStringLiteral("DUPONT"))->size(),
+                  indexAnterieur ? 2u : 1u);
+        Store::surAttenteLongue({});
+    }
 }
 
 // A server database in a single-byte encoding cannot compare names as the practice does
