@@ -503,6 +503,34 @@ TEST(Reprise, RemplacementRefuseLaisseLaBaseEnPlace)
     EXPECT_EQ(restent, QStringList{kBase});
 }
 
+// The upgrade's last step, the rename over the store, refused (here the name the store
+// in use is kept under is taken by a folder): the store in use is as it was, the
+// shipped store is back in the program directory, and the next start does not take
+// this for an interrupted upgrade: it says nothing of one and upgrades again.
+TEST(Reprise, RenommageFinalRefuseRemetLaBaseLivree)
+{
+    QTemporaryDir d;
+    preparerMiseAJour(d.path());
+    const QString prog = d.filePath("programme"), donnees = d.filePath("donnees");
+    ASSERT_TRUE(QDir(donnees).mkpath(kAncienneBase + "/occupe"));
+    QString erreur;
+    EXPECT_FALSE(Mettre_A_Jour_Base(prog, donnees, &erreur));
+    EXPECT_TRUE(erreur.contains(kAncienneBase)) << erreur.toStdString();
+    EXPECT_TRUE(marquee(cheminDans(donnees, kBase)));
+    EXPECT_TRUE(QFileInfo::exists(cheminDans(prog, kBaseLivree)));
+    EXPECT_FALSE(QFileInfo::exists(cheminDans(prog, kBaseLivreeEnCours)));
+    QString compteRendu;
+    ASSERT_TRUE(reprendreMiseAJour(prog, donnees, &compteRendu, &erreur)) << erreur.toStdString();
+    EXPECT_EQ(compteRendu, QString());
+    EXPECT_TRUE(marquee(cheminDans(donnees, kBase)));
+    EXPECT_TRUE(baseLivreeEnAttente(prog));
+    // With the name free again, the upgrade goes through.
+    ASSERT_TRUE(QDir(cheminDans(donnees, kAncienneBase)).removeRecursively());
+    ASSERT_TRUE(Mettre_A_Jour_Base(prog, donnees, &erreur)) << erreur.toStdString();
+    EXPECT_FALSE(marquee(cheminDans(donnees, kBase)));
+    EXPECT_FALSE(QFileInfo::exists(cheminDans(prog, kBaseLivree)));
+}
+
 // A safety copy made while another connection writes is a copy of one moment: sound,
 // and holding whole transactions only. The last 20 copies are kept.
 TEST(Sauvegardes, CopieCoherentePendantLesEcrituresEtVingtGardees)
