@@ -462,6 +462,30 @@ TEST_P(Publication, UneVisiteChangeePendantSonEnvoiEstEnvoyeeDeNouveau)
     EXPECT_TRUE(surLeServeur("tous").join(QString()).contains(QStringLiteral("2025-03-10T16:30:00"))) << surLeServeur("tous").join(" | ").toStdString();
 }
 
+// The doctor deletes an event on his phone (another client of the calendar server): the
+// next start of the publication, which lists the calendar, finds it missing and sends
+// it again; the book's other events are left as they are.
+TEST_P(Publication, UnEvenementEffaceAilleursEstRemisAuDemarrage)
+{
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    ASSERT_EQ(fichiersSurLeServeur("tous"), 2);
+    const int statut = ecrireSurLeServeur("DELETE", v1, QByteArray());
+    ASSERT_TRUE(statut >= 200 && statut < 300) << statut;
+    ASSERT_EQ(fichiersSurLeServeur("tous"), 1);
+    // The program started again.
+    pa_ = poste(a_.get());
+    pb_ = poste(b_.get());
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    radicale_->requetes();
+    publierPartout();
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(evenementsDemandes().filter(QStringLiteral("PUT ")).size(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Moteurs, Publication, ::testing::Values(Moteur::Fichier, Moteur::Serveur),
                          [](const auto& i) { return i.param == Moteur::Fichier ? "Fichier" : "Serveur"; });
 
@@ -581,6 +605,37 @@ TEST_P(PublicationFichier, LeServeurSuitUnLivreRemisEnArriere)
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
     EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
     EXPECT_EQ(octets(v1 + 1), v2Avant);
+}
+
+// A visit deleted (its event removed from the calendar), then brought back by putting
+// back a copy of the store made before: the copy remembers the event as sent, and the
+// start that follows finds it missing on the server and sends it again.
+TEST_P(PublicationFichier, UneVisiteRemiseParUneRestaurationRevientSurLAgenda)
+{
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    const QString copie = dossier_.filePath("copie.mdb");
+    ASSERT_TRUE(QFile::copy(fichier_, copie));
+    ASSERT_TRUE(a_->supprimerVisiteNum(v1, QStringLiteral("ALPHA"), QStringLiteral("DUPONT")));
+    publierPartout();
+    ASSERT_EQ(fichiersSurLeServeur("tous"), 1);
+
+    pa_.reset();
+    pb_.reset();
+    a_.reset();
+    b_.reset();
+    ASSERT_TRUE(QFile::remove(fichier_));
+    ASSERT_TRUE(QFile::copy(copie, fichier_));
+    a_ = Store::ouvrir(fichier_);
+    ASSERT_TRUE(a_);
+    pa_ = poste(a_.get());
+    pb_ = poste(a_.get());
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
 }
 
 // A refused password, or a calendar the account may not write to: publication stops

@@ -223,7 +223,8 @@ void PublicationAgenda::balayerSuivant()
                 trouves.push_back({m.captured(1).toLongLong(), adresseEvenement(agenda, fichier.chopped(4)), etag});
         }
         Store* s = base_();
-        if (!s || !s->adopterEvenements(trouves)) {
+        // The listing is the whole calendar: what it lacks of what was sent there goes again.
+        if (!s || !s->adopterEvenements(adresseEvenement(agenda, QString()).chopped(4), trouves)) {
             arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu noter ce que tient le serveur"));
             return;
         }

@@ -71,7 +71,9 @@ private:
     void lancerTour();
     // A look at every calendar's events (PROPFIND) before the round, at the start and
     // whenever the whole book was queued again: what the server holds and the store has
-    // no note of, or that was changed there, is queued (Store::adopterEvenements).
+    // no note of, or that was changed there, and what it lacks of what was sent to it (an
+    // event deleted on a phone, a store put back from a copy), is queued
+    // (Store::adopterEvenements).
     void balayerSuivant();
     void suivante();
     void traiter(const Store::VisiteAPublier& v);

@@ -335,7 +335,11 @@ public:
         qint64 num = 0;
         QString ressource, etag;
     };
-    bool adopterEvenements(const std::vector<EvenementTrouve>& trouves);
+    // agenda: the address every event of that calendar's listing starts with. An event
+    // noted as sent there that the whole listing no longer holds (deleted on a phone, or
+    // the notes of a store put back from a copy) has its note forgotten and its visit
+    // queued: a visit of the book is sent again, one gone stays gone.
+    bool adopterEvenements(const QString& agenda, const std::vector<EvenementTrouve>& trouves);
     // One workstation at a time sends what waits: two would both take each visit and
     // send it twice. True when this one may, and it then holds the turn until
     // rendrePublication() or its end; a workstation that dies lets it go with its

@@ -4,6 +4,7 @@
 #include "store/Verrou.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace calvora {
 
@@ -90,10 +91,34 @@ bool Store::noterPublication(qint64 num, const QString& jeton, const std::option
     });
 }
 
-bool Store::adopterEvenements(const std::vector<EvenementTrouve>& trouves)
+bool Store::adopterEvenements(const QString& agenda, const std::vector<EvenementTrouve>& trouves)
 {
     erreur_.clear();
+    const auto mettreEnFile = [&](qint64 num) {
+        Requete file(*this, "INSERT INTO APublier (Num, Jeton) VALUES (?, CAST(random() AS TEXT)) "
+                            "ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
+        return file.lier(num).executer();
+    };
     return transaction([&] {
+        // What the calendar lacks of what was noted as sent to it.
+        QSet<QString> listes;
+        for (const EvenementTrouve& t : trouves)
+            listes.insert(t.ressource);
+        std::vector<qint64> manquants;
+        {
+            Requete notes(*this, "SELECT Num, Ressource FROM Publiee WHERE substr(Ressource, 1, length(?1)) = ?1");
+            notes.lier(agenda);
+            while (notes.ligne())
+                if (!listes.contains(notes.texte(1)))
+                    manquants.push_back(notes.entier(0));
+            if (notes.echec())
+                return false;
+        }
+        for (const qint64 num : manquants) {
+            Requete oublier(*this, "DELETE FROM Publiee WHERE Num = ?");
+            if (!oublier.lier(num).executer() || !mettreEnFile(num))
+                return false;
+        }
         for (const EvenementTrouve& t : trouves) {
             Requete lu(*this, "SELECT Ressource, ETag FROM Publiee WHERE Num = ?");
             lu.lier(t.num);
@@ -113,9 +138,7 @@ bool Store::adopterEvenements(const std::vector<EvenementTrouve>& trouves)
                 if (!oublier.lier(t.num).executer())
                     return false;
             }
-            Requete file(*this, "INSERT INTO APublier (Num, Jeton) VALUES (?, CAST(random() AS TEXT)) "
-                                "ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
-            if (!file.lier(t.num).executer())
+            if (!mettreEnFile(t.num))
                 return false;
         }
         return true;
