@@ -484,6 +484,20 @@ TEST_P(Publication, UnEvenementEffaceAilleursEstRemisAuDemarrage)
     EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
     EXPECT_EQ(evenementsDemandes().filter(QStringLiteral("PUT ")).size(), 1);
+    // Said once on the window's line, with the number put back.
+    EXPECT_EQ(pa_->ligneEtat(),
+              QStringLiteral("1 rendez-vous modifié ou effacé dans l'agenda en ligne a été remis comme dans le carnet"));
+
+    // Two more: one deleted, one whose title the doctor edited.
+    const qint64 v2 = v1 + 1;
+    ASSERT_TRUE(ecrireSurLeServeur("DELETE", v1, QByteArray()) < 300);
+    ASSERT_TRUE(ecrireSurLeServeur("PUT", v2, changeSurLeTelephone(v2)) < 300);
+    pa_ = poste(a_.get());
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(pa_->ligneEtat(),
+              QStringLiteral("2 rendez-vous modifiés ou effacés dans l'agenda en ligne ont été remis comme dans le carnet"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, Publication, ::testing::Values(Moteur::Fichier, Moteur::Serveur),

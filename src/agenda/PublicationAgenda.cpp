@@ -224,10 +224,12 @@ void PublicationAgenda::balayerSuivant()
         }
         Store* s = base_();
         // The listing is the whole calendar: what it lacks of what was sent there goes again.
-        if (!s || !s->adopterEvenements(adresseEvenement(agenda, QString()).chopped(4), trouves)) {
+        int remis = 0;
+        if (!s || !s->adopterEvenements(adresseEvenement(agenda, QString()).chopped(4), trouves, &remis)) {
             arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu noter ce que tient le serveur"));
             return;
         }
+        remis_ += remis;
         plusTard(&PublicationAgenda::balayerSuivant);
     }));
 }
@@ -490,6 +492,12 @@ void PublicationAgenda::finirTour()
         return;
     }
     delai_ = 0;
+    // What the look before the round put back is said once the calendars are as the
+    // book says, until the next round.
+    if (remis_ > 0 && attente_ == 0) {
+        annonceRemis_ = remis_;
+        remis_ = 0;
+    }
     // Visits written again while this round went on are sent at once.
     if (attente_ > 0 || encore_) {
         if (attente_ == 0)
@@ -530,7 +538,16 @@ QString PublicationAgenda::ligneEtat() const
     case Etat::EnErreur:
         return QStringLiteral("Publication de l'agenda en retard : %1 rendez-vous en attente (%2)")
             .arg(attente_)
-            .arg(detailEchec_);
+            .arg(detailEchec_.isEmpty() ? QStringLiteral("le serveur d'agenda a refusé des rendez-vous")
+                                        : detailEchec_);
+    case Etat::AJour:
+        if (annonceRemis_ == 1)
+            return QStringLiteral("1 rendez-vous modifié ou effacé dans l'agenda en ligne a été remis comme dans le carnet");
+        if (annonceRemis_ > 1)
+            return QStringLiteral("%1 rendez-vous modifiés ou effacés dans l'agenda en ligne ont été remis comme dans le "
+                                  "carnet")
+                .arg(annonceRemis_);
+        return {};
     default:
         return {};
     }

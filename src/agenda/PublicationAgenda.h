@@ -113,6 +113,10 @@ private:
     qint64 curseur_ = 0;
     int echecs_ = 0;
     QString detailEchec_;
+    // Events changed or deleted on the server that the look before this round put back,
+    // and those of the last round, said on the line until the next round starts.
+    int remis_ = 0;
+    int annonceRemis_ = 0;
     int delai_ = 0;
     int premierDelai_ = 2000;
     int dernierDelai_ = 60000;

@@ -338,8 +338,9 @@ public:
     // agenda: the address every event of that calendar's listing starts with. An event
     // noted as sent there that the whole listing no longer holds (deleted on a phone, or
     // the notes of a store put back from a copy) has its note forgotten and its visit
-    // queued: a visit of the book is sent again, one gone stays gone.
-    bool adopterEvenements(const QString& agenda, const std::vector<EvenementTrouve>& trouves);
+    // queued: a visit of the book is sent again, one gone stays gone. *remis: how many
+    // events changed or deleted there are to be put back as the book says.
+    bool adopterEvenements(const QString& agenda, const std::vector<EvenementTrouve>& trouves, int* remis = nullptr);
     // One workstation at a time sends what waits: two would both take each visit and
     // send it twice. True when this one may, and it then holds the turn until
     // rendrePublication() or its end; a workstation that dies lets it go with its

@@ -91,9 +91,10 @@ bool Store::noterPublication(qint64 num, const QString& jeton, const std::option
     });
 }
 
-bool Store::adopterEvenements(const QString& agenda, const std::vector<EvenementTrouve>& trouves)
+bool Store::adopterEvenements(const QString& agenda, const std::vector<EvenementTrouve>& trouves, int* remis)
 {
     erreur_.clear();
+    int n = 0;
     const auto mettreEnFile = [&](qint64 num) {
         Requete file(*this, "INSERT INTO APublier (Num, Jeton) VALUES (?, CAST(random() AS TEXT)) "
                             "ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
@@ -118,6 +119,12 @@ bool Store::adopterEvenements(const QString& agenda, const std::vector<Evenement
             Requete oublier(*this, "DELETE FROM Publiee WHERE Num = ?");
             if (!oublier.lier(num).executer() || !mettreEnFile(num))
                 return false;
+            // Put back, when its visit is still in the book.
+            Requete visite(*this, "SELECT 1 FROM Visite WHERE Num = ?");
+            if (visite.lier(num).ligne())
+                ++n;
+            else if (visite.echec())
+                return false;
         }
         for (const EvenementTrouve& t : trouves) {
             Requete lu(*this, "SELECT Ressource, ETag FROM Publiee WHERE Num = ?");
@@ -137,10 +144,13 @@ bool Store::adopterEvenements(const QString& agenda, const std::vector<Evenement
                 Requete oublier(*this, "UPDATE Publiee SET Empreinte = '' WHERE Num = ?");
                 if (!oublier.lier(t.num).executer())
                     return false;
+                ++n;
             }
             if (!mettreEnFile(t.num))
                 return false;
         }
+        if (remis)
+            *remis = n;
         return true;
     });
 }
