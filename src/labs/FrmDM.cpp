@@ -53,7 +53,9 @@ FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
     new LignesDeMemeTaille(LstDM);
     remplir(LstDM, trier(noms));
     // A line chosen with the mouse or the keyboard: the arrows then Return work like a click.
-    connect(LstDM, &QListWidget::currentRowChanged, this, [this] { choisirDelegue(); });
+    // The list's first focus makes its first line the current one without choosing it
+    // (nothing selected): that is no choice, or "Quitter" would switch the laboratory.
+    connect(LstDM, &QListWidget::itemSelectionChanged, this, [this] { choisirDelegue(); });
     connect(LstDM, &QListWidget::itemClicked, this, [this] { choisirDelegue(); });
     connect(LstDM, &QListWidget::itemDoubleClicked, this, [this] {
         choisirDelegue();
@@ -65,7 +67,7 @@ FrmDM::FrmDM(Store& store, QWidget* parent) : QDialog(parent), store_(store)
 void FrmDM::choisirDelegue()
 {
     const auto* it = LstDM->currentItem();
-    if (!it)
+    if (!it || !it->isSelected())
         return;
     const auto labos = store_.labosParDelegue(it->text().trimmed());
     // No laboratory found is not this representative's: nothing is shown, and the

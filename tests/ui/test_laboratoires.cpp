@@ -332,6 +332,35 @@ TEST_F(Laboratoires, RechercheParDelegue)
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
 }
 
+// The window opens with no representative chosen (the list's focus makes its first line
+// the current one, not a choice): "Quitter" at once leaves the laboratory chosen as it
+// was.
+TEST_F(Laboratoires, RechercheParDelegueQuitteeSansChoixNeChangeRien)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    {
+        auto s = base(kBase);
+        EXPECT_TRUE(s->majChampLabo(s->laboParNom("ALPHA")->value().num, ChampLabo::Nom, "Anne Abel"));
+        EXPECT_TRUE(s->majChampLabo(s->laboParNom("BETA")->value().num, ChampLabo::Nom, "Jean Durand"));
+    }
+    ASSERT_TRUE(demarrer());
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    choisirLabo("BETA");
+    QString montre = QStringLiteral("?");
+    QTimer::singleShot(0, [&] {
+        auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dm);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dm));
+        QTest::qWait(50);
+        montre = enfant<QLabel>(dm, "LblLabo")->text();
+        QTest::mouseClick(enfant<QPushButton>(dm, "CmdQuit"), Qt::LeftButton);
+    });
+    controle<QToolButton>("CmdRL_VM")->click();
+    EXPECT_EQ(montre, QString());
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
+}
+
 // The representatives' names cannot be read (another workstation holds the store past
 // the wait for its lock): the failure is said, and no search window opens on an empty
 // list that would say there is no representative.
