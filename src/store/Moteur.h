@@ -37,6 +37,9 @@ public:
     virtual void lierEntier(qint64 v) = 0;
     // The rows handed over as they arrive rather than once all have (see Requete::parLigne).
     virtual void parLigne() = 0;
+    // The statement made ready to run again, with new values: a copy writes each row
+    // with the one statement, prepared once.
+    virtual void recommencer() = 0;
 
     // One step: a row is there, the statement is over, or it failed (erreur()).
     virtual Pas avancer() = 0;
@@ -64,6 +67,11 @@ public:
     // Statements without values, run one after the other; false, with *erreur, at the
     // first that fails.
     virtual bool executer(const char* sql, QString* erreur) = 0;
+    // A statement without values sent as it is, outside the store's account: no
+    // reconnection, no wait shown, its failure noted nowhere. For the upkeep that gives
+    // up at once rather than hold anyone (a store file's statistics, a server's old
+    // indexes). Whether it ran.
+    virtual bool envoyerSeul(const char* sql) = 0;
 
     // Whether the server or the network dropped the connection, and the connection's own
     // last word about it. A store file's never is.

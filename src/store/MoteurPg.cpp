@@ -1,8 +1,10 @@
 // The store on a PostgreSQL server: the engine behind the statement seam (Moteur.h), the
 // session every connection of the programs sets up, its reconnection when the server or
-// the network dropped it, and the wait for what the server sends.
+// the network dropped it, and the wait for what the server sends; and the bare connection
+// the copies between a store file and a server go through (LienServeur.h).
 #include "store/Moteur.h"
 #include "store/DialectePg.h"
+#include "store/LienServeur.h"
 #include "store/StoreInterne.h"
 
 #include <QElapsedTimer>
@@ -22,6 +24,13 @@ public:
 
     std::unique_ptr<MoteurRequete> preparer(const char* sql, QString* erreur) override;
     bool executer(const char* sql, QString* erreur) override;
+    bool envoyerSeul(const char* sql) override
+    {
+        PGresult* r = PQexec(c_, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    }
     bool connexionPerdue() const override { return PQstatus(c_) == CONNECTION_BAD; }
     QString motDeLaConnexion() const override { return QString::fromUtf8(PQerrorMessage(c_)).trimmed(); }
     bool transactionLaisseeOuverte() const override { return PQtransactionStatus(c_) != PQTRANS_IDLE; }
@@ -99,6 +108,21 @@ public:
         types_.push_back(kEntier);
     }
     void parLigne() override { parLigne_ = true; }
+    void recommencer() override
+    {
+        if (enCours_)
+            moteur_.vider();
+        PQclear(res_);
+        res_ = nullptr;
+        valeurs_.clear();
+        types_.clear();
+        rang_ = -1;
+        echec_ = false;
+        ecriture_ = false;
+        changements_ = 0;
+        numAjoute_.reset();
+        enCours_ = false;
+    }
 
     Pas avancer() override
     {
@@ -425,6 +449,223 @@ PGconn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erreu
     // The server's notices ("already exists, skipping") are not for the user.
     PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     return c;
+}
+
+QString baseDuServeur(pg_conn* c)
+{
+    return QString::fromUtf8(PQdb(c));
+}
+
+QString descriptionServeur(pg_conn* c)
+{
+    const QString hote = QString::fromUtf8(PQhost(c));
+    return QStringLiteral("base %1 sur le serveur %2")
+        .arg(baseDuServeur(c), hote.startsWith(QLatin1Char('/')) ? QStringLiteral("local") : hote);
+}
+
+namespace {
+
+// One value in COPY's text format.
+void ajouterChamp(QByteArray& ligne, QByteArrayView v)
+{
+    for (const char o : v) {
+        switch (o) {
+        case '\\': ligne += "\\\\"; break;
+        case '\t': ligne += "\\t"; break;
+        case '\n': ligne += "\\n"; break;
+        case '\r': ligne += "\\r"; break;
+        default: ligne += o;
+        }
+    }
+}
+
+// The fields of one line of COPY's text format; a null field is a null QByteArray.
+QList<QByteArray> lireChamps(const QByteArray& ligne)
+{
+    QList<QByteArray> r;
+    for (const QByteArray& brut : ligne.split('\t')) {
+        if (brut == "\\N") {
+            r << QByteArray();
+            continue;
+        }
+        QByteArray v;
+        v.reserve(brut.size());
+        for (qsizetype i = 0; i < brut.size(); ++i) {
+            if (brut[i] != '\\' || i + 1 == brut.size()) {
+                v += brut[i];
+                continue;
+            }
+            const char s = brut[++i];
+            v += s == 't'   ? '\t'
+                 : s == 'n' ? '\n'
+                 : s == 'r' ? '\r'
+                 : s == 'b' ? '\b'
+                 : s == 'f' ? '\f'
+                 : s == 'v' ? '\v'
+                            : s;
+        }
+        if (v.isNull())
+            v = QByteArray("");
+        r << v;
+    }
+    return r;
+}
+
+// A statement with its values bound as text parameters; the caller clears the result.
+PGresult* requeteParametree(PGconn* c, const QString& sql, const QStringList& valeurs)
+{
+    std::vector<QByteArray> octets;
+    std::vector<const char*> pointeurs;
+    for (const QString& v : valeurs)
+        octets.push_back(v.toUtf8());
+    for (const QByteArray& o : octets)
+        pointeurs.push_back(o.constData());
+    return PQexecParams(c, sql.toUtf8().constData(), int(pointeurs.size()), nullptr, pointeurs.data(), nullptr, nullptr,
+                        0);
+}
+
+// The results a command left on the connection, which carries one command at a time.
+void viderResultats(PGconn* c)
+{
+    while (PGresult* r = PQgetResult(c))
+        PQclear(r);
+}
+
+} // namespace
+
+LienServeur::LectureConnexion LienServeur::lireConnexion(const QString& connexion)
+{
+    LectureConnexion r;
+    char* raison = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connexion.toUtf8().constData(), &raison);
+    if (raison)
+        r.detail = QString::fromUtf8(raison).trimmed();
+    PQfreemem(raison);
+    r.lisible = options != nullptr;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            r.motDePasse = true;
+    PQconninfoFree(options);
+    return r;
+}
+
+std::unique_ptr<LienServeur> LienServeur::joindre(const QString& connexion, bool utf8Exigee, QString* erreur)
+{
+    PGconn* c = joindreServeur(connexion, utf8Exigee, erreur);
+    return c ? std::unique_ptr<LienServeur>(new LienServeur(c)) : nullptr;
+}
+
+LienServeur::~LienServeur()
+{
+    PQfinish(c_);
+}
+
+QString LienServeur::utilisateur() const
+{
+    return QString::fromUtf8(PQuser(c_));
+}
+
+QString LienServeur::base() const
+{
+    return baseDuServeur(c_);
+}
+
+QString LienServeur::motDeLaConnexion() const
+{
+    return QString::fromUtf8(PQerrorMessage(c_)).trimmed();
+}
+
+bool LienServeur::executer(const QString& sql, QString* erreur, const QStringList& valeurs)
+{
+    PGresult* r = requeteParametree(c_, sql, valeurs);
+    const ExecStatusType etat = PQresultStatus(r);
+    const bool ok = etat == PGRES_COMMAND_OK || etat == PGRES_TUPLES_OK;
+    if (!ok)
+        *erreur = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    return ok;
+}
+
+QString LienServeur::valeur(const QString& sql, const QStringList& valeurs)
+{
+    PGresult* r = requeteParametree(c_, sql, valeurs);
+    QString v;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
+        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    return v;
+}
+
+void LienServeur::envoyer(const char* sql)
+{
+    PQclear(PQexec(c_, sql));
+}
+
+bool LienServeur::commencerEnvoi(const QString& copie)
+{
+    PGresult* r = PQexec(c_, copie.toUtf8().constData());
+    const bool pret = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    return pret;
+}
+
+bool LienServeur::envoyerLigne(const std::vector<std::optional<QByteArrayView>>& champs)
+{
+    QByteArray ligne;
+    for (std::size_t c = 0; c < champs.size(); ++c) {
+        if (c)
+            ligne += '\t';
+        if (champs[c])
+            ajouterChamp(ligne, *champs[c]);
+        else
+            ligne += "\\N";
+    }
+    ligne += '\n';
+    return PQputCopyData(c_, ligne.constData(), int(ligne.size())) == 1;
+}
+
+bool LienServeur::finirEnvoi(const char* interruption, QString* erreur)
+{
+    PQputCopyEnd(c_, interruption);
+    PGresult* r = PQgetResult(c_);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok && erreur)
+        *erreur = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    viderResultats(c_);
+    return ok;
+}
+
+bool LienServeur::commencerReception(const QString& copie)
+{
+    dernierRecu_ = 0;
+    PGresult* r = PQexec(c_, copie.toUtf8().constData());
+    const bool pret = PQresultStatus(r) == PGRES_COPY_OUT;
+    PQclear(r);
+    return pret;
+}
+
+bool LienServeur::recevoirLigne(QList<QByteArray>& champs)
+{
+    char* tampon = nullptr;
+    dernierRecu_ = PQgetCopyData(c_, &tampon, 0);
+    if (dernierRecu_ <= 0)
+        return false;
+    QByteArray ligne(tampon, dernierRecu_);
+    PQfreemem(tampon);
+    if (ligne.endsWith('\n'))
+        ligne.chop(1);
+    champs = lireChamps(ligne);
+    return true;
+}
+
+bool LienServeur::finirReception()
+{
+    PGresult* r = PQgetResult(c_);
+    const bool lu = dernierRecu_ == -1 && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    viderResultats(c_);
+    return lu;
 }
 
 } // namespace calvora

@@ -39,6 +39,13 @@ public:
     }
     // The engine hands each row over as it steps to it.
     void parLigne() override {}
+    void recommencer() override
+    {
+        sqlite3_reset(st_);
+        index_ = 0;
+        liees_.clear();
+        planDit_ = false;
+    }
 
     Pas avancer() override
     {
@@ -135,6 +142,7 @@ public:
         sqlite3_free(msg);
         return r == SQLITE_OK;
     }
+    bool envoyerSeul(const char* sql) override { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     bool connexionPerdue() const override { return false; }
     QString motDeLaConnexion() const override { return {}; }
     // A transaction that failed to begin on a file is not open.
@@ -187,6 +195,11 @@ sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
     return db;
 }
 
+std::unique_ptr<Store> Store::connecterFichier(const QString& chemin, bool lectureSeule, QString* erreur)
+{
+    sqlite3* db = connecter(chemin, lectureSeule ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, erreur);
+    return db ? std::unique_ptr<Store>(new Store(db, chemin)) : nullptr;
+}
 
 int Store::attendreVerrou(void* store, int fois)
 {

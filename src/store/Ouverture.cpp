@@ -8,8 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 namespace calvora {
 
@@ -46,15 +44,10 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
             *erreur = quoi;
         return nullptr;
     };
-    PGconn* c = joindreServeur(connexion, true, erreur);
+    pg_conn* c = joindreServeur(connexion, true, erreur);
     if (!c)
         return nullptr;
-    const QString nom = QStringLiteral("base %1 sur le serveur %2")
-                            .arg(QString::fromUtf8(PQdb(c)),
-                                 QString::fromUtf8(PQhost(c)).startsWith(QLatin1Char('/'))
-                                     ? QStringLiteral("local")
-                                     : QString::fromUtf8(PQhost(c)));
-    std::unique_ptr<Store> s(new Store(c, nom));
+    std::unique_ptr<Store> s(new Store(c, descriptionServeur(c)));
     const auto t = s->tables();
     if (!t.ok())
         return echec(s->derniereErreur());
@@ -63,7 +56,7 @@ std::unique_ptr<Store> Store::ouvrirServeur(const QString& connexion, QString* e
             return echec(s->erreur_.isEmpty()
                              ? QStringLiteral("La base %1 du serveur ne contient pas les tables de Calvora : copiez "
                                               "d'abord la base de la pratique vers le serveur (menu Options).")
-                                   .arg(QString::fromUtf8(PQdb(c)))
+                                   .arg(baseDuServeur(c))
                              : s->derniereErreur());
     // The functions and indexes of this version, on a database moved by an earlier one.
     // Several workstations may start together: the transaction's lock runs them one after
@@ -108,12 +101,7 @@ void Store::enleverAnciensIndex()
     // CONCURRENTLY, which takes no such lock, and given up after a short wait for the
     // reads under way; the next start tries again. Nothing is said: the index only costs
     // room and time at each write.
-    const auto envoyer = [&](const QByteArray& sql) {
-        PGresult* r = PQexec(pg_, sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        return ok;
-    };
+    const auto envoyer = [&](const QByteArray& sql) { return moteur_->envoyerSeul(sql.constData()); };
     envoyer("SET lock_timeout = 500");
     for (const QString& n : indexDesVersionsPrecedentes())
         if (!envoyer("DROP INDEX CONCURRENTLY IF EXISTS \"" + n.toUtf8() + '"'))
@@ -178,13 +166,12 @@ std::unique_ptr<Store> Store::ouvrir(const QString& chemin, QString* erreur, For
     default:
         break;
     }
-    sqlite3* db = connecter(chemin, SQLITE_OPEN_READWRITE, erreur);
-    if (!db) {
+    std::unique_ptr<Store> s = connecterFichier(chemin, false, erreur);
+    if (!s) {
         if (erreur)
             *erreur = expliquerErreur(*erreur, chemin);
         return nullptr;
     }
-    std::unique_ptr<Store> s(new Store(db, chemin));
     const auto t = s->tables();
     if (!t.ok()) {
         if (erreur)
@@ -236,8 +223,8 @@ void Store::optimiser(const char* pragma)
         return;
     // Another workstation's write lock makes it fail at once: it is tried again later.
     sansAttente_ = true;
-    sqlite3_exec(db_, "PRAGMA analysis_limit=400", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
+    moteur_->envoyerSeul("PRAGMA analysis_limit=400");
+    moteur_->envoyerSeul(pragma);
     sansAttente_ = false;
     optimisation_.start();
 }

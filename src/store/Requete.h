@@ -38,6 +38,13 @@ public:
             moteur_->lierTexte(v.toUtf8());
         return *this;
     }
+    // A text already in UTF-8, as it is.
+    Requete& lierOctets(QByteArray utf8)
+    {
+        if (moteur_)
+            moteur_->lierTexte(std::move(utf8));
+        return *this;
+    }
     Requete& lierNul()
     {
         if (moteur_)
@@ -77,6 +84,13 @@ public:
         return !echec_;
     }
     bool echec() const { return echec_; }
+    // Ready to run again with new values.
+    void recommencer()
+    {
+        if (moteur_)
+            moteur_->recommencer();
+        echec_ = !moteur_;
+    }
 
     // A column's text as the engine holds it, UTF-8; null when the value is NULL.
     std::optional<QByteArrayView> octets(int col) const { return moteur_->octets(col); }

@@ -27,7 +27,7 @@ qint64 numerotation(sqlite3* db, const QString& table)
     return n;
 }
 
-bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n)
+bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n, QString* erreur)
 {
     if (n <= 0)
         return true;
@@ -41,10 +41,50 @@ bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n)
         sqlite3_bind_int64(st, 2, n);
         const bool ok = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_finalize(st);
-        if (!ok)
+        if (!ok) {
+            if (erreur)
+                *erreur = QString::fromUtf8(sqlite3_errmsg(db));
             return false;
+        }
     }
     return true;
+}
+
+std::vector<TableDuSchema> tablesDuSchema()
+{
+    std::vector<TableDuSchema> r;
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db, kSchemaSql, nullptr, nullptr, nullptr);
+    for (const char* t : {"Labo", "Passage", "Visite", "Produit"}) {
+        TableDuSchema table{QString::fromLatin1(t), {}, {}, {}};
+        QString definition;
+        {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, t, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                definition = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, t, -1, SQLITE_STATIC);
+        QStringList toutes;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            toutes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        for (const QString& c : toutes) {
+            if (c.endsWith(QLatin1String("Cle")))
+                continue;
+            table.colonnes << c;
+            table.noms << definition.contains(QRegularExpression(QStringLiteral("\\b%1 TEXT COLLATE NOCASE").arg(c)));
+            table.cles << toutes.contains(c + QStringLiteral("Cle"));
+        }
+        sqlite3_finalize(st);
+        r.push_back(table);
+    }
+    sqlite3_close(db);
+    return r;
 }
 
 namespace {
@@ -189,11 +229,7 @@ bool Store::reecrireTable(const QString& table, const QString& definition)
     if (!executer(sql.toUtf8().constData()))
         return false;
     // New rows go on numbering where the old table had got to, deleted rows included.
-    if (!poursuivreNumerotation(db_, table, sequence)) {
-        erreur_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        return false;
-    }
-    return true;
+    return poursuivreNumerotation(db_, table, sequence, &erreur_);
 }
 
 bool Store::creer(const QString& chemin, QString* erreur)

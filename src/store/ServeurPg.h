@@ -1,8 +1,10 @@
 #pragma once
-// Moving a practice between its store file and a PostgreSQL server database, through
-// libpq: the same four tables, the same columns in the same positions, names compared
-// ignoring letter case but not accents (an ICU collation, "fr-u-ks-level2", not
-// deterministic), every value a bound parameter or a line of COPY data.
+// Moving a practice between its store file and a PostgreSQL server database, the file read
+// and written through its own statements, the server through the PostgreSQL engine's bare
+// connection (LienServeur.h): the same four tables, the same columns in the same
+// positions, names compared ignoring letter case but not accents (an ICU collation,
+// "fr-u-ks-level2", not deterministic), every value a bound parameter or a line of COPY
+// data.
 #include "store/Store.h"
 
 #include <QString>

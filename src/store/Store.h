@@ -375,6 +375,9 @@ public:
 private:
     explicit Store(sqlite3* db, QString chemin);
     explicit Store(pg_conn* pg, QString description);
+    // A store file's connection as every program sets it up, read-only or not, without
+    // any look at its tables. Null with *erreur, the engine's words.
+    static std::unique_ptr<Store> connecterFichier(const QString& chemin, bool lectureSeule, QString* erreur);
     class Requete;
     // Rows of a table for the SQL that follows the column list ("WHERE ... ORDER BY"),
     // its parameters bound in order.
@@ -402,6 +405,9 @@ private:
     friend class MoteurPg;
     friend class RequeteSqlite;
     friend class RequetePg;
+    // The copies between a store file and a server, which read and write the file's rows
+    // through its statements.
+    friend class CopieServeur;
     std::unique_ptr<Moteur> moteur_;
     sqlite3* db_ = nullptr;
     pg_conn* pg_ = nullptr;
@@ -452,10 +458,15 @@ sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur = nullpt
 // connect_timeout itself. Null with *erreur, saying what to do, when the server cannot
 // be reached, or when utf8Exigee and its database is not in UTF-8.
 pg_conn* joindreServeur(const QString& connexion, bool utf8Exigee, QString* erreur);
+// The database of a server connection, and for the user the database and its server
+// (« local » through a socket).
+QString baseDuServeur(pg_conn* c);
+QString descriptionServeur(pg_conn* c);
 // The number a table's last row got (AUTOINCREMENT), deleted rows included; 0 before
-// any. numerotation(db, t, n) makes new rows go on after n, never back.
+// any. poursuivreNumerotation(db, t, n) makes new rows go on after n, never back (false,
+// with *erreur, the engine's words, when it could not).
 qint64 numerotation(sqlite3* db, const QString& table);
-bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n);
+bool poursuivreNumerotation(sqlite3* db, const QString& table, qint64 n, QString* erreur = nullptr);
 
 // travail (which sets *erreur when it fails) run under base's lock (Store::sousVerrou), or
 // as it is without a store; *erreur also says when the lock could not be had.

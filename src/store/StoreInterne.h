@@ -18,6 +18,18 @@ extern std::function<void(bool)> g_signalAttente;
 // Each statement run on a store file is told to it, with its plan (Store::observerPlans).
 extern Store::ObservateurPlans g_observateurPlans;
 
+// A table of the layout as the schema declares it: its columns by position (Num first),
+// without the name keys the store file keeps for its indexes; which of them compare
+// names (NOCASE in the store file, the ICU collation on the server); and which have a
+// name key in the store file.
+struct TableDuSchema {
+    QString nom;
+    QStringList colonnes;
+    QList<bool> noms;
+    QList<bool> cles;
+};
+std::vector<TableDuSchema> tablesDuSchema();
+
 // valeur, or the failure when a read made since echecsAvant failed.
 template <class T>
 Lu<T> Store::lu(int echecsAvant, T valeur) const
