@@ -11,6 +11,7 @@
 #include "doctors/Plafonds.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace calvora {
 
@@ -35,6 +36,15 @@ void AdministrationMedecins::Ajouter_Medecin()
     if (QFile::encodeName(plusLong).size() > 255) {
         critique(QStringLiteral("Ce nom de médecin est trop long pour nommer ses fichiers d'absences et de "
                                 "maximum de visiteurs : raccourcissez-le."));
+        return;
+    }
+    // One doctor, one name, as the store compares names (letter case folded, accents
+    // kept): a second line for the same doctor would double his allowance rows.
+    const QStringList inscrits = c_.medecinsInscrits();
+    if (std::any_of(inscrits.cbegin(), inscrits.cend(), [&](const QString& m) { return plier(m) == plier(nom); })) {
+        critique(QStringLiteral("Le nom %1 est déjà celui d'un médecin inscrit.\n\nDeux médecins ne peuvent pas porter "
+                                "le même nom : choisissez-en un autre.")
+                     .arg(nom));
         return;
     }
     // The store first, then the file: a failure leaves neither a doctor listed without

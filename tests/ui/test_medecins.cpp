@@ -90,6 +90,31 @@ TEST_F(Medecins, NomAvecSeparateurRefuse)
     EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\n"));
 }
 
+// A name that is a listed doctor's once letter case is folded (as the store compares
+// names) is refused, as a laboratory's is: two lines of Medecin.ini for one doctor, and
+// his allowance rows doubled, could no longer be told apart.
+TEST_F(Medecins, NomDejaInscritAuxMajusculesPresRefuse)
+{
+    installer({"Dupont", "Hélène"});
+    avecLabos({"ALPHA"});
+    ASSERT_TRUE(demarrer());
+    const auto passages = f_->base()->passages()->size();
+    for (const char* nom : {"dupont", "DUPONT", " Dupont ", "HÉLÈNE", "hélène"}) {
+        SCOPED_TRACE(nom);
+        ajoutRefuse(QString::fromUtf8(nom));
+        EXPECT_TRUE(script_.messages[0].texte.contains(QStringLiteral("est déjà celui d'un médecin inscrit")))
+            << script_.messages[0].texte.toStdString();
+        EXPECT_EQ(fichier("Medecin.ini"), QStringLiteral("Dupont\r\nHélène\r\n"));
+        EXPECT_EQ(f_->base()->passages()->size(), passages);
+        EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")).size(), 2);
+    }
+    // Another name that only looks alike is a doctor of its own.
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("Helene")};
+    controle<QToolButton>("menu_0")->click();
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")).size(), 3);
+}
+
 TEST_F(Medecins, PremierMedecinSansLaboratoireNiFichier)
 {
     installer();
