@@ -226,6 +226,24 @@ protected:
         return {};
     }
 
+    // The store file put back from copie (what a restore does) and the program started
+    // again on it, then let run until nothing waits.
+    void remettreEtRedemarrer(const QString& copie)
+    {
+        pa_.reset();
+        pb_.reset();
+        a_.reset();
+        b_.reset();
+        ASSERT_TRUE(QFile::remove(fichier_));
+        ASSERT_TRUE(QFile::copy(copie, fichier_));
+        a_ = Store::ouvrir(fichier_);
+        ASSERT_TRUE(a_);
+        pa_ = poste(a_.get());
+        pb_ = poste(a_.get());
+        pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+        publierPartout();
+    }
+
     QTemporaryDir dossier_;
     QString fichier_, connexion_;
     std::unique_ptr<ServeurRadicale> radicale_;
@@ -604,18 +622,7 @@ TEST_P(PublicationFichier, LeServeurSuitUnLivreRemisEnArriere)
     const QByteArray v2Avant = octets(v1 + 1);
     ASSERT_FALSE(v2Avant.isEmpty());
 
-    pa_.reset();
-    pb_.reset();
-    a_.reset();
-    b_.reset();
-    ASSERT_TRUE(QFile::remove(fichier_));
-    ASSERT_TRUE(QFile::copy(copie, fichier_));
-    a_ = Store::ouvrir(fichier_);
-    ASSERT_TRUE(a_);
-    pa_ = poste(a_.get());
-    pb_ = poste(a_.get());
-    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
-    publierPartout();
+    remettreEtRedemarrer(copie);
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
     EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
     EXPECT_EQ(octets(v1 + 1), v2Avant);
@@ -636,18 +643,7 @@ TEST_P(PublicationFichier, UneVisiteRemiseParUneRestaurationRevientSurLAgenda)
     publierPartout();
     ASSERT_EQ(fichiersSurLeServeur("tous"), 1);
 
-    pa_.reset();
-    pb_.reset();
-    a_.reset();
-    b_.reset();
-    ASSERT_TRUE(QFile::remove(fichier_));
-    ASSERT_TRUE(QFile::copy(copie, fichier_));
-    a_ = Store::ouvrir(fichier_);
-    ASSERT_TRUE(a_);
-    pa_ = poste(a_.get());
-    pb_ = poste(a_.get());
-    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
-    publierPartout();
+    remettreEtRedemarrer(copie);
     EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
 }
