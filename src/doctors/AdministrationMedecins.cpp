@@ -146,20 +146,21 @@ void AdministrationMedecins::Fixer_Maximum_Jours()
         information(QStringLiteral("Sélectionnez un médecin."));
         return;
     }
-    information(QStringLiteral("Ce menu vous permet de fixer le nombre maximum de VM reçus, pour chaque jour de la "
-                               "semaine,\nafin de faciliter la prise des rendez-vous."));
-    if (!question(QStringLiteral("Continuez ?")))
-        return;
-    const QString ligne = c_.ligneMedecin();
-    information(QStringLiteral("Choix pour ") + ligne);
     // The figures proposed are this doctor's, read from his file (0 without one). A file
-    // that cannot be read stops here: proposing zeros would write them over it.
+    // that cannot be read stops here, before anything is asked: proposing zeros would
+    // write them over it.
+    const QString ligne = c_.ligneMedecin();
     const QString fichier = c_.fichierDonnees(nomFichierPlafonds(ligne));
     const auto l = lireLignesSiPresent(fichier);
     if (!l.ok()) {
         critique(l.erreur());
         return;
     }
+    information(QStringLiteral("Ce menu vous permet de fixer le nombre maximum de VM reçus, pour chaque jour de la "
+                               "semaine,\nafin de faciliter la prise des rendez-vous."));
+    if (!question(QStringLiteral("Continuez ?")))
+        return;
+    information(QStringLiteral("Choix pour ") + ligne);
     PlafondsJour plafonds{};
     if (!l->isEmpty())
         plafonds = lirePlafonds(l->first());

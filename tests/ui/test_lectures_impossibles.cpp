@@ -150,10 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                           [](LecturesImpossibles& t) {
                               t.choisirMedecin("DUPONT");
                               t.script_.oublier();
-                              t.script_.reponses = {Reponse::Oui};
                               t.controle<QAction>("mnuMax")->trigger();
-                              // Nothing proposed: a 0 accepted would be written over the file.
+                              // Nothing proposed: a 0 accepted would be written over the file;
+                              // and nothing asked before the file is found unreadable.
                               EXPECT_TRUE(t.script_.saisies.empty());
+                              EXPECT_EQ(t.script_.messages.size(), 1u) << t.script_.textes().join(" | ").toStdString();
                           }},
         LectureImpossible{"MaximaDansLaGrille", "Passages  DUPONT.txt", true, "",
                           [](LecturesImpossibles& t) {
