@@ -152,8 +152,9 @@ FrmBilan::FrmBilan(Contexte& c, QWidget* parent) : QDialog(parent), c_(c), jour_
     auto* lblAnnee = new QLabel(QStringLiteral("&Année :"), this);
     CboAnnee = new QComboBox(this);
     CboAnnee->setObjectName(QStringLiteral("CboAnnee"));
-    // The years a practice looks back on, and the next one, already booked.
-    for (int a = jour_.year() + 1; a >= jour_.year() - 20; --a)
+    // The years a practice looks back on, and those ahead it already books in (the
+    // agenda offers this year and the three after).
+    for (int a = jour_.year() + 3; a >= jour_.year() - 20; --a)
         CboAnnee->addItem(QString::number(a));
     CboAnnee->setCurrentText(QString::number(jour_.year()));
     lblAnnee->setBuddy(CboAnnee);

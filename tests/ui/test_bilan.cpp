@@ -127,6 +127,9 @@ TEST_F(FenetreBilan, AnneeEtMedecinChoisisAuClavierImpressionEtExport)
         auto* table = enfant<QTableView>(f, "TblBilan");
         auto* graphique = enfant<QChartView>(f, "GraphiqueMois");
         EXPECT_EQ(annee->currentText(), QStringLiteral("2014"));
+        // Every year the agenda books in (this one and the three after) can be reviewed.
+        EXPECT_EQ(annee->itemText(0), QStringLiteral("2017"));
+        EXPECT_GE(annee->findText(QStringLiteral("2016")), 0);
         EXPECT_EQ(entrees(medecin), (QStringList{"Tous les médecins", "DUPONT", "MARTIN"}));
         EXPECT_EQ(medecin->currentText(), QStringLiteral("Tous les médecins"));
         // Every doctor: the allowances added up; a laboratory refused by one doctor only is
