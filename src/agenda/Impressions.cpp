@@ -118,10 +118,17 @@ QString documentMoisMedecin(const QString& medecin, int annee, int mois, const s
             notes << QStringLiteral("Férié : ") + f;
         if (absences.contains(texteJour(d)))
             notes << QStringLiteral("Absence");
-        QStringList labos;
+        // The day's visits by their time, as the day's sheet lists them (whatever order
+        // they were booked in).
+        std::vector<const LigneVisite*> duJour;
         for (const LigneVisite& v : visites)
             if (QDate(v.an.trimmed().toInt(), v.mois.trimmed().toInt(), v.jour.trimmed().toInt()) == d)
-                labos << v.labo + (v.heure.isEmpty() ? QString() : QStringLiteral(" (") + v.heure + QLatin1Char(')'));
+                duJour.push_back(&v);
+        std::stable_sort(duJour.begin(), duJour.end(),
+                         [](const LigneVisite* a, const LigneVisite* b) { return a->heure < b->heure; });
+        QStringList labos;
+        for (const LigneVisite* v : duJour)
+            labos << v->labo + (v->heure.isEmpty() ? QString() : QStringLiteral(" (") + v->heure + QLatin1Char(')'));
         lignes.push_back({fr.toString(d, QStringLiteral("dddd d")), notes.join(QStringLiteral(", ")), labos.join(QLatin1Char('\n'))});
     }
     h += tableau({QStringLiteral("Jour"), QStringLiteral("Remarque"), QStringLiteral("Laboratoires reçus")}, {20, 30, 50},

@@ -109,13 +109,16 @@ TEST(Impressions, FeuilleDuJourMoisEtFiche)
     EXPECT_TRUE(j.contains(QStringLiteral("Pas de visiteur médical attendu.")));
     EXPECT_GE(pages(j), 2);
 
-    // A doctor's month: holidays and absences named, the laboratories of each day.
+    // A doctor's month: holidays and absences named, the laboratories of each day by
+    // their time, whatever order they were booked in.
     ASSERT_TRUE(ecrirePdf(documentMoisMedecin("DUPONT", 2014, 5,
                                               {{1, "DUPONT", "ALPHA", "07", "05", "2014", "10H00"},
-                                               {2, "DUPONT", "BETA", "7", "5", "2014", ""}},
+                                               {2, "DUPONT", "BETA", "7", "5", "2014", ""},
+                                               {3, "DUPONT", "GAMMA", "07", "05", "2014", "08H30"}},
                                               {"12/05/2014"}),
                           d.filePath("mois.pdf")));
     const QString m = texteDuPdf(d.filePath("mois.pdf"));
+    EXPECT_LT(m.indexOf(QStringLiteral("GAMMA (08H30)")), m.indexOf(QStringLiteral("ALPHA (10H00)"))) << m.toStdString();
     EXPECT_TRUE(m.contains(QStringLiteral("DUPONT - mai 2014"))) << m.toStdString();
     EXPECT_TRUE(m.contains(QStringLiteral("Férié : Fête du travail"))) << m.toStdString();
     EXPECT_TRUE(m.contains(QStringLiteral("Absence")));
