@@ -167,6 +167,10 @@ PageLabo::PageLabo(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     connect(CmdPassage, &QToolButton::clicked, this, [this] { Fixer_Passages(); });
     connect(cmdSite_, &QToolButton::clicked, this, [this] { Ouvrir_Site_Laboratoire(); });
     connect(cmdCourriel_, &QToolButton::clicked, this, [this] { Ecrire_Au_Laboratoire(); });
+    // Tab goes from the password to its "Voir" beside it, then on down the card (the
+    // button is laid out after the boxes, which would otherwise put it after the e-mail).
+    QWidget::setTabOrder(TextVM[3], CmdVoirMdp);
+    QWidget::setTabOrder(CmdVoirMdp, TextVM[4]);
     connect(CmdVoirMdp, &QToolButton::toggled, this,
             [this](bool voir) { TextVM[3]->setEchoMode(voir ? QLineEdit::Normal : QLineEdit::Password); });
     connect(LstRV, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { supprimerRV(LstRV->row(it)); });

@@ -332,6 +332,25 @@ TEST_F(Laboratoires, RechercheParDelegue)
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
 }
 
+// The keyboard goes down the card in the order it reads: the password, its "Voir"
+// button beside it, then the e-mail.
+TEST_F(Laboratoires, OrdreDeTabulationDeLaFiche)
+{
+    preparer({"Dupont"}, {"ALPHA"});
+    ouvrirPourSaisir();
+    choisirLabo("ALPHA");
+    controle<QTabWidget>("TS")->setCurrentIndex(1);
+    auto* mdp = controle<QLineEdit>("TextVM_3");
+    QTest::mouseClick(mdp, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), mdp);
+    QStringList suite;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        suite << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(suite, (QStringList{"CmdVoirMdp", "TextVM_4"}));
+}
+
 // The window opens with no representative chosen (the list's focus makes its first line
 // the current one, not a choice): "Quitter" at once leaves the laboratory chosen as it
 // was.
