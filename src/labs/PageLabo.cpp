@@ -321,7 +321,8 @@ void PageLabo::requeteFiche()
     // A card that could not be read (the command's Lectures says so) shows empty, and
     // nothing typed in it is written: the previous laboratory's card must not stay under
     // this one's name.
-    montrerFiche(c_.base()->laboParNom(c_.laboSelectionne()));
+    const auto num = c_.numLaboSelectionne();
+    montrerFiche(num ? c_.base()->laboParNum(*num) : c_.base()->laboParNom(c_.laboSelectionne()));
 }
 
 void PageLabo::montrerFiche(const Lu<std::optional<LigneLabo>>& fiche)

@@ -413,7 +413,10 @@ void FrmLabo::Choisir_Laboratoire()
     // The previous card's typing is written before this one's card is read, and that
     // card is read once for both pages.
     labo_->ecrireFiche();
-    const auto fiche = base()->laboParNom(l);
+    // The card of the row chosen, by its number: its name as stored may differ from the
+    // line (blanks another writer left around it).
+    const auto num = numLaboSelectionne();
+    const auto fiche = num ? base()->laboParNum(*num) : base()->laboParNom(l);
     const bool produitsLus = produits_->afficherLabo(l, fiche);
     labo_->montrerFiche(fiche);
     if (medecinChoisi())

@@ -332,6 +332,34 @@ TEST_F(Laboratoires, RechercheParDelegue)
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
 }
 
+// A laboratory stored with blanks around its name (another program wrote it so): its
+// card is found by its row's number, shown, and what is typed on it is saved.
+TEST_F(Laboratoires, FicheTrouveeParSonNumero)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    qint64 num = 0;
+    {
+        auto s = base(kBase);
+        num = s->laboParNom("BETA")->value().num;
+        ASSERT_TRUE(s->renommerLabo(num, "BETA", " Béta "));
+        ASSERT_TRUE(s->majChampLabo(num, ChampLabo::Nom, "Jean Durand"));
+    }
+    ouvrirPourSaisir();
+    const QStringList liste = lignes(controle<ListeChoix>("LstLabo"));
+    const QString ligne = liste.filter(QStringLiteral("Béta")).value(0);
+    ASSERT_FALSE(ligne.isEmpty()) << liste.join("|").toStdString();
+    choisirLabo(ligne.trimmed());
+    EXPECT_EQ(controle<QLineEdit>("TextVM_0")->text(), QStringLiteral("Jean Durand"));
+    auto* courriel = controle<QLineEdit>("TextVM_4");
+    QTest::mouseClick(courriel, Qt::LeftButton);
+    QTest::keyClicks(courriel, "vm@beta.fr");
+    QTest::keyClick(courriel, Qt::Key_Tab);
+    auto s = base(kBase);
+    const auto beta = s->laboParNum(num);
+    ASSERT_TRUE(beta.ok() && *beta);
+    EXPECT_EQ((*beta)->email, QStringLiteral("vm@beta.fr"));
+}
+
 // The keyboard goes down the card in the order it reads: the password, its "Voir"
 // button beside it, then the e-mail.
 TEST_F(Laboratoires, OrdreDeTabulationDeLaFiche)
