@@ -380,6 +380,9 @@ void PageLabo::copierIdentifiant(int index)
 void PageLabo::afficherLabo(const QString& nom, bool medecinChoisi)
 {
     LblLaboratoire->setText(QStringLiteral("Notes pour le laboratoire\n") + nom);
+    // The caption follows its row by number: a name is what another workstation changes
+    // (two swapped in one look would each match the other's old name).
+    numLegende_ = c_.numLaboSelectionne();
     if (medecinChoisi)
         LblPass->show();
 }
@@ -424,7 +427,7 @@ void PageLabo::laboRenomme(qint64 num, const QString& ancien, const QString& nou
     // The notes' caption names the laboratory chosen even when its card is not read
     // (no doctor yet).
     const QString legende = QStringLiteral("Notes pour le laboratoire\n");
-    if (LblLaboratoire->text() == legende + ancien)
+    if (numLegende_ ? *numLegende_ == num : LblLaboratoire->text() == legende + ancien)
         LblLaboratoire->setText(legende + nouveau);
     // The card keeps its row, and what is being typed in it, under the new name.
     if (!fiche_ || fiche_->num != num)
@@ -437,8 +440,10 @@ void PageLabo::laboRenomme(qint64 num, const QString& ancien, const QString& nou
 void PageLabo::laboRetire(const LigneLabo& l)
 {
     const QString legende = QStringLiteral("Notes pour le laboratoire\n");
-    if (LblLaboratoire->text() == legende + l.labo.trimmed())
+    if (numLegende_ ? *numLegende_ == l.num : LblLaboratoire->text() == legende + l.labo.trimmed()) {
         LblLaboratoire->setText(legende);
+        numLegende_.reset();
+    }
     if (!fiche_ || fiche_->num != l.num)
         return;
     bool saisie = false;

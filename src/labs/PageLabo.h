@@ -86,6 +86,8 @@ private:
 
     Contexte& c_;
     std::optional<LigneLabo> fiche_;
+    // The row whose name the notes' caption shows.
+    std::optional<qint64> numLegende_;
     std::array<QString, kNombreBoites> affiche_;
 
     QLabel* LBlLabo = nullptr;

@@ -360,6 +360,21 @@ TEST_F(Laboratoires, FicheTrouveeParSonNumero)
     EXPECT_EQ((*beta)->email, QStringLiteral("vm@beta.fr"));
 }
 
+// Two laboratories' names swapped on another workstation between two looks: the notes'
+// caption keeps naming the row chosen, under its new name.
+TEST_F(Laboratoires, NomsEchangesAilleursLaLegendeSuitSaLigne)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    ouvrirPourSaisir();
+    choisirLabo("ALPHA");
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "renommer", {"ALPHA", "TEMP"}), QStringLiteral("0"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "renommer", {"BETA", "ALPHA"}), QStringLiteral("0"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "renommer", {"TEMP", "BETA"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
+    EXPECT_EQ(controle<QLabel>("LblLaboratoire")->text(), QStringLiteral("Notes pour le laboratoire\nBETA"));
+}
+
 // The keyboard goes down the card in the order it reads: the password, its "Voir"
 // button beside it, then the e-mail.
 TEST_F(Laboratoires, OrdreDeTabulationDeLaFiche)
