@@ -1,5 +1,7 @@
 #include "labs/PageLabo.h"
 
+#include "doctors/Medecins.h"
+
 #include "agenda/ListesRV.h"
 #include "pages/Contexte.h"
 #include "common/Dialogues.h"
@@ -650,13 +652,22 @@ void PageLabo::Fixer_Passages()
     }
     // Written to the laboratory's row as it is now, under the lock: under its new name
     // when another workstation renamed it, nowhere when it removed it.
+    // A doctor deleted on another workstation meanwhile gets nothing: Medecin.ini is read
+    // under the store's write lock, which his deletion holds too.
+    const QString dossier = c_.repertoireDonnees();
+    const auto inscrit = [&](const QString& m) { return medecinInscrit(dossier, m); };
     const auto accorder = [&](const QStringList& medecins) {
-        const Ecriture e = c_.base()->accorderPassages(*num, medecins, valeur);
+        QStringList partis;
+        const Ecriture e = c_.base()->accorderPassages(*num, medecins, valeur, inscrit, &partis);
         if (e.etat() == Ecriture::Etat::Disparue)
             information(messageLaboDisparu(l));
         else if (!e)
             c_.signalerErreurBase();
-        return bool(e);
+        for (const QString& m : partis)
+            information(QStringLiteral("Le médecin %1 n'existe plus : il a été supprimé depuis un autre poste.\n\n"
+                                       "Rien n'a été enregistré pour lui.")
+                            .arg(m));
+        return bool(e) && partis.size() < medecins.size();
     };
     // An unchanged number (an allowance never set reads as 0) is not written: it would
     // make an unset allowance one of the doctor's own.

@@ -232,7 +232,11 @@ public:
     // for each of these doctors, their Passage rows made where missing; all or nothing,
     // under the write lock. Disparue when that laboratory is gone: no row is made for a
     // name that no laboratory has.
-    Ecriture accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur);
+    // inscrit (when given) says, under the write lock, whether a doctor is still listed:
+    // one deleted on another workstation meanwhile gets no row (a row would bring him
+    // back to a doctor added later under his name); his name goes to *partis.
+    Ecriture accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur,
+                              const std::function<bool(const QString&)>& inscrit = {}, QStringList* partis = nullptr);
     Lu<std::vector<LignePassage>> passages();
 
     // --- The year's review (one statement each, whatever the number of laboratories)

@@ -3,10 +3,18 @@
 
 namespace calvora {
 
-Ecriture Store::accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur)
+Ecriture Store::accorderPassages(qint64 numLabo, const QStringList& medecins, const QString& valeur,
+                                 const std::function<bool(const QString&)>& inscrit, QStringList* partis)
 {
+    if (partis)
+        partis->clear();
     return ecrireLabo(numLabo, QString(), [&](const LigneLabo& l) {
         for (const QString& m : medecins) {
+            if (inscrit && !inscrit(m)) {
+                if (partis)
+                    *partis << m;
+                continue;
+            }
             Requete maj(*this, "UPDATE Passage SET Passage = ? WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?)");
             if (!maj.lier(valeur).lier(l.labo).lier(m).executer())
                 return false;
@@ -27,8 +35,11 @@ bool Store::ajouterPassages(const std::vector<std::pair<QString, QString>>& pair
         return true;
     return transaction([&] {
         for (const auto& [labo, medecin] : paires) {
+            // A pair that has its row already (the doctor's allowance set meanwhile on
+            // another workstation) keeps it: one row per pair.
             Requete q(*this, "INSERT INTO Passage (Labo, Medecin, LaboCle, MedecinCle) "
-                             "VALUES (?1, ?2, fr_cle(?1), fr_cle(?2))");
+                             "SELECT ?1, ?2, fr_cle(?1), fr_cle(?2) WHERE NOT EXISTS (SELECT 1 FROM Passage "
+                             "WHERE LaboCle = fr_cle(?1) AND MedecinCle = fr_cle(?2))");
             if (!q.lier(labo).lier(medecin).executer())
                 return false;
         }

@@ -332,6 +332,34 @@ TEST_F(Laboratoires, RechercheParDelegue)
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
 }
 
+// A doctor deleted on another workstation (a process of its own) while this window still
+// lists him: the allowance given to him here writes no row (it would come back to a
+// doctor added later under his name), says so, and "Accorder aussi" gives the others
+// theirs only. A doctor added again gets one row per laboratory, never two.
+TEST_F(Laboratoires, PassagePourUnMedecinSupprimeAilleurs)
+{
+    preparer({"Dupont", "Martin"}, {"ALPHA", "BETA"}, "3");
+    ouvrirPourSaisir();
+    choisirLabo("BETA");
+    ASSERT_EQ(f_->medecinSelectionne(), QStringLiteral("DUPONT"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer-medecin", {"DUPONT"}), QStringLiteral("0"));
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("9")};
+    QTest::mouseClick(controle<QToolButton>("CmdPassage"), Qt::LeftButton);
+    EXPECT_FALSE(*f_->base()->passage("BETA", "DUPONT"));
+    EXPECT_EQ(f_->base()->passage("BETA", "MARTIN")->value().passage, QStringLiteral("3"));
+    EXPECT_EQ(script_.textes().filter(QStringLiteral("n'existe plus")).size(), 1) << script_.textes().join(" | ").toStdString();
+    // Added again: one row for each laboratory, and no allowance of the one gone.
+    laisserVeiller();
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("Dupont")};
+    controle<QToolButton>("menu_0")->click();
+    const auto rangs = *f_->base()->passages();
+    const auto deDupont = std::count_if(rangs.begin(), rangs.end(), [](const auto& p) { return p.medecin == "DUPONT"; });
+    EXPECT_EQ(deDupont, 2);
+    EXPECT_TRUE(f_->base()->passage("BETA", "DUPONT")->value().passage.isNull());
+}
+
 // A laboratory stored with blanks around its name (another program wrote it so): its
 // card is found by its row's number, shown, and what is typed on it is saved.
 TEST_F(Laboratoires, FicheTrouveeParSonNumero)
