@@ -30,6 +30,16 @@ protected:
         EXPECT_TRUE(s_->majChampLabo(s_->ajouterLabo("ALPHA"), ChampLabo::Nom, "Jean"));
         EXPECT_TRUE(s_->majChampLabo(s_->ajouterLabo("BETA"), ChampLabo::Nom, "Paul"));
     }
+    // The window started, DUPONT and ALPHA chosen, product B typed for its visit of
+    // 5 March 2014 (not saved).
+    void saisirPourAlphaLe5Mars()
+    {
+        ASSERT_TRUE(demarrer());
+        choisirMedecin("DUPONT");
+        choisirLabo("ALPHA");
+        controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
+        produit("B");
+    }
     void produit(const char* p)
     {
         controle<BoiteSimple>("CboPr")->setText(QString::fromUtf8(p));
@@ -242,11 +252,7 @@ TEST_F(Produits, LesProduitsDUneVisiteEnregistresAilleursNeSontPasEcrases)
 TEST_F(Produits, UnDelegueRenommeAilleursSuit)
 {
     preparer();
-    ASSERT_TRUE(demarrer());
-    choisirMedecin("DUPONT");
-    choisirLabo("ALPHA");
-    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
-    produit("B");
+    saisirPourAlphaLe5Mars();
     auto* filtre = controle<QComboBox>("CboDh");
     filtre->setCurrentIndex(filtre->findText("  Paul"));
     ASSERT_EQ(autrePosteLabos(chemin(kBase), "delegue", {"ALPHA", "Jacques"}), QStringLiteral("0"));
@@ -317,11 +323,7 @@ TEST_F(Produits, UnLaboratoireRenommeAilleursGardeLaSaisie)
 TEST_F(Produits, UnLaboratoireSupprimeAilleursNeLaissePasSaSaisieAUnAutre)
 {
     preparer();
-    ASSERT_TRUE(demarrer());
-    choisirMedecin("DUPONT");
-    choisirLabo("ALPHA");
-    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 5));
-    produit("B");
+    saisirPourAlphaLe5Mars();
     ASSERT_EQ(autrePosteLabos(chemin(kBase), "supprimer", {"ALPHA"}), QStringLiteral("0"));
     laisserVeiller();
     for (const char* boite : {"CboLs", "CboLh"})
