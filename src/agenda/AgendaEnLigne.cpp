@@ -2,11 +2,13 @@
 
 #include "pages/Contexte.h"
 #include "common/Dialogues.h"
+#include "common/Horloge.h"
 #include "pages/ListesUi.h"
 
 #include <QCompleter>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
@@ -52,7 +54,7 @@ private:
 
 FrmAgendaEnLigne::FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDePasse, const QStringList& medecins,
                                    const QString& etat, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent), parDefaut_(ReglageAgenda{}.debutFenetre(aujourdhui()))
 {
     setObjectName(QStringLiteral("FrmAgendaEnLigne"));
     setWindowTitle(QStringLiteral("Agenda en ligne"));
@@ -73,12 +75,36 @@ FrmAgendaEnLigne::FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDeP
     motDePasse_ = nomme(new QLineEdit(motDePasse), "txtMotDePasse");
     motDePasse_->setEchoMode(QLineEdit::Password);
     formulaire->addRow(QStringLiteral("Mot de passe :"), motDePasse_);
+    enClair_ = nomme(new QLabel(QStringLiteral(
+                         "Attention : avec une adresse en http://, le compte et son mot de passe passent en clair sur "
+                         "le réseau, lisibles par quiconque l'écoute (le Wi-Fi du cabinet, le réseau de l'hébergeur). "
+                         "Utilisez l'adresse en https:// que donne le serveur.")),
+                     "lblEnClair");
+    enClair_->setWordWrap(true);
+    enClair_->setStyleSheet(QStringLiteral("color: #a00000"));
+    formulaire->addRow(enClair_);
     auto* garde = new QLabel(QStringLiteral(
         "Le mot de passe reste sur ce poste, dans le trousseau de l'utilisateur (ou, sans trousseau, dans un fichier "
         "de son dossier personnel que lui seul peut lire) ; chaque utilisateur le saisit une fois."));
     garde->setWordWrap(true);
     formulaire->addRow(garde);
     racine->addWidget(compte);
+
+    // The window of dates: a practice's whole past would take hours to send and fill the
+    // doctors' phones.
+    auto* fenetre = new QHBoxLayout;
+    fenetre->addWidget(new QLabel(QStringLiteral("Publier les rendez-vous à partir du :")));
+    depuis_ = nomme(new QDateEdit(r.depuis.isValid() ? r.depuis : parDefaut_), "dtpDepuis");
+    depuis_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    depuis_->setCalendarPopup(true);
+    fenetre->addWidget(depuis_);
+    fenetre->addStretch(1);
+    racine->addLayout(fenetre);
+    auto* fenetreAide = new QLabel(QStringLiteral(
+        "Et tous les rendez-vous à venir. Par défaut, le 1er janvier de l'année dernière, qui avance avec les années ; "
+        "les rendez-vous plus anciens ne sont ni envoyés ni effacés des agendas."));
+    fenetreAide->setWordWrap(true);
+    racine->addWidget(fenetreAide);
 
     auto* agendas = new QGroupBox(QStringLiteral("Agendas"));
     auto* disposition = new QVBoxLayout(agendas);
@@ -156,6 +182,10 @@ FrmAgendaEnLigne::FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDeP
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     racine->addWidget(boutons);
 
+    connect(serveur_, &QLineEdit::textChanged, this, &FrmAgendaEnLigne::suivreSecurite);
+    connect(compte_, &QLineEdit::textChanged, this, &FrmAgendaEnLigne::suivreSecurite);
+    connect(motDePasse_, &QLineEdit::textChanged, this, &FrmAgendaEnLigne::suivreSecurite);
+    suivreSecurite();
     (r.unSeul ? unSeul_ : parMedecin_)->setChecked(true);
     connect(unSeul_, &QRadioButton::toggled, this, &FrmAgendaEnLigne::suivreMode);
     suivreMode();
@@ -197,6 +227,12 @@ void FrmAgendaEnLigne::chercherAgendas()
     });
 }
 
+void FrmAgendaEnLigne::suivreSecurite()
+{
+    const bool http = serveur_->text().trimmed().startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    enClair_->setVisible(http && (!compte_->text().trimmed().isEmpty() || !motDePasse_->text().isEmpty()));
+}
+
 void FrmAgendaEnLigne::suivreMode()
 {
     commun_->setEnabled(unSeul_->isChecked());
@@ -210,6 +246,9 @@ ReglageAgenda FrmAgendaEnLigne::reglage() const
     r.compte = compte_->text().trimmed();
     r.unSeul = unSeul_->isChecked();
     r.agendaCommun = commun_->text().trimmed();
+    // The default moves on with the years; a day chosen stays.
+    if (depuis_->date() != parDefaut_)
+        r.depuis = depuis_->date();
     for (int l = 0; l < agendas_->rowCount(); ++l) {
         const QString agenda = agendas_->item(l, 1) ? agendas_->item(l, 1)->text().trimmed() : QString();
         if (!agenda.isEmpty())
@@ -317,7 +356,7 @@ void AgendaEnLigne::ouvrirReglages()
 {
     const ReglageAgenda avant = publication_->reglage();
     FrmAgendaEnLigne f(avant, avant.compte.isEmpty() ? QString() : coffre_.lire(clePour(avant)), c_.medecinsInscrits(),
-                       publication_->ligneEtat(), c_.fenetre());
+                       publication_->resume(), c_.fenetre());
     if (f.exec() != QDialog::Accepted)
         return;
     const ReglageAgenda r = f.reglage();

@@ -7,9 +7,11 @@
 #include "common/CoffreMotDePasse.h"
 #include "common/FichierTexte.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QObject>
 
+class QDateEdit;
 class QLabel;
 class QNetworkAccessManager;
 class QPushButton;
@@ -27,6 +29,7 @@ class Contexte;
 class FrmAgendaEnLigne : public QDialog {
     Q_OBJECT
 public:
+    // etat: what the publication has done, told under the settings.
     FrmAgendaEnLigne(const ReglageAgenda& r, const QString& motDePasse, const QStringList& medecins,
                      const QString& etat, QWidget* parent = nullptr);
     ReglageAgenda reglage() const;
@@ -36,7 +39,12 @@ private:
     void enregistrer();
     void suivreMode();
     void chercherAgendas();
+    // The warning under the address when a password would go over plain http.
+    void suivreSecurite();
     QLineEdit* serveur_ = nullptr;
+    QLabel* enClair_ = nullptr;
+    QDateEdit* depuis_ = nullptr;
+    QDate parDefaut_;
     QLineEdit* compte_ = nullptr;
     QLineEdit* motDePasse_ = nullptr;
     QRadioButton* unSeul_ = nullptr;

@@ -3,6 +3,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -52,25 +55,52 @@ QString adresseEvenement(const QUrl& agenda, const QString& uid)
         .toString(QUrl::FullyEncoded);
 }
 
+struct LecteurMultistatus::Etat {
+    QXmlStreamReader x;
+    // The element whose text is being read (href or getetag), and the text so far: a
+    // piece may end in the middle of it.
+    enum class Dans { Rien, Href, Etag } dans = Dans::Rien;
+    QString href, etag, texte;
+};
+
+LecteurMultistatus::LecteurMultistatus() : e_(std::make_unique<Etat>()) {}
+LecteurMultistatus::~LecteurMultistatus() = default;
+
+ClientCalDav::Evenements LecteurMultistatus::lire(const QByteArray& morceau)
+{
+    ClientCalDav::Evenements r;
+    Etat& e = *e_;
+    e.x.addData(morceau);
+    const QString dav = QStringLiteral("DAV:");
+    while (!e.x.atEnd()) {
+        const auto jeton = e.x.readNext();
+        if (jeton == QXmlStreamReader::Invalid)
+            break; // the end of this piece (or of a broken answer: nothing more is read)
+        if (jeton == QXmlStreamReader::StartElement && e.x.namespaceUri() == dav) {
+            if (e.x.name() == QLatin1String("response"))
+                e.href.clear(), e.etag.clear();
+            else if (e.x.name() == QLatin1String("href"))
+                e.dans = Etat::Dans::Href, e.texte.clear();
+            else if (e.x.name() == QLatin1String("getetag"))
+                e.dans = Etat::Dans::Etag, e.texte.clear();
+        } else if (jeton == QXmlStreamReader::Characters && e.dans != Etat::Dans::Rien) {
+            e.texte += e.x.text();
+        } else if (jeton == QXmlStreamReader::EndElement && e.x.namespaceUri() == dav) {
+            if (e.x.name() == QLatin1String("href") && e.dans == Etat::Dans::Href)
+                e.href = e.texte.trimmed(), e.dans = Etat::Dans::Rien;
+            else if (e.x.name() == QLatin1String("getetag") && e.dans == Etat::Dans::Etag)
+                e.etag = e.texte.trimmed(), e.dans = Etat::Dans::Rien;
+            else if (e.x.name() == QLatin1String("response"))
+                r.emplace_back(e.href, e.etag);
+        }
+    }
+    return r;
+}
+
 // The events (address and ETag) of a PROPFIND's answer.
 std::vector<std::pair<QString, QString>> lireMultistatus(const QByteArray& xml)
 {
-    std::vector<std::pair<QString, QString>> r;
-    QXmlStreamReader x(xml);
-    QString href, etag;
-    const QString dav = QStringLiteral("DAV:");
-    while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("response"))
-            href.clear(), etag.clear();
-        else if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("href"))
-            href = x.readElementText().trimmed();
-        else if (x.isStartElement() && x.namespaceUri() == dav && x.name() == QLatin1String("getetag"))
-            etag = x.readElementText().trimmed();
-        else if (x.isEndElement() && x.namespaceUri() == dav && x.name() == QLatin1String("response"))
-            r.emplace_back(href, etag);
-    }
-    return r;
+    return LecteurMultistatus().lire(xml);
 }
 
 std::vector<AgendaDuServeur> lireAgendasDuDossier(const QByteArray& xml, const QUrl& dossier)
@@ -181,12 +211,30 @@ void ClientCalDav::regler(const QString& compte, const QString& motDePasse)
     motDePasse_ = motDePasse;
 }
 
-void ClientCalDav::listerEvenements(const QUrl& agenda, QObject* contexte, Suite suite)
+void ClientCalDav::reglerReprises(int premierMs, int reprises)
 {
+    premiereReprise_ = premierMs;
+    reprises_ = reprises;
+}
+
+void ClientCalDav::listerEvenements(const QUrl& agenda, const QDate& depuis, QObject* contexte,
+                                    std::function<void(const Evenements&)> partie, Suite fin)
+{
+    // From the day before, in UTC: a visit over the whole day is a date with no time zone,
+    // which a server may place in its own.
+    const QByteArray debut = depuis.addDays(-1).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T000000Z";
     const QByteArray demande = R"(<?xml version="1.0" encoding="utf-8"?>)"
-                               R"(<d:propfind xmlns:d="DAV:"><d:prop><d:getetag/></d:prop></d:propfind>)";
-    envoyer("PROPFIND", agenda, {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}}, demande,
-            contexte, std::move(suite));
+                               R"(<c:calendar-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">)"
+                               R"(<d:prop><d:getetag/></d:prop><c:filter><c:comp-filter name="VCALENDAR">)"
+                               R"(<c:comp-filter name="VEVENT"><c:time-range start=")" +
+                               debut + R"("/></c:comp-filter></c:comp-filter></c:filter></c:calendar-query>)";
+    auto lecteur = std::make_shared<LecteurMultistatus>();
+    envoyer("REPORT", agenda, {{"Depth", "1"}, {"Content-Type", "application/xml; charset=utf-8"}}, demande,
+            contexte, std::move(fin), [lecteur, partie = std::move(partie)](const QByteArray& morceau) {
+                const Evenements e = lecteur->lire(morceau);
+                if (!e.empty())
+                    partie(e);
+            });
 }
 
 void ClientCalDav::deposer(const QUrl& ressource, const QByteArray& ics, const QString& etagNote, QObject* contexte,
@@ -213,24 +261,71 @@ void ClientCalDav::lire(const QUrl& ressource, QObject* contexte, Suite suite)
     envoyer("GET", ressource, {}, {}, contexte, std::move(suite));
 }
 
+namespace {
+// The wait a server asks for before a request is sent again: Retry-After in seconds or
+// as a date; none when it gives none (or one beyond reason).
+int attenteDemandee(const QByteArray& entete)
+{
+    const QByteArray t = entete.trimmed();
+    if (t.isEmpty())
+        return -1;
+    bool ok = false;
+    const int secondes = t.toInt(&ok);
+    if (ok)
+        return secondes >= 0 && secondes <= 3600 ? secondes * 1000 : -1;
+    const QDateTime quand = QDateTime::fromString(QString::fromLatin1(t), Qt::RFC2822Date);
+    if (!quand.isValid())
+        return -1;
+    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(quand);
+    return ms < 0 ? 0 : ms <= 3600 * 1000 ? int(ms) : -1;
+}
+} // namespace
+
 void ClientCalDav::envoyer(const QByteArray& verbe, const QUrl& adresse, const Entetes& entetes,
-                           const QByteArray& corps, QObject* contexte, Suite suite)
+                           const QByteArray& corps, QObject* contexte, Suite suite,
+                           std::function<void(const QByteArray&)> lecture, int essai)
 {
     QNetworkRequest q = requeteAuServeur(adresse, compte_, motDePasse_);
     for (const auto& [nom, valeur] : entetes)
         q.setRawHeader(nom, valeur);
     QNetworkReply* r = reseau_->sendCustomRequest(q, verbe, corps);
-    connect(r, &QNetworkReply::finished, contexte, [r, suite = std::move(suite)] {
+    const auto statutDe = [](QNetworkReply* r) {
+        const QVariant code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return code.isValid() ? code.toInt() : 0;
+    };
+    if (lecture)
+        // Only a listing is read as it comes; an error page is read whole below.
+        connect(r, &QNetworkReply::readyRead, contexte, [r, lecture, statutDe] {
+            if (statutDe(r) == 207)
+                lecture(r->readAll());
+        });
+    QPointer<QObject> garde(contexte);
+    connect(r, &QNetworkReply::finished, contexte,
+            [this, r, verbe, adresse, entetes, corps, contexte, garde, suite = std::move(suite), lecture, essai,
+             statutDe]() mutable {
         r->deleteLater();
         ReponseCalDav reponse;
-        const QVariant code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!code.isValid()) {
+        const int statut = statutDe(r);
+        const bool occupe = statut == 429 || statut == 502 || statut == 503 || statut == 504;
+        if (occupe && essai < reprises_) {
+            const int demande = attenteDemandee(r->rawHeader("Retry-After"));
+            const int attente = demande >= 0 ? demande : premiereReprise_ << std::min(essai, 16);
+            QTimer::singleShot(attente, this, [=, this, suite = std::move(suite)]() mutable {
+                if (garde)
+                    envoyer(verbe, adresse, entetes, corps, contexte, std::move(suite), lecture, essai + 1);
+            });
+            return;
+        }
+        if (statut == 0) {
             reponse.erreur = r->errorString();
         } else {
-            reponse.statut = code.toInt();
+            reponse.statut = statut;
             reponse.raison = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
             reponse.etag = QString::fromUtf8(r->rawHeader("ETag"));
-            reponse.corps = r->readAll();
+            if (lecture && statut == 207)
+                lecture(r->readAll());
+            else
+                reponse.corps = r->readAll();
         }
         suite(reponse);
     });

@@ -8,11 +8,13 @@
 #include "common/Lu.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -68,9 +70,13 @@ public:
 
     void regler(const QString& compte, const QString& motDePasse);
 
-    // A calendar's events and their ETags (PROPFIND, Depth 1): lireMultistatus reads the
-    // answer of a 207.
-    void listerEvenements(const QUrl& agenda, QObject* contexte, Suite suite);
+    // The events of a calendar dated from depuis on, with their ETags (REPORT
+    // calendar-query, a time range, getetag only: no event is downloaded), handed to
+    // partie a piece at a time as the answer arrives (a calendar of years of visits
+    // answers megabytes), then fin with the answer's status (207: the listing is whole).
+    using Evenements = std::vector<std::pair<QString, QString>>;
+    void listerEvenements(const QUrl& agenda, const QDate& depuis, QObject* contexte,
+                          std::function<void(const Evenements&)> partie, Suite fin);
     // An event written: created only where nothing is (no ETag noted), replaced only as it
     // was noted (its ETag); another's write in between is answered 412.
     void deposer(const QUrl& ressource, const QByteArray& ics, const QString& etagNote, QObject* contexte, Suite suite);
@@ -79,13 +85,35 @@ public:
     // An event read again, with its ETag.
     void lire(const QUrl& ressource, QObject* contexte, Suite suite);
 
+    // A request answered 429, 502, 503 or 504 (a server busy, or restarting) is sent
+    // again alone, after the wait the server asks for (Retry-After) or premierMs doubled
+    // at each try, at most reprises times: the others go on meanwhile.
+    void reglerReprises(int premierMs, int reprises);
+
 private:
     using Entetes = QList<std::pair<QByteArray, QByteArray>>;
+    // lecture, when given, reads the answer's body as it arrives (it is then not kept).
     void envoyer(const QByteArray& verbe, const QUrl& adresse, const Entetes& entetes, const QByteArray& corps,
-                 QObject* contexte, Suite suite);
+                 QObject* contexte, Suite suite, std::function<void(const QByteArray&)> lecture = {},
+                 int essai = 0);
 
     QNetworkAccessManager* reseau_;
     QString compte_, motDePasse_;
+    int premiereReprise_ = 1000;
+    int reprises_ = 5;
+};
+
+// Reads a multistatus answer a piece at a time: the events (address and ETag) of the
+// pieces given so far, whatever the cuts between them.
+class LecteurMultistatus {
+public:
+    LecteurMultistatus();
+    ~LecteurMultistatus();
+    ClientCalDav::Evenements lire(const QByteArray& morceau);
+
+private:
+    struct Etat;
+    std::unique_ptr<Etat> e_;
 };
 
 } // namespace calvora

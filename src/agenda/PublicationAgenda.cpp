@@ -2,6 +2,7 @@
 
 #include "agenda/ExportCalendrier.h"
 #include "common/FichierTexte.h"
+#include "common/Horloge.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -9,6 +10,19 @@
 #include <algorithm>
 
 namespace calvora {
+
+namespace {
+// Requests on their way at once: what a server of a practice takes without trouble, and
+// within the connections Qt Network keeps open per server.
+constexpr int kParallele = 4;
+// Visits read from the queue at once.
+constexpr int kLot = 32;
+// Visits of the book read at each step of its walk (most, in a book of twenty years, are
+// older than the window and cost their reading only).
+constexpr int kPasDuLivre = 2048;
+// Visits failed one after the other on the server's errors before the round stops.
+constexpr int kErreursAvantArret = 3;
+} // namespace
 
 struct PublicationAgenda::Travail {
     Store::VisiteAPublier v;
@@ -34,6 +48,14 @@ PublicationAgenda::PublicationAgenda(std::function<Store*()> base, std::function
         if (!reprise_->isActive())
             relancer();
     });
+    // A calendar changed on a phone, or by another program, is seen at the latest a day
+    // later, even in a program left open for weeks.
+    regard_ = new QTimer(this);
+    regard_->setInterval(std::chrono::hours(24));
+    connect(regard_, &QTimer::timeout, this, [this] {
+        balayage_ = true;
+        relancer();
+    });
 }
 
 PublicationAgenda::~PublicationAgenda()
@@ -49,6 +71,23 @@ void PublicationAgenda::reglerDelais(int premierMs, int dernierMs)
 {
     premierDelai_ = premierMs;
     dernierDelai_ = dernierMs;
+    client_->reglerReprises(premierMs, 5);
+}
+
+void PublicationAgenda::reglerRegard(int ms)
+{
+    regard_->setInterval(ms);
+}
+
+QDate PublicationAgenda::debut() const
+{
+    return reglage_.debutFenetre(aujourdhui());
+}
+
+QString PublicationAgenda::empreinteVoulue() const
+{
+    return reglage_.empreinte(cabinet_) + QLatin1Char('-') +
+           debut().toString(QStringLiteral("yyyyMMdd"));
 }
 
 void PublicationAgenda::regler(const ReglageAgenda& r, const QString& motDePasse)
@@ -61,23 +100,24 @@ void PublicationAgenda::regler(const ReglageAgenda& r, const QString& motDePasse
     encore_ = false;
     delai_ = 0;
     reprise_->stop();
-    Store* s = base_();
+    anciensMuets_.clear();
     if (!r.actif()) {
         veille_->stop();
+        regard_->stop();
         changerEtat(Etat::Arretee);
         return;
     }
     veille_->start();
+    regard_->start();
     // At the start, and with new settings, the calendars are looked at first.
     balayage_ = true;
     changerEtat(Etat::EnCours);
     cabinet_ = lireCabinet();
     registreVu_ = empreinte(QDir(dossier_()).filePath(kFichierExportAgenda));
-    empreinteReglage_ = r.empreinte(cabinet_);
-    // The whole book queued once for these calendars: a failure is tried again at the
-    // next round.
-    if (s)
-        (void)s->fixerReglagePublie(empreinteReglage_);
+    // The book walked once for these calendars: a failure is tried again at the next
+    // round.
+    if (Store* s = base_())
+        (void)s->fixerReglagePublie(empreinteVoulue(), debut());
     lancerTour();
 }
 
@@ -144,10 +184,11 @@ void PublicationAgenda::lancerTour()
     Store* s = base_();
     if (!s)
         return;
-    // Settings noted by no one yet (the store was replaced, or the first try failed).
-    const auto note = s->reglagePublie();
-    if (note.ok() && *note != empreinteReglage_) {
-        (void)s->fixerReglagePublie(empreinteReglage_);
+    // Another store (put back from a copy, a data copy, another folder) may hold other
+    // notes than what the calendars hold: they are looked at again.
+    if (s->identite() != baseVue_ || dossier_() != dossierVu_) {
+        baseVue_ = s->identite();
+        dossierVu_ = dossier_();
         balayage_ = true;
     }
     // Read once a round (the export's record grows with the book): a data folder
@@ -156,13 +197,18 @@ void PublicationAgenda::lancerTour()
     if (const EmpreinteFichier vu = empreinte(registre); !(vu == registreVu_)) {
         registreVu_ = vu;
         const QString c = lireCabinet();
-        if (!c.isEmpty() && c != cabinet_) {
+        if (!c.isEmpty() && c != cabinet_)
             cabinet_ = c;
-            empreinteReglage_ = reglage_.empreinte(cabinet_);
-            (void)s->fixerReglagePublie(empreinteReglage_);
-            balayage_ = true;
-        }
     }
+    // Settings noted by no one yet (the store was replaced, the first try failed, or the
+    // window moved on with the year).
+    const auto note = s->reglagePublie();
+    if (note.ok() && *note != empreinteVoulue()) {
+        (void)s->fixerReglagePublie(empreinteVoulue(), debut());
+        balayage_ = true;
+    }
+    if (!dernierRegard_.isValid() || dernierRegard_.date() != QDateTime::currentDateTime().date())
+        balayage_ = true;
     // Another workstation is sending: it takes what waits here too. Looked at again
     // soon, for when it stops or goes before the end.
     if (!s->prendrePublication()) {
@@ -174,8 +220,12 @@ void PublicationAgenda::lancerTour()
     }
     enTour_ = true;
     encore_ = false;
-    curseur_ = 0;
+    enVol_.clear();
+    lot_.clear();
+    tentees_.clear();
+    livreParcouru_ = false;
     echecs_ = 0;
+    erreursServeur_ = 0;
     detailEchec_.clear();
     const auto n = s->compterAPublier();
     attente_ = n.ok() ? *n : attente_;
@@ -195,63 +245,113 @@ void PublicationAgenda::lancerTour()
         balayerSuivant();
         return;
     }
-    suivante();
+    remplir();
 }
 
 void PublicationAgenda::balayerSuivant()
 {
     if (aBalayer_.empty()) {
         balayage_ = false;
-        suivante();
+        dernierRegard_ = QDateTime::currentDateTime();
+        remplir();
         return;
     }
     const QUrl agenda = aBalayer_.back();
     aBalayer_.pop_back();
-    client_->listerEvenements(agenda, this, siRepondu(agenda, [this, agenda](const ReponseCalDav& r) {
-        // A calendar that cannot be listed is said by the events sent to it.
-        if (r.statut != 207) {
-            plusTard(&PublicationAgenda::balayerSuivant);
+    listes_.clear();
+    remisDuBalayage_ = 0;
+    const QRegularExpression nom(QStringLiteral("^visite-(\\d+)@%1\\.calvora\\.ics$")
+                                     .arg(QRegularExpression::escape(cabinet_)));
+    const int g = generation_;
+    // Each piece of the listing as it arrives: only the practice's events are kept, and
+    // noted a piece at a time, the window free between two.
+    const auto partie = [this, g, agenda, nom](const ClientCalDav::Evenements& evenements) {
+        if (g != generation_)
             return;
-        }
-        const QRegularExpression nom(QStringLiteral("^visite-(\\d+)@%1\\.calvora\\.ics$")
-                                         .arg(QRegularExpression::escape(cabinet_)));
         std::vector<Store::EvenementTrouve> trouves;
-        for (const auto& [href, etag] : lireMultistatus(r.corps)) {
+        for (const auto& [href, etag] : evenements) {
             const QString fichier = QUrl::fromPercentEncoding(href.section(QLatin1Char('/'), -1).toUtf8());
             const auto m = nom.match(fichier);
-            if (m.hasMatch())
-                trouves.push_back({m.captured(1).toLongLong(), adresseEvenement(agenda, fichier.chopped(4)), etag});
+            if (!m.hasMatch())
+                continue;
+            const QString ressource = adresseEvenement(agenda, fichier.chopped(4));
+            listes_.insert(ressource);
+            trouves.push_back({m.captured(1).toLongLong(), ressource, etag});
         }
         Store* s = base_();
-        // The listing is the whole calendar: what it lacks of what was sent there goes again.
         int remis = 0;
-        if (!s || !s->adopterEvenements(adresseEvenement(agenda, QString()).chopped(4), trouves, &remis)) {
-            arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu noter ce que tient le serveur"));
-            return;
-        }
-        remis_ += remis;
-        plusTard(&PublicationAgenda::balayerSuivant);
-    }));
+        if (!trouves.empty() && s && s->adopterEvenements(trouves, &remis))
+            remisDuBalayage_ += remis;
+    };
+    client_->listerEvenements(
+        agenda, debut(), this, partie,
+        siRepondu(agenda, 0, [this, agenda](const ReponseCalDav& r) {
+            // A calendar that cannot be listed is said by the events sent to it.
+            if (r.statut != 207) {
+                plusTard(&PublicationAgenda::balayerSuivant);
+                return;
+            }
+            Store* s = base_();
+            // The listing is the whole window: what it lacks of what was sent there goes
+            // again.
+            int remis = 0;
+            if (!s || !s->reprendreManquants(adresseEvenement(agenda, QString()).chopped(4), listes_,
+                                             debut(), &remis)) {
+                arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu noter ce que tient le serveur"));
+                return;
+            }
+            remis_ += remis + remisDuBalayage_;
+            listes_.clear();
+            plusTard(&PublicationAgenda::balayerSuivant);
+        }));
 }
 
-void PublicationAgenda::suivante()
+void PublicationAgenda::remplir()
 {
+    if (!enTour_)
+        return;
     Store* s = base_();
     if (!s) {
         arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'est pas ouverte"));
         return;
     }
-    const auto lot = s->visitesAPublier(curseur_, 1);
-    if (!lot.ok()) {
-        arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu être lue"));
-        return;
+    while (enVol_.size() < kParallele) {
+        if (lot_.empty()) {
+            const auto lot = s->visitesAPublier(kLot, enVol_ + tentees_);
+            if (!lot.ok()) {
+                arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu être lue"));
+                return;
+            }
+            lot_.assign(lot->begin(), lot->end());
+        }
+        if (lot_.empty()) {
+            if (livreParcouru_)
+                break;
+            // Nothing waits: the next step of the book's walk, from the event loop (most
+            // steps of an old book queue nothing).
+            const int lus = s->prendreDuLivre(kPasDuLivre);
+            if (lus < 0) {
+                arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu être lue"));
+                return;
+            }
+            livreParcouru_ = lus == 0;
+            if (!livreParcouru_) {
+                plusTard(&PublicationAgenda::remplir);
+                return;
+            }
+            continue;
+        }
+        const Store::VisiteAPublier v = lot_.front();
+        lot_.pop_front();
+        if (enVol_.contains(v.num) || tentees_.contains(v.num))
+            continue;
+        enVol_.insert(v.num);
+        traiter(v);
+        if (!enTour_)
+            return;
     }
-    if (lot->empty()) {
+    if (enVol_.isEmpty() && lot_.empty())
         finirTour();
-        return;
-    }
-    curseur_ = lot->front().num;
-    traiter(lot->front());
 }
 
 void PublicationAgenda::traiter(const Store::VisiteAPublier& v)
@@ -266,8 +366,18 @@ void PublicationAgenda::traiter(const Store::VisiteAPublier& v)
         return;
     }
     t.publie = *publie;
+    // A visit purged with its year leaves its event on the calendar: the doctor's past.
+    if (!*visite && t.publie && t.publie->purge) {
+        terminer(t, t.publie);
+        return;
+    }
     if (*visite) {
         const auto e = evenementDe(**visite);
+        // A visit older than the window is not sent; one already sent follows the book.
+        if (e && !t.publie && e->jour < debut()) {
+            terminer(t, std::nullopt);
+            return;
+        }
         const QUrl agenda = reglage_.agendaDe((*visite)->medecin);
         // A visit whose date does not exist, or whose doctor has no calendar, is not on
         // the server (and leaves it, when it was).
@@ -291,7 +401,10 @@ void PublicationAgenda::traiter(const Store::VisiteAPublier& v)
 void PublicationAgenda::envoyer(Travail t)
 {
     if (t.publie && (!t.voulu || t.publie->ressource != t.voulu->ressource)) {
-        effacerAncien(std::move(t));
+        if (!reglage_.surSesServeurs(QUrl(t.publie->ressource)))
+            effacerSurAncienServeur(std::move(t));
+        else
+            effacerAncien(std::move(t));
         return;
     }
     if (!t.voulu) {
@@ -306,11 +419,44 @@ void PublicationAgenda::envoyer(Travail t)
     deposer(std::move(t));
 }
 
+void PublicationAgenda::effacerSurAncienServeur(Travail t)
+{
+    const QUrl adresse(t.publie->ressource, QUrl::StrictMode);
+    const QString origine = adresse.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                             QUrl::RemoveUserInfo)
+                                .toString();
+    const auto suite = [this, origine](Travail t, bool efface) {
+        if (!efface) {
+            ++laisses_;
+            ancienServeur_ = origine;
+        }
+        t.publie.reset();
+        if (t.voulu)
+            deposer(std::move(t));
+        else
+            terminer(t, std::nullopt);
+    };
+    if (anciensMuets_.contains(origine)) {
+        suite(std::move(t), false);
+        return;
+    }
+    const int g = generation_;
+    const QString etag = t.publie->etag;
+    client_->effacer(adresse, etag, this, [this, g, origine, suite, t](const ReponseCalDav& r) mutable {
+        if (g != generation_)
+            return;
+        if (r.statut == 0)
+            anciensMuets_.insert(origine);
+        suite(std::move(t), (r.statut >= 200 && r.statut < 300) || r.statut == 404 || r.statut == 410);
+    });
+}
+
 void PublicationAgenda::effacerAncien(Travail t)
 {
     const QUrl adresse(t.publie->ressource, QUrl::StrictMode);
     const QString etag = t.publie->etag;
-    client_->effacer(adresse, etag, this, siRepondu(adresse, [this, t](const ReponseCalDav& r) mutable {
+    const qint64 num = t.v.num;
+    client_->effacer(adresse, etag, this, siRepondu(adresse, num, [this, t](const ReponseCalDav& r) mutable {
         const int statut = r.statut;
         if (statut == 412) {
             relireApresConflit(std::move(t), true);
@@ -324,7 +470,7 @@ void PublicationAgenda::effacerAncien(Travail t)
                 terminer(t, std::nullopt);
             return;
         }
-        echecVisite(QStringLiteral("le serveur a refusé d'effacer un rendez-vous (%1)").arg(statut));
+        echecVisite(t.v.num, QStringLiteral("le serveur a refusé d'effacer un rendez-vous (%1)").arg(statut));
     }));
 }
 
@@ -335,7 +481,8 @@ void PublicationAgenda::deposer(Travail t)
     const QUrl adresse(t.voulu->ressource, QUrl::StrictMode);
     const QString etag = t.publie ? t.publie->etag : QString();
     const QByteArray contenu = t.contenu;
-    client_->deposer(adresse, contenu, etag, this, siRepondu(adresse, [this, t](const ReponseCalDav& r) mutable {
+    const qint64 num = t.v.num;
+    client_->deposer(adresse, contenu, etag, this, siRepondu(adresse, num, [this, t](const ReponseCalDav& r) mutable {
         const int statut = r.statut;
         if (statut == 412) {
             relireApresConflit(std::move(t), false);
@@ -352,7 +499,8 @@ void PublicationAgenda::deposer(Travail t)
             terminer(t, fait);
             return;
         }
-        echecVisite(statut == 404 || statut == 409
+        echecVisite(t.v.num,
+                    statut == 404 || statut == 409
                         ? QStringLiteral("l'agenda %1 n'existe pas sur le serveur : vérifiez son adresse dans Options "
                                          "> Agenda en ligne…")
                               .arg(t.voulu->ressource.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/'))
@@ -366,12 +514,13 @@ void PublicationAgenda::relireApresConflit(Travail t, bool pourEffacer)
     // here: the server's copy is read again, and the book, which is the reference, has
     // the last word. A few rounds at most, in case it keeps changing.
     if (++t.essais > 3) {
-        echecVisite(QStringLiteral("un rendez-vous change sans cesse sur le serveur"));
+        echecVisite(t.v.num, QStringLiteral("un rendez-vous change sans cesse sur le serveur"));
         return;
     }
     const QString ressource = pourEffacer ? t.publie->ressource : t.voulu->ressource;
     const QUrl adresse(ressource, QUrl::StrictMode);
-    client_->lire(adresse, this, siRepondu(adresse, [this, t, pourEffacer, ressource](const ReponseCalDav& r) mutable {
+    const qint64 num = t.v.num;
+    client_->lire(adresse, this, siRepondu(adresse, num, [this, t, pourEffacer, ressource](const ReponseCalDav& r) mutable {
         const int statut = r.statut;
         if (statut == 404 || statut == 410) {
             if (pourEffacer) {
@@ -387,7 +536,7 @@ void PublicationAgenda::relireApresConflit(Travail t, bool pourEffacer)
             return;
         }
         if (statut < 200 || statut >= 300) {
-            echecVisite(QStringLiteral("le serveur n'a pas rendu un rendez-vous (%1)").arg(statut));
+            echecVisite(t.v.num, QStringLiteral("le serveur n'a pas rendu un rendez-vous (%1)").arg(statut));
             return;
         }
         const QString etag = r.etag;
@@ -413,16 +562,22 @@ void PublicationAgenda::terminer(const Travail& t, const std::optional<Store::Ev
 {
     Store* s = base_();
     if (!s || !s->noterPublication(t.v.num, t.v.jeton, e)) {
-        echecVisite(QStringLiteral("la base de données n'a pas pu noter ce qui est publié"));
+        echecVisite(t.v.num, QStringLiteral("la base de données n'a pas pu noter ce qui est publié"));
         return;
     }
-    plusTard(&PublicationAgenda::suivante);
+    finVisite(t.v.num);
+}
+
+void PublicationAgenda::finVisite(qint64 num)
+{
+    enVol_.remove(num);
+    // The next visits from the event loop: the window between two, and no depth of calls
+    // that grows with a book whose visits need nothing sent.
+    plusTard(&PublicationAgenda::remplir);
 }
 
 void PublicationAgenda::plusTard(void (PublicationAgenda::*etape)())
 {
-    // The next step from the event loop: the window between two visits, and no depth of
-    // calls that grows with a book whose visits need nothing sent.
     const int g = generation_;
     QTimer::singleShot(0, this, [this, g, etape] {
         if (g == generation_)
@@ -430,10 +585,10 @@ void PublicationAgenda::plusTard(void (PublicationAgenda::*etape)())
     });
 }
 
-ClientCalDav::Suite PublicationAgenda::siRepondu(const QUrl& adresse, ClientCalDav::Suite suite)
+ClientCalDav::Suite PublicationAgenda::siRepondu(const QUrl& adresse, qint64 num, ClientCalDav::Suite suite)
 {
     const int g = generation_;
-    return [this, g, adresse, suite = std::move(suite)](const ReponseCalDav& r) {
+    return [this, g, adresse, num, suite = std::move(suite)](const ReponseCalDav& r) {
         if (g != generation_)
             return;
         if (r.statut == 0) {
@@ -445,27 +600,53 @@ ClientCalDav::Suite PublicationAgenda::siRepondu(const QUrl& adresse, ClientCalD
             arreterTour(Etat::Refusee, r.statut == 403 ? adresse.toString(QUrl::RemoveUserInfo) : QString());
             return;
         }
-        if (r.statut >= 500) {
-            arreterTour(Etat::Injoignable, QStringLiteral("%1 %2").arg(r.statut).arg(r.raison));
+        if (r.statut >= 500 || r.statut == 429) {
+            // Answered, with an error, after the client's own tries: this visit waits for
+            // the next round; a server that keeps failing stops the round.
+            const QString detail = QStringLiteral("le serveur d'agenda répond « %1 %2 »").arg(r.statut).arg(r.raison);
+            if (++erreursServeur_ >= kErreursAvantArret) {
+                arreterTour(Etat::EnErreur, detail);
+                return;
+            }
+            if (num == 0)
+                plusTard(&PublicationAgenda::balayerSuivant);
+            else
+                echecVisite(num, detail);
             return;
         }
+        erreursServeur_ = 0;
         suite(r);
     };
 }
 
-void PublicationAgenda::echecVisite(const QString& detail)
+void PublicationAgenda::echecVisite(qint64 num, const QString& detail)
 {
     // This visit waits for the next round; the others go on.
     ++echecs_;
+    tentees_.insert(num);
     detailEchec_ = detail;
-    plusTard(&PublicationAgenda::suivante);
+    noterEchec(detail);
+    finVisite(num);
+}
+
+void PublicationAgenda::noterEchec(const QString& detail)
+{
+    dernierEchec_ = detail;
+    dernierEchecLe_ = QDateTime::currentDateTime();
 }
 
 void PublicationAgenda::arreterTour(Etat e, const QString& detail)
 {
+    // What is on its way is dropped with its answers: asked again at the next round.
+    ++generation_;
     enTour_ = false;
+    enVol_.clear();
+    lot_.clear();
     rendreLaMain();
     detailEchec_ = detail;
+    noterEchec(e == Etat::Injoignable ? QStringLiteral("serveur injoignable") + (detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail))
+               : e == Etat::Refusee   ? QStringLiteral("compte « %1 » refusé par le serveur").arg(reglage_.compte)
+                                      : detail);
     if (Store* s = base_()) {
         const auto n = s->compterAPublier();
         if (n.ok())
@@ -485,6 +666,10 @@ void PublicationAgenda::finirTour()
     Store* s = base_();
     const Lu<qint64> n = s ? s->compterAPublier() : Lu<qint64>(qint64(0));
     attente_ = n.ok() ? *n : attente_;
+    if (laisses_ > 0) {
+        annonceLaisses_ = laisses_;
+        laisses_ = 0;
+    }
     if (echecs_ > 0) {
         delai_ = delai_ == 0 ? premierDelai_ : std::min(delai_ * 2, dernierDelai_);
         reprise_->start(delai_);
@@ -498,6 +683,8 @@ void PublicationAgenda::finirTour()
         annonceRemis_ = remis_;
         remis_ = 0;
     }
+    if (attente_ == 0)
+        derniereReussite_ = QDateTime::currentDateTime();
     // Visits written again while this round went on are sent at once.
     if (attente_ > 0 || encore_) {
         if (attente_ == 0)
@@ -540,17 +727,44 @@ QString PublicationAgenda::ligneEtat() const
             .arg(attente_)
             .arg(detailEchec_.isEmpty() ? QStringLiteral("le serveur d'agenda a refusé des rendez-vous")
                                         : detailEchec_);
-    case Etat::AJour:
+    case Etat::AJour: {
+        QStringList dit;
         if (annonceRemis_ == 1)
-            return QStringLiteral("1 rendez-vous modifié ou effacé dans l'agenda en ligne a été remis comme dans le carnet");
-        if (annonceRemis_ > 1)
-            return QStringLiteral("%1 rendez-vous modifiés ou effacés dans l'agenda en ligne ont été remis comme dans le "
+            dit << QStringLiteral("1 rendez-vous modifié ou effacé dans l'agenda en ligne a été remis comme dans le carnet");
+        else if (annonceRemis_ > 1)
+            dit << QStringLiteral("%1 rendez-vous modifiés ou effacés dans l'agenda en ligne ont été remis comme dans le "
                                   "carnet")
-                .arg(annonceRemis_);
-        return {};
+                       .arg(annonceRemis_);
+        if (annonceLaisses_ == 1)
+            dit << QStringLiteral("1 rendez-vous publié sur l'ancien serveur d'agenda %1 n'a pas pu y être effacé")
+                       .arg(ancienServeur_);
+        else if (annonceLaisses_ > 1)
+            dit << QStringLiteral("%1 rendez-vous publiés sur l'ancien serveur d'agenda %2 n'ont pas pu y être effacés")
+                       .arg(annonceLaisses_)
+                       .arg(ancienServeur_);
+        return dit.join(QStringLiteral(" ; "));
+    }
     default:
         return {};
     }
+}
+
+QString PublicationAgenda::resume() const
+{
+    if (etat_ == Etat::Arretee)
+        return {};
+    const QString format = QStringLiteral("dd/MM/yyyy à HH:mm");
+    QStringList l;
+    l << QStringLiteral("Rendez-vous publiés : ceux du %1 et après.")
+             .arg(debut().toString(QStringLiteral("dd/MM/yyyy")));
+    l << (derniereReussite_.isValid()
+              ? QStringLiteral("Dernière publication complète : le %1.").arg(derniereReussite_.toString(format))
+              : QStringLiteral("Aucune publication complète depuis le démarrage de Calvora."));
+    if (attente_ > 0)
+        l << QStringLiteral("%1 rendez-vous en attente.").arg(attente_);
+    if (!dernierEchec_.isEmpty())
+        l << QStringLiteral("Dernier échec, le %1 : %2.").arg(dernierEchecLe_.toString(format), dernierEchec_);
+    return l.join(QLatin1Char('\n'));
 }
 
 } // namespace calvora

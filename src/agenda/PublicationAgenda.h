@@ -15,12 +15,15 @@
 #include "common/FichierTexte.h"
 #include "store/Store.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -40,8 +43,8 @@ public:
     ~PublicationAgenda() override;
 
     // New settings, or the same with a new password: what waits is sent with them. New
-    // calendars or titles have the whole book sent again (once, whichever workstation
-    // sees them first).
+    // calendars, titles or window have the book walked again (once, whichever
+    // workstation sees them first).
     void regler(const ReglageAgenda& r, const QString& motDePasse);
     const ReglageAgenda& reglage() const { return reglage_; }
     // Something may wait: a write made here, or seen from another workstation.
@@ -58,10 +61,18 @@ public:
     Etat etat() const { return etat_; }
     // Visits waiting, as last counted.
     qint64 enAttente() const { return attente_; }
-    // The line the window shows while publication is late or stopped; empty otherwise.
+    // The line the window shows while publication is late or stopped, or once to say
+    // what it put back; empty otherwise.
     QString ligneEtat() const;
-    // The waits before trying again a server away, doubled from the first to the last.
+    // What the settings dialog tells of the publication: the window of dates, the last
+    // time everything was sent, what waits, the last failure.
+    QString resume() const;
+    // The waits before trying again a server away, doubled from the first to the last;
+    // and those before a request answered "busy" is sent again.
     void reglerDelais(int premierMs, int dernierMs);
+    // The calendars are looked at again (what was changed or removed there put back) at
+    // least this often while the program runs.
+    void reglerRegard(int ms);
 
 signals:
     void etatChange();
@@ -69,30 +80,43 @@ signals:
 private:
     struct Travail;
     void lancerTour();
-    // A look at every calendar's events (PROPFIND) before the round, at the start and
-    // whenever the whole book was queued again: what the server holds and the store has
-    // no note of, or that was changed there, and what it lacks of what was sent to it (an
-    // event deleted on a phone, a store put back from a copy), is queued
-    // (Store::adopterEvenements).
+    // A look at every calendar's events of the window (a REPORT of their ETags) before the
+    // round, at the start, once a day, and when the store or the settings changed: what
+    // the server holds and the store has no note of, or that was changed there, and what
+    // it lacks of what was sent to it (an event deleted on a phone, a store put back from
+    // a copy), is queued (Store::adopterEvenements, Store::reprendreManquants).
     void balayerSuivant();
-    void suivante();
+    // Visits taken from the queue (and the walk of the book) until kParallele are on
+    // their way; the round ends when none waits and none is on its way.
+    void remplir();
     void traiter(const Store::VisiteAPublier& v);
     void envoyer(Travail t);
     void effacerAncien(Travail t);
+    // An event on a server these settings no longer publish to (the practice moved its
+    // calendars): one try to remove it, whatever the answer the visit goes on to the new
+    // server, and a server that does not answer is not asked again.
+    void effacerSurAncienServeur(Travail t);
     void deposer(Travail t);
     void relireApresConflit(Travail t, bool pourEffacer);
     void terminer(const Travail& t, const std::optional<Store::EvenementPublie>& e);
-    // The answer of a request about adresse, given to suite unless the server could not
-    // be reached or refused the account (the round then stops) or the settings changed
-    // since it was sent.
-    ClientCalDav::Suite siRepondu(const QUrl& adresse, ClientCalDav::Suite suite);
-    void echecVisite(const QString& detail);
+    // The answer of a request about adresse, for visit num (0: a calendar's listing),
+    // given to suite unless the server could not be reached or refused the account (the
+    // round then stops), kept answering an error (this visit waits for the next round,
+    // and the round stops when it goes on), or the round it was sent in is over.
+    ClientCalDav::Suite siRepondu(const QUrl& adresse, qint64 num, ClientCalDav::Suite suite);
+    void echecVisite(qint64 num, const QString& detail);
+    void finVisite(qint64 num);
     void plusTard(void (PublicationAgenda::*etape)());
     void arreterTour(Etat e, const QString& detail);
     void finirTour();
     // The turn to send (Store::prendrePublication) let go, for another workstation.
     void rendreLaMain();
     void changerEtat(Etat e);
+    void noterEchec(const QString& detail);
+    // The first day published, as of today.
+    QDate debut() const;
+    // The settings as the store notes them: calendars, titles and the window's first day.
+    QString empreinteVoulue() const;
     // The practice's identifier, part of every UID.
     QString lireCabinet();
     QString cabinet_;
@@ -103,26 +127,47 @@ private:
     ClientCalDav* client_ = nullptr;
     QTimer* reprise_ = nullptr;
     QTimer* veille_ = nullptr;
+    QTimer* regard_ = nullptr;
     ReglageAgenda reglage_;
-    QString empreinteReglage_;
     Etat etat_ = Etat::Arretee;
     qint64 attente_ = 0;
     bool enTour_ = false;
     bool encore_ = false;
-    // The last visit this round took: a visit failed is not taken again before the next.
-    qint64 curseur_ = 0;
+    // The visits on their way, those read from the queue and not yet taken, and those
+    // failed this round (not taken again before the next).
+    QSet<qint64> enVol_;
+    std::deque<Store::VisiteAPublier> lot_;
+    QSet<qint64> tentees_;
+    bool livreParcouru_ = false;
     int echecs_ = 0;
+    // Visits that failed one after the other because the server answered an error.
+    int erreursServeur_ = 0;
     QString detailEchec_;
+    QString dernierEchec_;
+    QDateTime dernierEchecLe_, derniereReussite_;
     // Events changed or deleted on the server that the look before this round put back,
     // and those of the last round, said on the line until the next round starts.
     int remis_ = 0;
     int annonceRemis_ = 0;
+    // Events left on a server the settings no longer name, and the last round's.
+    int laisses_ = 0;
+    int annonceLaisses_ = 0;
+    QString ancienServeur_;
+    QSet<QString> anciensMuets_;
     int delai_ = 0;
     int premierDelai_ = 2000;
     int dernierDelai_ = 60000;
     bool balayage_ = false;
     std::vector<QUrl> aBalayer_;
-    // The round going on: a settings change drops the answers of the one before.
+    // The addresses the listing of the calendar being looked at holds so far.
+    QSet<QString> listes_;
+    int remisDuBalayage_ = 0;
+    QDateTime dernierRegard_;
+    // The store and data folder the last look was made for: another (a restore, a data
+    // copy, a folder moved) is looked at again.
+    quint64 baseVue_ = 0;
+    QString dossierVu_;
+    // The round going on: a settings change or a stop drops the answers of the one before.
     int generation_ = 0;
 };
 

@@ -54,6 +54,28 @@ QUrl ReglageAgenda::agendaDe(const QString& medecin) const
     return enDossier(u);
 }
 
+QDate ReglageAgenda::debutFenetre(const QDate& aujourdhui) const
+{
+    return depuis.isValid() ? depuis : QDate(aujourdhui.year() - 1, 1, 1);
+}
+
+bool ReglageAgenda::surSesServeurs(const QUrl& adresse) const
+{
+    const auto origine = [](const QUrl& u) {
+        return u.scheme().toLower() + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') +
+               QString::number(u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
+    };
+    const QString o = origine(adresse);
+    if (o == origine(QUrl(serveur.trimmed())))
+        return true;
+    if (unSeul)
+        return o == origine(agendaDe(QString()));
+    for (const auto& [m, a] : agendas)
+        if (o == origine(agendaDe(m)))
+            return true;
+    return false;
+}
+
 QString ReglageAgenda::empreinte(const QString& cabinet) const
 {
     QStringList texte{QStringLiteral("1"), cabinet, unSeul ? QStringLiteral("commun") : QStringLiteral("par médecin")};
@@ -81,6 +103,8 @@ ReglageAgenda lireReglageAgenda(const QStringList& lignes)
             r.agendaCommun = c[1];
         else if (c.size() == 3 && c[0] == QLatin1String("Medecin"))
             r.agendas.emplace_back(c[1], c[2]);
+        else if (c.size() == 2 && c[0] == QLatin1String("Depuis"))
+            r.depuis = QDate::fromString(c[1], QStringLiteral("yyyy-MM-dd"));
     }
     return r;
 }
@@ -95,6 +119,8 @@ QStringList lignesReglageAgenda(const ReglageAgenda& r)
                   QStringLiteral("Agenda\t") + champ(r.agendaCommun)};
     for (const auto& [m, a] : r.agendas)
         l << QStringLiteral("Medecin\t%1\t%2").arg(champ(m), champ(a));
+    if (r.depuis.isValid())
+        l << QStringLiteral("Depuis\t") + r.depuis.toString(QStringLiteral("yyyy-MM-dd"));
     return l;
 }
 

@@ -8,19 +8,31 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
 
 namespace calvora {
 
 int g_attenteMaximale = 10000;
 std::function<void(bool)> g_signalAttente;
 
+namespace {
+quint64 prochaineIdentite()
+{
+    static std::atomic<quint64> n{0};
+    return ++n;
+}
+} // namespace
+
 Store::Store(sqlite3* db, QString chemin) : db_(db), chemin_(std::move(chemin))
 {
+    identite_ = prochaineIdentite();
     moteur_ = moteurSqlite(*this, db);
 }
 
-Store::Store(pg_conn* pg, QString description) : pg_(pg), description_(std::move(description))
+Store::Store(pg_conn* pg, QString description)
+    : pg_(pg), description_(std::move(description))
 {
+    identite_ = prochaineIdentite();
     moteur_ = moteurPg(*this, pg);
 }
 

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -106,6 +107,9 @@ public:
     bool surServeur() const { return pg_ != nullptr; }
     // Which store this is, for the user: the file's path, or the database and its server.
     QString description() const;
+    // This object's own number, never given to another in the process: a store put back
+    // or replaced by a command is another object, whatever address it lands at.
+    quint64 identite() const { return identite_; }
     // What the last failing call met.
     // The last failure as a French sentence, the engine's own text as a detail.
     // A server that cannot be reached is said as such, whatever statement met it.
@@ -310,21 +314,31 @@ public:
         // Drawn again at each write of the visit.
         QString jeton;
     };
-    // The first visits waiting numbered after apres, by number.
-    Lu<std::vector<VisiteAPublier>> visitesAPublier(qint64 apres, int nombre);
+    // The visits waiting, those written one by one first (a booking, a move, a removal:
+    // what a doctor may look for now), then those of the book's walk below, newest
+    // first; none of exclues (those on their way, or failed this round).
+    Lu<std::vector<VisiteAPublier>> visitesAPublier(int nombre, const QSet<qint64>& exclues = {});
+    // The visits waiting, and those of the window the book's walk has yet to reach.
     Lu<qint64> compterAPublier();
     // The settings (their digest) the whole book was last queued for; empty when
     // publication is not set.
     Lu<QString> reglagePublie();
-    // Publication set for reglage: when the store's differs, every visit of the book and
-    // every event the server holds is queued and reglage noted, in one transaction under
-    // the write lock (two workstations doing it together queue the book once). An empty
-    // reglage stops the queue and forgets it; what the server holds stays noted.
-    bool fixerReglagePublie(const QString& reglage);
+    // Publication set for reglage, of the visits dated from depuis on: when the store's
+    // differs, the book is to be walked again, from its newest visit to its oldest (each
+    // visit of the window queued as the walk reaches it, prendreDuLivre), the events of
+    // visits gone since are queued, and reglage noted, in one transaction under the write
+    // lock (two workstations doing it together walk the book once). An empty reglage
+    // stops the queue and forgets it; what the server holds stays noted.
+    bool fixerReglagePublie(const QString& reglage, const QDate& depuis = {});
+    // The next step of the walk: up to nombre visits read below where it stands, those of
+    // the window queued. How many were read (0: the walk is over), -1 on failure.
+    int prendreDuLivre(int nombre);
     struct EvenementPublie {
         // The event's address on the server, its ETag, the digest of what it says.
         QString ressource, etag, empreinte;
         int sequence = 0;
+        // Its visit was purged with its year: the event is the doctor's past, left as it is.
+        bool purge = false;
     };
     Lu<std::optional<EvenementPublie>> evenementPublie(qint64 num);
     // Notes what the server now holds of visit num (nothing, when e is empty) and takes
@@ -339,12 +353,18 @@ public:
         qint64 num = 0;
         QString ressource, etag;
     };
-    // agenda: the address every event of that calendar's listing starts with. An event
-    // noted as sent there that the whole listing no longer holds (deleted on a phone, or
-    // the notes of a store put back from a copy) has its note forgotten and its visit
-    // queued: a visit of the book is sent again, one gone stays gone. *remis: how many
-    // events changed or deleted there are to be put back as the book says.
-    bool adopterEvenements(const QString& agenda, const std::vector<EvenementTrouve>& trouves, int* remis = nullptr);
+    // agenda: the address every event of that calendar's listing starts with; trouves:
+    // one part of the listing of the window's events (a long listing comes in parts).
+    // *remis: how many events changed there are to be put back as the book says. Notes
+    // of visits purged with their year are left alone: their events are the doctors'
+    // past, not cancellations.
+    bool adopterEvenements(const std::vector<EvenementTrouve>& trouves, int* remis = nullptr);
+    // Once the whole listing of agenda has been read (listes: every event address it
+    // holds): an event noted as sent there for a visit of the window (dated from depuis
+    // on) that the listing lacks (deleted on a phone, or the notes of a store put back
+    // from a copy) has its note forgotten and its visit queued. *remis: how many.
+    bool reprendreManquants(const QString& agenda, const QSet<QString>& listes, const QDate& depuis,
+                            int* remis = nullptr);
     // One workstation at a time sends what waits: two would both take each visit and
     // send it twice. True when this one may, and it then holds the turn until
     // rendrePublication() or its end; a workstation that dies lets it go with its
@@ -403,6 +423,8 @@ private:
     QStringList tablesAnterieures();
     bool reecrireTable(const QString& table, const QString& definition);
     bool transaction(const std::function<bool()>& travail);
+    // Visit num queued for publication, its token drawn again (inside a transaction).
+    bool mettreEnFile(qint64 num);
     // The engine of this store (a file or a server), which owns its connection; the
     // connection's own handle, for the few whole-store operations one engine alone has.
     friend class MoteurSqlite;
@@ -416,6 +438,7 @@ private:
     sqlite3* db_ = nullptr;
     pg_conn* pg_ = nullptr;
     QString description_;
+    quint64 identite_ = 0;
     // What the last write did: rows changed, number of the row added.
     qint64 changements_ = 0;
     qint64 dernierNum_ = 0;

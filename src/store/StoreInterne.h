@@ -11,6 +11,10 @@
 
 namespace calvora {
 
+// The mark, in place of its digest, of an event whose visit was purged with its year:
+// its note is kept so that no look at the calendar takes it for a visit deleted.
+inline const QString kEvenementPurge = QStringLiteral("purgée");
+
 // How long a statement waits for another workstation's lock (Store::reglerAttenteMaximale),
 // and who is told when that wait lasts (Store::surAttenteLongue).
 extern int g_attenteMaximale;

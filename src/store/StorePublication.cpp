@@ -8,14 +8,54 @@
 
 namespace calvora {
 
-Lu<std::vector<Store::VisiteAPublier>> Store::visitesAPublier(qint64 apres, int nombre)
+namespace {
+// Where the walk of the book stands: the second row of PublicationEtat, "<number>\t<from>",
+// the number below which the walk goes on (0 once it is over) and the first day of the
+// window (yyyyMMdd). Kept in the store, so that whichever workstation sends goes on from
+// where another stopped.
+constexpr qint64 kLigneParcours = 2;
+// Queued by the walk, not by a write: the writes go first.
+const QString kJetonLivre = QStringLiteral("L");
+
+struct Parcours {
+    qint64 sous = 0;
+    int depuis = 0; // yyyymmdd
+};
+
+std::optional<Parcours> lireParcours(const QString& texte)
+{
+    const QStringList c = texte.split(QLatin1Char('\t'));
+    bool ok1 = false, ok2 = false;
+    if (c.size() != 2)
+        return std::nullopt;
+    Parcours p{c[0].toLongLong(&ok1), c[1].toInt(&ok2)};
+    if (!ok1 || !ok2)
+        return std::nullopt;
+    return p;
+}
+
+int jourEnEntier(const QDate& d)
+{
+    return d.isValid() ? d.year() * 10000 + d.month() * 100 + d.day() : 0;
+}
+
+int jourEnEntier(const QString& an, const QString& mois, const QString& jour)
+{
+    return an.trimmed().toInt() * 10000 + mois.trimmed().toInt() * 100 + jour.trimmed().toInt();
+}
+} // namespace
+
+Lu<std::vector<Store::VisiteAPublier>> Store::visitesAPublier(int nombre, const QSet<qint64>& exclues)
 {
     const int avant = echecs_;
     std::vector<VisiteAPublier> r;
-    Requete q(*this, "SELECT Num, Jeton FROM APublier WHERE Num > ? ORDER BY Num LIMIT ?");
-    q.lier(apres).lier(qint64(nombre));
-    while (q.ligne())
-        r.push_back({q.entier(0), q.texte(1)});
+    // The queue holds the writes and one step of the walk at most: short, sorted at once.
+    Requete q(*this, "SELECT Num, Jeton FROM APublier ORDER BY CASE WHEN substr(Jeton, 1, 1) = 'L' THEN 1 ELSE 0 END, "
+                     "Num DESC LIMIT ?");
+    q.lier(qint64(nombre) + exclues.size());
+    while (q.ligne() && int(r.size()) < nombre)
+        if (!exclues.contains(q.entier(0)))
+            r.push_back({q.entier(0), q.texte(1)});
     return lu(avant, std::move(r));
 }
 
@@ -23,7 +63,19 @@ Lu<qint64> Store::compterAPublier()
 {
     const int avant = echecs_;
     Requete q(*this, "SELECT COUNT(*) FROM APublier");
-    const qint64 n = q.ligne() ? q.entier(0) : 0;
+    qint64 n = q.ligne() ? q.entier(0) : 0;
+    Requete etat(*this, "SELECT Reglage FROM PublicationEtat WHERE Num = ?");
+    if (etat.lier(kLigneParcours).ligne()) {
+        if (const auto p = lireParcours(etat.texte(0)); p && p->sous > 0) {
+            // Visite_An bounds the count to the window's years, its days then weighed.
+            Requete reste(*this, "SELECT COUNT(*) FROM Visite WHERE An >= ? AND Num < ? AND "
+                                 "CAST(An AS INTEGER) * 10000 + CAST(Mois AS INTEGER) * 100 + "
+                                 "CAST(Jour AS INTEGER) >= ?");
+            reste.lier(QString::number(p->depuis / 10000)).lier(p->sous).lier(qint64(p->depuis));
+            if (reste.ligne())
+                n += reste.entier(0);
+        }
+    }
     return lu(avant, n);
 }
 
@@ -35,7 +87,7 @@ Lu<QString> Store::reglagePublie()
     return lu(avant, r);
 }
 
-bool Store::fixerReglagePublie(const QString& reglage)
+bool Store::fixerReglagePublie(const QString& reglage, const QDate& depuis)
 {
     erreur_.clear();
     return transaction([&] {
@@ -50,16 +102,62 @@ bool Store::fixerReglagePublie(const QString& reglage)
             Requete vider(*this, "DELETE FROM APublier");
             return arret.executer() && vider.executer();
         }
-        // Every visit of the book, and every event the server holds (a visit gone since,
-        // or one to move to another calendar).
-        Requete livre(*this, "INSERT INTO APublier (Num, Jeton) SELECT Num, CAST(random() AS TEXT) FROM Visite "
-                             "WHERE true ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
-        Requete serveur(*this, "INSERT INTO APublier (Num, Jeton) SELECT Num, CAST(random() AS TEXT) FROM Publiee "
-                               "WHERE true ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
+        // The book is walked from its newest visit; what waits already stays. The events
+        // of visits gone since they were sent (not those purged with their year) are
+        // queued now: no walk of the book meets them.
+        Requete haut(*this, "SELECT COALESCE(MAX(Num), 0) + 1 FROM Visite");
+        if (!haut.ligne())
+            return false;
+        const qint64 sommet = haut.entier(0);
+        Requete partis(*this, "INSERT INTO APublier (Num, Jeton) SELECT Num, CAST(random() AS TEXT) FROM Publiee "
+                              "WHERE Empreinte <> ? AND NOT EXISTS (SELECT 1 FROM Visite WHERE Visite.Num = Publiee.Num) "
+                              "ON CONFLICT (Num) DO NOTHING");
         Requete oublier(*this, "DELETE FROM PublicationEtat");
         Requete noter(*this, "INSERT INTO PublicationEtat (Num, Reglage) VALUES (1, ?)");
-        return livre.executer() && serveur.executer() && oublier.executer() && noter.lier(reglage).executer();
+        Requete parcours(*this, "INSERT INTO PublicationEtat (Num, Reglage) VALUES (?, ?)");
+        return partis.lier(kEvenementPurge).executer() && oublier.executer() && noter.lier(reglage).executer() &&
+               parcours.lier(kLigneParcours)
+                   .lier(QStringLiteral("%1\t%2").arg(sommet).arg(jourEnEntier(depuis)))
+                   .executer();
     });
+}
+
+int Store::prendreDuLivre(int nombre)
+{
+    erreur_.clear();
+    int lus = 0;
+    const bool ok = transaction([&] {
+        Requete etat(*this, "SELECT Reglage FROM PublicationEtat WHERE Num = ?");
+        const bool present = etat.lier(kLigneParcours).ligne();
+        if (etat.echec())
+            return false;
+        const auto p = present ? lireParcours(etat.texte(0)) : std::nullopt;
+        if (!p || p->sous <= 0)
+            return true;
+        Requete livre(*this, "SELECT Num, An, Mois, Jour FROM Visite WHERE Num < ? ORDER BY Num DESC LIMIT ?");
+        livre.lier(p->sous).lier(qint64(nombre));
+        std::vector<qint64> dansLaFenetre;
+        qint64 dernier = p->sous;
+        while (livre.ligne()) {
+            ++lus;
+            dernier = livre.entier(0);
+            if (jourEnEntier(livre.texte(1), livre.texte(2), livre.texte(3)) >= p->depuis)
+                dansLaFenetre.push_back(dernier);
+        }
+        if (livre.echec())
+            return false;
+        for (const qint64 num : dansLaFenetre) {
+            Requete file(*this, "INSERT INTO APublier (Num, Jeton) VALUES (?, ? || CAST(random() AS TEXT)) "
+                                "ON CONFLICT (Num) DO NOTHING");
+            if (!file.lier(num).lier(kJetonLivre).executer())
+                return false;
+        }
+        Requete avancer(*this, "UPDATE PublicationEtat SET Reglage = ? WHERE Num = ?");
+        return avancer.lier(QStringLiteral("%1\t%2").arg(lus < nombre ? 0 : dernier).arg(p->depuis))
+            .lier(kLigneParcours)
+            .executer();
+    });
+    return ok ? lus : -1;
 }
 
 Lu<std::optional<Store::EvenementPublie>> Store::evenementPublie(qint64 num)
@@ -69,7 +167,7 @@ Lu<std::optional<Store::EvenementPublie>> Store::evenementPublie(qint64 num)
     Requete q(*this, "SELECT Ressource, ETag, Empreinte, Sequence FROM Publiee WHERE Num = ?");
     q.lier(num);
     if (q.ligne())
-        r = EvenementPublie{q.texte(0), q.texte(1), q.texte(2), int(q.entier(3))};
+        r = EvenementPublie{q.texte(0), q.texte(1), q.texte(2), int(q.entier(3)), q.texte(2) == kEvenementPurge};
     return lu(avant, r);
 }
 
@@ -91,48 +189,25 @@ bool Store::noterPublication(qint64 num, const QString& jeton, const std::option
     });
 }
 
-bool Store::adopterEvenements(const QString& agenda, const std::vector<EvenementTrouve>& trouves, int* remis)
+bool Store::mettreEnFile(qint64 num)
+{
+    Requete file(*this, "INSERT INTO APublier (Num, Jeton) VALUES (?, CAST(random() AS TEXT)) "
+                    "ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
+    return file.lier(num).executer();
+}
+
+bool Store::adopterEvenements(const std::vector<EvenementTrouve>& trouves, int* remis)
 {
     erreur_.clear();
     int n = 0;
-    const auto mettreEnFile = [&](qint64 num) {
-        Requete file(*this, "INSERT INTO APublier (Num, Jeton) VALUES (?, CAST(random() AS TEXT)) "
-                            "ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
-        return file.lier(num).executer();
-    };
-    return transaction([&] {
-        // What the calendar lacks of what was noted as sent to it.
-        QSet<QString> listes;
-        for (const EvenementTrouve& t : trouves)
-            listes.insert(t.ressource);
-        std::vector<qint64> manquants;
-        {
-            Requete notes(*this, "SELECT Num, Ressource FROM Publiee WHERE substr(Ressource, 1, length(?1)) = ?1");
-            notes.lier(agenda);
-            while (notes.ligne())
-                if (!listes.contains(notes.texte(1)))
-                    manquants.push_back(notes.entier(0));
-            if (notes.echec())
-                return false;
-        }
-        for (const qint64 num : manquants) {
-            Requete oublier(*this, "DELETE FROM Publiee WHERE Num = ?");
-            if (!oublier.lier(num).executer() || !mettreEnFile(num))
-                return false;
-            // Put back, when its visit is still in the book.
-            Requete visite(*this, "SELECT 1 FROM Visite WHERE Num = ?");
-            if (visite.lier(num).ligne())
-                ++n;
-            else if (visite.echec())
-                return false;
-        }
+    const bool ok = transaction([&] {
         for (const EvenementTrouve& t : trouves) {
-            Requete lu(*this, "SELECT Ressource, ETag FROM Publiee WHERE Num = ?");
+            Requete lu(*this, "SELECT Ressource, ETag, Empreinte FROM Publiee WHERE Num = ?");
             lu.lier(t.num);
             const bool note = lu.ligne();
             if (lu.echec())
                 return false;
-            if (note && (lu.texte(0) != t.ressource || lu.texte(1) == t.etag))
+            if (note && (lu.texte(0) != t.ressource || lu.texte(1) == t.etag || lu.texte(2) == kEvenementPurge))
                 continue;
             if (!note) {
                 Requete noter(*this, "INSERT INTO Publiee (Num, Ressource, ETag, Empreinte, Sequence) "
@@ -149,10 +224,44 @@ bool Store::adopterEvenements(const QString& agenda, const std::vector<Evenement
             if (!mettreEnFile(t.num))
                 return false;
         }
-        if (remis)
-            *remis = n;
         return true;
     });
+    if (ok && remis)
+        *remis = n;
+    return ok;
+}
+
+bool Store::reprendreManquants(const QString& agenda, const QSet<QString>& listes, const QDate& depuis, int* remis)
+{
+    erreur_.clear();
+    int n = 0;
+    const int premier = jourEnEntier(depuis);
+    const bool ok = transaction([&] {
+        // What the calendar lacks of what was noted as sent to it, for the visits of the
+        // window still in the book (a visit gone waits in the queue already).
+        std::vector<qint64> manquants;
+        {
+            Requete notes(*this, "SELECT Publiee.Num, Ressource, An, Mois, Jour FROM Publiee JOIN Visite ON Visite.Num = "
+                                 "Publiee.Num WHERE substr(Ressource, 1, length(?1)) = ?1 AND Empreinte <> ?2");
+            notes.lier(agenda).lier(kEvenementPurge);
+            while (notes.ligne())
+                if (!listes.contains(notes.texte(1)) &&
+                    jourEnEntier(notes.texte(2), notes.texte(3), notes.texte(4)) >= premier)
+                    manquants.push_back(notes.entier(0));
+            if (notes.echec())
+                return false;
+        }
+        for (const qint64 num : manquants) {
+            Requete oublier(*this, "DELETE FROM Publiee WHERE Num = ?");
+            if (!oublier.lier(num).executer() || !mettreEnFile(num))
+                return false;
+            ++n;
+        }
+        return true;
+    });
+    if (ok && remis)
+        *remis = n;
+    return ok;
 }
 
 namespace {

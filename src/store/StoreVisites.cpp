@@ -260,11 +260,18 @@ int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvan
         // deletion, so the copy holds every visit the purge removes.
         if (copieAvant && !surServeur() && !copieAvant())
             return false;
+        // A purge takes old rows out of the store, not visits out of the doctors' past: the
+        // events already on their calendars stay, their notes kept and marked, so that no
+        // look at a calendar takes them for visits deleted.
+        Requete marquer(*this, "UPDATE Publiee SET Empreinte = ? WHERE Num IN (SELECT Num FROM Visite WHERE An = ?)");
+        if (!marquer.lier(kEvenementPurge).lier(an).executer())
+            return false;
         Requete q(*this, "DELETE FROM Visite WHERE An = ?");
         if (!q.lier(an).executer())
             return false;
         n = int(changements_);
-        return true;
+        Requete retirer(*this, "DELETE FROM APublier WHERE Num IN (SELECT Num FROM Publiee WHERE Empreinte = ?)");
+        return retirer.lier(kEvenementPurge).executer();
     });
     return n;
 }
