@@ -110,7 +110,7 @@ public:
     QString choisirDossier(const QString&, const QString&) override { return {}; }
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     bool ouvrirAdresse(const QUrl&) override { return true; }
-    bool lancerProgramme(const QString&) override { return true; }
+    bool lancerProgramme(const QString&, const QStringList&) override { return true; }
     void apercuAvantImpression(const QString&, const QString&) override {}
 };
 
