@@ -179,7 +179,20 @@ const std::vector<Lecture>& lectures()
          {{"Visite", {"Visite_Medecin_An_Mois"}}}},
         {"visites par mois de tous les médecins", [](Store& s) { (void)s.compterVisitesParMois("2020", ""); },
          {{"Visite", {"Visite_An"}}}},
-        {"purger une année", [](Store& s) { (void)s.purgerAnnee(QStringLiteral("2007")); }, {{"Visite", {"Visite_An"}}}},
+        // The queue of the publication holds what the purge's own deletions queued.
+        {"purger une année", [](Store& s) { (void)s.purgerAnnee(QStringLiteral("2007")); }, {{"Visite", {"Visite_An"}}},
+         {"APublier"}},
+        // The walk of the book reads its visits by number, whatever its size; the count of
+        // what waits reads the window's years only. The queue is short; the notes of what
+        // the server holds are read whole when the publication is set.
+        {"publication : la file et le parcours du livre",
+         [](Store& s) {
+             (void)s.fixerReglagePublie(QStringLiteral("essai"), QDate(2020, 1, 1));
+             (void)s.prendreDuLivre(500);
+             (void)s.compterAPublier();
+             (void)s.visitesAPublier(32);
+         },
+         {{"Visite", {"Visite_An"}}}, {"APublier", "Publiee", "PublicationEtat"}},
     };
     return t;
 }

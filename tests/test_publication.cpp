@@ -7,6 +7,7 @@
 #include "agenda/ExportCalendrier.h"
 #include "agenda/PublicationAgenda.h"
 #include "common/FichierTexte.h"
+#include "common/Horloge.h"
 #include "store/ServeurPg.h"
 #include "store/Store.h"
 
@@ -52,6 +53,9 @@ protected:
         if (GetParam() == Moteur::Serveur && !GrappePg::instance())
             GTEST_SKIP() << "pas de serveur PostgreSQL sur cette machine (paquet postgresql)";
         assurerApplication();
+        // The window of dates counts from the first of January of last year: the visits of
+        // these tests (March 2025) are in it whatever the day the tests run.
+        fixerAujourdhui(QDate(2025, 6, 15));
         radicale_ = std::make_unique<ServeurRadicale>();
         ASSERT_TRUE(radicale_->demarrer());
         for (const char* a : {"tous", "dupont", "martin"})
@@ -72,6 +76,8 @@ protected:
         pa_ = poste(a_.get());
         pb_ = poste(b_.get());
     }
+
+    void TearDown() override { fixerAujourdhui(QDate()); }
 
     std::unique_ptr<PublicationAgenda> poste(Store* s)
     {
@@ -211,6 +217,25 @@ protected:
         delete rep;
         return statut;
     }
+    // The doctor's phone (python3-caldav) deletes the event of visit num, or retitles it.
+    void telephone(const QString& action, qint64 num, const QString& titre = QString())
+    {
+        const QString uid =
+            uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), num);
+        QStringList arguments{QStringLiteral(CALVORA_TELEPHONE), radicale_->racine() + QStringLiteral("tous/"),
+                              ServeurRadicale::kCompte, ServeurRadicale::kMotDePasse, action, uid};
+        if (!titre.isEmpty())
+            arguments << titre;
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), arguments);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    static bool telephoneDisponible()
+    {
+        return QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import caldav"}) == 0;
+    }
+
     // The event of visit num as the server holds it, its title changed.
     QByteArray changeSurLeTelephone(qint64 num)
     {
@@ -456,7 +481,230 @@ private:
     bool fait_ = false;
 };
 
+// Between the workstations and the calendar server, one request per connection: every
+// n-th request is answered here "503 Service Unavailable" (Retry-After: 0) instead of
+// going on, as a busy server or its proxy answers now and then.
+class Perturbateur : public QTcpServer {
+public:
+    // intercepter, when given, may answer a request itself (true) instead of passing it on.
+    using Interception = std::function<bool(const QByteArray& requete, QTcpSocket* client)>;
+    Perturbateur(quint16 portServeur, int chaque, Interception intercepter = {})
+        : portServeur_(portServeur), chaque_(chaque), intercepter_(std::move(intercepter))
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = nextPendingConnection()) {
+                auto* recu = new QByteArray;
+                connect(client, &QObject::destroyed, [recu] { delete recu; });
+                connect(client, &QTcpSocket::readyRead, client, [this, client, recu] {
+                    *recu += client->readAll();
+                    const qsizetype fin = recu->indexOf("\r\n\r\n");
+                    if (fin < 0)
+                        return;
+                    static const QRegularExpression longueur(QStringLiteral("(?i)\r\ncontent-length: *(\\d+)"));
+                    const auto m = longueur.match(QString::fromLatin1(recu->left(fin + 2)));
+                    if (recu->size() < fin + 4 + (m.hasMatch() ? m.captured(1).toLongLong() : 0))
+                        return;
+                    const QByteArray requete = *recu;
+                    recu->clear();
+                    if (intercepter_ && intercepter_(requete, client))
+                        return;
+                    if (chaque_ > 0 && ++vues_ % chaque_ == 0) {
+                        ++refusees_;
+                        client->write("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 0\r\nContent-Length: 0\r\n"
+                                      "Connection: close\r\n\r\n");
+                        client->disconnectFromHost();
+                        return;
+                    }
+                    auto* serveur = new QTcpSocket(client);
+                    serveur->connectToHost(QHostAddress::LocalHost, portServeur_);
+                    serveur->waitForConnected(5000);
+                    const qsizetype ligne = requete.indexOf("\r\n");
+                    serveur->write(requete.left(ligne + 2) + "Connection: close\r\n" + requete.mid(ligne + 2));
+                    connect(serveur, &QTcpSocket::readyRead, client, [client, serveur] { client->write(serveur->readAll()); });
+                    connect(serveur, &QTcpSocket::disconnected, client, [client, serveur] {
+                        client->write(serveur->readAll());
+                        client->disconnectFromHost();
+                    });
+                });
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+    QString racine(const QString& racineServeur) const
+    {
+        return QString(racineServeur).replace(QStringLiteral(":%1/").arg(portServeur_),
+                                              QStringLiteral(":%1/").arg(serverPort()));
+    }
+    int refusees() const { return refusees_; }
+
+private:
+    quint16 portServeur_;
+    int chaque_;
+    Interception intercepter_;
+    int vues_ = 0;
+    int refusees_ = 0;
+};
+
 } // namespace
+
+// A server that answers one request in three "503, try again": each refused request is
+// sent again alone, the others go on, nothing is lost and the window never reads that the
+// server cannot be reached. A server that answers every request so stops the round, and
+// the line says what it answers.
+TEST_P(Publication, UnServeurQuiRefuseParfoisNeRetardeQueSaRequete)
+{
+    for (int jour = 3; jour <= 14; ++jour)
+        reserver(*a_, jour % 2 ? QStringLiteral("DUPONT") : QStringLiteral("MARTIN"), QStringLiteral("ALPHA"),
+                 QStringLiteral("%1").arg(jour, 2, 10, QLatin1Char('0')));
+    Perturbateur perturbateur(quint16(QUrl(radicale_->racine()).port()), 3);
+    ASSERT_TRUE(perturbateur.isListening());
+    ReglageAgenda r = unSeulAgenda();
+    r.serveur = perturbateur.racine(r.serveur);
+    QStringList etats;
+    QObject::connect(pa_.get(), &PublicationAgenda::etatChange, [&] {
+        if (pa_->etat() != PublicationAgenda::Etat::AJour && pa_->etat() != PublicationAgenda::Etat::EnCours)
+            etats << pa_->ligneEtat();
+    });
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_GE(perturbateur.refusees(), 4);
+    EXPECT_EQ(etats, QStringList());
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(pa_->ligneEtat(), QString());
+
+    Perturbateur toujours(quint16(QUrl(radicale_->racine()).port()), 1);
+    r.serveur = toujours.racine(unSeulAgenda().serveur);
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("BETA"), QStringLiteral("20"));
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    attendre([&] { return pa_->etat() == PublicationAgenda::Etat::EnErreur; });
+    // The calendars' address changed with the relay: every visit is to go there.
+    EXPECT_EQ(pa_->ligneEtat(), QStringLiteral("Publication de l'agenda en retard : 13 rendez-vous en attente (le serveur "
+                                               "d'agenda répond « 503 Service Unavailable »)"));
+}
+
+// The practice moves its calendars to another server while the old one is off: the
+// events noted on the old one are tried there once and left, the book reaches the new
+// one whole, and the line says once what stayed on the old server.
+TEST_P(Publication, LeServeurChangeDAdressePendantQueLAncienEstArrete)
+{
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    ASSERT_EQ(fichiersSurLeServeur("tous"), 2);
+    const QString ancien = QUrl(radicale_->racine()).adjusted(QUrl::RemovePath).toString();
+
+    radicale_->arreter();
+    auto nouveau = std::make_unique<ServeurRadicale>();
+    ASSERT_TRUE(nouveau->demarrer());
+    nouveau->creerAgenda(QStringLiteral("tous"));
+    std::swap(radicale_, nouveau);
+    reserver(*b_, QStringLiteral("MARTIN"), QStringLiteral("GAMMA"), QStringLiteral("12"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 3);
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(pa_->ligneEtat(), QStringLiteral("2 rendez-vous publiés sur l'ancien serveur d'agenda %1 n'ont pas pu y "
+                                               "être effacés")
+                                    .arg(ancien));
+    // Not in the way of what follows.
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("DELTA"), QStringLiteral("13"));
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+}
+
+// A calendar whose listing runs to megabytes (here 15 MB, 350,000 events of another
+// program, after one of the practice's changed there): read and noted as it arrives,
+// the practice's event taken into account before the rest has come; then published as
+// the book says.
+TEST_P(Publication, UneListeDemesureeEstLueAMesureQuElleArrive)
+{
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
+    bool demesuree = false, vuAvantLaFin = false, repondu = false;
+    Perturbateur perturbateur(
+        quint16(QUrl(radicale_->racine()).port()), 0, [&](const QByteArray& requete, QTcpSocket* client) {
+            if (!demesuree || repondu || !requete.startsWith("REPORT "))
+                return false;
+            repondu = true;
+            const QString chemin = QString::fromLatin1(requete).section(QLatin1Char(' '), 1, 1);
+            const QString uid =
+                uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), v1);
+            client->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml; charset=utf-8\r\n"
+                          "Connection: close\r\n\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                          "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>" +
+                          (chemin + QString::fromLatin1(QUrl::toPercentEncoding(uid)) + QStringLiteral(".ics")).toUtf8() +
+                          "</d:href><d:propstat><d:prop><d:getetag>\"change-ailleurs\"</d:getetag></d:prop>"
+                          "</d:propstat></d:response>");
+            client->flush();
+            // The rest held back until the practice's event is seen noted (or long enough
+            // to say it was not).
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 10000 && !vuAvantLaFin) {
+                QEventLoop boucle;
+                QTimer::singleShot(20, &boucle, &QEventLoop::quit);
+                boucle.exec();
+                vuAvantLaFin = *b_->compterAPublier() == 1;
+            }
+            QByteArray reste;
+            reste.reserve(16 * 1024 * 1024);
+            for (int i = 0; i < 350000; ++i)
+                reste += "<d:response><d:href>/x/" + QByteArray::number(i) + ".ics</d:href></d:response>";
+            client->write(reste + "</d:multistatus>");
+            client->disconnectFromHost();
+            return true;
+        });
+    ReglageAgenda r = unSeulAgenda();
+    r.serveur = perturbateur.racine(r.serveur);
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    publierPartout();
+    ASSERT_EQ(surLeServeur("tous"), attendus(true));
+
+    // The program started again: its look at the calendar meets the listing.
+    demesuree = true;
+    pa_ = poste(a_.get());
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_TRUE(repondu);
+    EXPECT_TRUE(vuAvantLaFin);
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(pa_->etat(), PublicationAgenda::Etat::AJour);
+}
+
+// A long publication (the book walked at the first start) and a visit booked meanwhile:
+// the booking goes before what is left of the book.
+TEST_P(Publication, UneReservationPasseDevantLeLivre)
+{
+    std::vector<LigneVisite> livre;
+    for (int i = 0; i < 150; ++i)
+        livre.push_back({0, QStringLiteral("DUPONT"), QStringLiteral("LABO %1").arg(i),
+                         QStringLiteral("%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("03"),
+                         QStringLiteral("2025"), QString()});
+    ASSERT_TRUE(a_->ajouterVisites(livre)) << a_->derniereErreur().toStdString();
+    qint64 nouvelle = 0;
+    Relais relais(quint16(QUrl(radicale_->racine()).port()), "PUT", [&] {
+        nouvelle = reserver(*b_, QStringLiteral("MARTIN"), QStringLiteral("URGENT"), QStringLiteral("28"));
+        pa_->relancer();
+    });
+    ReglageAgenda r = unSeulAgenda();
+    r.serveur = relais.racine(r.serveur);
+    radicale_->requetes();
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    publierPartout();
+    ASSERT_GT(nouvelle, 0);
+    const QStringList puts = evenementsDemandes().filter(QStringLiteral("PUT "));
+    ASSERT_EQ(puts.size(), 151);
+    qsizetype rang = -1;
+    const QRegularExpression sienne(QStringLiteral("visite-%1(@|%40)").arg(nouvelle));
+    for (qsizetype i = 0; i < puts.size(); ++i)
+        if (puts[i].contains(sienne))
+            rang = i;
+    EXPECT_GE(rang, 0);
+    EXPECT_LT(rang, 50) << "la réservation est partie en " << rang << "e position sur 151";
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+}
 
 // A visit changed on another workstation while its event is on its way to the server:
 // the answer to that request must not take the change off the queue. A second request
@@ -516,6 +764,93 @@ TEST_P(Publication, UnEvenementEffaceAilleursEstRemisAuDemarrage)
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
     EXPECT_EQ(pa_->ligneEtat(),
               QStringLiteral("2 rendez-vous modifiés ou effacés dans l'agenda en ligne ont été remis comme dans le carnet"));
+}
+
+// While the program runs, the doctor deletes an event on his phone and retitles another:
+// the look at the calendars the publication makes by itself (daily; sooner here) puts
+// both back as the book says, without a restart or a write, and the line says so once.
+TEST_P(Publication, UnTelephoneChangeLAgendaPendantQueLeProgrammeTourne)
+{
+    if (!telephoneDisponible())
+        GTEST_SKIP() << "python3-caldav n'est pas installé : pas de téléphone pour ce test";
+    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    const qint64 v2 = reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
+    pa_->reglerRegard(500);
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    ASSERT_EQ(surLeServeur("tous"), attendus(true));
+    telephone(QStringLiteral("supprimer"), v1);
+    telephone(QStringLiteral("titre"), v2, QStringLiteral("Déjeuner"));
+    ASSERT_EQ(fichiersSurLeServeur("tous"), 1);
+    attendre([&] { return !pa_->ligneEtat().isEmpty(); });
+    EXPECT_EQ(pa_->ligneEtat(),
+              QStringLiteral("2 rendez-vous modifiés ou effacés dans l'agenda en ligne ont été remis comme dans le carnet"));
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+}
+
+// What is published is a window of dates: by default from the first of January of last
+// year (2024 here), and every visit to come. An older visit is not sent; a window set
+// earlier in the dialog sends it, and the default again leaves its event where it is.
+TEST_P(Publication, SeulsLesRendezVousDeLaFenetreSontPublies)
+{
+    const qint64 ancienne = a_->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"),
+                                               QStringLiteral("20"), QStringLiteral("12"), QStringLiteral("2023"), {}});
+    ASSERT_GT(ancienne, 0);
+    a_->ajouterVisite({0, QStringLiteral("DUPONT"), QStringLiteral("BETA"), QStringLiteral("02"), QStringLiteral("01"),
+                       QStringLiteral("2024"), {}});
+    a_->ajouterVisite({0, QStringLiteral("MARTIN"), QStringLiteral("GAMMA"), QStringLiteral("05"), QStringLiteral("09"),
+                       QStringLiteral("2026"), {}});
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 2);
+    EXPECT_FALSE(surLeServeur("tous").join('\n').contains(QStringLiteral("2023-12-20")));
+
+    ReglageAgenda r = unSeulAgenda();
+    r.depuis = QDate(2023, 1, 1);
+    pa_->regler(r, ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 3);
+
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    radicale_->requetes();
+    publierPartout();
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 3);
+    EXPECT_EQ(evenementsDemandes(), QStringList());
+}
+
+// "Purger les Rendez-vous" of a year takes old rows out of the store, not visits out of
+// the doctors' past: their events stay on the calendars, at once and after every later
+// look; a visit deleted the same day is still removed.
+TEST_P(Publication, UnePurgeLaisseLesAgendasCommeIlsSont)
+{
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    const qint64 supprimee = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("BETA"), QStringLiteral("11"));
+    for (const char* jour : {"03", "04"})
+        a_->ajouterVisite({0, QStringLiteral("MARTIN"), QStringLiteral("GAMMA"), QString::fromLatin1(jour),
+                           QStringLiteral("05"), QStringLiteral("2024"), {}});
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    ASSERT_EQ(fichiersSurLeServeur("tous"), 4);
+    const QStringList avant = surLeServeur("tous");
+
+    ASSERT_TRUE(a_->supprimerVisiteNum(supprimee, QStringLiteral("BETA"), QStringLiteral("DUPONT")));
+    ASSERT_EQ(b_->purgerAnnee(QStringLiteral("2024")), 2);
+    publierPartout();
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 3);
+    // The program started again: its look at the calendar leaves them too.
+    pa_ = poste(a_.get());
+    pb_ = poste(b_.get());
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 3);
+    QStringList attendu = attendus(true);
+    for (const QString& e : avant)
+        if (e.contains(QStringLiteral("2024-05-")))
+            attendu << e;
+    attendu.sort();
+    EXPECT_EQ(surLeServeur("tous"), attendu);
+    EXPECT_EQ(pa_->ligneEtat(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, Publication, ::testing::Values(Moteur::Fichier, Moteur::Serveur),
@@ -689,6 +1024,28 @@ INSTANTIATE_TEST_SUITE_P(Moteurs, PublicationFichier, ::testing::Values(Moteur::
 
 // The calendars of a folder's answer, as a Nextcloud and a Radicale write it: calendars
 // only, by their name in the folder, with their title when it says more.
+// A listing read a piece at a time, cut anywhere (in a tag, in an address, inside an
+// accented letter or an entity): the same events as read whole.
+TEST(ListeDesEvenements, LueParMorceauxCommeEntiere)
+{
+    const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?><d:multistatus xmlns:d="DAV:">)"
+                           R"(<d:response><d:href>/c/tous/visite-1%40x.calvora.ics</d:href><d:propstat><d:prop>)"
+                           R"(<d:getetag>"e1"</d:getetag></d:prop></d:propstat></d:response>)"
+                           "<d:response><d:href>/c/tous/\xc3\xa9t\xc3\xa9&amp;hiver.ics</d:href><d:propstat><d:prop>"
+                           R"(<d:getetag>W/"e2"</d:getetag></d:prop></d:propstat></d:response></d:multistatus>)";
+    const auto entier = lireMultistatus(xml);
+    ASSERT_EQ(entier.size(), 2u);
+    EXPECT_EQ(entier[1].first, QStringLiteral("/c/tous/été&hiver.ics"));
+    EXPECT_EQ(entier[1].second, QStringLiteral("W/\"e2\""));
+    for (qsizetype coupe = 1; coupe < xml.size(); ++coupe) {
+        LecteurMultistatus l;
+        auto r = l.lire(xml.left(coupe));
+        const auto suite = l.lire(xml.mid(coupe));
+        r.insert(r.end(), suite.begin(), suite.end());
+        EXPECT_EQ(r, entier) << "coupé à " << coupe;
+    }
+}
+
 TEST(AgendasDuServeur, LusDansLaReponseDuDossier)
 {
     const QByteArray nuage = R"(<?xml version="1.0"?>

@@ -184,6 +184,14 @@ QString uidVisite(const RegistreExport& r, qint64 num)
     return QStringLiteral("visite-%1@%2.calvora").arg(num).arg(r.cabinet);
 }
 
+bool oublierAnneeExportee(RegistreExport& r, const QString& an)
+{
+    const QString annee = an.trimmed();
+    const auto avant = r.evenements.size();
+    std::erase_if(r.evenements, [&](const auto& e) { return e.second.date.left(4) == annee; });
+    return r.evenements.size() != avant;
+}
+
 ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, const RegistreExport& avant,
                                       const QString& medecinSeul, const QDateTime& maintenant)
 {

@@ -48,6 +48,11 @@ struct RegistreExport {
 RegistreExport lireRegistreExport(const QStringList& lignes);
 QStringList lignesRegistreExport(const RegistreExport& r);
 
+// The visits of year an (yyyy) taken out of the record, cancelled ones too: a purge takes
+// them out of the store, not out of the doctors' past, and no export is to cancel them.
+// Whether there were any.
+bool oublierAnneeExportee(RegistreExport& r, const QString& an);
+
 // The identifier of the event of visit num.
 QString uidVisite(const RegistreExport& r, qint64 num);
 

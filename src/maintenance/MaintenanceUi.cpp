@@ -364,6 +364,29 @@ void MaintenanceUi::purgerRendezVous()
             c_.signalerErreurBase();
         return;
     }
+    // The calendar exports forget the purged visits too: the next one is not to tell the
+    // phones they were cancelled.
+    QString erreurRegistre;
+    const QString registre = base_.fichier(kFichierExportAgenda);
+    const bool oublie = modifierEnCommun(
+        base_.store(),
+        [&] {
+            const auto lues = lireLignesSiPresent(registre);
+            if (!lues.ok()) {
+                erreurRegistre = lues.erreur();
+                return false;
+            }
+            RegistreExport r = lireRegistreExport(*lues);
+            return !oublierAnneeExportee(r, *an) || ecrireLignes(registre, lignesRegistreExport(r), &erreurRegistre);
+        },
+        &erreurRegistre);
+    if (!oublie) {
+        exclamation(QStringLiteral("Les rendez-vous de %1 ont été purgés, mais la liste des rendez-vous exportés n'a pas "
+                                   "pu être mise à jour : le prochain export d'agenda les annoncerait annulés. "
+                                   "Corrigez ce qui suit, puis purgez de nouveau l'année %1.\n\n%2")
+                        .arg(*an, erreurRegistre));
+        return;
+    }
     if (n == 0) {
         information(QStringLiteral("Pas de rendez vous pour cette année."));
         return;

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <limits>
 
 namespace calvora {
 
@@ -70,7 +71,8 @@ Lu<qint64> Store::compterAPublier()
             // Visite_An bounds the count to the window's years, its days then weighed.
             Requete reste(*this, "SELECT COUNT(*) FROM Visite WHERE An >= ? AND Num < ? AND "
                                  "CAST(An AS INTEGER) * 10000 + CAST(Mois AS INTEGER) * 100 + "
-                                 "CAST(Jour AS INTEGER) >= ?");
+                                 "CAST(Jour AS INTEGER) >= ? AND NOT EXISTS (SELECT 1 FROM APublier WHERE "
+                                 "APublier.Num = Visite.Num)");
             reste.lier(QString::number(p->depuis / 10000)).lier(p->sous).lier(qint64(p->depuis));
             if (reste.ligne())
                 n += reste.entier(0);
@@ -105,10 +107,8 @@ bool Store::fixerReglagePublie(const QString& reglage, const QDate& depuis)
         // The book is walked from its newest visit; what waits already stays. The events
         // of visits gone since they were sent (not those purged with their year) are
         // queued now: no walk of the book meets them.
-        Requete haut(*this, "SELECT COALESCE(MAX(Num), 0) + 1 FROM Visite");
-        if (!haut.ligne())
-            return false;
-        const qint64 sommet = haut.entier(0);
+        // From above every number, a visit booked meanwhile included.
+        const qint64 sommet = std::numeric_limits<qint64>::max();
         Requete partis(*this, "INSERT INTO APublier (Num, Jeton) SELECT Num, CAST(random() AS TEXT) FROM Publiee "
                               "WHERE Empreinte <> ? AND NOT EXISTS (SELECT 1 FROM Visite WHERE Visite.Num = Publiee.Num) "
                               "ON CONFLICT (Num) DO NOTHING");

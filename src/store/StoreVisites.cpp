@@ -270,7 +270,8 @@ int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvan
         if (!q.lier(an).executer())
             return false;
         n = int(changements_);
-        Requete retirer(*this, "DELETE FROM APublier WHERE Num IN (SELECT Num FROM Publiee WHERE Empreinte = ?)");
+        Requete retirer(*this, "DELETE FROM APublier WHERE EXISTS (SELECT 1 FROM Publiee WHERE Publiee.Num = "
+                                 "APublier.Num AND Publiee.Empreinte = ?)");
         return retirer.lier(kEvenementPurge).executer();
     });
     return n;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCompleter>
+#include <QDateEdit>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -125,6 +126,61 @@ TEST_F(AgendaEnLigneFenetre, ReglagesDuCabinetEtMotDePasseDeLUtilisateur)
     ASSERT_EQ(e.size(), 2);
     EXPECT_TRUE(e[0].endsWith(QStringLiteral("|Visite médicale : L0|TRANSPARENT"))) << e[0].toStdString();
     EXPECT_TRUE(ligne()->isHidden());
+}
+
+// The dialog: the window of dates (by default the first of January of last year, moving
+// on with the years: nothing written; a day chosen is kept), a warning under an http://
+// address once an account is typed, and, opened again, what the publication did.
+TEST_F(AgendaEnLigneFenetre, FenetreDeDatesMiseEnGardeHttpEtBilan)
+{
+    installer({"Dupont"});
+    ASSERT_TRUE(demarrer());
+    QStringList vus;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<FrmAgendaEnLigne*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        auto* depuis = enfant<QDateEdit>(d, "dtpDepuis");
+        EXPECT_EQ(depuis->date(), QDate(2013, 1, 1));
+        auto* enClair = enfant<QLabel>(d, "lblEnClair");
+        const auto garde = [&] { return enClair->isVisibleTo(d) ? QStringLiteral("mise en garde") : QStringLiteral("rien"); };
+        vus << garde();
+        QTest::keyClicks(enfant<QLineEdit>(d, "txtServeur"), QStringLiteral("http://127.0.0.1:9/cabinet/"));
+        vus << garde();
+        QTest::keyClicks(enfant<QLineEdit>(d, "txtCompte"), QStringLiteral("cabinet"));
+        vus << garde();
+        auto* serveur = enfant<QLineEdit>(d, "txtServeur");
+        serveur->setFocus();
+        serveur->setCursorPosition(4);
+        QTest::keyClicks(serveur, QStringLiteral("s"));
+        vus << garde() + QLatin1Char(' ') + serveur->text();
+        serveur->setCursorPosition(5);
+        QTest::keyClick(serveur, Qt::Key_Backspace);
+        QTest::keyClicks(enfant<QLineEdit>(d, "txtAgendaCommun"), QStringLiteral("dupont"));
+        depuis->setDate(QDate(2012, 6, 1));
+        enfant<QPushButton>(d, "cmdEnregistrer")->click();
+    });
+    controle<QAction>("mnuAgendaEnLigne")->trigger();
+    EXPECT_EQ(vus, (QStringList{"rien", "rien", "mise en garde", "rien https://127.0.0.1:9/cabinet/"}));
+    QFile reglages(chemin(kFichierAgendaEnLigne));
+    ASSERT_TRUE(reglages.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(reglages.readAll().endsWith("\r\nDepuis\t2012-06-01\r\n"));
+
+    // Nothing answers on that port: opened again, the dialog says so.
+    for (int i = 0; i < 200 && ligne()->isHidden(); ++i)
+        QTest::qWait(20);
+    QString bilan;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<FrmAgendaEnLigne*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(enfant<QDateEdit>(d, "dtpDepuis")->date(), QDate(2012, 6, 1));
+        bilan = enfant<QLabel>(d, "lblEtat")->text();
+        d->reject();
+    });
+    controle<QAction>("mnuAgendaEnLigne")->trigger();
+    EXPECT_TRUE(bilan.startsWith(QStringLiteral("Rendez-vous publiés : ceux du 01/06/2012 et après.\nAucune publication "
+                                                "complète depuis le démarrage de Calvora.\nDernier échec, le ")))
+        << bilan.toStdString();
+    EXPECT_TRUE(bilan.contains(QStringLiteral(" : serveur injoignable"))) << bilan.toStdString();
 }
 
 // The account's calendars asked for from the dialog (a real click): offered as their

@@ -990,6 +990,54 @@ TEST_F(Maintenance, ExportsSuccessifsAnnoncentLesChangements)
     EXPECT_EQ(exporter(), second);
 }
 
+// A year purged after an export: the next export tells no phone that its visits were
+// cancelled (they are the doctors' past), and its record forgets them; a visit deleted
+// the same day is cancelled, as always.
+TEST_F(Maintenance, UnePurgeNAnnonceAucuneAnnulation)
+{
+    installer({"Dupont", "Martin"});
+    {
+        auto s = base();
+        s->ajouterVisite({0, "DUPONT", "ALPHA", "16", "12", "2012", ""});
+        s->ajouterVisite({0, "DUPONT", "BETA", "17", "12", "2012", ""});
+        s->ajouterVisite({0, "DUPONT", "GAMMA", "05", "03", "2014", ""});
+        s->ajouterVisite({0, "DUPONT", "DELTA", "06", "03", "2014", ""});
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    QDir(dossier_->path()).mkdir("agenda");
+    const auto exporter = [&] {
+        script_.oublier();
+        script_.dossiersAChoisir = {chemin("agenda")};
+        script_.reponses = {Reponse::Non};
+        controle<QAction>("mnuExporter")->trigger();
+        QFile f(chemin("agenda/Rendez-vous de tous les médecins.ics"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return relireICalendrier(f.readAll());
+    };
+    ASSERT_EQ(exporter().size(), 4);
+
+    ASSERT_TRUE(f_->base()->supprimerVisite("06", "03", "2014", "DELTA", "DUPONT"));
+    script_.oublier();
+    script_.saisiesAFaire = {QStringLiteral("2012")};
+    script_.reponses = {Reponse::Oui};
+    controle<QAction>("mnuPurger")->trigger();
+    ASSERT_EQ(script_.textes(),
+              (QStringList{"Purger l'année 2012 ? ", "Il est conseillé de réparer et compacter la base de données."}));
+    EXPECT_FALSE(fichier("Agenda_exporte.txt").contains(QStringLiteral("\t2012")));
+
+    for (int fois = 0; fois < 2; ++fois) {
+        SCOPED_TRACE(fois);
+        const QStringList e = exporter();
+        EXPECT_TRUE(script_.messages[1].texte.contains(QStringLiteral("\n\n1 rendez-vous supprimés depuis un export "
+                                                                      "précédent y sont marqués annulés")))
+            << script_.messages[1].texte.toStdString();
+        EXPECT_EQ(e.size(), 2) << e.join('\n').toStdString();
+        EXPECT_EQ(e.filter(QStringLiteral("CANCELLED")).size(), 1);
+        EXPECT_EQ(e.filter(QStringLiteral("2012-")), QStringList());
+    }
+}
+
 // The record of the earlier exports cannot be read (a folder stands in its place):
 // writing the file without it would present every visit as new and cancel nothing, so
 // nothing is written and the user is told what to do.
