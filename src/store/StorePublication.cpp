@@ -10,10 +10,12 @@
 namespace calvora {
 
 namespace {
-// Where the walk of the book stands: the second row of PublicationEtat, "<number>\t<from>",
-// the number below which the walk goes on (0 once it is over) and the first day of the
-// window (yyyyMMdd). Kept in the store, so that whichever workstation sends goes on from
-// where another stopped.
+// Where the walk of the book stands: the second row of PublicationEtat,
+// "<number>\t<from>\t<left>", the number below which the walk goes on (0 once it is
+// over), the first day of the window (yyyyMMdd) and how many visits of the window it has
+// yet to queue (counted once, when publication is set: a count of the book at each look
+// would cost the window's thread). Kept in the store, so that whichever workstation sends
+// goes on from where another stopped.
 constexpr qint64 kLigneParcours = 2;
 // Queued by the walk, not by a write: the writes go first.
 const QString kJetonLivre = QStringLiteral("L");
@@ -21,16 +23,18 @@ const QString kJetonLivre = QStringLiteral("L");
 struct Parcours {
     qint64 sous = 0;
     int depuis = 0; // yyyymmdd
+    qint64 reste = 0;
+    QString texte() const { return QStringLiteral("%1\t%2\t%3").arg(sous).arg(depuis).arg(reste); }
 };
 
 std::optional<Parcours> lireParcours(const QString& texte)
 {
     const QStringList c = texte.split(QLatin1Char('\t'));
-    bool ok1 = false, ok2 = false;
-    if (c.size() != 2)
+    bool ok1 = false, ok2 = false, ok3 = false;
+    if (c.size() != 3)
         return std::nullopt;
-    Parcours p{c[0].toLongLong(&ok1), c[1].toInt(&ok2)};
-    if (!ok1 || !ok2)
+    Parcours p{c[0].toLongLong(&ok1), c[1].toInt(&ok2), c[2].toLongLong(&ok3)};
+    if (!ok1 || !ok2 || !ok3)
         return std::nullopt;
     return p;
 }
@@ -67,16 +71,8 @@ Lu<qint64> Store::compterAPublier()
     qint64 n = q.ligne() ? q.entier(0) : 0;
     Requete etat(*this, "SELECT Reglage FROM PublicationEtat WHERE Num = ?");
     if (etat.lier(kLigneParcours).ligne()) {
-        if (const auto p = lireParcours(etat.texte(0)); p && p->sous > 0) {
-            // Visite_An bounds the count to the window's years, its days then weighed.
-            Requete reste(*this, "SELECT COUNT(*) FROM Visite WHERE An >= ? AND Num < ? AND "
-                                 "CAST(An AS INTEGER) * 10000 + CAST(Mois AS INTEGER) * 100 + "
-                                 "CAST(Jour AS INTEGER) >= ? AND NOT EXISTS (SELECT 1 FROM APublier WHERE "
-                                 "APublier.Num = Visite.Num)");
-            reste.lier(QString::number(p->depuis / 10000)).lier(p->sous).lier(qint64(p->depuis));
-            if (reste.ligne())
-                n += reste.entier(0);
-        }
+        if (const auto p = lireParcours(etat.texte(0)); p && p->sous > 0)
+            n += p->reste;
     }
     return lu(avant, n);
 }
@@ -107,18 +103,23 @@ bool Store::fixerReglagePublie(const QString& reglage, const QDate& depuis)
         // The book is walked from its newest visit; what waits already stays. The events
         // of visits gone since they were sent (not those purged with their year) are
         // queued now: no walk of the book meets them.
-        // From above every number, a visit booked meanwhile included.
-        const qint64 sommet = std::numeric_limits<qint64>::max();
+        // From above every number, a visit booked meanwhile included. Visite_An bounds the
+        // count to the window's years, its days then weighed.
+        Parcours parcours{std::numeric_limits<qint64>::max(), jourEnEntier(depuis), 0};
+        Requete compte(*this, "SELECT COUNT(*) FROM Visite WHERE An >= ? AND CAST(An AS INTEGER) * 10000 + "
+                              "CAST(Mois AS INTEGER) * 100 + CAST(Jour AS INTEGER) >= ?");
+        compte.lier(QString::number(parcours.depuis / 10000)).lier(qint64(parcours.depuis));
+        if (!compte.ligne())
+            return false;
+        parcours.reste = compte.entier(0);
         Requete partis(*this, "INSERT INTO APublier (Num, Jeton) SELECT Num, CAST(random() AS TEXT) FROM Publiee "
                               "WHERE Empreinte <> ? AND NOT EXISTS (SELECT 1 FROM Visite WHERE Visite.Num = Publiee.Num) "
                               "ON CONFLICT (Num) DO NOTHING");
         Requete oublier(*this, "DELETE FROM PublicationEtat");
         Requete noter(*this, "INSERT INTO PublicationEtat (Num, Reglage) VALUES (1, ?)");
-        Requete parcours(*this, "INSERT INTO PublicationEtat (Num, Reglage) VALUES (?, ?)");
+        Requete ecrire(*this, "INSERT INTO PublicationEtat (Num, Reglage) VALUES (?, ?)");
         return partis.lier(kEvenementPurge).executer() && oublier.executer() && noter.lier(reglage).executer() &&
-               parcours.lier(kLigneParcours)
-                   .lier(QStringLiteral("%1\t%2").arg(sommet).arg(jourEnEntier(depuis)))
-                   .executer();
+               ecrire.lier(kLigneParcours).lier(parcours.texte()).executer();
     });
 }
 
@@ -131,7 +132,7 @@ int Store::prendreDuLivre(int nombre)
         const bool present = etat.lier(kLigneParcours).ligne();
         if (etat.echec())
             return false;
-        const auto p = present ? lireParcours(etat.texte(0)) : std::nullopt;
+        auto p = present ? lireParcours(etat.texte(0)) : std::nullopt;
         if (!p || p->sous <= 0)
             return true;
         Requete livre(*this, "SELECT Num, An, Mois, Jour FROM Visite WHERE Num < ? ORDER BY Num DESC LIMIT ?");
@@ -152,10 +153,10 @@ int Store::prendreDuLivre(int nombre)
             if (!file.lier(num).lier(kJetonLivre).executer())
                 return false;
         }
+        p->sous = lus < nombre ? 0 : dernier;
+        p->reste = p->sous == 0 ? 0 : std::max<qint64>(0, p->reste - qint64(dansLaFenetre.size()));
         Requete avancer(*this, "UPDATE PublicationEtat SET Reglage = ? WHERE Num = ?");
-        return avancer.lier(QStringLiteral("%1\t%2").arg(lus < nombre ? 0 : dernier).arg(p->depuis))
-            .lier(kLigneParcours)
-            .executer();
+        return avancer.lier(p->texte()).lier(kLigneParcours).executer();
     });
     return ok ? lus : -1;
 }
