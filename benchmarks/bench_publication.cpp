@@ -84,7 +84,7 @@ private:
             const QByteArray requete = recu.left(fin);
             recu.remove(0, fin + 4 + longueur);
             const QByteArray verbe = requete.left(requete.indexOf(' '));
-            const QByteArray chemin = requete.section(' ', 1, 1);
+            const QByteArray chemin = requete.split(' ').value(1);
             QByteArray reponse;
             if (verbe == "PUT") {
                 const int n = ++ecritures_;

@@ -853,6 +853,52 @@ TEST_P(Publication, UnePurgeLaisseLesAgendasCommeIlsSont)
     EXPECT_EQ(pa_->ligneEtat(), QString());
 }
 
+// Each event tells the doctor whom to call: the representative's name and telephone and
+// the laboratory's, as the card holds them (the export writes the same); a telephone
+// changed on the card, on another workstation, reaches the calendar.
+TEST_P(Publication, LaFicheDuLaboratoireAccompagneLeRendezVous)
+{
+    const qint64 alpha = a_->ajouterLabo(QStringLiteral("ALPHA"));
+    ASSERT_GT(alpha, 0);
+    for (const auto& [champ, valeur] : {std::pair{ChampLabo::Nom, "M. Durand"}, std::pair{ChampLabo::TelP, "06 12 34 56 78"},
+                                        std::pair{ChampLabo::Tel, "01 45 67 89 10"}})
+        ASSERT_EQ(a_->majChampLabo(alpha, champ, QString::fromUtf8(valeur)).etat(), Ecriture::Etat::Faite);
+    reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("SANS FICHE"), QStringLiteral("11"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    pb_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    // The descriptions as the server keeps them, their folded lines joined.
+    const auto descriptions = [&] {
+        QStringList r;
+        for (const QFileInfo& i : QDir(radicale_->dossierAgenda("tous")).entryInfoList(QDir::Files)) {
+            QFile f(i.absoluteFilePath());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString t = QString::fromUtf8(f.readAll()).replace(QStringLiteral("\r\n "), QString());
+            static const QRegularExpression description(QStringLiteral("\nDESCRIPTION:([^\r\n]*)"));
+            if (const auto m = description.match(t); m.hasMatch())
+                r << m.captured(1);
+        }
+        r.sort();
+        return r;
+    };
+    EXPECT_EQ(descriptions(), (QStringList{"Laboratoire ALPHA\\, reçu par DUPONT\\nDélégué : M. Durand\\, tél. 06 12 "
+                                           "34 56 78\\nLaboratoire : tél. 01 45 67 89 10",
+                                           "Laboratoire SANS FICHE\\, reçu par MARTIN"}));
+
+    ASSERT_EQ(b_->majChampLabo(alpha, ChampLabo::TelP, QStringLiteral("07 00 00 00 00")).etat(), Ecriture::Etat::Faite);
+    publierPartout();
+    EXPECT_TRUE(descriptions().join('|').contains(QStringLiteral("M. Durand\\, tél. 07 00 00 00 00")))
+        << descriptions().join('|').toStdString();
+
+    // The export says the same.
+    const auto x = exporterICalendrier(*a_->visitesMedecin(QStringLiteral("DUPONT")), RegistreExport{}, QString(),
+                                       QDateTime::currentDateTimeUtc(), fichesParLabo(*a_->labos()));
+    EXPECT_TRUE(QString::fromUtf8(x.contenu).replace(QStringLiteral("\r\n "), QString())
+                    .contains(QStringLiteral("Délégué : M. Durand\\, tél. 07 00 00 00 00")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Moteurs, Publication, ::testing::Values(Moteur::Fichier, Moteur::Serveur),
                          [](const auto& i) { return i.param == Moteur::Fichier ? "Fichier" : "Serveur"; });
 

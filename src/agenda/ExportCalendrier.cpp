@@ -58,19 +58,36 @@ QString empreinteEvenement(const EvenementVisite& c)
 {
     // The layout's version is part of it: an event written differently by a later
     // version is an update that the calendar must take.
-    const QString texte = QStringLiteral("1\n%1\n%2\n%3\n%4")
-                              .arg(c.jour.toString(QStringLiteral("yyyyMMdd")), c.heure, c.labo, c.medecin);
+    const QString texte = QStringLiteral("2\n%1\n%2\n%3\n%4\n%5\n%6\n%7")
+                              .arg(c.jour.toString(QStringLiteral("yyyyMMdd")), c.heure, c.labo, c.medecin, c.delegue,
+                                   c.telDelegue, c.telLabo);
     return QString::fromLatin1(QCryptographicHash::hash(texte.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
-std::optional<EvenementVisite> evenementDe(const LigneVisite& v)
+std::optional<EvenementVisite> evenementDe(const LigneVisite& v, const LigneLabo* fiche)
 {
     const QDate jour(v.an.trimmed().toInt(), v.mois.trimmed().toInt(), v.jour.trimmed().toInt());
     if (!jour.isValid())
         return std::nullopt;
     const auto h = heureDe(v.heure);
-    return EvenementVisite{jour, h ? h->toString(QStringLiteral("HHmm")) : QString(), v.medecin.trimmed(),
-                           v.labo.trimmed()};
+    EvenementVisite e{jour, h ? h->toString(QStringLiteral("HHmm")) : QString(), v.medecin.trimmed(), v.labo.trimmed()};
+    if (fiche) {
+        e.delegue = fiche->nom.trimmed();
+        // A card never filled in holds its placeholder name, which names no one.
+        if (e.delegue.startsWith(QLatin1String("Nom_Labo_")))
+            e.delegue.clear();
+        e.telDelegue = fiche->telP.trimmed();
+        e.telLabo = fiche->tel.trimmed();
+    }
+    return e;
+}
+
+FichesParLabo fichesParLabo(const std::vector<LigneLabo>& labos)
+{
+    FichesParLabo r;
+    for (const LigneLabo& l : labos)
+        r.emplace(plier(l.labo.trimmed()), l);
+    return r;
 }
 
 namespace {
@@ -114,8 +131,14 @@ void ecrireEvenement(QByteArray& s, const QString& uid, const QString& tampon, i
     if (titreAvecMedecin)
         titre += QStringLiteral(" (%1)").arg(c.medecin);
     ligne(s, QStringLiteral("SUMMARY:") + echapper(titre));
-    ligne(s, QStringLiteral("DESCRIPTION:") +
-                 echapper(QStringLiteral("Laboratoire %1, reçu par %2").arg(c.labo, c.medecin)));
+    QString description = QStringLiteral("Laboratoire %1, reçu par %2").arg(c.labo, c.medecin);
+    if (!c.delegue.isEmpty() || !c.telDelegue.isEmpty())
+        description += QStringLiteral("\nDélégué : ") +
+                       QStringList{c.delegue, c.telDelegue}.filter(QRegularExpression(QStringLiteral("\\S")))
+                           .join(QStringLiteral(", tél. "));
+    if (!c.telLabo.isEmpty())
+        description += QStringLiteral("\nLaboratoire : tél. ") + c.telLabo;
+    ligne(s, QStringLiteral("DESCRIPTION:") + echapper(description));
     // A visit without a time marks the day, it does not fill it: the doctor's free
     // time stays free for other invitations.
     ligne(s, h.isValid() ? QStringLiteral("TRANSP:OPAQUE") : QStringLiteral("TRANSP:TRANSPARENT"));
@@ -193,7 +216,8 @@ bool oublierAnneeExportee(RegistreExport& r, const QString& an)
 }
 
 ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, const RegistreExport& avant,
-                                      const QString& medecinSeul, const QDateTime& maintenant)
+                                      const QString& medecinSeul, const QDateTime& maintenant,
+                                      const FichesParLabo& fiches)
 {
     ExportICalendrier x;
     x.registre = avant;
@@ -204,7 +228,8 @@ ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, c
     QSet<qint64> presentes;
     for (const LigneVisite& v : visites) {
         presentes.insert(v.num);
-        const auto lu = evenementDe(v);
+        const auto fiche = fiches.find(plier(v.labo.trimmed()));
+        const auto lu = evenementDe(v, fiche == fiches.end() ? nullptr : &fiche->second);
         if (!lu) {
             // Said to the user; whatever an earlier export wrote of it stays as it was.
             x.datesImpossibles.push_back(v);

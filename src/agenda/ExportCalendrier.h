@@ -62,9 +62,16 @@ struct EvenementVisite {
     QDate jour;
     QString heure; // HHmm, empty for the whole day
     QString medecin, labo;
+    // As the laboratory's card holds them, so that the doctor can call from his phone:
+    // the representative's name and telephone, the laboratory's telephone.
+    QString delegue, telDelegue, telLabo;
 };
-// None when the visit's date does not exist (31/02).
-std::optional<EvenementVisite> evenementDe(const LigneVisite& v);
+// None when the visit's date does not exist (31/02). fiche: the card of its laboratory,
+// when it has one.
+std::optional<EvenementVisite> evenementDe(const LigneVisite& v, const LigneLabo* fiche = nullptr);
+// The cards of the laboratories, by folded name, as evenementDe takes them.
+using FichesParLabo = std::map<QString, LigneLabo>;
+FichesParLabo fichesParLabo(const std::vector<LigneLabo>& labos);
 // Digest of what the event says (its layout's version included).
 QString empreinteEvenement(const EvenementVisite& e);
 // A calendar holding the one event of a visit, as a calendar server keeps it (no
@@ -88,6 +95,7 @@ struct ExportICalendrier {
 // the file holds every doctor, each event's title names its doctor, and every gone
 // visit is cancelled. maintenant stamps the events (DTSTAMP).
 ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, const RegistreExport& avant,
-                                      const QString& medecinSeul, const QDateTime& maintenant);
+                                      const QString& medecinSeul, const QDateTime& maintenant,
+                                      const FichesParLabo& fiches = {});
 
 } // namespace calvora

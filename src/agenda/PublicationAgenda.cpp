@@ -372,7 +372,12 @@ void PublicationAgenda::traiter(const Store::VisiteAPublier& v)
         return;
     }
     if (*visite) {
-        const auto e = evenementDe(**visite);
+        const auto fiche = s->laboParNom((*visite)->labo);
+        if (!fiche.ok()) {
+            arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu être lue"));
+            return;
+        }
+        const auto e = evenementDe(**visite, *fiche ? &**fiche : nullptr);
         // A visit older than the window is not sent; one already sent follows the book.
         if (e && !t.publie && e->jour < debut()) {
             terminer(t, std::nullopt);

@@ -78,7 +78,9 @@ bool ReglageAgenda::surSesServeurs(const QUrl& adresse) const
 
 QString ReglageAgenda::empreinte(const QString& cabinet) const
 {
-    QStringList texte{QStringLiteral("1"), cabinet, unSeul ? QStringLiteral("commun") : QStringLiteral("par médecin")};
+    // The first item is the events' version: a later one (descriptions added) has the
+    // book walked again, so that every calendar gets it.
+    QStringList texte{QStringLiteral("2"), cabinet, unSeul ? QStringLiteral("commun") : QStringLiteral("par médecin")};
     if (unSeul)
         texte << agendaDe(QString()).toString();
     else

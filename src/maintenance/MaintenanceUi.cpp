@@ -443,6 +443,7 @@ void MaintenanceUi::exporter()
     if (dossier.isEmpty())
         return;
     std::vector<LigneVisite> visites;
+    FichesParLabo fiches;
     {
         Lectures lectures(c_);
         for (const QString& m : medecins) {
@@ -451,6 +452,10 @@ void MaintenanceUi::exporter()
                 return;
             visites.insert(visites.end(), v->begin(), v->end());
         }
+        const auto labos = base_.store()->labos();
+        if (!labos.ok())
+            return;
+        fiches = fichesParLabo(*labos);
     }
     const QString nom = seul.isEmpty() ? QStringLiteral("Rendez-vous de tous les médecins.ics")
                                        : QStringLiteral("Rendez-vous %1.ics").arg(seul);
@@ -473,7 +478,7 @@ void MaintenanceUi::exporter()
                 dit = true;
                 return false;
             }
-            x = exporterICalendrier(visites, lireRegistreExport(*lues), seul, QDateTime::currentDateTimeUtc());
+            x = exporterICalendrier(visites, lireRegistreExport(*lues), seul, QDateTime::currentDateTimeUtc(), fiches);
             QSaveFile f(fichier);
             if (!f.open(QIODevice::WriteOnly) || f.write(x.contenu) != x.contenu.size() || !f.commit()) {
                 erreur = QStringLiteral("Le fichier d'agenda n'a pas pu être écrit. %1")

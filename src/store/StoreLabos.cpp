@@ -125,10 +125,36 @@ Ecriture Store::majChampLabo(qint64 num, ChampLabo champ, const QString& valeur)
     erreur_.clear();
     // The column name comes from the fixed list above, never from input.
     const QByteArray sql = QByteArray("UPDATE Labo SET ") + nomColonne(champ) + " = ? WHERE Num = ?";
-    Requete q(*this, sql.constData());
-    if (!q.lier(valeur).lier(num).executer())
-        return Ecriture::Etat::Echec;
-    return changements_ > 0 ? Ecriture::Etat::Faite : Ecriture::Etat::Disparue;
+    // The doctors' calendars show the representative's name and the telephones with each
+    // visit: a change to them has the laboratory's visits published again, in the same
+    // transaction, as the store's triggers do for a visit written.
+    if (champ != ChampLabo::Nom && champ != ChampLabo::Tel && champ != ChampLabo::TelP) {
+        Requete q(*this, sql.constData());
+        if (!q.lier(valeur).lier(num).executer())
+            return Ecriture::Etat::Echec;
+        return changements_ > 0 ? Ecriture::Etat::Faite : Ecriture::Etat::Disparue;
+    }
+    Ecriture::Etat etat = Ecriture::Etat::Echec;
+    transaction([&] {
+        Requete q(*this, sql.constData());
+        if (!q.lier(valeur).lier(num).executer())
+            return false;
+        if (changements_ == 0) {
+            etat = Ecriture::Etat::Disparue;
+            return true;
+        }
+        Requete nom(*this, "SELECT Labo FROM Labo WHERE Num = ?");
+        if (!nom.lier(num).ligne())
+            return false;
+        Requete file(*this, "INSERT INTO APublier (Num, Jeton) SELECT Num, CAST(random() AS TEXT) FROM Visite "
+                            "WHERE LaboCle = fr_cle(?) AND EXISTS (SELECT 1 FROM PublicationEtat) "
+                            "ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton");
+        if (!file.lier(nom.texte(0)).executer())
+            return false;
+        etat = Ecriture::Etat::Faite;
+        return true;
+    });
+    return etat;
 }
 
 Ecriture Store::ecrireLabo(qint64 num, const QString& nom, const std::function<bool(const LigneLabo&)>& travail)
