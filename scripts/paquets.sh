@@ -5,7 +5,7 @@
 # program writes).
 set -euo pipefail
 paquets=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n qt6-charts-dev qtkeychain-qt6-dev
-  libsqlite3-dev mdbtools-dev libpq-dev)
+  libsqlite3-dev mdbtools-dev libpq-dev libical-dev)
 if [ "${1:-}" = "--tests" ]; then
   paquets+=(libgtest-dev postgresql radicale python3-caldav python3-icalendar python3-odf poppler-utils xvfb metacity x11-utils
     dbus-daemon gnome-keyring libsecret-tools)

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <libical/ical.h>
 #include <memory>
 
 namespace calvora {
@@ -29,21 +30,31 @@ QNetworkRequest requeteAuServeur(const QUrl& adresse, const QString& compte, con
 
 } // namespace
 
-// The properties that say what an event is, folds undone, sorted: what two copies of
-// one event share however the server writes them back (it may order, fold and stamp
-// them its own way).
+// The properties that say what an event is, as the calendar library writes them back
+// (folds undone), sorted: what two copies of one event share however the server writes
+// them (it may order, fold, escape and stamp them its own way).
 QStringList proprietesDe(const QByteArray& ics)
 {
-    static const QStringList utiles{"UID", "DTSTART", "DTEND", "DURATION", "SUMMARY", "DESCRIPTION", "TRANSP", "STATUS"};
-    QByteArray a = ics;
-    a.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "");
     QStringList r;
-    for (const QByteArray& l : a.split('\n')) {
-        const QString t = QString::fromUtf8(l).trimmed();
-        const qsizetype fin = t.indexOf(QRegularExpression(QStringLiteral("[;:]")));
-        if (fin > 0 && utiles.contains(t.left(fin).toUpper()))
-            r << t;
+    icalcomponent* c = icalparser_parse_string(ics.constData());
+    if (!c)
+        return r;
+    icalcomponent* e = icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT
+                           ? c
+                           : icalcomponent_get_first_component(c, ICAL_VEVENT_COMPONENT);
+    for (const icalproperty_kind k : {ICAL_UID_PROPERTY, ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY,
+                                      ICAL_DURATION_PROPERTY, ICAL_SUMMARY_PROPERTY, ICAL_DESCRIPTION_PROPERTY,
+                                      ICAL_TRANSP_PROPERTY, ICAL_STATUS_PROPERTY}) {
+        if (!e)
+            break;
+        for (icalproperty* p = icalcomponent_get_first_property(e, k); p;
+             p = icalcomponent_get_next_property(e, k)) {
+            char* t = icalproperty_as_ical_string_r(p);
+            r << QString::fromUtf8(QByteArray(t).replace("\r\n ", "").replace("\r\n\t", "")).trimmed();
+            icalmemory_free_buffer(t);
+        }
     }
+    icalcomponent_free(c);
     r.sort();
     return r;
 }

@@ -3,43 +3,18 @@
 #include "agenda/ListesRV.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
 #include <optional>
 
+#include <libical/ical.h>
+
 namespace calvora {
 
 namespace {
-
-// Text values escape backslash, semicolon, comma and line ends.
-QString echapper(QString t)
-{
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char(';'), QStringLiteral("\\;"));
-    t.replace(QLatin1Char(','), QStringLiteral("\\,"));
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-    t.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    t.remove(QLatin1Char('\r'));
-    return t;
-}
-
-// A content line, folded at 75 octets without cutting a UTF-8 character, ended by CR LF.
-void ligne(QByteArray& sortie, const QString& texte)
-{
-    const QByteArray u = texte.toUtf8();
-    int debut = 0, limite = 75;
-    while (u.size() - debut > limite) {
-        int fin = debut + limite;
-        while (fin > debut && (static_cast<unsigned char>(u[fin]) & 0xC0) == 0x80)
-            --fin;
-        sortie += u.mid(debut, fin - debut) + "\r\n ";
-        debut = fin;
-        limite = 74; // the folding blank counts
-    }
-    sortie += u.mid(debut) + "\r\n";
-}
 
 // The time typed with a visit ("10H30", "9h", "10H"), if it reads as one.
 std::optional<QTime> heureDe(const QString& heure)
@@ -92,45 +67,71 @@ FichesParLabo fichesParLabo(const std::vector<LigneLabo>& labos)
 
 namespace {
 
-void ecrireEnTete(QByteArray& s, bool methode)
+// A calendar being written, freed with its events.
+struct Calendrier {
+    icalcomponent* c;
+    explicit Calendrier(bool methode) : c(icalcomponent_vanew(ICAL_VCALENDAR_COMPONENT, nullptr))
+    {
+        icalcomponent_add_property(c, icalproperty_new_version("2.0"));
+        icalcomponent_add_property(c, icalproperty_new_prodid("-//Calvora//Visite medicale//FR"));
+        icalcomponent_add_property(c, icalproperty_new_calscale("GREGORIAN"));
+        // A file to import says what to do with it; a calendar server's resource must not.
+        if (methode)
+            icalcomponent_add_property(c, icalproperty_new_method(ICAL_METHOD_PUBLISH));
+        // Europe/Paris: CET in winter, CEST from the last Sunday of March to the last
+        // Sunday of October.
+        icalcomponent_add_component(
+            c, icalcomponent_new_from_string("BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\nBEGIN:DAYLIGHT\r\n"
+                                             "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+                                             "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                                             "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\n"
+                                             "TZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+                                             "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+                                             "END:VTIMEZONE\r\n"));
+    }
+    ~Calendrier() { icalcomponent_free(c); }
+    Calendrier(const Calendrier&) = delete;
+    Calendrier& operator=(const Calendrier&) = delete;
+    // The file: content lines folded at 75 octets and ended by CR LF, as the library
+    // writes them.
+    QByteArray texte() const
+    {
+        char* t = icalcomponent_as_ical_string_r(c);
+        const QByteArray r(t);
+        icalmemory_free_buffer(t);
+        return r;
+    }
+};
+
+icaltimetype temps(const QString& texte)
 {
-    for (const char* l : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Calvora//Visite medicale//FR",
-                          "CALSCALE:GREGORIAN"})
-        ligne(s, QString::fromLatin1(l));
-    // A file to import says what to do with it; a calendar server's resource must not.
-    if (methode)
-        ligne(s, QStringLiteral("METHOD:PUBLISH"));
-    // Europe/Paris: CET in winter, CEST from the last Sunday of March to the last Sunday
-    // of October.
-    for (const char* l : {"BEGIN:VTIMEZONE", "TZID:Europe/Paris", "BEGIN:DAYLIGHT", "TZOFFSETFROM:+0100",
-                          "TZOFFSETTO:+0200", "TZNAME:CEST", "DTSTART:19700329T020000",
-                          "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", "END:DAYLIGHT", "BEGIN:STANDARD",
-                          "TZOFFSETFROM:+0200", "TZOFFSETTO:+0100", "TZNAME:CET", "DTSTART:19701025T030000",
-                          "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU", "END:STANDARD", "END:VTIMEZONE"})
-        ligne(s, QString::fromLatin1(l));
+    return icaltime_from_string(texte.toLatin1().constData());
 }
 
-void ecrireEvenement(QByteArray& s, const QString& uid, const QString& tampon, int sequence, bool annule,
+void ecrireEvenement(Calendrier& cal, const QString& uid, const QString& tampon, int sequence, bool annule,
                      const EvenementVisite& c, bool titreAvecMedecin)
 {
-    ligne(s, QStringLiteral("BEGIN:VEVENT"));
-    ligne(s, QStringLiteral("UID:") + uid);
-    ligne(s, QStringLiteral("DTSTAMP:") + tampon);
-    ligne(s, QStringLiteral("SEQUENCE:%1").arg(sequence));
-    ligne(s, annule ? QStringLiteral("STATUS:CANCELLED") : QStringLiteral("STATUS:CONFIRMED"));
+    icalcomponent* e = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(e, icalproperty_new_uid(uid.toUtf8().constData()));
+    icalcomponent_add_property(e, icalproperty_new_dtstamp(temps(tampon)));
+    icalcomponent_add_property(e, icalproperty_new_sequence(sequence));
+    icalcomponent_add_property(e, icalproperty_new_status(annule ? ICAL_STATUS_CANCELLED : ICAL_STATUS_CONFIRMED));
     const QTime h = QTime::fromString(c.heure, QStringLiteral("HHmm"));
     if (h.isValid()) {
-        ligne(s, QStringLiteral("DTSTART;TZID=Europe/Paris:") +
-                     QDateTime(c.jour, h).toString(QStringLiteral("yyyyMMdd'T'HHmmss")));
-        ligne(s, QStringLiteral("DURATION:PT30M"));
+        icalproperty* debut =
+            icalproperty_new_dtstart(temps(QDateTime(c.jour, h).toString(QStringLiteral("yyyyMMdd'T'HHmmss"))));
+        icalproperty_add_parameter(debut, icalparameter_new_tzid("Europe/Paris"));
+        icalcomponent_add_property(e, debut);
+        icalcomponent_add_property(e, icalproperty_new_duration(icaldurationtype_from_int(30 * 60)));
     } else {
-        ligne(s, QStringLiteral("DTSTART;VALUE=DATE:") + c.jour.toString(QStringLiteral("yyyyMMdd")));
-        ligne(s, QStringLiteral("DTEND;VALUE=DATE:") + c.jour.addDays(1).toString(QStringLiteral("yyyyMMdd")));
+        icalcomponent_add_property(e, icalproperty_new_dtstart(temps(c.jour.toString(QStringLiteral("yyyyMMdd")))));
+        icalcomponent_add_property(
+            e, icalproperty_new_dtend(temps(c.jour.addDays(1).toString(QStringLiteral("yyyyMMdd")))));
     }
     QString titre = QStringLiteral("Visite médicale : ") + c.labo;
     if (titreAvecMedecin)
         titre += QStringLiteral(" (%1)").arg(c.medecin);
-    ligne(s, QStringLiteral("SUMMARY:") + echapper(titre));
+    icalcomponent_add_property(e, icalproperty_new_summary(titre.toUtf8().constData()));
     QString description = QStringLiteral("Laboratoire %1, reçu par %2").arg(c.labo, c.medecin);
     if (!c.delegue.isEmpty() || !c.telDelegue.isEmpty())
         description += QStringLiteral("\nDélégué : ") +
@@ -138,11 +139,11 @@ void ecrireEvenement(QByteArray& s, const QString& uid, const QString& tampon, i
                            .join(QStringLiteral(", tél. "));
     if (!c.telLabo.isEmpty())
         description += QStringLiteral("\nLaboratoire : tél. ") + c.telLabo;
-    ligne(s, QStringLiteral("DESCRIPTION:") + echapper(description));
+    icalcomponent_add_property(e, icalproperty_new_description(description.toUtf8().constData()));
     // A visit without a time marks the day, it does not fill it: the doctor's free
     // time stays free for other invitations.
-    ligne(s, h.isValid() ? QStringLiteral("TRANSP:OPAQUE") : QStringLiteral("TRANSP:TRANSPARENT"));
-    ligne(s, QStringLiteral("END:VEVENT"));
+    icalcomponent_add_property(e, icalproperty_new_transp(h.isValid() ? ICAL_TRANSP_OPAQUE : ICAL_TRANSP_TRANSPARENT));
+    icalcomponent_add_component(cal.c, e);
 }
 
 // A name as the record's line holds it: its fields are separated by tabs.
@@ -221,8 +222,7 @@ ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, c
 {
     ExportICalendrier x;
     x.registre = avant;
-    QByteArray& s = x.contenu;
-    ecrireEnTete(s, true);
+    Calendrier s(true);
     const QString tampon = maintenant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const bool tous = medecinSeul.trimmed().isEmpty();
     QSet<qint64> presentes;
@@ -261,19 +261,17 @@ ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, c
                         {QDate::fromString(e.date, QStringLiteral("yyyyMMdd")), e.heure, e.medecin, e.labo}, tous);
         ++x.annules;
     }
-    ligne(s, QStringLiteral("END:VCALENDAR"));
+    x.contenu = s.texte();
     return x;
 }
 
 QByteArray calendrierDUneVisite(const QString& uid, const QDateTime& maintenant, int sequence,
                                 const EvenementVisite& c, bool titreAvecMedecin)
 {
-    QByteArray s;
-    ecrireEnTete(s, false);
+    Calendrier s(false);
     ecrireEvenement(s, uid, maintenant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")), sequence, false, c,
                     titreAvecMedecin);
-    ligne(s, QStringLiteral("END:VCALENDAR"));
-    return s;
+    return s.texte();
 }
 
 } // namespace calvora
