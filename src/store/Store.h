@@ -330,8 +330,9 @@ public:
     // lock (two workstations doing it together walk the book once). An empty reglage
     // stops the queue and forgets it; what the server holds stays noted.
     bool fixerReglagePublie(const QString& reglage, const QDate& depuis = {});
-    // The next step of the walk: up to nombre visits read below where it stands, those of
-    // the window queued. How many were read (0: the walk is over), -1 on failure.
+    // The next step of the walk: nombre visits read below where it stands (a few times
+    // that when none is of the window), those of the window queued. How many were read
+    // (0: the walk is over), -1 on failure.
     int prendreDuLivre(int nombre);
     struct EvenementPublie {
         // The event's address on the server, its ETag, the digest of what it says.

@@ -135,25 +135,34 @@ int Store::prendreDuLivre(int nombre)
         auto p = present ? lireParcours(etat.texte(0)) : std::nullopt;
         if (!p || p->sous <= 0)
             return true;
-        Requete livre(*this, "SELECT Num, An, Mois, Jour FROM Visite WHERE Num < ? ORDER BY Num DESC LIMIT ?");
-        livre.lier(p->sous).lier(qint64(nombre));
+        // The years before the window (most of an old book) are read on, up to a few
+        // steps at once, rather than written down step by step: each write of the walk's
+        // place is a durable commit.
         std::vector<qint64> dansLaFenetre;
         qint64 dernier = p->sous;
-        while (livre.ligne()) {
-            ++lus;
-            dernier = livre.entier(0);
-            if (jourEnEntier(livre.texte(1), livre.texte(2), livre.texte(3)) >= p->depuis)
-                dansLaFenetre.push_back(dernier);
+        bool fini = false;
+        for (int pas = 0; pas < 8 && dansLaFenetre.empty() && !fini; ++pas) {
+            Requete livre(*this, "SELECT Num, An, Mois, Jour FROM Visite WHERE Num < ? ORDER BY Num DESC LIMIT ?");
+            livre.lier(dernier).lier(qint64(nombre));
+            int ici = 0;
+            while (livre.ligne()) {
+                ++ici;
+                dernier = livre.entier(0);
+                if (jourEnEntier(livre.texte(1), livre.texte(2), livre.texte(3)) >= p->depuis)
+                    dansLaFenetre.push_back(dernier);
+            }
+            if (livre.echec())
+                return false;
+            lus += ici;
+            fini = ici < nombre;
         }
-        if (livre.echec())
-            return false;
         for (const qint64 num : dansLaFenetre) {
             Requete file(*this, "INSERT INTO APublier (Num, Jeton) VALUES (?, ? || CAST(random() AS TEXT)) "
                                 "ON CONFLICT (Num) DO NOTHING");
             if (!file.lier(num).lier(kJetonLivre).executer())
                 return false;
         }
-        p->sous = lus < nombre ? 0 : dernier;
+        p->sous = fini ? 0 : dernier;
         p->reste = p->sous == 0 ? 0 : std::max<qint64>(0, p->reste - qint64(dansLaFenetre.size()));
         Requete avancer(*this, "UPDATE PublicationEtat SET Reglage = ? WHERE Num = ?");
         return avancer.lier(p->texte()).lier(kLigneParcours).executer();
