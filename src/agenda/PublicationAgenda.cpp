@@ -12,14 +12,17 @@
 namespace calvora {
 
 namespace {
-// Requests on their way at once: what a server of a practice takes without trouble, and
-// within the connections Qt Network keeps open per server.
-constexpr int kParallele = 4;
+// Requests on their way at once: what a server of a practice takes without trouble, the
+// connections Qt Network keeps open per server.
+constexpr int kParallele = 6;
 // Visits read from the queue at once.
 constexpr int kLot = 32;
 // Visits of the book read at each step of its walk (most, in a book of twenty years, are
 // older than the window and cost their reading only).
 constexpr int kPasDuLivre = 2048;
+// Answers noted at once, at most; and the longest they wait to be noted.
+constexpr int kNotesParLot = 32;
+constexpr int kAttenteNotesMs = 200;
 // Visits failed one after the other on the server's errors before the round stops.
 constexpr int kErreursAvantArret = 3;
 } // namespace
@@ -50,6 +53,13 @@ PublicationAgenda::PublicationAgenda(std::function<Store*()> base, std::function
     });
     // A calendar changed on a phone, or by another program, is seen at the latest a day
     // later, even in a program left open for weeks.
+    noter_ = new QTimer(this);
+    noter_->setSingleShot(true);
+    noter_->setInterval(kAttenteNotesMs);
+    connect(noter_, &QTimer::timeout, this, [this] {
+        noterLot();
+        remplir();
+    });
     regard_ = new QTimer(this);
     regard_->setInterval(std::chrono::hours(24));
     connect(regard_, &QTimer::timeout, this, [this] {
@@ -92,6 +102,8 @@ QString PublicationAgenda::empreinteVoulue() const
 
 void PublicationAgenda::regler(const ReglageAgenda& r, const QString& motDePasse)
 {
+    // What the server answered is true whatever the settings now.
+    noterLot();
     ++generation_;
     reglage_ = r;
     client_->regler(r.compte, motDePasse);
@@ -317,7 +329,7 @@ void PublicationAgenda::remplir()
     }
     while (enVol_.size() < kParallele) {
         if (lot_.empty()) {
-            const auto lot = s->visitesAPublier(kLot, enVol_ + tentees_);
+            const auto lot = s->visitesAPublier(kLot, enVol_ + tentees_ + enNote_);
             if (!lot.ok()) {
                 arreterTour(Etat::EnErreur, QStringLiteral("la base de données n'a pas pu être lue"));
                 return;
@@ -343,15 +355,22 @@ void PublicationAgenda::remplir()
         }
         const Store::VisiteAPublier v = lot_.front();
         lot_.pop_front();
-        if (enVol_.contains(v.num) || tentees_.contains(v.num))
+        if (enVol_.contains(v.num) || tentees_.contains(v.num) || enNote_.contains(v.num))
             continue;
         enVol_.insert(v.num);
         traiter(v);
         if (!enTour_)
             return;
     }
-    if (enVol_.isEmpty() && lot_.empty())
+    if (enVol_.isEmpty() && lot_.empty()) {
+        if (!aNoter_.empty()) {
+            noterLot();
+            // Visits written again meanwhile are still queued: looked at once more.
+            plusTard(&PublicationAgenda::remplir);
+            return;
+        }
         finirTour();
+    }
 }
 
 void PublicationAgenda::traiter(const Store::VisiteAPublier& v)
@@ -565,12 +584,34 @@ void PublicationAgenda::relireApresConflit(Travail t, bool pourEffacer)
 
 void PublicationAgenda::terminer(const Travail& t, const std::optional<Store::EvenementPublie>& e)
 {
-    Store* s = base_();
-    if (!s || !s->noterPublication(t.v.num, t.v.jeton, e)) {
-        echecVisite(t.v.num, QStringLiteral("la base de données n'a pas pu noter ce qui est publié"));
+    aNoter_.push_back({t.v.num, t.v.jeton, e});
+    enNote_.insert(t.v.num);
+    enVol_.remove(t.v.num);
+    if (int(aNoter_.size()) >= kNotesParLot)
+        noterLot();
+    else if (!noter_->isActive())
+        noter_->start();
+    plusTard(&PublicationAgenda::remplir);
+}
+
+void PublicationAgenda::noterLot()
+{
+    noter_->stop();
+    if (aNoter_.empty())
         return;
+    std::vector<Store::NotePublication> lot;
+    lot.swap(aNoter_);
+    enNote_.clear();
+    Store* s = base_();
+    if (s && s->noterPublications(lot))
+        return;
+    // Each waits for the next round, when it is found as sent.
+    for (const Store::NotePublication& n : lot) {
+        ++echecs_;
+        tentees_.insert(n.num);
     }
-    finVisite(t.v.num);
+    detailEchec_ = QStringLiteral("la base de données n'a pas pu noter ce qui est publié");
+    noterEchec(detailEchec_);
 }
 
 void PublicationAgenda::finVisite(qint64 num)
@@ -642,7 +683,9 @@ void PublicationAgenda::noterEchec(const QString& detail)
 
 void PublicationAgenda::arreterTour(Etat e, const QString& detail)
 {
-    // What is on its way is dropped with its answers: asked again at the next round.
+    // What was answered is noted; what is on its way is dropped with its answers: asked
+    // again at the next round.
+    noterLot();
     ++generation_;
     enTour_ = false;
     enVol_.clear();

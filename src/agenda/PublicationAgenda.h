@@ -99,6 +99,10 @@ private:
     void deposer(Travail t);
     void relireApresConflit(Travail t, bool pourEffacer);
     void terminer(const Travail& t, const std::optional<Store::EvenementPublie>& e);
+    // What the server now holds of the visits answered, noted in the store in one
+    // transaction for a batch: a durable commit per visit would cost more than its request.
+    // Notes lost with the program only have their visits sent again, and found as sent.
+    void noterLot();
     // The answer of a request about adresse, for visit num (0: a calendar's listing),
     // given to suite unless the server could not be reached or refused the account (the
     // round then stops), kept answering an error (this visit waits for the next round,
@@ -138,6 +142,9 @@ private:
     QSet<qint64> enVol_;
     std::deque<Store::VisiteAPublier> lot_;
     QSet<qint64> tentees_;
+    std::vector<Store::NotePublication> aNoter_;
+    QSet<qint64> enNote_;
+    QTimer* noter_ = nullptr;
     bool livreParcouru_ = false;
     int echecs_ = 0;
     // Visits that failed one after the other because the server answered an error.

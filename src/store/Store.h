@@ -345,6 +345,13 @@ public:
     // Notes what the server now holds of visit num (nothing, when e is empty) and takes
     // the visit off the queue unless it was written again since jeton was read.
     bool noterPublication(qint64 num, const QString& jeton, const std::optional<EvenementPublie>& e);
+    // Several at once, in one transaction (one durable commit for a batch of answers).
+    struct NotePublication {
+        qint64 num = 0;
+        QString jeton;
+        std::optional<EvenementPublie> e;
+    };
+    bool noterPublications(const std::vector<NotePublication>& notes);
     Lu<std::optional<LigneVisite>> visiteParNum(qint64 num);
     // What a look at the server found: an event of visit num at ressource, with its
     // ETag. One the store has no note of (a store put back from a copy, or that lost its

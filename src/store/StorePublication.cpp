@@ -183,19 +183,28 @@ Lu<std::optional<Store::EvenementPublie>> Store::evenementPublie(qint64 num)
 
 bool Store::noterPublication(qint64 num, const QString& jeton, const std::optional<EvenementPublie>& e)
 {
+    return noterPublications({{num, jeton, e}});
+}
+
+bool Store::noterPublications(const std::vector<NotePublication>& notes)
+{
     erreur_.clear();
     return transaction([&] {
-        Requete oublier(*this, "DELETE FROM Publiee WHERE Num = ?");
-        if (!oublier.lier(num).executer())
-            return false;
-        if (e) {
-            Requete noter(*this,
-                          "INSERT INTO Publiee (Num, Ressource, ETag, Empreinte, Sequence) VALUES (?, ?, ?, ?, ?)");
-            if (!noter.lier(num).lier(e->ressource).lier(e->etag).lier(e->empreinte).lier(qint64(e->sequence)).executer())
+        for (const NotePublication& n : notes) {
+            Requete oublier(*this, "DELETE FROM Publiee WHERE Num = ?");
+            if (!oublier.lier(n.num).executer())
+                return false;
+            if (n.e) {
+                Requete noter(*this, "INSERT INTO Publiee (Num, Ressource, ETag, Empreinte, Sequence) VALUES (?, ?, ?, ?, ?)");
+                if (!noter.lier(n.num).lier(n.e->ressource).lier(n.e->etag).lier(n.e->empreinte).lier(qint64(n.e->sequence))
+                         .executer())
+                    return false;
+            }
+            Requete retirer(*this, "DELETE FROM APublier WHERE Num = ? AND Jeton = ?");
+            if (!retirer.lier(n.num).lier(n.jeton).executer())
                 return false;
         }
-        Requete retirer(*this, "DELETE FROM APublier WHERE Num = ? AND Jeton = ?");
-        return retirer.lier(num).lier(jeton).executer();
+        return true;
     });
 }
 
