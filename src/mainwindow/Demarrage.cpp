@@ -166,6 +166,7 @@ bool FrmLabo::demarrer()
     agenda_->oublierMois();
     prefs_ = Preferences{};
     moisDepart_ = aujourdhui().month() - 1;
+    anDepart_ = aujourdhui().year();
 
     // The agenda page comes first.
     ongletCourant_ = 1;
@@ -479,6 +480,7 @@ void FrmLabo::suivreLeJour()
     const QDate veille = jour_;
     jour_ = jour;
     moisDepart_ = jour.month() - 1;
+    anDepart_ = jour.year();
     colonne_->afficherDate(jour);
     produits_->changerDeJour(veille);
     if (jour.year() != veille.year()) {

@@ -387,7 +387,7 @@ void FrmLabo::Choisir_Medecin()
     labo_->completerPassage();
     // The month (or the overview) for this doctor: medecinChange draws the grid once;
     // behind an overview the grid is drawn here.
-    agenda_->medecinChange(moisDepart_);
+    agenda_->medecinChange(QDate(anDepart_, moisDepart_ + 1, 1));
     produits_->Charger_Produits_Visite(laboSelectionne());
     if (agenda_->mode() == PageAgenda::Mode::Apercu)
         agenda_->Charger_Calendrier();

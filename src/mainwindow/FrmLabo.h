@@ -154,7 +154,9 @@ private:
     // The laboratories' rows as the views hold them.
     SuiviLabos suivi_;
     int ongletCourant_ = 1;
+    // The month the agenda starts on, and its year.
     int moisDepart_ = 0;
+    int anDepart_ = 0;
     // The day the window shows as today, and the timer that looks for the next one and
     // for other workstations' changes.
     QDate jour_;

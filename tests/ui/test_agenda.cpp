@@ -1163,6 +1163,37 @@ TEST_F(Agenda, VisitesAuxDatesInhabituellesListeesEtSupprimables)
     EXPECT_EQ(*s_->compter("Visite"), 0);
 }
 
+// Another doctor is shown the month and year being looked at, booking still on, so a day
+// clicked then is a day of that month; with no month shown (a year just chosen), the
+// start's month in the start's own year, the year box brought back to it.
+TEST_F(Agenda, UnAutreMedecinGardeLeMoisRegarde)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("MARTIN");
+    choisirLabo("ALPHA");
+    choisirAnnee(1);
+    emit controle<EtiquetteCliquable>("EtMois_0")->clique(Qt::LeftButton);
+    controle<QPushButton>("CmdRV")->click();
+    choisirMedecin("DUPONT");
+    EXPECT_EQ(moisAffiche(), 0);
+    EXPECT_EQ(controle<QLabel>("LblMois")->text(), QStringLiteral("Janvier"));
+    EXPECT_EQ(controle<QComboBox>("CboAn")->currentText(), QStringLiteral("2015"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 2)->text(), QStringLiteral("janv."));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 3)->text(), QStringLiteral("2015"));
+    EXPECT_FALSE(controle<QFrame>("PctRV")->isHidden());
+    reserver(5);
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(s_->visitesJour("DUPONT", "05", "01", "2015")->size(), 1u);
+    EXPECT_EQ(*s_->compter("Visite"), 1);
+
+    choisirAnnee(2);
+    choisirMedecin("MARTIN");
+    EXPECT_EQ(moisAffiche(), 2);
+    EXPECT_EQ(controle<QComboBox>("CboAn")->currentText(), QStringLiteral("2014"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 3)->text(), QStringLiteral("2014"));
+}
+
 } // namespace calvora::test
 
 namespace calvora::test {
