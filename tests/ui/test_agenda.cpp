@@ -375,6 +375,22 @@ TEST_F(Agenda, HeureDuRendezVous)
     EXPECT_EQ(bilan, QStringLiteral("05/03/2014\n2 laboratoire(s)\n\nBETA  (10H00)\nGAMMA  (libre)\n"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")).first(), QStringLiteral("08/03/2014  (09H15)"));
 
+    // A time that is no time: refused, the window still open; the time typed instead is
+    // the one saved.
+    QTimer::singleShot(0, [&] {
+        auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(h);
+        auto* boite = enfant<QLineEdit>(h, "MEB");
+        QTest::keyClicks(boite, "2500");
+        QTest::mouseClick(enfant<QPushButton>(h, "CmdOK"), Qt::LeftButton);
+        EXPECT_EQ(QApplication::activeModalWidget(), h);
+        EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("25H00 n'est pas une heure valide.")));
+        QTest::keyClicks(boite, "2330");
+        QTest::mouseClick(enfant<QPushButton>(h, "CmdOK"), Qt::LeftButton);
+    });
+    reserver(11);
+    EXPECT_EQ(s_->visitesJour("DUPONT", "11", "03", "2014")->at(0).heure, QStringLiteral("23H30"));
+
     // One character: told, and saved without time.
     QTimer::singleShot(0, [&] {
         auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
@@ -395,7 +411,8 @@ TEST_F(Agenda, HeureDuRendezVous)
 }
 
 // The time box reads keys typed, pastes and edits as a time: what it shows, and what
-// the window leaves for the visit ("!" for an incomplete time, told and not kept). In
+// the window leaves for the visit ("!" for an incomplete time, told and not kept; "?"
+// for a time that is no time of the day, refused, the window left open on it). In
 // the keys, "<" is Backspace, ">" Delete, "^" Home, "|" Right, "*" Ctrl+A, and
 // "{text}" a paste of text with Ctrl+V.
 TEST_F(Agenda, SaisieDeLHeure)
@@ -406,8 +423,12 @@ TEST_F(Agenda, SaisieDeLHeure)
         // Typed.
         {"", "", ""}, {"930", "09H30", "09H30"}, {"0930", "09H30", "09H30"}, {"14", "14H", "14H00"},
         {"143", "14H3", "14H30"}, {"9H30", "09H30", "09H30"}, {"9h30", "09H30", "09H30"}, {"9:30", "09H30", "09H30"},
-        {"09H30", "09H30", "09H30"}, {"1:05", "01H05", "01H05"}, {"1", "1", "!"}, {"25", "02H5", "02H50"},
-        {"9H7", "09H", "09H00"}, {"ab1x4", "14H", "14H00"}, {"123456", "12H34", "12H34"}, {"10H30H", "10H30", "10H30"},
+        {"09H30", "09H30", "09H30"}, {"1:05", "01H05", "01H05"}, {"1", "1", "!"}, {"ab1x4", "14H", "14H00"},
+        {"123456", "12H34", "12H34"}, {"10H30H", "10H30", "10H30"}, {"0000", "00H00", "00H00"},
+        {"2359", "23H59", "23H59"},
+        // No time of the day: shown as typed, never read as another.
+        {"25", "25H", "?"}, {"2500", "25H00", "?"}, {"25:00", "25H00", "?"}, {"24", "24H", "?"},
+        {"2360", "23H60", "?"}, {"9H7", "09H7", "?"}, {"9:75", "09H75", "?"}, {"{25:00}", "25H00", "?"},
         // Backspace at the end takes back a digit, across the "H".
         {"14<", "1", "!"}, {"14<5", "15H", "15H00"}, {"0930<<<", "0", "!"}, {"1030<<", "10H", "10H00"}, {"<", "", ""},
         // Pasted.
@@ -440,10 +461,18 @@ TEST_F(Agenda, SaisieDeLHeure)
         }
         EXPECT_EQ(boite->text(), QString::fromUtf8(c.montre));
         script_.oublier();
-        enfant<QPushButton>(&h, "CmdOK")->click();
+        h.show();
+        QTest::mouseClick(enfant<QPushButton>(&h, "CmdOK"), Qt::LeftButton);
         const bool incomplete = QByteArray(c.heure) == "!";
-        EXPECT_EQ(h.HeureRV, incomplete ? QString() : QString::fromUtf8(c.heure));
-        EXPECT_EQ(script_.textes(), incomplete ? QStringList{"Heure incomplètement précisée !"} : QStringList{});
+        const bool refusee = QByteArray(c.heure) == "?";
+        EXPECT_EQ(h.HeureRV, incomplete || refusee ? QString() : QString::fromUtf8(c.heure));
+        EXPECT_EQ(h.isVisible(), refusee);
+        if (refusee)
+            EXPECT_EQ(script_.textes(), QStringList{boite->text().leftJustified(5, QLatin1Char('0')) +
+                                                    " n'est pas une heure valide.\n\nIndiquez une heure entre 00H00 et "
+                                                    "23H59, ou videz la case pour ne pas indiquer d'heure."});
+        else
+            EXPECT_EQ(script_.textes(), incomplete ? QStringList{"Heure incomplètement précisée !"} : QStringList{});
     }
 }
 
