@@ -63,6 +63,10 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     veille_->setObjectName(QStringLiteral("veille"));
     veille_->setInterval(std::chrono::seconds(10));
     connect(veille_, &QTimer::timeout, this, &FrmLabo::veiller);
+    veilleActivation_ = new QTimer(this);
+    veilleActivation_->setObjectName(QStringLiteral("veilleActivation"));
+    veilleActivation_->setSingleShot(true);
+    connect(veilleActivation_, &QTimer::timeout, this, &FrmLabo::veiller);
     medecins_ = std::make_unique<AdministrationMedecins>(*this);
     labos_ = std::make_unique<AdministrationLabos>(*this);
     maintenance_ = std::make_unique<MaintenanceUi>(baseEnService_, *this, *this, repProgramme_);

@@ -161,6 +161,9 @@ private:
     // for other workstations' changes.
     QDate jour_;
     QTimer* veille_ = nullptr;
+    // The look taken when the window comes back to the front, a double click's time
+    // later (see event()).
+    QTimer* veilleActivation_ = nullptr;
     // Medecin.ini as the doctors' list shows it.
     EmpreinteFichier medecinsVus_;
     double echelleX_ = 1.0;

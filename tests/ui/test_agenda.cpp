@@ -842,9 +842,54 @@ TEST_F(Agenda, RevenirALaFenetreMontreLesReservationsDUnAutrePoste)
     EXPECT_EQ(compte(10), QStringLiteral("0    labo(s)"));
     f_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    // Read a double click's time after the activation (see the next test).
+    for (int i = 0; i < 100 && compte(10) != QStringLiteral("1    labo(s)"); ++i)
+        QTest::qWait(20);
     EXPECT_EQ(compte(10), QStringLiteral("1    labo(s)"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"10/03/2014  (libre)"});
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+// A double click on a visit, in the window behind another one, just after another
+// workstation removed that visit: the first click brings the window to the front. The
+// double click is on the line that was clicked, never on the one that moved up into
+// its place: the question names the visit clicked, and the answer removes nothing else.
+TEST_F(Agenda, LeDoubleClicQuiRameneLaFenetreVisePasLaLigneRemontee)
+{
+    preparer();
+    for (const char* j : {"05", "06", "07"})
+        visite("ALPHA", j, "03", "2014");
+    ouvrir();
+    f_->findChild<QTimer*>(QStringLiteral("veille"))->stop();
+    controle<QTabWidget>("TS")->setCurrentIndex(1);
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    auto* liste = controle<ListeChoix>("LstRV");
+    ASSERT_EQ(lignes(liste), (QStringList{"07/03/2014  (libre)", "06/03/2014  (libre)", "05/03/2014  (libre)"}));
+    QWidget ailleurs;
+    ailleurs.resize(200, 100);
+    ailleurs.show();
+    ailleurs.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ailleurs));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+
+    ASSERT_TRUE(s_->supprimerVisite("07", "03", "2014", "ALPHA", "DUPONT"));
+    const QPoint centre = liste->visualItemRect(liste->item(0)).center();
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    // The window system brings the window to the front, then gives it the click.
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_FALSE(script_.messages.empty());
+    EXPECT_EQ(script_.messages.front().texte,
+              QStringLiteral("Supprimer le rendez vous du 07/03/2014  (libre) avec DUPONT ?   "));
+    EXPECT_EQ(*s_->compter("Visite"), 2);
+    for (int i = 0; i < 100 && lignes(liste).size() != 2; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(lignes(liste), (QStringList{"06/03/2014  (libre)", "05/03/2014  (libre)"}));
 }
 
 // The laboratory or the doctor chosen here is removed or renamed on another workstation
