@@ -310,6 +310,43 @@ TEST(Impressions, MoisSurUnePageOuEntreDeuxJours)
     EXPECT_EQ(pageDuJour.size(), 31u);
 }
 
+// A month with no holiday and no absence has no remark column: its width goes to the
+// laboratories, whose long names then take one line each, and 124 visits fewer pages.
+// A month with a remark keeps the column.
+TEST(Impressions, MoisSansRemarqueSansSaColonne)
+{
+    QTemporaryDir d;
+    std::vector<LigneVisite> visites;
+    qint64 num = 1;
+    // October 2014: no holiday; five or six visits every weekday, 124 in all.
+    for (QDate j(2014, 10, 1); j.month() == 10; j = j.addDays(1))
+        if (j.dayOfWeek() <= 5)
+            for (int k = 0; k < (j.day() <= 13 ? 6 : 5); ++k)
+                visites.push_back({num, "DUPONT",
+                                   QStringLiteral("Laboratoires Pharmaceutiques Réunis du Sud-Ouest %1")
+                                       .arg(num, 3, 10, QLatin1Char('0')),
+                                   j.toString("dd"), "10", "2014", QStringLiteral("%1H00").arg(8 + k, 2, 10, QLatin1Char('0'))}),
+                    ++num;
+    ASSERT_EQ(visites.size(), 124u);
+    ASSERT_TRUE(ecrirePdf(documentMoisMedecin("DUPONT", 2014, 10, visites, {}), d.filePath("sans.pdf")));
+    const QStringList pages = pagesDuPdf(d.filePath("sans.pdf"));
+    EXPECT_LE(pages.size(), 3);
+    const QStringList premiere = lignesDe(pages.value(0));
+    ASSERT_GE(premiere.size(), 2);
+    EXPECT_TRUE(premiere[1].contains("Jour") && premiere[1].contains("Laboratoires reçus")) << premiere[1].toStdString();
+    EXPECT_FALSE(premiere[1].contains("Remarque")) << premiere[1].toStdString();
+    // Each name whole on its line, with its time.
+    const QString tout = pages.join(QLatin1Char('\n'));
+    for (const LigneVisite& v : visites)
+        EXPECT_TRUE(tout.contains(v.labo + " (" + v.heure + ")")) << v.labo.toStdString();
+
+    ASSERT_TRUE(ecrirePdf(documentMoisMedecin("DUPONT", 2014, 10, visites, {"20/10/2014"}), d.filePath("avec.pdf")));
+    const QStringList avec = lignesDe(pagesDuPdf(d.filePath("avec.pdf")).value(0));
+    ASSERT_GE(avec.size(), 2);
+    EXPECT_TRUE(avec[1].contains("Remarque")) << avec[1].toStdString();
+    EXPECT_TRUE(pagesDuPdf(d.filePath("avec.pdf")).join("\n").contains("Absence"));
+}
+
 // A day's sheet of many doctors: a doctor's table moves whole to the next page when it
 // fits there, one longer than a page goes on with his name and the headings again;
 // every page starts with the title, no page starts with rows of no named doctor nor ends
