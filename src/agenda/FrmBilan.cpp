@@ -83,12 +83,18 @@ QVariant ModeleBilan::data(const QModelIndex& index, int role) const
             return f;
         }
         return {};
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        QString etat;
         if (l.epuise())
-            return QStringLiteral("Tous les passages de l'année sont utilisés.");
-        if (l.refuse)
-            return QStringLiteral("Laboratoire refusé (0 passage accordé).");
-        return {};
+            etat = QStringLiteral("Tous les passages de l'année sont utilisés.");
+        else if (l.refuse)
+            etat = QStringLiteral("Laboratoire refusé (0 passage accordé).");
+        if (index.column() != 0)
+            return etat.isEmpty() ? QVariant() : QVariant(etat);
+        // The name whole, above what its line says.
+        const QString nom = cellulesBilan(l).value(0);
+        return etat.isEmpty() ? nom : nom + QLatin1Char('\n') + etat;
+    }
     default:
         return {};
     }
@@ -193,6 +199,9 @@ FrmBilan::FrmBilan(Contexte& c, QWidget* parent) : QDialog(parent), c_(c), jour_
     TblBilan->setSelectionBehavior(QAbstractItemView::SelectRows);
     TblBilan->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TblBilan->setWordWrap(false);
+    // Laboratories' long names often differ only at their end: cut in their middle, and
+    // read whole in their tooltip.
+    TblBilan->setTextElideMode(Qt::ElideMiddle);
     TblBilan->verticalHeader()->hide();
     TblBilan->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // Lines as high as their text: a practice's laboratories are a long list.

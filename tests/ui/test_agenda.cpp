@@ -958,6 +958,48 @@ TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
     EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("GAMMA"));
 }
 
+// Two laboratories whose long names differ only at their end: in the laboratories'
+// list, today's visits and the history, the two lines as drawn differ (a name too long
+// for the column is cut in its middle, not before its end), and each line's tooltip
+// holds the whole name.
+TEST_F(Agenda, NomsLongsDistinctsDansLesListes)
+{
+    preparer();
+    const QString nom = QStringLiteral("Laboratoires Pharmaceutiques Réunis du Sud-Ouest et des Pyrénées %1");
+    for (const char* n : {"07", "08"}) {
+        const QString l = nom.arg(QLatin1String(n));
+        s_->ajouterLabo(l);
+        s_->ajouterVisite({0, "DUPONT", l, "10", "03", "2014", ""});
+        s_->ajouterVisite({0, "DUPONT", l, "05", "03", "2014", ""});
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    f_->show();
+    QCoreApplication::processEvents();
+    for (const char* nomListe : {"LstLabo", "LstRVJour", "LstHist"}) {
+        SCOPED_TRACE(nomListe);
+        auto* liste = controle<QAbstractItemView>(nomListe);
+        QList<QModelIndex> deux;
+        for (int i = 0; i < liste->model()->rowCount(); ++i) {
+            const QModelIndex x = liste->model()->index(i, 0);
+            if (x.data().toString().contains(QStringLiteral("Sud-Ouest")))
+                deux << x;
+        }
+        ASSERT_EQ(deux.size(), 2);
+        const QString texte = deux[0].data().toString();
+        ASSERT_GT(liste->fontMetrics().horizontalAdvance(texte), liste->viewport()->width()) << "assez long pour être coupé";
+        const QImage image = liste->viewport()->grab().toImage();
+        const auto ligne = [&](const QModelIndex& x) {
+            const QRect r = liste->visualRect(x).intersected(liste->viewport()->rect());
+            return image.copy(QRect(r.topLeft() * image.devicePixelRatio(), r.size() * image.devicePixelRatio()));
+        };
+        EXPECT_NE(ligne(deux[0]), ligne(deux[1]));
+        for (const QModelIndex& x : deux)
+            EXPECT_TRUE(x.data(Qt::ToolTipRole).toString().contains(nom.arg(x.data().toString().right(2))))
+                << x.data(Qt::ToolTipRole).toString().toStdString();
+    }
+}
+
 TEST_F(Agenda, SuppressionDUnRendezVous)
 {
     preparer();
