@@ -358,7 +358,8 @@ void FrmBilan::imprimer()
         scene.render(&p, QRectF(QPointF(0, 0), taille * 2.5), QRectF(QPointF(0, 0), taille));
     }
     const QString titre = titreBilan(annee(), medecin());
-    dialogues().apercuAvantImpression(titre, documentBilan(annee(), medecin(), jour_, modele_.lignes(), image));
+    dialogues().apercuAvantImpression(titre, documentBilan(annee(), medecin(), jour_, modele_.lignes(), image),
+                                      QDir(c_.repertoireDonnees()).filePath(nomDeFichier(titre) + QStringLiteral(".pdf")));
 }
 
 void FrmBilan::exporter()
@@ -369,11 +370,9 @@ void FrmBilan::exporter()
                                                        c_.repertoireDonnees());
     if (dossier.isEmpty())
         return;
-    // The doctor's name as it can be a file's: the characters no file name holds replaced.
-    QString nom = QStringLiteral("Bilan %1 - %2.csv").arg(annee()).arg(medecin().isEmpty() ? kTous : medecin());
-    static const QRegularExpression interdits(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
-    nom.replace(interdits, QStringLiteral("_"));
-    const QString fichier = QDir(dossier).filePath(nom);
+    const QString fichier = QDir(dossier).filePath(
+        nomDeFichier(QStringLiteral("Bilan %1 - %2").arg(annee()).arg(medecin().isEmpty() ? kTous : medecin())) +
+        QStringLiteral(".csv"));
     const QByteArray contenu = csvBilan(modele_.lignes());
     // A file of the user's, where he chose, with his usual rights; written whole or not at all.
     const MasqueDeLUtilisateur masque;

@@ -165,6 +165,8 @@ TEST_F(FenetreBilan, AnneeEtMedecinChoisisAuClavierImpressionEtExport)
         QTest::mouseClick(enfant<QPushButton>(f, "CmdImprimer"), Qt::LeftButton);
         ASSERT_EQ(script_.apercus.size(), 1u);
         EXPECT_EQ(script_.apercus[0].first, QStringLiteral("Bilan de l'année 2014 - DUPONT"));
+        // Offered in the data folder, as the spreadsheet file is.
+        EXPECT_EQ(script_.pdfsProposes, QStringList{chemin("Bilan de l'année 2014 - DUPONT.pdf")});
         const QString pdf = d.filePath(QStringLiteral("bilan.pdf"));
         ASSERT_TRUE(ecrirePdf(script_.apercus[0].second, pdf));
         const QString texte = sortie(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

@@ -163,18 +163,26 @@ TEST_F(FenetreTest_Impression, DepuisLeMenu)
     emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
     script_.oublier();
     script_.datesAChoisir = {QDate(2014, 3, 10)};
+    // The preview's title has its dates as the program writes them; a PDF is offered in
+    // the data folder, as the review's spreadsheet file is.
     const struct {
         QAction* action;
         const char* titre;
-    } cas[] = {{controle<QAction>("mnuImprimerJour"), "Rendez-vous du lundi 10 mars 2014"},
-               {controle<QAction>("mnuImprimerMois"), "DUPONT - mars 2014"},
-               {controle<QAction>("mnuImprimerFiche"), "ALPHA"}};
+        const char* apercu;
+        const char* pdf;
+    } cas[] = {{controle<QAction>("mnuImprimerJour"), "Rendez-vous du lundi 10 mars 2014", "Rendez-vous du 10/03/2014",
+                "Rendez-vous du 2014-03-10.pdf"},
+               {controle<QAction>("mnuImprimerMois"), "DUPONT - mars 2014", "DUPONT - mars 2014", "DUPONT 2014-03.pdf"},
+               {controle<QAction>("mnuImprimerFiche"), "ALPHA", "Fiche ALPHA", "Fiche ALPHA.pdf"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.titre);
         script_.apercus.clear();
+        script_.pdfsProposes.clear();
         c.action->trigger();
         EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
         ASSERT_EQ(script_.apercus.size(), 1u);
+        EXPECT_EQ(script_.apercus[0].first, QString::fromUtf8(c.apercu));
+        EXPECT_EQ(script_.pdfsProposes, QStringList{chemin(QString::fromUtf8(c.pdf))});
         QTemporaryDir d;
         ASSERT_TRUE(ecrirePdf(script_.apercus[0].second, d.filePath("feuille.pdf")));
         const QString t = texteDuPdf(d.filePath("feuille.pdf"));
@@ -483,19 +491,23 @@ TEST(Impressions, ApercuLisible)
     ASSERT_GE(attendues, 2);
     int hauteur = 0, pagesMontrees = 0;
     qreal zoom = 0;
+    QString fichierPropose;
     pendantLaFenetre<QPrintPreviewDialog>([&](QPrintPreviewDialog* a) {
         hauteur = a->height();
+        fichierPropose = a->printer()->outputFileName();
         if (auto* vue = a->findChild<QPrintPreviewWidget*>()) {
             zoom = vue->zoomFactor();
             pagesMontrees = vue->pageCount();
         }
         a->reject();
     });
-    DialoguesQt().apercuAvantImpression("Rendez-vous", document);
+    DialoguesQt().apercuAvantImpression("Rendez-vous", document, d.filePath("Rendez-vous du 2014-03-13.pdf"));
     const QRect ecran = QApplication::primaryScreen()->availableGeometry();
     EXPECT_GE(hauteur, ecran.height() * 8 / 10);
     EXPECT_GE(zoom, 0.75);
     EXPECT_EQ(pagesMontrees, attendues);
+    // Saved as a PDF, the sheet is offered where the program asked.
+    EXPECT_EQ(fichierPropose, d.filePath("Rendez-vous du 2014-03-13.pdf"));
 }
 
 // The day to print is chosen on a calendar with the keys: today shown first, an arrow
