@@ -47,10 +47,10 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
                                  "\"C\", Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY GROUPING SETS "
                                  "((Labo COLLATE \"C\"), (Mois)) ");
     else if (tous)
-        visites = QStringLiteral("SELECT 4, LaboCle, Mois, avant, n, NULL, 0 FROM groupes UNION ALL SELECT 5, c.LaboCle, "
-                                 "(SELECT Labo FROM Visite WHERE An = ?1 AND LaboCle = c.LaboCle LIMIT 1), 0, 0, NULL, "
-                                 "0 FROM (SELECT DISTINCT LaboCle FROM groupes) c WHERE NOT EXISTS (SELECT 1 FROM Labo "
-                                 "WHERE Labo.LaboCle = c.LaboCle) ");
+        visites = QStringLiteral("SELECT 4, LaboCle, Mois, avant, n, NULL, 0 FROM groupes UNION ALL SELECT 5, LaboCle, "
+                                 "(SELECT Labo FROM Visite INDEXED BY Visite_An WHERE An = ?1 AND LaboCle = "
+                                 "groupes.LaboCle LIMIT 1), 0, 0, NULL, 0 FROM groupes GROUP BY LaboCle HAVING NOT "
+                                 "EXISTS (SELECT 1 FROM Labo WHERE Labo.LaboCle = groupes.LaboCle) ");
     else
         visites = QStringLiteral("SELECT 0, Labo, NULL, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
                                  "Labo ");
