@@ -1,5 +1,6 @@
 #pragma once
-// Window helpers every program shares: a title's width, the wait cursor.
+// Window helpers every program shares: a title's width, a text made a file's name, the
+// wait cursor.
 #include <QString>
 
 class QWidget;
