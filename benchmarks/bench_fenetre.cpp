@@ -111,7 +111,7 @@ public:
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     bool ouvrirAdresse(const QUrl&) override { return true; }
     bool lancerProgramme(const QString&, const QStringList&) override { return true; }
-    void apercuAvantImpression(const QString&, const QString&) override {}
+    void apercuAvantImpression(const QString&, const QString&, const QString&) override {}
 };
 
 long memoireCreteKo()

@@ -268,6 +268,30 @@ TEST_P(Bilan, LaLigneDuLaboratoireCompteCeQueCompteLaReservation)
     }
 }
 
+// A laboratory the visits name that has no card (nor any allowance) is named as its
+// visits spell it, for one doctor as for all; the others as their cards spell them.
+TEST_P(Bilan, UnLaboratoireSansFicheNommeCommeSesVisites)
+{
+    remplir();
+    ASSERT_TRUE(s->ajouterVisites({{0, "MARTIN", "Sans Fiche SA", "03", "04", "2024", ""},
+                                   {0, "DUPONT", "Sans Fiche SA", "04", "04", "2024", ""}}));
+    for (const QString& medecin : {QStringLiteral("DUPONT"), QString()}) {
+        SCOPED_TRACE(medecin.isEmpty() ? "tous les médecins" : "un médecin");
+        const auto b = s->lireBilan("2024", medecin, kAujourdhui);
+        ASSERT_TRUE(b.ok()) << b.erreur().toStdString();
+        QStringList noms;
+        for (const LigneBilan& l : construireBilan(*b, {"DUPONT", "MARTIN"}))
+            if (l.utilisees() > 0)
+                noms << l.labo;
+        QStringList attendus = {"ALPHA", "REFUS", "Sans Fiche SA", "THERALAB", "Théralab"};
+        if (medecin.isEmpty())
+            attendus << "BÊTA";
+        noms.sort();
+        attendus.sort();
+        EXPECT_EQ(noms, attendus);
+    }
+}
+
 // The allowance as the booking rule reads it, one doctor's and added up.
 TEST(BilanLignes, PassagesLusCommeLaRegleDeReservation)
 {

@@ -83,12 +83,18 @@ QVariant ModeleBilan::data(const QModelIndex& index, int role) const
             return f;
         }
         return {};
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        QString etat;
         if (l.epuise())
-            return QStringLiteral("Tous les passages de l'année sont utilisés.");
-        if (l.refuse)
-            return QStringLiteral("Laboratoire refusé (0 passage accordé).");
-        return {};
+            etat = QStringLiteral("Tous les passages de l'année sont utilisés.");
+        else if (l.refuse)
+            etat = QStringLiteral("Laboratoire refusé (0 passage accordé).");
+        if (index.column() != 0)
+            return etat.isEmpty() ? QVariant() : QVariant(etat);
+        // The name whole, above what its line says.
+        const QString nom = cellulesBilan(l).value(0);
+        return etat.isEmpty() ? nom : nom + QLatin1Char('\n') + etat;
+    }
     default:
         return {};
     }
@@ -193,6 +199,9 @@ FrmBilan::FrmBilan(Contexte& c, QWidget* parent) : QDialog(parent), c_(c), jour_
     TblBilan->setSelectionBehavior(QAbstractItemView::SelectRows);
     TblBilan->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TblBilan->setWordWrap(false);
+    // Laboratories' long names often differ only at their end: cut in their middle, and
+    // read whole in their tooltip.
+    TblBilan->setTextElideMode(Qt::ElideMiddle);
     TblBilan->verticalHeader()->hide();
     TblBilan->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // Lines as high as their text: a practice's laboratories are a long list.
@@ -349,7 +358,8 @@ void FrmBilan::imprimer()
         scene.render(&p, QRectF(QPointF(0, 0), taille * 2.5), QRectF(QPointF(0, 0), taille));
     }
     const QString titre = titreBilan(annee(), medecin());
-    dialogues().apercuAvantImpression(titre, documentBilan(annee(), medecin(), jour_, modele_.lignes(), image));
+    dialogues().apercuAvantImpression(titre, documentBilan(annee(), medecin(), jour_, modele_.lignes(), image),
+                                      QDir(c_.repertoireDonnees()).filePath(nomDeFichier(titre) + QStringLiteral(".pdf")));
 }
 
 void FrmBilan::exporter()
@@ -360,11 +370,9 @@ void FrmBilan::exporter()
                                                        c_.repertoireDonnees());
     if (dossier.isEmpty())
         return;
-    // The doctor's name as it can be a file's: the characters no file name holds replaced.
-    QString nom = QStringLiteral("Bilan %1 - %2.csv").arg(annee()).arg(medecin().isEmpty() ? kTous : medecin());
-    static const QRegularExpression interdits(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
-    nom.replace(interdits, QStringLiteral("_"));
-    const QString fichier = QDir(dossier).filePath(nom);
+    const QString fichier = QDir(dossier).filePath(
+        nomDeFichier(QStringLiteral("Bilan %1 - %2").arg(annee()).arg(medecin().isEmpty() ? kTous : medecin())) +
+        QStringLiteral(".csv"));
     const QByteArray contenu = csvBilan(modele_.lignes());
     // A file of the user's, where he chose, with his usual rights; written whole or not at all.
     const MasqueDeLUtilisateur masque;

@@ -124,6 +124,16 @@ FrmHeure::FrmHeure(Store& store, const QString& medecin, const QString& jour, co
 void FrmHeure::done(int r)
 {
     const auto heure = heureSaisie(MEB->text());
+    if (heure && !heure->isEmpty() && !heureExiste(*heure)) {
+        // Refused, the window left open on it: the visit is booked at a time typed, or
+        // at none once the box is emptied, never at another.
+        information(QStringLiteral("%1 n'est pas une heure valide.\n\nIndiquez une heure entre 00H00 et 23H59, "
+                                   "ou videz la case pour ne pas indiquer d'heure.")
+                        .arg(*heure));
+        MEB->setFocus();
+        MEB->selectAll();
+        return;
+    }
     if (heure)
         HeureRV = *heure;
     else

@@ -32,7 +32,8 @@ public:
     FrmHeure(Store& store, const QString& medecin, const QString& jour, const QString& mois, const QString& an,
              QWidget* parent = nullptr);
 
-    // The time left for the visit: empty when none (or an incomplete one) was typed.
+    // The time left for the visit: empty when none (or an incomplete one) was typed. A
+    // time that is no time of the day keeps the window open, said.
     QString HeureRV;
 
     void done(int r) override;

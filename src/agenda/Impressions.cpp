@@ -131,8 +131,18 @@ QString documentMoisMedecin(const QString& medecin, int annee, int mois, const s
             labos << v->labo + (v->heure.isEmpty() ? QString() : QStringLiteral(" (") + v->heure + QLatin1Char(')'));
         lignes.push_back({fr.toString(d, QStringLiteral("dddd d")), notes.join(QStringLiteral(", ")), labos.join(QLatin1Char('\n'))});
     }
-    h += tableau({QStringLiteral("Jour"), QStringLiteral("Remarque"), QStringLiteral("Laboratoires reçus")}, {20, 30, 50},
-                 lignes);
+    // A month without holiday or absence has no remark column: its width goes to the
+    // laboratories, whose long names then take one line each, and the month fewer pages.
+    const bool remarques =
+        std::any_of(lignes.begin(), lignes.end(), [](const QStringList& l) { return !l[1].isEmpty(); });
+    if (remarques) {
+        h += tableau({QStringLiteral("Jour"), QStringLiteral("Remarque"), QStringLiteral("Laboratoires reçus")},
+                     {20, 30, 50}, lignes);
+    } else {
+        for (QStringList& l : lignes)
+            l.removeAt(1);
+        h += tableau({QStringLiteral("Jour"), QStringLiteral("Laboratoires reçus")}, {20, 80}, lignes);
+    }
     return h + fin();
 }
 

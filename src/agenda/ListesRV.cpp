@@ -4,6 +4,7 @@
 #include "common/Tri.h"
 #include "regles/Passages.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <tuple>
 
@@ -223,7 +224,9 @@ bool separateurHeure(QChar c)
 }
 
 // Digits one after the other, as typed: the hours end after two digits, or after one
-// that no second digit could follow into a real hour; then the minutes.
+// that no second digit could follow into an hour; then the minutes. Digits that make
+// no time ("25", "60") are kept as typed: read as another time, they would book a
+// visit at an hour nobody typed.
 QString lireChiffres(const QString& chiffres, bool heureFinie = false, QString heure = {})
 {
     QString minutes;
@@ -235,14 +238,11 @@ QString lireChiffres(const QString& chiffres, bool heureFinie = false, QString h
                 continue;
             }
             heureFinie = true;
-            if ((heure + c).toInt() <= 23) {
-                heure += c;
-                continue;
-            }
-        }
-        if (minutes.size() == 2 || (minutes.isEmpty() && c > QLatin1Char('5')))
+            heure += c;
             continue;
-        minutes += c;
+        }
+        if (minutes.size() < 2)
+            minutes += c;
     }
     if (!heureFinie)
         return heure;
@@ -263,11 +263,8 @@ QString lireHeure(const QString& texte)
     }
     if (!separe || (avant.isEmpty() && apres.isEmpty()))
         return lireChiffres(avant + apres);
-    // "H" after the hours: the digits before it are the hour, when they make one.
-    const QString heure = avant.left(2);
-    if (heure.toInt() > 23)
-        return lireChiffres(avant + apres);
-    return lireChiffres(apres, true, heure);
+    // "H" after the hours: the digits before it are the hour.
+    return lireChiffres(apres, true, avant.left(2));
 }
 
 std::optional<QString> heureSaisie(const QString& texte)
@@ -279,6 +276,13 @@ std::optional<QString> heureSaisie(const QString& texte)
     case 4: return texte + QStringLiteral("0");
     default: return texte;
     }
+}
+
+bool heureExiste(const QString& heure)
+{
+    static const QRegularExpression forme(QStringLiteral("^([0-9]{2})H([0-9]{2})$"));
+    const auto m = forme.match(heure);
+    return m.hasMatch() && m.captured(1).toInt() <= 23 && m.captured(2).toInt() <= 59;
 }
 
 ApercuMois construireApercuMois(const std::vector<LigneVisite>& visites, const QString& nomMois, const QString& an)

@@ -68,12 +68,16 @@ std::optional<QString> messagePassages(int nombre, const QString& passage, const
 // A text typed, pasted or edited in the time box read as a time, in the form the box
 // shows: the hours on two digits once they are known, "H", then up to two digits of
 // minutes ("09H3"); "1" while the hour may still be 1x. Digits alone are read as
-// typed: a first digit above 2 ("9") or a pair above 23 ("25") ends the hours. "H",
-// "h" and ":" end the hours too; what else the text holds is left out. No hour above
-// 23 and no ten of minutes above 5 is taken.
+// typed: a first digit above 2 ("9") or a second digit ends the hours. "H", "h" and
+// ":" end the hours too; what else the text holds is left out. Digits that make no
+// time are shown as typed ("25H", "23H6"), never moved into another time: the window
+// refuses them (heureExiste).
 QString lireHeure(const QString& texte);
-// What the visit-time window leaves for a typed text; nothing for an incomplete time.
+// What the visit-time window leaves for a typed text, the minutes completed ("14H" is
+// "14H00"); nothing for an incomplete time.
 std::optional<QString> heureSaisie(const QString& texte);
+// Whether a completed time ("HHHMM") is a time of the day, 00H00 to 23H59.
+bool heureExiste(const QString& heure);
 
 struct ApercuMois {
     QStringList entrees; // "  " then one entry per visit, oldest first; empty without visit

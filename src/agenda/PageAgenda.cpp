@@ -604,10 +604,18 @@ void PageAgenda::enregistrerRV()
 
 // ---------------------------------------------------------------- month overview
 
-void PageAgenda::medecinChange(int moisDepart)
+void PageAgenda::medecinChange(const QDate& depart)
 {
     if (mode_ != Mode::Apercu) {
-        Choisir_Mois(moisDepart);
+        if (mois_) {
+            Choisir_Mois(*mois_);
+            return;
+        }
+        // The start's month drawn in another year would be a month nobody chose.
+        const int an = CboAn->findText(QString::number(depart.year()));
+        if (an >= 0)
+            CboAn->setCurrentIndex(an);
+        Choisir_Mois(depart.month() - 1);
     } else {
         reconstruireListe_ = true;
         voirRV();

@@ -4,6 +4,7 @@
 #include "agenda/Calendrier.h"
 #include "common/FichierTexte.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -50,8 +51,10 @@ public slots:
     void changerAnnee();
     // A doctor was chosen: his name on the page, the day chosen for the previous one
     // forgotten; then (medecinChange) his month, or the overview drawn again for him.
+    // The month is the one shown, in the year shown; with none shown, the start's month
+    // in the start's year, the year box brought back to it.
     void afficherMedecin(const QString& nom);
-    void medecinChange(int moisDepart);
+    void medecinChange(const QDate& depart);
     // No doctor chosen any more.
     void medecinRetire();
     // Forgets the day chosen for booking.

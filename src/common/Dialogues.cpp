@@ -13,7 +13,7 @@ public:
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     bool ouvrirAdresse(const QUrl&) override { return false; }
     bool lancerProgramme(const QString&, const QStringList&) override { return false; }
-    void apercuAvantImpression(const QString&, const QString&) override {}
+    void apercuAvantImpression(const QString&, const QString&, const QString&) override {}
 };
 DialoguesMuets g_muets;
 Dialogues* g_courant = &g_muets;

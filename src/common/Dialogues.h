@@ -53,8 +53,9 @@ public:
     // given (never through a shell); false when it could not be started.
     virtual bool lancerProgramme(const QString& chemin, const QStringList& arguments = {}) = 0;
     // Shows a document (HTML kept to headings, paragraphs and tables) in a print
-    // preview, A4, from which the user prints it or saves it as a PDF.
-    virtual void apercuAvantImpression(const QString& titre, const QString& document) = 0;
+    // preview, A4, from which the user prints it or saves it as a PDF; saved, it is
+    // offered as fichierPdf (the data folder, where the spreadsheet file is offered).
+    virtual void apercuAvantImpression(const QString& titre, const QString& document, const QString& fichierPdf) = 0;
 };
 
 // The seam in force; never null once the program or a test has installed one.

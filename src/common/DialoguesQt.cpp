@@ -154,12 +154,18 @@ bool DialoguesQt::lancerProgramme(const QString& chemin, const QStringList& argu
 
 namespace calvora {
 
-void DialoguesQt::apercuAvantImpression(const QString& titre, const QString& document)
+void DialoguesQt::apercuAvantImpression(const QString& titre, const QString& document, const QString& fichierPdf)
 {
     QPrinter imprimante(QPrinter::HighResolution);
     imprimante.setPageSize(QPageSize(QPageSize::A4));
     imprimante.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     imprimante.setDocName(titre);
+    // Printed to a file, the sheet is offered there (Qt's own choice is the home
+    // folder); the printer chosen stays the usual one when there is one.
+    if (!fichierPdf.isEmpty()) {
+        imprimante.setOutputFileName(fichierPdf);
+        imprimante.setOutputFormat(QPrinter::NativeFormat);
+    }
     QPrintPreviewDialog apercu(&imprimante, QApplication::activeWindow());
     apercu.setWindowTitle(titre);
     QObject::connect(&apercu, &QPrintPreviewDialog::paintRequested, &apercu, [&](QPrinter* p) {

@@ -16,7 +16,7 @@ public:
     QString choisirFichier(const QString& titre, const QString& depart, const QString& filtre) override;
     bool ouvrirAdresse(const QUrl& adresse) override;
     bool lancerProgramme(const QString& chemin, const QStringList& arguments = {}) override;
-    void apercuAvantImpression(const QString& titre, const QString& document) override;
+    void apercuAvantImpression(const QString& titre, const QString& document, const QString& fichierPdf) override;
 };
 
 } // namespace calvora

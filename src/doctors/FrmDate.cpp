@@ -2,6 +2,7 @@
 
 #include "agenda/Calendrier.h"
 #include "agenda/Dates.h"
+#include "common/Application.h"
 #include "common/Dialogues.h"
 #include "common/FichierTexte.h"
 #include "common/Horloge.h"
@@ -18,6 +19,9 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
+#include <algorithm>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -113,6 +117,12 @@ FrmDate::FrmDate(const QString& cheminBase, const QString& ligneMedecin, std::fu
     MV->setSelectedDate(aujourdhui());
     Charger_Dates_Absences();
     afficherListe(false);
+    // The doctor's name whole in the title bar (a long one would be cut to "HÉLÈNE
+    // DU…"), within the screen.
+    int largeur = largeurPourTitre(*this);
+    if (const QScreen* ecran = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        largeur = std::min(largeur, ecran->availableGeometry().width());
+    setMinimumWidth(std::max(minimumWidth(), largeur));
 }
 
 QString FrmDate::fichier() const

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <cmath>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -32,13 +34,36 @@
 namespace calvora {
 
 namespace {
+// A text box as high as its lines, in the font it has when shown: the card's fonts are
+// set after it is built, and the window's scale enlarges them on a large screen, where
+// a height taken from the first font would cut the last line.
+class ZoneDeLignes : public QPlainTextEdit {
+public:
+    ZoneDeLignes(int lignes, QWidget* parent) : QPlainTextEdit(parent), lignes_(lignes) { ajuster(); }
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        QPlainTextEdit::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            ajuster();
+    }
+
+private:
+    void ajuster()
+    {
+        const QFontMetrics fm(document()->defaultFont());
+        setFixedHeight(fm.lineSpacing() * lignes_ + int(std::ceil(2 * document()->documentMargin())) +
+                       2 * frameWidth() + 2);
+    }
+    int lignes_;
+};
+
 QPlainTextEdit* zoneTexte(const char* nom, int lignesVisibles, QWidget* parent)
 {
-    auto* z = nomme(new QPlainTextEdit(parent), nom);
+    auto* z = nomme(new ZoneDeLignes(lignesVisibles, parent), nom);
     z->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     z->setTabChangesFocus(true);
-    const int h = z->fontMetrics().lineSpacing() * lignesVisibles + 12;
-    z->setFixedHeight(h);
     return z;
 }
 } // namespace
@@ -69,10 +94,14 @@ PageLabo::PageLabo(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     gvm->addWidget(TxtTel[1], 1, 1);
     gvm->addWidget(new QLabel(QStringLiteral("Port"), vm), 2, 0);
     gvm->addWidget(TxtTel[2], 2, 1);
-    gvm->addWidget(new QLabel(QStringLiteral("Adresse"), vm), 3, 0, Qt::AlignTop);
-    gvm->addWidget(TxtCommune, 3, 1);
-    gvm->setRowStretch(4, 1);
-    sections->addWidget(vm, 1);
+    // The address under its caption, as wide as the section: its lines are long.
+    gvm->addWidget(new QLabel(QStringLiteral("Adresse"), vm), 3, 0, 1, 2);
+    gvm->addWidget(TxtCommune, 4, 0, 1, 2);
+    gvm->setRowStretch(5, 1);
+    // The laboratory's boxes (address, site, e-mail) hold the longer texts: on a small
+    // screen they get the larger share, the representative's name and telephones need
+    // less.
+    sections->addWidget(vm, 2);
 
     auto* lab = new QGroupBox(QStringLiteral("LABORATOIRE"), this);
     auto* glab = new QGridLayout(lab);
@@ -95,7 +124,7 @@ PageLabo::PageLabo(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     cmdCourriel_->setToolTip(QStringLiteral("Ecrire au laboratoire"));
     glab->addWidget(new QLabel(QStringLiteral("Adresse"), lab), 0, 0, Qt::AlignTop);
     glab->addWidget(Text4, 0, 1, 1, 2);
-    glab->addWidget(new QLabel(QStringLiteral("URL (site internet)"), lab), 1, 0);
+    glab->addWidget(new QLabel(QStringLiteral("Site internet"), lab), 1, 0);
     glab->addWidget(TextVM[1], 1, 1);
     glab->addWidget(cmdSite_, 1, 2);
     glab->addWidget(new QLabel(QStringLiteral("Identifiant"), lab), 2, 0);
@@ -106,7 +135,7 @@ PageLabo::PageLabo(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     glab->addWidget(new QLabel(QStringLiteral("Email"), lab), 4, 0);
     glab->addWidget(TextVM[4], 4, 1);
     glab->addWidget(cmdCourriel_, 4, 2);
-    sections->addWidget(lab, 1);
+    sections->addWidget(lab, 3);
     l->addLayout(sections);
     // Section titles in bold, their boxes and captions in the normal font.
     for (QGroupBox* g : {vm, lab}) {

@@ -527,7 +527,9 @@ void MaintenanceUi::exporter()
 
 void MaintenanceUi::imprimer(int quoi)
 {
-    QString document, nom;
+    // The preview's title, with its dates as the program writes them; the PDF's name,
+    // which holds no "/" (its dates written year first, so that the files sort).
+    QString document, titre, nom;
     Lectures lectures(c_);
     if (quoi == 0) {
         const std::optional<QDate> choisi =
@@ -564,7 +566,8 @@ void MaintenanceUi::imprimer(int quoi)
             parMedecin.emplace_back(m, v);
         }
         document = documentFeuilleDuJour(jour, parMedecin, absents);
-        nom = QStringLiteral("Rendez-vous du %1.pdf").arg(jour.toString(QStringLiteral("yyyy-MM-dd")));
+        titre = QStringLiteral("Rendez-vous du %1").arg(texteJour(jour));
+        nom = QStringLiteral("Rendez-vous du %1").arg(jour.toString(QStringLiteral("yyyy-MM-dd")));
     } else if (quoi == 1) {
         const auto mois = f_.moisAffiche();
         if (!c_.medecinChoisi() || !mois) {
@@ -585,7 +588,9 @@ void MaintenanceUi::imprimer(int quoi)
         if (!visites.ok())
             return;
         document = documentMoisMedecin(m, an, *mois + 1, *visites, *absences);
-        nom = QStringLiteral("%1 %2-%3.pdf").arg(m).arg(an).arg(mm);
+        titre = m + QStringLiteral(" - ") +
+                QLocale(QLocale::French, QLocale::France).toString(QDate(an, *mois + 1, 1), QStringLiteral("MMMM yyyy"));
+        nom = QStringLiteral("%1 %2-%3").arg(m).arg(an).arg(mm);
     } else {
         const auto fiche = c_.laboChoisi() ? base_.store()->laboParNom(c_.laboSelectionne())
                                            : Lu<std::optional<LigneLabo>>(std::nullopt);
@@ -604,12 +609,12 @@ void MaintenanceUi::imprimer(int quoi)
             visites.insert(visites.end(), v->begin(), v->end());
         }
         document = documentFicheLabo(*l, visites);
-        nom = QStringLiteral("Fiche %1.pdf").arg(l->labo);
+        titre = nom = QStringLiteral("Fiche %1").arg(l->labo.trimmed());
     }
     if (lectures.echec())
         return;
     // The preview prints, or saves the sheet as a PDF (the printer "Imprimer dans un fichier").
-    dialogues().apercuAvantImpression(nom.chopped(4), document);
+    dialogues().apercuAvantImpression(titre, document, base_.fichier(nomDeFichier(nom) + QStringLiteral(".pdf")));
 }
 
 void MaintenanceUi::copierVersServeur()

@@ -66,6 +66,11 @@ ColonneListes::ColonneListes(Contexte& c, QWidget* parent) : QWidget(parent), c_
     // history is most of the time a refill takes.
     LstHist->setUniformItemSizes(true);
     LstRVJour->setUniformItemSizes(true);
+    // Laboratories' long names often differ only at their end ("... Sud-Ouest 07"): a
+    // line too long for the column is cut in its middle, and read whole in its tooltip.
+    for (QListView* l : {static_cast<QListView*>(LstLabo), static_cast<QListView*>(LstRVJour), static_cast<QListView*>(LstHist)})
+        lignesALaLargeur(l);
+    historique_->setInfobulles(true);
 
     connect(LstMed, &ListeChoix::choisie, this, &ColonneListes::medecinChoisiSignal);
     connect(LstMed, &QListWidget::itemDoubleClicked, this, &ColonneListes::medecinASupprimer);

@@ -166,6 +166,7 @@ bool FrmLabo::demarrer()
     agenda_->oublierMois();
     prefs_ = Preferences{};
     moisDepart_ = aujourdhui().month() - 1;
+    anDepart_ = aujourdhui().year();
 
     // The agenda page comes first.
     ongletCourant_ = 1;
@@ -479,6 +480,7 @@ void FrmLabo::suivreLeJour()
     const QDate veille = jour_;
     jour_ = jour;
     moisDepart_ = jour.month() - 1;
+    anDepart_ = jour.year();
     colonne_->afficherDate(jour);
     produits_->changerDeJour(veille);
     if (jour.year() != veille.year()) {
@@ -501,8 +503,11 @@ bool FrmLabo::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate) {
         attacherBulles(*this);
         // A computer woken from sleep shows the new day as soon as it is used, and a
-        // window come back to shows what other workstations did meanwhile.
-        veiller();
+        // window come back to shows what other workstations did meanwhile: once the
+        // click that brought it back could have become a double click. That click was
+        // aimed at the lines shown; read again under it, a visit removed elsewhere would
+        // let the next line move up under the pointer and take the double click.
+        veilleActivation_->start(QApplication::doubleClickInterval());
     }
     return QWidget::event(e);
 }

@@ -63,6 +63,10 @@ FrmLabo::FrmLabo(const QString& rep, QWidget* parent) : QWidget(parent), repProg
     veille_->setObjectName(QStringLiteral("veille"));
     veille_->setInterval(std::chrono::seconds(10));
     connect(veille_, &QTimer::timeout, this, &FrmLabo::veiller);
+    veilleActivation_ = new QTimer(this);
+    veilleActivation_->setObjectName(QStringLiteral("veilleActivation"));
+    veilleActivation_->setSingleShot(true);
+    connect(veilleActivation_, &QTimer::timeout, this, &FrmLabo::veiller);
     medecins_ = std::make_unique<AdministrationMedecins>(*this);
     labos_ = std::make_unique<AdministrationLabos>(*this);
     maintenance_ = std::make_unique<MaintenanceUi>(baseEnService_, *this, *this, repProgramme_);
@@ -387,7 +391,7 @@ void FrmLabo::Choisir_Medecin()
     labo_->completerPassage();
     // The month (or the overview) for this doctor: medecinChange draws the grid once;
     // behind an overview the grid is drawn here.
-    agenda_->medecinChange(moisDepart_);
+    agenda_->medecinChange(QDate(anDepart_, moisDepart_ + 1, 1));
     produits_->Charger_Produits_Visite(laboSelectionne());
     if (agenda_->mode() == PageAgenda::Mode::Apercu)
         agenda_->Charger_Calendrier();

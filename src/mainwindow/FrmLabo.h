@@ -154,11 +154,16 @@ private:
     // The laboratories' rows as the views hold them.
     SuiviLabos suivi_;
     int ongletCourant_ = 1;
+    // The month the agenda starts on, and its year.
     int moisDepart_ = 0;
+    int anDepart_ = 0;
     // The day the window shows as today, and the timer that looks for the next one and
     // for other workstations' changes.
     QDate jour_;
     QTimer* veille_ = nullptr;
+    // The look taken when the window comes back to the front, a double click's time
+    // later (see event()).
+    QTimer* veilleActivation_ = nullptr;
     // Medecin.ini as the doctors' list shows it.
     EmpreinteFichier medecinsVus_;
     double echelleX_ = 1.0;

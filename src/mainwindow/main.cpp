@@ -32,7 +32,7 @@ public:
     QString choisirFichier(const QString&, const QString&, const QString&) override { return {}; }
     bool ouvrirAdresse(const QUrl&) override { return false; }
     bool lancerProgramme(const QString&, const QStringList&) override { return false; }
-    void apercuAvantImpression(const QString&, const QString&) override {}
+    void apercuAvantImpression(const QString&, const QString&, const QString&) override {}
 };
 
 } // namespace

@@ -338,7 +338,35 @@ QSize LignesDeMemeTaille::sizeHint(const QStyleOptionViewItem& option, const QMo
         largeur_ = largeurMax(option, index.model());
     }
     taille.setWidth(std::max(taille.width(), *largeur_));
+    if (aLaLargeur_)
+        if (const auto* liste = qobject_cast<const QListView*>(parent()))
+            taille.setWidth(std::min(taille.width(), liste->viewport()->width()));
     return taille;
+}
+
+namespace {
+class LignesALaLargeur : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize taille = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto* liste = qobject_cast<const QListView*>(parent()))
+            taille.setWidth(std::min(taille.width(), liste->viewport()->width()));
+        return taille;
+    }
+};
+} // namespace
+
+void lignesALaLargeur(QListView* liste)
+{
+    if (auto* memeTaille = qobject_cast<LignesDeMemeTaille*>(liste->itemDelegate()))
+        memeTaille->aLaLargeur();
+    else
+        liste->setItemDelegate(new LignesALaLargeur(liste));
+    liste->setTextElideMode(Qt::ElideMiddle);
+    liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    liste->setResizeMode(QListView::Adjust);
 }
 
 int LignesDeMemeTaille::largeurMax(const QStyleOptionViewItem& option, const QAbstractItemModel* modele) const

@@ -88,6 +88,8 @@ public:
     // Installs itself on liste, and makes its sizes uniform.
     explicit LignesDeMemeTaille(QListView* liste);
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The lines no wider than the list (see lignesALaLargeur).
+    void aLaLargeur() { aLaLargeur_ = true; }
 
 private:
     void oublier() { largeur_.reset(); }
@@ -96,7 +98,16 @@ private:
     mutable std::optional<int> largeur_;
     mutable QFont police_;
     QMetaObject::Connection liens_[6];
+    bool aLaLargeur_ = false;
 };
+
+// A list whose lines are no wider than it: a line too long is cut in its middle, where
+// the names of two laboratories that differ only at their end still differ, instead of
+// running out of sight behind a sideways scroll. The whole line is for its tooltip.
+// The lines are laid out again when the list changes width. Its delegate, unless it has
+// one of its own that keeps to the width (LignesDeMemeTaille::aLaLargeur), is one that
+// does.
+void lignesALaLargeur(QListView* liste);
 
 // A list read as it is scrolled (a ModeleLignes): End and Ctrl+End go to its last
 // line, read at once, not to the last of the lines read so far.

@@ -373,6 +373,7 @@ void PageProduits::Charger_Produits_Visite(const QString& labo)
 void PageProduits::choisirLaboProduits()
 {
     choixDelegue_ = false;
+    laboSupprime_.clear();
     Lectures lectures(c_);
     std::optional<Lu<std::optional<LigneLabo>>> lue;
     const Lu<std::optional<LigneLabo>>& l =
@@ -457,6 +458,14 @@ void PageProduits::enregistrerProduits()
         c_.rendreFocus();
         return;
     }
+    if (labo.isEmpty() && !laboSupprime_.isEmpty()) {
+        exclamation(QStringLiteral("Le laboratoire %1 a été supprimé pendant la saisie des produits présentés : "
+                                   "rien n'a été enregistré.\n\nLa liste des produits est gardée ; choisissez le "
+                                   "laboratoire de la visite, puis enregistrez.")
+                        .arg(laboSupprime_));
+        c_.rendreFocus();
+        return;
+    }
     if (labo.isEmpty() || delegue.isEmpty()) {
         exclamation(QStringLiteral("Une donnée n'est pas renseignée !"));
         c_.rendreFocus();
@@ -467,11 +476,14 @@ void PageProduits::enregistrerProduits()
     // visit's row: if another workstation saved the visit since, its products are not
     // written over; the list shows them and the user makes his changes again.
     const bool memeVisite = lus_ && lus_->labo == labo && lus_->medecin == medecin && lus_->date == date;
+    // A row read is known by its number: its laboratory renamed since, it still holds
+    // the old name, and this save writes that row under the new one.
+    const std::optional<qint64> numLu = memeVisite && lus_->ligne ? std::optional(lus_->ligne->num) : std::nullopt;
     bool autrePoste = false;
     bool supprimee = false;
     std::optional<LigneProduit> enBase, ecrite;
     const bool ok = c_.base()->sousVerrou([&] {
-        const auto lu = c_.base()->produitVisite(labo, medecin, date);
+        const auto lu = numLu ? c_.base()->produitNumero(*numLu) : c_.base()->produitVisite(labo, medecin, date);
         if (!lu.ok())
             return false;
         enBase = *lu;
@@ -506,6 +518,9 @@ void PageProduits::enregistrerProduits()
     }
     // The list stays as the user left it; it is now what the store holds.
     lus_ = ProduitsLus{labo, medecin, date, ecrite};
+    // The history shows the save now, as another workstation's shows at the next look.
+    if (medecin == c_.medecinSelectionne())
+        rafraichirHistorique();
     information(supprimee ? QStringLiteral("Suppression des données enregistrées !")
                           : QStringLiteral("Données enregistrées !"));
     c_.rendreFocus();
@@ -522,6 +537,8 @@ void PageProduits::Historique_Medecin()
 {
     for (QComboBox* c : {CboPrPr, CboLh, CboDh})
         c->setCurrentIndex(-1);
+    historiqueComplet_ = true;
+    CmdTH->setText(QStringLiteral("Supprimer tout l'historique"));
     if (!c_.base()) {
         historique_->vider();
         return;
@@ -538,10 +555,26 @@ void PageProduits::relireHistorique()
 
 void PageProduits::suivreAutresPostes()
 {
-    if (!c_.base() || !c_.medecinChoisi() || CmdTH->text() != QLatin1String("Supprimer tout l'historique") ||
-        LstHistPr->verticalScrollBar()->value() != 0)
+    if (!c_.base() || !c_.medecinChoisi() || !historiqueComplet_ || LstHistPr->verticalScrollBar()->value() != 0)
         return;
     relireHistorique();
+}
+
+void PageProduits::rafraichirHistorique()
+{
+    if (!c_.base() || !c_.medecinChoisi())
+        return;
+    if (historiqueComplet_) {
+        relireHistorique();
+        return;
+    }
+    Lectures lectures(c_);
+    if (CboPrPr->currentIndex() >= 0)
+        filtrerParMedicament();
+    else if (CboLh->currentIndex() >= 0)
+        filtrerParLabo();
+    else if (CboDh->currentIndex() >= 0)
+        filtrerParDelegue();
 }
 
 void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const Lu<std::vector<LigneProduit>>& lignes,
@@ -550,6 +583,7 @@ void PageProduits::filtrer(QComboBox* autre1, QComboBox* autre2, const Lu<std::v
     // One filter at a time: the two others lose their choice.
     autre1->setCurrentIndex(-1);
     autre2->setCurrentIndex(-1);
+    historiqueComplet_ = false;
     CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
     // The lines shown before are not this filter's: a filter that could not be read
     // shows none (the command's Lectures says why).
@@ -583,13 +617,13 @@ void PageProduits::filtrerParMedicament()
 
 void PageProduits::basculerHistorique()
 {
-    if (CmdTH->text() == QLatin1String("Supprimer tout l'historique")) {
+    if (historiqueComplet_) {
+        historiqueComplet_ = false;
         CmdTH->setText(QStringLiteral("Montrer tout l'historique"));
         for (QComboBox* c : {CboPrPr, CboLh, CboDh})
             c->setCurrentIndex(-1);
         historique_->vider();
     } else {
-        CmdTH->setText(QStringLiteral("Supprimer tout l'historique"));
         Historique_Medecin();
     }
     c_.rendreFocus();
@@ -642,8 +676,8 @@ void PageProduits::afficherMedecin(const QString& d)
     LblH->setText(QStringLiteral("  HISTORIQUE des produits présentés   ___     ") + d);
     LblS->setText(QStringLiteral("   Saisie des produits présentés   ___   ") + d);
     Historique_Medecin();
-    CmdTH->setText(QStringLiteral("Supprimer tout l'historique"));
     LstPr->clear();
+    laboSupprime_.clear();
     CboPrPr->setCurrentIndex(-1);
     CboLh->setCurrentIndex(-1);
     CboDh->setCurrentIndex(-1);
@@ -704,6 +738,7 @@ void PageProduits::laboRetire(const LigneLabo& l)
     if (choisi) {
         const QSignalBlocker silence(CboDs);
         CboDs->setCurrentIndex(-1);
+        laboSupprime_ = l.labo.trimmed();
     }
 }
 
@@ -713,12 +748,11 @@ void PageProduits::renommerLabo(qint64 num, const QString& ancien, const QString
         if (const int i = entreeDuNum(c, num); i >= 0)
             renommerEntree(c, i, QStringLiteral("  ") + nouveau);
     // The products being entered are those of the same visit, under the laboratory's
-    // new name. Those saved before stay under the name they were saved with (the
-    // history keeps the names of its day): the visit's next save is a new row.
-    if (lus_ && lus_->labo == ancien) {
+    // new name. A row saved before keeps the name it was saved with (the history keeps
+    // the names of its day) until the visit's next save, which writes that same row,
+    // found by its number, under the new name: one visit stays one line.
+    if (lus_ && lus_->labo == ancien)
         lus_->labo = nouveau;
-        lus_->ligne.reset();
-    }
 }
 
 void PageProduits::ficheChangee(const LigneLabo& avant, const LigneLabo& apres)

@@ -101,6 +101,8 @@ private:
     void choisirMedicament(const QString& entree);
     // The doctor's whole history, read as it is scrolled.
     void relireHistorique();
+    // The history shown read again as it is: the whole history, or the filter chosen.
+    void rafraichirHistorique();
 
     Contexte& c_;
     // The catalogue file as the boxes show it.
@@ -120,6 +122,12 @@ private:
         std::optional<LigneProduit> ligne;
     };
     std::optional<ProduitsLus> lus_;
+    // What the history list shows: the doctor's whole history, or a filter's lines (or
+    // nothing, once emptied by CmdTH); CmdTH's caption says which.
+    bool historiqueComplet_ = true;
+    // The laboratory chosen for the visit, deleted since (here or on another
+    // workstation): its box lost it, and a save says why it cannot be made.
+    QString laboSupprime_;
 
     QLabel* LblS = nullptr;
     QLabel* LblH = nullptr;

@@ -285,6 +285,8 @@ public:
     qint64 ajouterProduit(const LigneProduit& p);
     // The first row of a laboratory, doctor and day.
     Lu<std::optional<LigneProduit>> produitVisite(const QString& labo, const QString& medecin, const QDate& date);
+    // The row of that number, whatever names it holds now.
+    Lu<std::optional<LigneProduit>> produitNumero(qint64 num);
     bool majProduit(qint64 num, const LigneProduit& p);
     bool supprimerProduit(qint64 num);
     Lu<std::vector<LigneProduit>> produitsMedecin(const QString& medecin);

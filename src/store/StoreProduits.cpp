@@ -41,6 +41,17 @@ Lu<std::optional<LigneProduit>> Store::produitVisite(const QString& labo, const 
                                {labo, medecin, date.toString(Qt::ISODate)}));
 }
 
+Lu<std::optional<LigneProduit>> Store::produitNumero(qint64 num)
+{
+    const int avant = echecs_;
+    std::optional<LigneProduit> r;
+    Requete q(*this, "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE Num = ?");
+    q.lier(num);
+    if (q.ligne())
+        r = lireProduit(q);
+    return lu(avant, std::move(r));
+}
+
 bool Store::majProduit(qint64 num, const LigneProduit& p)
 {
     Requete q(*this, "UPDATE Produit SET Medecin = ?1, Labo = ?2, Delegue = ?3, Date = ?4, Produit = ?5, MedecinCle = fr_cle(?1), "

@@ -77,11 +77,14 @@ public:
     QStringList programmes;
     std::vector<QStringList> argumentsLances;
     bool lancementReussi = true;
-    // The documents sent to the print preview: title, then document.
+    // The documents sent to the print preview: title, then document; and the file each
+    // was offered to be saved as.
     std::vector<std::pair<QString, QString>> apercus;
-    void apercuAvantImpression(const QString& titre, const QString& document) override
+    QStringList pdfsProposes;
+    void apercuAvantImpression(const QString& titre, const QString& document, const QString& fichierPdf) override
     {
         apercus.emplace_back(titre, document);
+        pdfsProposes << fichierPdf;
     }
 
     // The last message shown; none fails the test (an exception gtest reports) rather

@@ -1,5 +1,6 @@
 #include "ui/Fixture.h"
 
+#include "common/Application.h"
 #include "doctors/FrmDate.h"
 #include "store/RepertoireDonnees.h"
 
@@ -41,6 +42,17 @@ protected:
     std::unique_ptr<FrmDate> fenetre_;
     int dessins_ = 0;
 };
+
+// A doctor's long name is read whole in the window's title bar.
+TEST_F(Absences, TitreEntier)
+{
+    fenetre_ = std::make_unique<FrmDate>(dossier_->path(), QStringLiteral("  HÉLÈNE DUPONT-MARCHAND DE LA TOUR"),
+                                         [this] { ++dessins_; });
+    fenetre_->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fenetre_->windowTitle().trimmed(), QStringLiteral("Dates d'absences de HÉLÈNE DUPONT-MARCHAND DE LA TOUR"));
+    EXPECT_GE(fenetre_->width(), largeurPourTitre(*fenetre_));
+}
 
 TEST_F(Absences, FichierIllisibleJamaisReecrit)
 {

@@ -375,6 +375,22 @@ TEST_F(Agenda, HeureDuRendezVous)
     EXPECT_EQ(bilan, QStringLiteral("05/03/2014\n2 laboratoire(s)\n\nBETA  (10H00)\nGAMMA  (libre)\n"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")).first(), QStringLiteral("08/03/2014  (09H15)"));
 
+    // A time that is no time: refused, the window still open; the time typed instead is
+    // the one saved.
+    QTimer::singleShot(0, [&] {
+        auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(h);
+        auto* boite = enfant<QLineEdit>(h, "MEB");
+        QTest::keyClicks(boite, "2500");
+        QTest::mouseClick(enfant<QPushButton>(h, "CmdOK"), Qt::LeftButton);
+        EXPECT_EQ(QApplication::activeModalWidget(), h);
+        EXPECT_TRUE(script_.dernier().texte.startsWith(QStringLiteral("25H00 n'est pas une heure valide.")));
+        QTest::keyClicks(boite, "2330");
+        QTest::mouseClick(enfant<QPushButton>(h, "CmdOK"), Qt::LeftButton);
+    });
+    reserver(11);
+    EXPECT_EQ(s_->visitesJour("DUPONT", "11", "03", "2014")->at(0).heure, QStringLiteral("23H30"));
+
     // One character: told, and saved without time.
     QTimer::singleShot(0, [&] {
         auto* h = qobject_cast<FrmHeure*>(QApplication::activeModalWidget());
@@ -395,7 +411,8 @@ TEST_F(Agenda, HeureDuRendezVous)
 }
 
 // The time box reads keys typed, pastes and edits as a time: what it shows, and what
-// the window leaves for the visit ("!" for an incomplete time, told and not kept). In
+// the window leaves for the visit ("!" for an incomplete time, told and not kept; "?"
+// for a time that is no time of the day, refused, the window left open on it). In
 // the keys, "<" is Backspace, ">" Delete, "^" Home, "|" Right, "*" Ctrl+A, and
 // "{text}" a paste of text with Ctrl+V.
 TEST_F(Agenda, SaisieDeLHeure)
@@ -406,8 +423,12 @@ TEST_F(Agenda, SaisieDeLHeure)
         // Typed.
         {"", "", ""}, {"930", "09H30", "09H30"}, {"0930", "09H30", "09H30"}, {"14", "14H", "14H00"},
         {"143", "14H3", "14H30"}, {"9H30", "09H30", "09H30"}, {"9h30", "09H30", "09H30"}, {"9:30", "09H30", "09H30"},
-        {"09H30", "09H30", "09H30"}, {"1:05", "01H05", "01H05"}, {"1", "1", "!"}, {"25", "02H5", "02H50"},
-        {"9H7", "09H", "09H00"}, {"ab1x4", "14H", "14H00"}, {"123456", "12H34", "12H34"}, {"10H30H", "10H30", "10H30"},
+        {"09H30", "09H30", "09H30"}, {"1:05", "01H05", "01H05"}, {"1", "1", "!"}, {"ab1x4", "14H", "14H00"},
+        {"123456", "12H34", "12H34"}, {"10H30H", "10H30", "10H30"}, {"0000", "00H00", "00H00"},
+        {"2359", "23H59", "23H59"},
+        // No time of the day: shown as typed, never read as another.
+        {"25", "25H", "?"}, {"2500", "25H00", "?"}, {"25:00", "25H00", "?"}, {"24", "24H", "?"},
+        {"2360", "23H60", "?"}, {"9H7", "09H7", "?"}, {"9:75", "09H75", "?"}, {"{25:00}", "25H00", "?"},
         // Backspace at the end takes back a digit, across the "H".
         {"14<", "1", "!"}, {"14<5", "15H", "15H00"}, {"0930<<<", "0", "!"}, {"1030<<", "10H", "10H00"}, {"<", "", ""},
         // Pasted.
@@ -440,10 +461,18 @@ TEST_F(Agenda, SaisieDeLHeure)
         }
         EXPECT_EQ(boite->text(), QString::fromUtf8(c.montre));
         script_.oublier();
-        enfant<QPushButton>(&h, "CmdOK")->click();
+        h.show();
+        QTest::mouseClick(enfant<QPushButton>(&h, "CmdOK"), Qt::LeftButton);
         const bool incomplete = QByteArray(c.heure) == "!";
-        EXPECT_EQ(h.HeureRV, incomplete ? QString() : QString::fromUtf8(c.heure));
-        EXPECT_EQ(script_.textes(), incomplete ? QStringList{"Heure incomplètement précisée !"} : QStringList{});
+        const bool refusee = QByteArray(c.heure) == "?";
+        EXPECT_EQ(h.HeureRV, incomplete || refusee ? QString() : QString::fromUtf8(c.heure));
+        EXPECT_EQ(h.isVisible(), refusee);
+        if (refusee)
+            EXPECT_EQ(script_.textes(), QStringList{boite->text().leftJustified(5, QLatin1Char('0')) +
+                                                    " n'est pas une heure valide.\n\nIndiquez une heure entre 00H00 et "
+                                                    "23H59, ou videz la case pour ne pas indiquer d'heure."});
+        else
+            EXPECT_EQ(script_.textes(), incomplete ? QStringList{"Heure incomplètement précisée !"} : QStringList{});
     }
 }
 
@@ -813,9 +842,54 @@ TEST_F(Agenda, RevenirALaFenetreMontreLesReservationsDUnAutrePoste)
     EXPECT_EQ(compte(10), QStringLiteral("0    labo(s)"));
     f_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    // Read a double click's time after the activation (see the next test).
+    for (int i = 0; i < 100 && compte(10) != QStringLiteral("1    labo(s)"); ++i)
+        QTest::qWait(20);
     EXPECT_EQ(compte(10), QStringLiteral("1    labo(s)"));
     EXPECT_EQ(lignes(controle<ListeChoix>("LstRV")), QStringList{"10/03/2014  (libre)"});
     EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
+}
+
+// A double click on a visit, in the window behind another one, just after another
+// workstation removed that visit: the first click brings the window to the front. The
+// double click is on the line that was clicked, never on the one that moved up into
+// its place: the question names the visit clicked, and the answer removes nothing else.
+TEST_F(Agenda, LeDoubleClicQuiRameneLaFenetreVisePasLaLigneRemontee)
+{
+    preparer();
+    for (const char* j : {"05", "06", "07"})
+        visite("ALPHA", j, "03", "2014");
+    ouvrir();
+    f_->findChild<QTimer*>(QStringLiteral("veille"))->stop();
+    controle<QTabWidget>("TS")->setCurrentIndex(1);
+    f_->show();
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    auto* liste = controle<ListeChoix>("LstRV");
+    ASSERT_EQ(lignes(liste), (QStringList{"07/03/2014  (libre)", "06/03/2014  (libre)", "05/03/2014  (libre)"}));
+    QWidget ailleurs;
+    ailleurs.resize(200, 100);
+    ailleurs.show();
+    ailleurs.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ailleurs));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+
+    ASSERT_TRUE(s_->supprimerVisite("07", "03", "2014", "ALPHA", "DUPONT"));
+    const QPoint centre = liste->visualItemRect(liste->item(0)).center();
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    // The window system brings the window to the front, then gives it the click.
+    f_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f_.get()));
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_FALSE(script_.messages.empty());
+    EXPECT_EQ(script_.messages.front().texte,
+              QStringLiteral("Supprimer le rendez vous du 07/03/2014  (libre) avec DUPONT ?   "));
+    EXPECT_EQ(*s_->compter("Visite"), 2);
+    for (int i = 0; i < 100 && lignes(liste).size() != 2; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(lignes(liste), (QStringList{"06/03/2014  (libre)", "05/03/2014  (libre)"}));
 }
 
 // The laboratory or the doctor chosen here is removed or renamed on another workstation
@@ -882,6 +956,48 @@ TEST_F(Agenda, ListesDuMedecinEtDuLaboratoire)
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("GAMMA"));
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
     EXPECT_EQ(controle<QLabel>("LBlLabo")->text(), QStringLiteral("GAMMA"));
+}
+
+// Two laboratories whose long names differ only at their end: in the laboratories'
+// list, today's visits and the history, the two lines as drawn differ (a name too long
+// for the column is cut in its middle, not before its end), and each line's tooltip
+// holds the whole name.
+TEST_F(Agenda, NomsLongsDistinctsDansLesListes)
+{
+    preparer();
+    const QString nom = QStringLiteral("Laboratoires Pharmaceutiques Réunis du Sud-Ouest et des Pyrénées %1");
+    for (const char* n : {"07", "08"}) {
+        const QString l = nom.arg(QLatin1String(n));
+        s_->ajouterLabo(l);
+        s_->ajouterVisite({0, "DUPONT", l, "10", "03", "2014", ""});
+        s_->ajouterVisite({0, "DUPONT", l, "05", "03", "2014", ""});
+    }
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("DUPONT");
+    f_->show();
+    QCoreApplication::processEvents();
+    for (const char* nomListe : {"LstLabo", "LstRVJour", "LstHist"}) {
+        SCOPED_TRACE(nomListe);
+        auto* liste = controle<QAbstractItemView>(nomListe);
+        QList<QModelIndex> deux;
+        for (int i = 0; i < liste->model()->rowCount(); ++i) {
+            const QModelIndex x = liste->model()->index(i, 0);
+            if (x.data().toString().contains(QStringLiteral("Sud-Ouest")))
+                deux << x;
+        }
+        ASSERT_EQ(deux.size(), 2);
+        const QString texte = deux[0].data().toString();
+        ASSERT_GT(liste->fontMetrics().horizontalAdvance(texte), liste->viewport()->width()) << "assez long pour être coupé";
+        const QImage image = liste->viewport()->grab().toImage();
+        const auto ligne = [&](const QModelIndex& x) {
+            const QRect r = liste->visualRect(x).intersected(liste->viewport()->rect());
+            return image.copy(QRect(r.topLeft() * image.devicePixelRatio(), r.size() * image.devicePixelRatio()));
+        };
+        EXPECT_NE(ligne(deux[0]), ligne(deux[1]));
+        for (const QModelIndex& x : deux)
+            EXPECT_TRUE(x.data(Qt::ToolTipRole).toString().contains(nom.arg(x.data().toString().right(2))))
+                << x.data(Qt::ToolTipRole).toString().toStdString();
+    }
 }
 
 TEST_F(Agenda, SuppressionDUnRendezVous)
@@ -1161,6 +1277,37 @@ TEST_F(Agenda, VisitesAuxDatesInhabituellesListeesEtSupprimables)
         EXPECT_FALSE(lignes(controle<ListeChoix>("LstRV")).contains(QString::fromUtf8(ligne)));
     }
     EXPECT_EQ(*s_->compter("Visite"), 0);
+}
+
+// Another doctor is shown the month and year being looked at, booking still on, so a day
+// clicked then is a day of that month; with no month shown (a year just chosen), the
+// start's month in the start's own year, the year box brought back to it.
+TEST_F(Agenda, UnAutreMedecinGardeLeMoisRegarde)
+{
+    preparer();
+    ASSERT_TRUE(demarrer());
+    choisirMedecin("MARTIN");
+    choisirLabo("ALPHA");
+    choisirAnnee(1);
+    emit controle<EtiquetteCliquable>("EtMois_0")->clique(Qt::LeftButton);
+    controle<QPushButton>("CmdRV")->click();
+    choisirMedecin("DUPONT");
+    EXPECT_EQ(moisAffiche(), 0);
+    EXPECT_EQ(controle<QLabel>("LblMois")->text(), QStringLiteral("Janvier"));
+    EXPECT_EQ(controle<QComboBox>("CboAn")->currentText(), QStringLiteral("2015"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 2)->text(), QStringLiteral("janv."));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 3)->text(), QStringLiteral("2015"));
+    EXPECT_FALSE(controle<QFrame>("PctRV")->isHidden());
+    reserver(5);
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join("|").toStdString();
+    EXPECT_EQ(s_->visitesJour("DUPONT", "05", "01", "2015")->size(), 1u);
+    EXPECT_EQ(*s_->compter("Visite"), 1);
+
+    choisirAnnee(2);
+    choisirMedecin("MARTIN");
+    EXPECT_EQ(moisAffiche(), 2);
+    EXPECT_EQ(controle<QComboBox>("CboAn")->currentText(), QStringLiteral("2014"));
+    EXPECT_EQ(controle<QTableWidget>("FG")->item(4, 3)->text(), QStringLiteral("2014"));
 }
 
 } // namespace calvora::test

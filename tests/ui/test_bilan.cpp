@@ -165,6 +165,8 @@ TEST_F(FenetreBilan, AnneeEtMedecinChoisisAuClavierImpressionEtExport)
         QTest::mouseClick(enfant<QPushButton>(f, "CmdImprimer"), Qt::LeftButton);
         ASSERT_EQ(script_.apercus.size(), 1u);
         EXPECT_EQ(script_.apercus[0].first, QStringLiteral("Bilan de l'année 2014 - DUPONT"));
+        // Offered in the data folder, as the spreadsheet file is.
+        EXPECT_EQ(script_.pdfsProposes, QStringList{chemin("Bilan de l'année 2014 - DUPONT.pdf")});
         const QString pdf = d.filePath(QStringLiteral("bilan.pdf"));
         ASSERT_TRUE(ecrirePdf(script_.apercus[0].second, pdf));
         const QString texte = sortie(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -228,6 +230,43 @@ TEST_F(FenetreBilan, AnneeEtMedecinChoisisAuClavierImpressionEtExport)
 // A store that cannot be read (another workstation holds it) is said, once, in French;
 // the table and chart are emptied with a line saying why, and nothing can be printed or
 // exported from them. Readable again, the next choice shows the year.
+// Two laboratories whose long names differ only at their end: the review's lines as
+// drawn differ (a name too long for its column is cut in its middle), and the name's
+// tooltip holds it whole.
+TEST_F(FenetreBilan, NomsLongsDistincts)
+{
+    installer({"DUPONT"});
+    livrerBaseVide();
+    const QString nom = QStringLiteral("Laboratoires Pharmaceutiques Réunis du Sud-Ouest et des Pyrénées-Atlantiques %1");
+    {
+        auto s = base();
+        for (const char* n : {"07", "08"}) {
+            ASSERT_GT(s->ajouterLabo(nom.arg(QLatin1String(n))), 0);
+            ASSERT_TRUE(s->ajouterVisites({{0, "DUPONT", nom.arg(QLatin1String(n)), "03", "02", "2014", ""}}));
+        }
+    }
+    ASSERT_TRUE(demarrer());
+    dansLeBilan([&](FrmBilan* f) {
+        f->resize(500, f->height());
+        QCoreApplication::processEvents();
+        auto* table = enfant<QTableView>(f, "TblBilan");
+        ASSERT_EQ(table->model()->rowCount(), 2);
+        const QModelIndex a = table->model()->index(0, 0), b = table->model()->index(1, 0);
+        ASSERT_GT(table->fontMetrics().horizontalAdvance(a.data().toString()), table->columnWidth(0))
+            << "assez long pour être coupé";
+        table->selectionModel()->clear();
+        const QImage image = table->viewport()->grab().toImage();
+        const auto cellule = [&](const QModelIndex& x) {
+            const QRect r = table->visualRect(x);
+            return image.copy(QRect(r.topLeft() * image.devicePixelRatio(), r.size() * image.devicePixelRatio()));
+        };
+        EXPECT_NE(cellule(a), cellule(b));
+        for (const QModelIndex& x : {a, b})
+            EXPECT_TRUE(x.data(Qt::ToolTipRole).toString().startsWith(x.data().toString()))
+                << x.data(Qt::ToolTipRole).toString().toStdString();
+    });
+}
+
 TEST_F(FenetreBilan, LectureImpossibleDiteJamaisUneAnneeVide)
 {
     remplir();

@@ -33,6 +33,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextCursor>
 #include <QTest>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -867,6 +870,51 @@ TEST_F(Demarrage, MiseAJourInterrompueTermineeAuDemarrage)
     script_.oublier();
     ASSERT_TRUE(demarrer());
     EXPECT_TRUE(script_.messages.empty());
+}
+
+// On the screen the test runs on (CALVORA_ECRAN), from 1024x768 on: the laboratory
+// card's three-line addresses show their three lines without scrolling, and its e-mail
+// box shows a usual address whole (not only its end, "@exemple.fr").
+TEST_F(Ecran, FicheDuLaboratoireLisible)
+{
+    if (qEnvironmentVariableIsEmpty("CALVORA_ECRAN"))
+        GTEST_SKIP() << "run by the Ecran.* tests with a screen size";
+    installer({"Dupont"}, QStringLiteral("0,0,1,0"));
+    {
+        auto s = base();
+        const qint64 num = s->ajouterLabo("ALPHA");
+        const QString adresse = QStringLiteral("Laboratoires Alpha\n12 avenue des Pyrénées\n33000 BORDEAUX");
+        EXPECT_TRUE(s->majChampLabo(num, ChampLabo::Adresse, adresse));
+        EXPECT_TRUE(s->majChampLabo(num, ChampLabo::CommuneVM, adresse));
+        EXPECT_TRUE(s->majChampLabo(num, ChampLabo::Email, "jean.dupont@exemple.fr"));
+    }
+    ASSERT_TRUE(demarrer());
+    f_->show();
+    choisirMedecin("DUPONT");
+    choisirLabo("ALPHA");
+    controle<QTabWidget>("TS")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const QRect dispo = f_->screen()->availableGeometry();
+    if (dispo.width() < 1024 || dispo.height() < 768)
+        GTEST_SKIP() << "écran plus petit que 1024x768";
+    SCOPED_TRACE(qPrintable(QStringLiteral("écran %1x%2").arg(dispo.width()).arg(dispo.height())));
+    for (const char* nom : {"Text4", "TxtCommune"}) {
+        auto* zone = controle<QPlainTextEdit>(nom);
+        ASSERT_EQ(zone->blockCount(), 3) << nom;
+        EXPECT_EQ(zone->verticalScrollBar()->maximum(), 0) << nom;
+        QTextCursor fin(zone->document());
+        fin.movePosition(QTextCursor::End);
+        EXPECT_LE(zone->cursorRect(fin).bottom(), zone->viewport()->height()) << nom;
+    }
+    auto* courriel = controle<QLineEdit>("TextVM_4");
+    ASSERT_EQ(courriel->text(), QStringLiteral("jean.dupont@exemple.fr"));
+    // The box's room for text: its width less its frame and margins.
+    QStyleOptionFrame option;
+    option.initFrom(courriel);
+    option.lineWidth = courriel->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, courriel);
+    const QRect texte = courriel->style()->subElementRect(QStyle::SE_LineEditContents, &option, courriel);
+    EXPECT_LE(courriel->fontMetrics().horizontalAdvance(courriel->text()), texte.width() - 4)
+        << "boîte de " << courriel->width() << " pixels";
 }
 
 // On the screen the test runs on (CALVORA_ECRAN, one run per size), the window and

@@ -163,18 +163,26 @@ TEST_F(FenetreTest_Impression, DepuisLeMenu)
     emit controle<EtiquetteCliquable>("EtMois_2")->clique(Qt::LeftButton);
     script_.oublier();
     script_.datesAChoisir = {QDate(2014, 3, 10)};
+    // The preview's title has its dates as the program writes them; a PDF is offered in
+    // the data folder, as the review's spreadsheet file is.
     const struct {
         QAction* action;
         const char* titre;
-    } cas[] = {{controle<QAction>("mnuImprimerJour"), "Rendez-vous du lundi 10 mars 2014"},
-               {controle<QAction>("mnuImprimerMois"), "DUPONT - mars 2014"},
-               {controle<QAction>("mnuImprimerFiche"), "ALPHA"}};
+        const char* apercu;
+        const char* pdf;
+    } cas[] = {{controle<QAction>("mnuImprimerJour"), "Rendez-vous du lundi 10 mars 2014", "Rendez-vous du 10/03/2014",
+                "Rendez-vous du 2014-03-10.pdf"},
+               {controle<QAction>("mnuImprimerMois"), "DUPONT - mars 2014", "DUPONT - mars 2014", "DUPONT 2014-03.pdf"},
+               {controle<QAction>("mnuImprimerFiche"), "ALPHA", "Fiche ALPHA", "Fiche ALPHA.pdf"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.titre);
         script_.apercus.clear();
+        script_.pdfsProposes.clear();
         c.action->trigger();
         EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
         ASSERT_EQ(script_.apercus.size(), 1u);
+        EXPECT_EQ(script_.apercus[0].first, QString::fromUtf8(c.apercu));
+        EXPECT_EQ(script_.pdfsProposes, QStringList{chemin(QString::fromUtf8(c.pdf))});
         QTemporaryDir d;
         ASSERT_TRUE(ecrirePdf(script_.apercus[0].second, d.filePath("feuille.pdf")));
         const QString t = texteDuPdf(d.filePath("feuille.pdf"));
@@ -308,6 +316,43 @@ TEST(Impressions, MoisSurUnePageOuEntreDeuxJours)
         EXPECT_GE(jours, 2);
     }
     EXPECT_EQ(pageDuJour.size(), 31u);
+}
+
+// A month with no holiday and no absence has no remark column: its width goes to the
+// laboratories, whose long names then take one line each, and 124 visits fewer pages.
+// A month with a remark keeps the column.
+TEST(Impressions, MoisSansRemarqueSansSaColonne)
+{
+    QTemporaryDir d;
+    std::vector<LigneVisite> visites;
+    qint64 num = 1;
+    // October 2014: no holiday; five or six visits every weekday, 124 in all.
+    for (QDate j(2014, 10, 1); j.month() == 10; j = j.addDays(1))
+        if (j.dayOfWeek() <= 5)
+            for (int k = 0; k < (j.day() <= 13 ? 6 : 5); ++k)
+                visites.push_back({num, "DUPONT",
+                                   QStringLiteral("Laboratoires Pharmaceutiques Réunis du Sud-Ouest %1")
+                                       .arg(num, 3, 10, QLatin1Char('0')),
+                                   j.toString("dd"), "10", "2014", QStringLiteral("%1H00").arg(8 + k, 2, 10, QLatin1Char('0'))}),
+                    ++num;
+    ASSERT_EQ(visites.size(), 124u);
+    ASSERT_TRUE(ecrirePdf(documentMoisMedecin("DUPONT", 2014, 10, visites, {}), d.filePath("sans.pdf")));
+    const QStringList pages = pagesDuPdf(d.filePath("sans.pdf"));
+    EXPECT_LE(pages.size(), 3);
+    const QStringList premiere = lignesDe(pages.value(0));
+    ASSERT_GE(premiere.size(), 2);
+    EXPECT_TRUE(premiere[1].contains("Jour") && premiere[1].contains("Laboratoires reçus")) << premiere[1].toStdString();
+    EXPECT_FALSE(premiere[1].contains("Remarque")) << premiere[1].toStdString();
+    // Each name whole on its line, with its time.
+    const QString tout = pages.join(QLatin1Char('\n'));
+    for (const LigneVisite& v : visites)
+        EXPECT_TRUE(tout.contains(v.labo + " (" + v.heure + ")")) << v.labo.toStdString();
+
+    ASSERT_TRUE(ecrirePdf(documentMoisMedecin("DUPONT", 2014, 10, visites, {"20/10/2014"}), d.filePath("avec.pdf")));
+    const QStringList avec = lignesDe(pagesDuPdf(d.filePath("avec.pdf")).value(0));
+    ASSERT_GE(avec.size(), 2);
+    EXPECT_TRUE(avec[1].contains("Remarque")) << avec[1].toStdString();
+    EXPECT_TRUE(pagesDuPdf(d.filePath("avec.pdf")).join("\n").contains("Absence"));
 }
 
 // A day's sheet of many doctors: a doctor's table moves whole to the next page when it
@@ -446,19 +491,23 @@ TEST(Impressions, ApercuLisible)
     ASSERT_GE(attendues, 2);
     int hauteur = 0, pagesMontrees = 0;
     qreal zoom = 0;
+    QString fichierPropose;
     pendantLaFenetre<QPrintPreviewDialog>([&](QPrintPreviewDialog* a) {
         hauteur = a->height();
+        fichierPropose = a->printer()->outputFileName();
         if (auto* vue = a->findChild<QPrintPreviewWidget*>()) {
             zoom = vue->zoomFactor();
             pagesMontrees = vue->pageCount();
         }
         a->reject();
     });
-    DialoguesQt().apercuAvantImpression("Rendez-vous", document);
+    DialoguesQt().apercuAvantImpression("Rendez-vous", document, d.filePath("Rendez-vous du 2014-03-13.pdf"));
     const QRect ecran = QApplication::primaryScreen()->availableGeometry();
     EXPECT_GE(hauteur, ecran.height() * 8 / 10);
     EXPECT_GE(zoom, 0.75);
     EXPECT_EQ(pagesMontrees, attendues);
+    // Saved as a PDF, the sheet is offered where the program asked.
+    EXPECT_EQ(fichierPropose, d.filePath("Rendez-vous du 2014-03-13.pdf"));
 }
 
 // The day to print is chosen on a calendar with the keys: today shown first, an arrow

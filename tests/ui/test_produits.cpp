@@ -332,6 +332,71 @@ TEST_F(Produits, UnLaboratoireSupprimeAilleursNeLaissePasSaSaisieAUnAutre)
     script_.oublier();
     controle<QPushButton>("CmdEnrPr")->click();
     EXPECT_FALSE(*s_->produitVisite("BETA", "DUPONT", QDate(2014, 3, 5)));
+    // The save says why it cannot be made, the products typed kept for another choice.
+    EXPECT_EQ(script_.textes(),
+              QStringList{"Le laboratoire ALPHA a été supprimé pendant la saisie des produits présentés : rien n'a "
+                          "été enregistré.\n\nLa liste des produits est gardée ; choisissez le laboratoire de la "
+                          "visite, puis enregistrez."});
+    EXPECT_EQ(lignes(controle<QListWidget>("LstPr")), QStringList{"  B"});
+    EXPECT_EQ(*s_->compter("Produit"), 0);
+    // Another laboratory chosen, the save is that of any visit.
+    controle<QComboBox>("CboLs")->setCurrentIndex(controle<QComboBox>("CboLs")->findText("  BETA"));
+    produit("C");
+    controle<QPushButton>("CmdEnrPr")->click();
+    EXPECT_EQ(script_.dernier().texte, QStringLiteral("Données enregistrées !"));
+    EXPECT_EQ(s_->produitVisite("BETA", "DUPONT", QDate(2014, 3, 5))->value().produit, QStringLiteral("C\n"));
+}
+
+// A visit saved, then its laboratory renamed on another workstation, then its products
+// completed and saved again: the one row of the visit is written, under the new name,
+// and the history shows the visit once.
+TEST_F(Produits, UneVisiteEnregistreeAvantUnRenommageAilleursResteUneLigne)
+{
+    preparer();
+    saisirPourAlphaLe5Mars();
+    controle<QPushButton>("CmdEnrPr")->click();
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "renommer", {"ALPHA", "OMEGA"}), QStringLiteral("0"));
+    laisserVeiller();
+    ASSERT_EQ(controle<QComboBox>("CboLs")->currentText(), QStringLiteral("  OMEGA"));
+    produit("C");
+    script_.oublier();
+    controle<QPushButton>("CmdEnrPr")->click();
+    EXPECT_EQ(script_.textes(), QStringList{"Données enregistrées !"});
+    EXPECT_EQ(*s_->compter("Produit"), 1);
+    const auto enregistre = *s_->produitVisite("OMEGA", "DUPONT", QDate(2014, 3, 5));
+    ASSERT_TRUE(enregistre);
+    EXPECT_EQ(enregistre->produit, QStringLiteral("B\nC\n"));
+    EXPECT_EQ(lignes(controle<QListView>("LstHistPr")), QStringList{"  05/03/2014  OMEGA  [Jean]   B / C "});
+}
+
+// This workstation's save shows in the history at once, in the whole history as in a
+// filter's lines; a history emptied by its button stays empty.
+TEST_F(Produits, LEnregistrementSeVoitAussitotDansLHistorique)
+{
+    preparer();
+    saisirPourAlphaLe5Mars();
+    auto* historique = controle<QListView>("LstHistPr");
+    ASSERT_TRUE(lignes(historique).isEmpty());
+    controle<QPushButton>("CmdEnrPr")->click();
+    EXPECT_EQ(lignes(historique), QStringList{"  05/03/2014  ALPHA  [Jean]   B "});
+
+    controle<QComboBox>("CboLh")->setCurrentIndex(controle<QComboBox>("CboLh")->findText("  ALPHA"));
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 6));
+    produit("C");
+    controle<QPushButton>("CmdEnrPr")->click();
+    EXPECT_EQ(lignes(historique), (QStringList{"  06/03/2014  [Jean]   C ", "  05/03/2014  [Jean]   B "}));
+    EXPECT_EQ(controle<QComboBox>("CboLh")->currentText(), QStringLiteral("  ALPHA"));
+
+    controle<QPushButton>("CmdTH")->click();
+    controle<QPushButton>("CmdTH")->click();
+    ASSERT_EQ(controle<QPushButton>("CmdTH")->text(), QStringLiteral("Montrer tout l'historique"));
+    controle<QDateEdit>("DTP")->setDate(QDate(2014, 3, 7));
+    produit("D");
+    controle<QPushButton>("CmdEnrPr")->click();
+    EXPECT_TRUE(lignes(historique).isEmpty());
+    controle<QPushButton>("CmdTH")->click();
+    EXPECT_EQ(lignes(historique).size(), 3);
+    EXPECT_TRUE(script_.textes().filter("Données enregistrées !").size() == 3) << script_.textes().join("|").toStdString();
 }
 
 TEST_F(Produits, DelegueEtLaboratoireSeSuivent)
