@@ -222,9 +222,13 @@ int main(int argc, char** argv)
         double pire = 0, total = 0;
         QElapsedTimer t;
         t.start();
+        // Each turn waits (without CPU) for what comes, then handles it: its CPU time is
+        // one step's.
+        QTimer reveil;
+        reveil.start(50);
         while (t.elapsed() < 20000 && serveur.ecritures_ < 2000) {
             const double a = cpuDuFilMs();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const double e = cpuDuFilMs() - a;
             pire = std::max(pire, e);
             total += e;

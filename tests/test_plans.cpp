@@ -100,6 +100,9 @@ struct Lecture {
     std::function<void(Store&)> faire;
     std::map<QString, std::set<QString>> index;
     std::set<QString> parcourues = {};
+    // For the statement holding the first text, what its plan must say: the index read
+    // within a range of its key, not from its start.
+    std::pair<QString, QString> borne = {};
 };
 
 const std::vector<Lecture>& lectures()
@@ -123,12 +126,20 @@ const std::vector<Lecture>& lectures()
          {{"Visite", {"Visite_Labo_Medecin"}}}},
         {"visites du jour d'un médecin", [=](Store& s) { (void)s.visitesMedecinDuJour(m, QDate(2020, 3, 5)); },
          {{"Visite", {"Visite_Medecin_Date"}}}},
+        // A page deep down the history (its oldest year) reads from that date on, the
+        // index bounded by the year, not through every newer visit of the doctor.
         {"historique d'un médecin (une page)",
          [=](Store& s) {
              std::vector<Store::CleDate> cles;
              (void)s.visitesMedecinAvant(m, {2020, 3, 5}, 80, &cles);
          },
-         {{"Visite", {"Visite_Medecin_Date"}}}},
+         {{"Visite", {"Visite_Medecin_Date"}}}, {}, {" < (", "MedecinCle=? AND <expr><"}},
+        {"historique d'un médecin (sa page la plus ancienne)",
+         [=](Store& s) {
+             std::vector<Store::CleDate> cles;
+             (void)s.visitesMedecinAvant(m, {2006, 2, 1}, 80, &cles);
+         },
+         {{"Visite", {"Visite_Medecin_Date"}}}, {}, {" < (", "MedecinCle=? AND <expr><"}},
         {"visites de l'année d'un laboratoire", [=](Store& s) { (void)s.compterVisitesLaboMedecinAn(l, m, "2020"); },
          {{"Visite", {"Visite_Labo_Medecin"}}}},
         {"visite déjà prise", [=](Store& s) { (void)s.visiteExiste({0, m, l, "05", "03", "2020", ""}); },
@@ -205,6 +216,10 @@ QStringList fautes(const Lecture& l, const QString& instruction, const QStringLi
     static const QRegularExpression etape(
         QStringLiteral("^(SEARCH|SCAN) (\\w+)(?: USING (?:COVERING )?INDEX (\\w+)| USING (INTEGER PRIMARY KEY))?"));
     QStringList r;
+    if (!l.borne.first.isEmpty() && instruction.contains(l.borne.first) &&
+        std::none_of(plan.begin(), plan.end(), [&](const QString& ligne) { return ligne.contains(l.borne.second); }))
+        r << QStringLiteral("ne borne pas sa lecture (« %1 » attendu dans « %2 ») pour « %3 »")
+                 .arg(l.borne.second, plan.join(QStringLiteral(" / ")), instruction);
     for (const QString& ligne : plan) {
         const auto e = etape.match(ligne);
         if (!e.hasMatch())

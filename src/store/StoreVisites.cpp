@@ -101,9 +101,13 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecinAvant(const QString& medecin, 
         return l;
     };
     // By the index on the date's numbers, newest first. The limit may cut the last day
-    // read: its rows are left out, and that day is read again whole.
+    // read: its rows are left out, and that day is read again whole. The year's own
+    // comparison says nothing the dates' does not, but it is what bounds the index: the
+    // engine takes no bound from a comparison of three values at once, and would read
+    // every newer visit of the doctor before the first it keeps.
     static const QByteArray avantSql = QByteArray("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure, CAST(An AS INTEGER), "
-                                       "CAST(Mois AS INTEGER), CAST(Jour AS INTEGER) FROM Visite WHERE MedecinCle = fr_cle(?) AND ") + kDateVisite +
+                                       "CAST(Mois AS INTEGER), CAST(Jour AS INTEGER) FROM Visite WHERE MedecinCle = fr_cle(?) AND "
+                                       "CAST(An AS INTEGER) <= ? AND ") + kDateVisite +
                                        " < (?, ?, ?) ORDER BY CAST(An AS INTEGER) DESC, CAST(Mois AS INTEGER) DESC, "
                                        "CAST(Jour AS INTEGER) DESC, Num DESC LIMIT ?";
     static const QByteArray jourSql = QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
@@ -113,7 +117,7 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecinAvant(const QString& medecin, 
     int depuis = 0;
     {
         Requete q(*this, avantSql.constData());
-        q.lier(medecin).lier(avant.an).lier(avant.mois).lier(avant.jour).lier(qint64(nombre));
+        q.lier(medecin).lier(avant.an).lier(avant.an).lier(avant.mois).lier(avant.jour).lier(qint64(nombre));
         while (q.ligne()) {
             const CleDate cle{q.entier(7), q.entier(8), q.entier(9)};
             if (cles->empty() || cle != cles->back())
