@@ -27,6 +27,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -105,6 +106,28 @@ QVariant ModeleBilan::headerData(int section, Qt::Orientation orientation, int r
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return entetesBilan().value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void FrmBilan::ajusterColonnes()
+{
+    const QStringList entetes = entetesBilan();
+    QStringList plusLongs(entetes.size());
+    for (const LigneBilan& l : modele_.lignes()) {
+        const QStringList c = cellulesBilan(l);
+        for (qsizetype i = 1; i < c.size() && i < plusLongs.size(); ++i)
+            if (c[i].size() > plusLongs[i].size())
+                plusLongs[i] = c[i];
+    }
+    // Bold, as the lines of an allowance used up are: the widest a text is drawn.
+    QFont gras = TblBilan->font();
+    gras.setBold(true);
+    const QFontMetrics mesure(gras);
+    // The cell's margins, as the view's style draws them; the title's width as the
+    // header measures it.
+    const int marges = 2 * (TblBilan->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, TblBilan) + 1);
+    QHeaderView* entete = TblBilan->horizontalHeader();
+    for (int i = 1; i < int(entetes.size()); ++i)
+        entete->resizeSection(i, std::max(entete->sectionSizeHint(i), mesure.horizontalAdvance(plusLongs[i]) + marges));
 }
 
 // ---------------------------------------------------------------- the chart
@@ -206,9 +229,12 @@ FrmBilan::FrmBilan(Contexte& c, QWidget* parent) : QDialog(parent), c_(c), jour_
     TblBilan->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // Lines as high as their text: a practice's laboratories are a long list.
     TblBilan->verticalHeader()->setDefaultSectionSize(TblBilan->fontMetrics().height() + 6);
+    // The numbers' columns are sized from their widest text (ajusterColonnes): sized to
+    // their contents by the view, every cell of a practice's 2,000 laboratories would be
+    // laid out at each reading.
     TblBilan->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int i = 1; i < modele_.columnCount(); ++i)
-        TblBilan->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+        TblBilan->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Interactive);
     TblBilan->setMinimumHeight(160);
     GraphiqueMois = new QChartView(partage_);
     GraphiqueMois->setObjectName(QStringLiteral("GraphiqueMois"));
@@ -311,6 +337,7 @@ bool FrmBilan::relire()
         return false;
     }
     modele_.remplacer(construireBilan(*bilan, m.isEmpty() ? c_.medecinsInscrits() : QStringList{m}));
+    ajusterColonnes();
     mois_ = *mois;
     montrerGraphique();
     const auto& lignes = modele_.lignes();

@@ -62,6 +62,8 @@ private:
     QString medecin() const;
     // The chart of mois_ in place of the one shown.
     void montrerGraphique();
+    // The columns of numbers as wide as their widest text, measured once per year read.
+    void ajusterColonnes();
 
     Contexte& c_;
     QComboBox* CboAnnee = nullptr;

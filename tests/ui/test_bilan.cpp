@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -264,6 +265,41 @@ TEST_F(FenetreBilan, NomsLongsDistincts)
         for (const QModelIndex& x : {a, b})
             EXPECT_TRUE(x.data(Qt::ToolTipRole).toString().startsWith(x.data().toString()))
                 << x.data(Qt::ToolTipRole).toString().toStdString();
+    });
+}
+
+// The columns of numbers are sized from their widest text, not by the view from every
+// cell: a laboratory that used its 150 passages (its line in bold) shows its numbers
+// whole, at a window as narrow as 1024×768 gives.
+TEST_F(FenetreBilan, ChiffresEntiers)
+{
+    installer({"DUPONT"});
+    livrerBaseVide();
+    {
+        auto s = base();
+        ASSERT_GT(s->ajouterLabo(QStringLiteral("ALPHA")), 0);
+        ASSERT_TRUE(s->accorderPassages(s->laboParNom(QStringLiteral("ALPHA"))->value().num, {QStringLiteral("DUPONT")},
+                                        QStringLiteral("150")));
+        std::vector<LigneVisite> v;
+        for (int i = 0; i < 150; ++i)
+            v.push_back({0, "DUPONT", "ALPHA", QStringLiteral("%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0')), "2014", ""});
+        ASSERT_TRUE(s->ajouterVisites(v));
+    }
+    ASSERT_TRUE(demarrer());
+    dansLeBilan([&](FrmBilan* f) {
+        f->resize(1000, f->height());
+        QCoreApplication::processEvents();
+        auto* table = enfant<QTableView>(f, "TblBilan");
+        ASSERT_EQ(table->model()->rowCount(), 1);
+        for (int c = 1; c < table->model()->columnCount(); ++c) {
+            const QModelIndex x = table->model()->index(0, c);
+            QFont police = table->font();
+            police.setBold(x.data(Qt::FontRole).value<QFont>().bold());
+            EXPECT_GT(table->columnWidth(c), QFontMetrics(police).horizontalAdvance(x.data().toString()))
+                << "colonne " << c << " : " << x.data().toString().toStdString();
+            EXPECT_GE(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c));
+        }
     });
 }
 
