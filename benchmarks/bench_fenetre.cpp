@@ -26,6 +26,7 @@
 // are timed with bare prepared SQLite statements. One table per size: interaction,
 // median, worst, floor (bare reads), ratio, peak memory of the process so far.
 #include "agenda/Bilan.h"
+#include "agenda/FrmBilan.h"
 #include "agenda/Calendrier.h"
 #include "agenda/Dates.h"
 #include "common/Dialogues.h"
@@ -796,6 +797,31 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             }));
         }
         afficherLigne("aperçu du mois (ouvrir, fermer)", m);
+    }
+    {
+        // "Bilan de l'année…" opened on the doctor chosen, until its window is painted
+        // (lines, columns and chart), then switched to every doctor.
+        Mesure ouvrir, tous;
+        for (int i = 0; i < kFois; ++i) {
+            std::unique_ptr<FrmBilan> bilan;
+            ouvrir.ajouter(chrono([&] {
+                bilan = std::make_unique<FrmBilan>(f, &f);
+                bilan->show();
+                bilan->repaint();
+                QCoreApplication::processEvents();
+            }));
+            auto* medecin = bilan->findChild<QComboBox*>(QStringLiteral("CboMedecin"));
+            if (medecin->currentIndex() == 0)
+                std::fprintf(stderr, "le bilan s'est ouvert sur tous les médecins\n");
+            tous.ajouter(chrono([&] {
+                medecin->setCurrentIndex(0);
+                bilan->repaint();
+                QCoreApplication::processEvents();
+            }));
+            bilan.reset();
+        }
+        afficherLigne("bilan de l'année (ouvrir, un médecin)", ouvrir);
+        afficherLigne("bilan de l'année (tous les médecins)", tous);
     }
     {
         // The products page and its filters.
