@@ -442,10 +442,26 @@ namespace {
 // A relay between the workstation and the calendar server, in the test's own event
 // loop: the first request that starts with the verb given runs pendant() before it goes
 // on to the server, as if the server took its time to answer it.
-class Relais : public QTcpServer {
+// A local server the workstations are given instead of the calendar server, that passes
+// on to it (on its port) what it is asked.
+class Intermediaire : public QTcpServer {
+public:
+    explicit Intermediaire(quint16 portServeur) : portServeur_(portServeur) {}
+    // The calendars' folder as reached through it.
+    QString racine(const QString& racineServeur) const
+    {
+        return QString(racineServeur).replace(QStringLiteral(":%1/").arg(portServeur_),
+                                              QStringLiteral(":%1/").arg(serverPort()));
+    }
+
+protected:
+    quint16 portServeur_;
+};
+
+class Relais : public Intermediaire {
 public:
     Relais(quint16 portServeur, QByteArray verbe, std::function<void()> pendant)
-        : portServeur_(portServeur), verbe_(std::move(verbe)), pendant_(std::move(pendant))
+        : Intermediaire(portServeur), verbe_(std::move(verbe)), pendant_(std::move(pendant))
     {
         listen(QHostAddress::LocalHost, 0);
         connect(this, &QTcpServer::newConnection, this, [this] {
@@ -467,15 +483,9 @@ public:
             }
         });
     }
-    QString racine(const QString& racineServeur) const
-    {
-        return QString(racineServeur).replace(QStringLiteral(":%1/").arg(portServeur_),
-                                              QStringLiteral(":%1/").arg(serverPort()));
-    }
     bool fait() const { return fait_; }
 
 private:
-    quint16 portServeur_;
     QByteArray verbe_;
     std::function<void()> pendant_;
     bool fait_ = false;
@@ -484,12 +494,12 @@ private:
 // Between the workstations and the calendar server, one request per connection: every
 // n-th request is answered here "503 Service Unavailable" (Retry-After: 0) instead of
 // going on, as a busy server or its proxy answers now and then.
-class Perturbateur : public QTcpServer {
+class Perturbateur : public Intermediaire {
 public:
     // intercepter, when given, may answer a request itself (true) instead of passing it on.
     using Interception = std::function<bool(const QByteArray& requete, QTcpSocket* client)>;
     Perturbateur(quint16 portServeur, int chaque, Interception intercepter = {})
-        : portServeur_(portServeur), chaque_(chaque), intercepter_(std::move(intercepter))
+        : Intermediaire(portServeur), chaque_(chaque), intercepter_(std::move(intercepter))
     {
         listen(QHostAddress::LocalHost, 0);
         connect(this, &QTcpServer::newConnection, this, [this] {
@@ -531,15 +541,9 @@ public:
             }
         });
     }
-    QString racine(const QString& racineServeur) const
-    {
-        return QString(racineServeur).replace(QStringLiteral(":%1/").arg(portServeur_),
-                                              QStringLiteral(":%1/").arg(serverPort()));
-    }
     int refusees() const { return refusees_; }
 
 private:
-    quint16 portServeur_;
     int chaque_;
     Interception intercepter_;
     int vues_ = 0;

@@ -2,7 +2,7 @@
 // the laboratories, in one read.
 #include "store/StoreInterne.h"
 
-#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace calvora {
@@ -37,8 +37,7 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     //   month, day) and groups by laboratory and month without sorting (kind 4, the
     //   month's text third): each laboratory's months come one after the other, and are
     //   added up here. The key is not the name: the Labo rows give it, and for a key
-    //   that no Labo row has (kind 5, from the groups, a few thousand rows, not from the
-    //   year's visits again), one of its visits spells it.
+    //   that no Labo row has, one of its visits spells it (below).
     // - A store file, for a doctor, reads his index alone (the name is in it, but not
     //   in the laboratory's order): his months are a second read of the same index.
     QString visites;
@@ -47,10 +46,8 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
                                  "\"C\", Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY GROUPING SETS "
                                  "((Labo COLLATE \"C\"), (Mois)) ");
     else if (tous)
-        visites = QStringLiteral("SELECT 4, LaboCle, Mois, avant, n, NULL, 0 FROM groupes UNION ALL SELECT 5, LaboCle, "
-                                 "(SELECT Labo FROM Visite INDEXED BY Visite_An WHERE An = ?1 AND LaboCle = "
-                                 "groupes.LaboCle LIMIT 1), 0, 0, NULL, 0 FROM groupes GROUP BY LaboCle HAVING NOT "
-                                 "EXISTS (SELECT 1 FROM Labo WHERE Labo.LaboCle = groupes.LaboCle) ");
+        visites = QStringLiteral("SELECT 4, LaboCle, Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
+                                 "LaboCle, Mois ");
     else
         visites = QStringLiteral("SELECT 0, Labo, NULL, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
                                  "Labo ");
@@ -92,16 +89,11 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     const QString duMedecin = tous ? QString() : QStringLiteral("MedecinCle = fr_cle(?2) AND ");
     // The allowances and the laboratories first: a server sends them while it goes
     // through the year's visits, and they are read meanwhile (row by row).
-    const QString groupes =
-        !serveur && tous ? QStringLiteral("WITH groupes AS MATERIALIZED (SELECT LaboCle, Mois, %1 AS avant, count(*) AS n "
-                                          "FROM Visite WHERE An = ?1 GROUP BY LaboCle, Mois) ")
-                               .arg(avantLeJour)
-                         : QString();
     const QByteArray sql =
-        (groupes + QStringLiteral("SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage ") +
+        (QStringLiteral("SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage ") +
          (tous ? QString() : QStringLiteral("WHERE MedecinCle = fr_cle(?2) ")) +
          QStringLiteral("UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo UNION ALL ") +
-         (groupes.isEmpty() ? visites.arg(avantLeJour, duMedecin) : visites))
+         visites.arg(avantLeJour, duMedecin))
             .toUtf8();
     Requete q(*this, sql.constData());
     q.parLigne();
@@ -116,7 +108,6 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     // (a few numbers, over and over).
     Requete::TextesRepetes<1> labos, cles;
     Requete::TextesRepetes<16> medecins, mois, accordes;
-    QHash<QString, QString> ecritures;
     while (q.ligne()) {
         switch (q.entier(0)) {
         case 0: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
@@ -133,13 +124,25 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
             ajouterAuMois(r.mois, q.texte(2, mois), q.entier(4));
             break;
         }
-        case 5: ecritures.insert(q.texte(1), q.texte(2)); break;
         default: r.labos << q.texte(1); break;
         }
     }
-    for (auto& v : r.visites)
-        if (const auto e = ecritures.constFind(v.labo); e != ecritures.constEnd() && !e->isEmpty())
-            v.labo = *e;
+    // A laboratory the visits name that has no card is named as one of its visits spells
+    // it, not by its key: looked up for those keys alone (none or a few), by the year's
+    // index, after the one read that streams the year's groups.
+    if (!serveur && tous && echecs_ == avant) {
+        QSet<QString> fiches;
+        fiches.reserve(r.labos.size());
+        for (const QString& l : std::as_const(r.labos))
+            fiches.insert(plier(l));
+        for (auto& v : r.visites) {
+            if (fiches.contains(v.labo))
+                continue;
+            Requete nom(*this, "SELECT Labo FROM Visite WHERE An = ? AND LaboCle = ? LIMIT 1");
+            if (nom.lier(an).lier(v.labo).ligne() && !nom.texte(0).isEmpty())
+                v.labo = nom.texte(0);
+        }
+    }
     if (!serveur && !tous && echecs_ == avant) {
         const auto parMois = compterVisitesParMois(an, medecin);
         if (parMois.ok())

@@ -23,6 +23,22 @@ namespace calvora::test {
 
 class Maintenance : public FenetreTest {
 protected:
+    // "Exporter les rendez-vous…" of every doctor (the question "only his?" answered
+    // no) into the folder agenda: the file's events as a parser the program does not use
+    // reads them, its lines checked.
+    QStringList exporterTous()
+    {
+        script_.oublier();
+        script_.dossiersAChoisir = {chemin("agenda")};
+        script_.reponses = {Reponse::Non};
+        controle<QAction>("mnuExporter")->trigger();
+        QFile f(chemin(kExportTous));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << kExportTous.toStdString();
+        const QByteArray ics = f.readAll();
+        EXPECT_EQ(fautesDesLignes(ics), QStringList());
+        return relireICalendrier(ics);
+    }
+    static inline const QString kExportTous = QStringLiteral("agenda/Rendez-vous de tous les médecins.ics");
     void preparer(const QString& vsIni = QStringLiteral("100,0,0,0"))
     {
         installer({"Dupont", "Martin"}, vsIni);
@@ -915,18 +931,8 @@ TEST_F(Maintenance, ExportsSuccessifsAnnoncentLesChangements)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     QDir(dossier_->path()).mkdir("agenda");
-    const QString nom = QStringLiteral("agenda/Rendez-vous de tous les médecins.ics");
-    const auto exporter = [&] {
-        script_.oublier();
-        script_.dossiersAChoisir = {chemin("agenda")};
-        script_.reponses = {Reponse::Non};
-        controle<QAction>("mnuExporter")->trigger();
-        QFile f(chemin(nom));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nom.toStdString();
-        const QByteArray ics = f.readAll();
-        EXPECT_EQ(fautesDesLignes(ics), QStringList());
-        return relireICalendrier(ics);
-    };
+    const QString nom = kExportTous;
+    const auto exporter = [&] { return exporterTous(); };
     const QStringList premier = exporter();
     ASSERT_EQ(script_.messages.size(), 2u);
     EXPECT_EQ(script_.messages[1].icone, Icone::Exclamation);
@@ -1006,15 +1012,7 @@ TEST_F(Maintenance, UnePurgeNAnnonceAucuneAnnulation)
     ASSERT_TRUE(demarrer());
     choisirMedecin("DUPONT");
     QDir(dossier_->path()).mkdir("agenda");
-    const auto exporter = [&] {
-        script_.oublier();
-        script_.dossiersAChoisir = {chemin("agenda")};
-        script_.reponses = {Reponse::Non};
-        controle<QAction>("mnuExporter")->trigger();
-        QFile f(chemin("agenda/Rendez-vous de tous les médecins.ics"));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return relireICalendrier(f.readAll());
-    };
+    const auto exporter = [&] { return exporterTous(); };
     ASSERT_EQ(exporter().size(), 4);
 
     ASSERT_TRUE(f_->base()->supprimerVisite("06", "03", "2014", "DELTA", "DUPONT"));
