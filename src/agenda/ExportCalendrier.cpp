@@ -45,7 +45,11 @@ std::optional<EvenementVisite> evenementDe(const LigneVisite& v, const LigneLabo
     if (!jour.isValid())
         return std::nullopt;
     const auto h = heureDe(v.heure);
-    EvenementVisite e{jour, h ? h->toString(QStringLiteral("HHmm")) : QString(), v.medecin.trimmed(), v.labo.trimmed()};
+    EvenementVisite e;
+    e.jour = jour;
+    e.heure = h ? h->toString(QStringLiteral("HHmm")) : QString();
+    e.medecin = v.medecin.trimmed();
+    e.labo = v.labo.trimmed();
     if (fiche) {
         e.delegue = fiche->nom.trimmed();
         // A card never filled in holds its placeholder name, which names no one.
@@ -257,8 +261,13 @@ ExportICalendrier exporterICalendrier(const std::vector<LigneVisite>& visites, c
             e.annule = true;
             ++e.sequence;
         }
-        ecrireEvenement(s, uidVisite(avant, num), tampon, e.sequence, true,
-                        {QDate::fromString(e.date, QStringLiteral("yyyyMMdd")), e.heure, e.medecin, e.labo}, tous);
+        // The cancelled event as the record keeps it: the card's telephones are no use on it.
+        EvenementVisite annule;
+        annule.jour = QDate::fromString(e.date, QStringLiteral("yyyyMMdd"));
+        annule.heure = e.heure;
+        annule.medecin = e.medecin;
+        annule.labo = e.labo;
+        ecrireEvenement(s, uidVisite(avant, num), tampon, e.sequence, true, annule, tous);
         ++x.annules;
     }
     x.contenu = s.texte();
