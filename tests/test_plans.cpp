@@ -184,10 +184,8 @@ const std::vector<Lecture>& lectures()
          {{"Visite", {"Visite_Medecin_An_Mois", "Visite_Medecin_Date"}}, {"Passage", {"Passage_Medecin"}}}},
         {"bilan de l'année d'un médecin", [=](Store& s) { (void)s.lireBilan("2020", m, QDate(2020, 6, 15)); },
          {{"Visite", {"Visite_Medecin_An_Mois"}}, {"Passage", {"Passage_Medecin"}}}, {"Labo"}},
-        // The year's groups by laboratory and month (a few thousand rows) are read again
-        // for the keys no card has.
         {"bilan de l'année de tous les médecins", [](Store& s) { (void)s.lireBilan("2020", "", QDate(2020, 6, 15)); },
-         {{"Visite", {"Visite_An"}}, {"Labo", {"Labo_Labo"}}}, {"Labo", "Passage", "groupes"}},
+         {{"Visite", {"Visite_An"}}}, {"Labo", "Passage"}},
         {"visites par mois d'un médecin", [=](Store& s) { (void)s.compterVisitesParMois("2020", m); },
          {{"Visite", {"Visite_Medecin_An_Mois"}}}},
         {"visites par mois de tous les médecins", [](Store& s) { (void)s.compterVisitesParMois("2020", ""); },
