@@ -38,6 +38,7 @@
 #include "mainwindow/ColonneListes.h"
 #include "mainwindow/FrmLabo.h"
 #include "products/BoiteSimple.h"
+#include "products/PageProduits.h"
 #include "products/Produits.h"
 #include "store/RepertoireDonnees.h"
 #include "store/ServeurPg.h"
@@ -898,16 +899,23 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
         afficherLigne("chercher par délégué", m);
     }
     {
-        // The laboratories' list refilled with the practice's 2,000 laboratories, as the
-        // start fills it (the rows read once, before the clock); the floor is their bare
-        // read. The chosen laboratory is chosen again after.
+        // The laboratories as the start reads them and fills the list and the four boxes
+        // of the products page with them, until painted; the floor is their bare read.
+        // The chosen laboratory is chosen again after.
         auto* colonne = f.findChild<ColonneListes*>(QStringLiteral("colonneListes"));
-        const auto labos = f.base()->labos();
+        auto* produits = f.findChild<PageProduits*>(QStringLiteral("PctTab_2"));
         const int choisi = lstLabo->currentRow();
         Mesure m;
-        for (int i = 0; i < kFois && labos.ok(); ++i) {
+        bool lus = true;
+        for (int i = 0; i < kFois && lus; ++i) {
             m.ajouter(chrono([&] {
-                colonne->remplirLabos(*labos);
+                const auto labos = f.base()->labos();
+                lus = labos.ok();
+                if (!lus)
+                    return;
+                const LaboratoiresTries tries = trierLaboratoires(*labos);
+                colonne->remplirLabos(tries.noms);
+                produits->remplirLabos(tries);
                 peindre();
             }));
             m.auPlancher(chrono([&] { nue.lire("SELECT Num, Labo FROM Labo", {}); }));

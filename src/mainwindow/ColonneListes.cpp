@@ -207,16 +207,10 @@ bool ColonneListes::suivreMedecins()
     return true;
 }
 
-void ColonneListes::remplirLabos(const std::vector<LigneLabo>& labos)
+void ColonneListes::remplirLabos(const Numerotees& noms)
 {
-    // Sorted once and filled at once (a practice may list thousands of laboratories).
-    QStringList lignes;
-    std::vector<qint64> nums;
-    for (const LigneLabo& l : labos) {
-        lignes << QStringLiteral("  ") + l.labo.trimmed();
-        nums.push_back(l.num);
-    }
-    remplirNumerotees(LstLabo, lignes, nums);
+    // Filled at once (a practice may list thousands of laboratories).
+    remplirTriees(LstLabo, noms);
     // As the numbers: the model silent, the lines being new.
     const QSignalBlocker silence(LstLabo->model());
     for (int i = 0; i < LstLabo->count(); ++i)

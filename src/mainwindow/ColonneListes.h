@@ -14,6 +14,9 @@ class QToolButton;
 
 namespace calvora {
 
+struct Numerotees;
+struct LaboratoiresTries;
+
 class Contexte;
 class ListeChoix;
 class ModeleLignes;
@@ -43,7 +46,8 @@ public:
     // file does not exist), the laboratories of the store.
     void afficherDate(const QDate& jour);
     bool remplirMedecins();
-    void remplirLabos(const std::vector<LigneLabo>& labos);
+    // The laboratories' names, sorted once for every list that shows them.
+    void remplirLabos(const Numerotees& noms);
     // Selects a line, as a user's click would (the choice is announced).
     void selectionnerMedecin(int ligne);
     void selectionnerLabo(int ligne);

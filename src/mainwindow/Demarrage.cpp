@@ -341,8 +341,8 @@ bool FrmLabo::demarrer()
     // next look that reads it brings every row in.
     {
         Lectures lectures(*this);
-        const auto labos = suivi_.charger(*base());
-        colonne_->remplirLabos(labos);
+        const LaboratoiresTries labos = trierLaboratoires(suivi_.charger(*base()));
+        colonne_->remplirLabos(labos.noms);
         produits_->remplirLabos(labos);
     }
 

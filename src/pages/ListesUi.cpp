@@ -62,47 +62,69 @@ void remplir(QListWidget* liste, const QStringList& lignes)
     liste->addItems(lignes);
 }
 
-namespace {
-// Sorted lines and their numbers, in one order.
-std::pair<QStringList, std::vector<qint64>> trierNumerotees(const QStringList& lignes, const std::vector<qint64>& nums)
+Numerotees trierNumerotees(const QStringList& lignes, const std::vector<qint64>& nums)
 {
-    std::pair<QStringList, std::vector<qint64>> r;
-    r.first.reserve(lignes.size());
-    r.second.reserve(nums.size());
+    Numerotees r;
+    r.lignes.reserve(lignes.size());
+    r.nums.reserve(nums.size());
     for (const qsizetype i : ordreTrie(lignes)) {
-        r.first << lignes[i];
-        r.second.push_back(nums[std::size_t(i)]);
+        r.lignes << lignes[i];
+        r.nums.push_back(nums[std::size_t(i)]);
     }
     return r;
 }
-} // namespace
 
-void remplirNumerotees(QListWidget* liste, const QStringList& lignes, const std::vector<qint64>& nums)
+LaboratoiresTries trierLaboratoires(const std::vector<LigneLabo>& labos)
 {
-    const auto [triees, numeros] = trierNumerotees(lignes, nums);
-    remplir(liste, triees);
+    // Each entry keeps its laboratory's number, a representative's too: two laboratories
+    // may have representatives of one name.
+    QStringList noms, delegues;
+    std::vector<qint64> nums;
+    noms.reserve(qsizetype(labos.size()));
+    delegues.reserve(qsizetype(labos.size()));
+    nums.reserve(labos.size());
+    for (const LigneLabo& l : labos) {
+        noms << QStringLiteral("  ") + l.labo.trimmed();
+        delegues << QStringLiteral("  ") + l.nom.trimmed();
+        nums.push_back(l.num);
+    }
+    return {trierNumerotees(noms, nums), trierNumerotees(delegues, nums)};
+}
+
+void remplirTriees(QListWidget* liste, const Numerotees& triees)
+{
+    remplir(liste, triees.lignes);
     // The numbers are given with the model silent: the lines were inserted in one go
     // and are laid out and painted afresh anyway, while a signal per line (the view and
     // the list answer each) would be most of the time a fill of thousands takes.
     const QSignalBlocker silence(liste->model());
     for (int i = 0; i < liste->count(); ++i)
-        liste->item(i)->setData(Qt::UserRole, numeros[std::size_t(i)]);
+        liste->item(i)->setData(Qt::UserRole, triees.nums[std::size_t(i)]);
 }
 
-void remplirNumerotees(QComboBox* boite, const QStringList& lignes, const std::vector<qint64>& nums)
+void remplirTriees(QComboBox* boite, const Numerotees& triees)
 {
-    const auto [triees, numeros] = trierNumerotees(lignes, nums);
     const QSignalBlocker silence(boite);
     if (auto* modele = qobject_cast<ModeleEntrees*>(boite->model())) {
-        modele->remplacer(triees, numeros);
+        modele->remplacer(triees.lignes, triees.nums);
         boite->setCurrentIndex(-1);
         return;
     }
     boite->clear();
-    boite->addItems(triees);
+    boite->addItems(triees.lignes);
     for (int i = 0; i < boite->count(); ++i)
-        boite->setItemData(i, numeros[std::size_t(i)]);
+        boite->setItemData(i, triees.nums[std::size_t(i)]);
     boite->setCurrentIndex(-1);
+}
+
+void remplirNumerotees(QListWidget* liste, const QStringList& lignes, const std::vector<qint64>& nums)
+{
+    remplirTriees(liste, trierNumerotees(lignes, nums));
+}
+
+void remplirNumerotees(QComboBox* boite, const QStringList& lignes, const std::vector<qint64>& nums)
+{
+    remplirTriees(boite, trierNumerotees(lignes, nums));
 }
 
 int ligneDuNum(const QListWidget* liste, qint64 num)

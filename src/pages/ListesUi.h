@@ -2,6 +2,8 @@
 // Widget helpers shared by the windows: sorted insertion in lists and boxes (the
 // program's lists keep alphabetical order, letter case ignored), the list whose
 // "chosen" signal fires once per user click or selection change, and the clickable label.
+#include "store/Store.h"
+
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -37,6 +39,20 @@ int ligneDuNom(const QListWidget* liste, const QString& nom);
 // line is found by it, whatever its text says by now.
 void remplirNumerotees(QListWidget* liste, const QStringList& lignes, const std::vector<qint64>& nums);
 void remplirNumerotees(QComboBox* boite, const QStringList& lignes, const std::vector<qint64>& nums);
+// Lines sorted as the lists show them, each with its row's number: sorted once, they fill
+// as many lists and boxes as show them.
+struct Numerotees {
+    QStringList lignes;
+    std::vector<qint64> nums;
+};
+Numerotees trierNumerotees(const QStringList& lignes, const std::vector<qint64>& nums);
+void remplirTriees(QListWidget* liste, const Numerotees& triees);
+void remplirTriees(QComboBox* boite, const Numerotees& triees);
+// The laboratories' names and their representatives', as the lists and boxes show them.
+struct LaboratoiresTries {
+    Numerotees noms, delegues;
+};
+LaboratoiresTries trierLaboratoires(const std::vector<LigneLabo>& labos);
 int ligneDuNum(const QListWidget* liste, qint64 num);
 int entreeDuNum(const QComboBox* boite, qint64 num);
 // The row number of a line or entry, or nothing.

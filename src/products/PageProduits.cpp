@@ -650,20 +650,13 @@ void PageProduits::cliquerChkL()
 
 // ---------------------------------------------------------------- what the window asks
 
-void PageProduits::remplirLabos(const std::vector<LigneLabo>& labos)
+void PageProduits::remplirLabos(const LaboratoiresTries& labos)
 {
-    // Sorted once and filled at once (a practice may list thousands of laboratories).
-    // Each entry keeps its laboratory's number, a representative's too: two
-    // laboratories may have representatives of one name.
-    QStringList noms, delegues;
-    std::vector<qint64> nums;
-    for (const LigneLabo& l : labos) {
-        noms << QStringLiteral("  ") + l.labo.trimmed();
-        delegues << QStringLiteral("  ") + l.nom.trimmed();
-        nums.push_back(l.num);
-    }
-    for (QComboBox* c : {CboLs, CboLh, CboDs, CboDh})
-        remplirNumerotees(c, c == CboLs || c == CboLh ? noms : delegues, nums);
+    // Sorted once for every box (a practice may list thousands of laboratories).
+    for (QComboBox* c : {CboLs, CboLh})
+        remplirTriees(c, labos.noms);
+    for (QComboBox* c : {CboDs, CboDh})
+        remplirTriees(c, labos.delegues);
 }
 
 void PageProduits::viderProduitsVisite()

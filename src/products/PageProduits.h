@@ -17,6 +17,9 @@ class QToolButton;
 
 namespace calvora {
 
+struct Numerotees;
+struct LaboratoiresTries;
+
 class BoiteSimple;
 class ModeleEntrees;
 class Contexte;
@@ -28,7 +31,7 @@ public:
     PageProduits(Contexte& c, QWidget* parent = nullptr);
 
     // Startup: every laboratory and its representative into the boxes.
-    void remplirLabos(const std::vector<LigneLabo>& labos);
+    void remplirLabos(const LaboratoiresTries& labos);
     // Startup: the workstation's choice that the laboratory list drives the history
     // filter (CboLh is for the user only while it does not).
     void appliquerOptionListe();
