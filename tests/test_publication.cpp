@@ -197,14 +197,31 @@ protected:
         return int(QDir(radicale_->dossierAgenda(agenda)).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
     }
 
+    // The UID of visit num's event, as the export's record makes it.
+    QString uid(qint64 num) const
+    {
+        return uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), num);
+    }
+
+    // Two visits booked and published, then the store file copied (as a safety copy is):
+    // the first visit's number; the copy's path in *copie.
+    qint64 publierDeuxVisitesEtCopier(QString* copie)
+    {
+        const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
+        reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
+        pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+        publierPartout();
+        *copie = dossier_.filePath("copie.mdb");
+        EXPECT_TRUE(QFile::copy(fichier_, *copie));
+        return v1;
+    }
+
     // A request made to the server by someone else than the workstations (the doctor's
     // phone): its HTTP status.
     int ecrireSurLeServeur(const QByteArray& verbe, qint64 num, const QByteArray& corps)
     {
-        const QString uid =
-            uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), num);
         QNetworkRequest q{QUrl(radicale_->racine() + QStringLiteral("tous/") +
-                               QString::fromLatin1(QUrl::toPercentEncoding(uid)) + QStringLiteral(".ics"))};
+                               QString::fromLatin1(QUrl::toPercentEncoding(uid(num))) + QStringLiteral(".ics"))};
         q.setRawHeader("Authorization",
                        "Basic " + (ServeurRadicale::kCompte + ':' + ServeurRadicale::kMotDePasse).toUtf8().toBase64());
         q.setRawHeader("Content-Type", "text/calendar; charset=utf-8");
@@ -220,10 +237,8 @@ protected:
     // The doctor's phone (python3-caldav) deletes the event of visit num, or retitles it.
     void telephone(const QString& action, qint64 num, const QString& titre = QString())
     {
-        const QString uid =
-            uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), num);
         QStringList arguments{QStringLiteral(CALVORA_TELEPHONE), radicale_->racine() + QStringLiteral("tous/"),
-                              ServeurRadicale::kCompte, ServeurRadicale::kMotDePasse, action, uid};
+                              ServeurRadicale::kCompte, ServeurRadicale::kMotDePasse, action, uid(num)};
         if (!titre.isEmpty())
             arguments << titre;
         QProcess p;
@@ -633,12 +648,10 @@ TEST_P(Publication, UneListeDemesureeEstLueAMesureQuElleArrive)
                 return false;
             repondu = true;
             const QString chemin = QString::fromLatin1(requete).section(QLatin1Char(' '), 1, 1);
-            const QString uid =
-                uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), v1);
             client->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml; charset=utf-8\r\n"
                           "Connection: close\r\n\r\n<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                           "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>" +
-                          (chemin + QString::fromLatin1(QUrl::toPercentEncoding(uid)) + QStringLiteral(".ics")).toUtf8() +
+                          (chemin + QString::fromLatin1(QUrl::toPercentEncoding(uid(v1))) + QStringLiteral(".ics")).toUtf8() +
                           "</d:href><d:propstat><d:prop><d:getetag>\"change-ailleurs\"</d:getetag></d:prop>"
                           "</d:propstat></d:response>");
             client->flush();
@@ -987,21 +1000,16 @@ TEST_P(PublicationFichier, ConflitSurLeServeurResoluParLeLivre)
 // those that say what the book says are left alone.
 TEST_P(PublicationFichier, LeServeurSuitUnLivreRemisEnArriere)
 {
-    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
-    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
-    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
-    publierPartout();
-    const QString copie = dossier_.filePath("copie.mdb");
-    ASSERT_TRUE(QFile::copy(fichier_, copie));
+    QString copie;
+    const qint64 v1 = publierDeuxVisitesEtCopier(&copie);
+    ASSERT_FALSE(HasFailure());
     reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("GAMMA"), QStringLiteral("12"));
     publierPartout();
     ASSERT_EQ(fichiersSurLeServeur("tous"), 3);
     const int statut = ecrireSurLeServeur("PUT", v1, changeSurLeTelephone(v1));
     EXPECT_TRUE(statut >= 200 && statut < 300) << statut;
     const auto octets = [&](qint64 num) {
-        QFile f(radicale_->dossierAgenda("tous") + "/" +
-                uidVisite(lireRegistreExport(*lireLignesSiPresent(dossier_.filePath(kFichierExportAgenda))), num) +
-                ".ics");
+        QFile f(radicale_->dossierAgenda("tous") + "/" + uid(num) + ".ics");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray v2Avant = octets(v1 + 1);
@@ -1018,12 +1026,9 @@ TEST_P(PublicationFichier, LeServeurSuitUnLivreRemisEnArriere)
 // start that follows finds it missing on the server and sends it again.
 TEST_P(PublicationFichier, UneVisiteRemiseParUneRestaurationRevientSurLAgenda)
 {
-    const qint64 v1 = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"));
-    reserver(*a_, QStringLiteral("MARTIN"), QStringLiteral("BETA"), QStringLiteral("11"));
-    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
-    publierPartout();
-    const QString copie = dossier_.filePath("copie.mdb");
-    ASSERT_TRUE(QFile::copy(fichier_, copie));
+    QString copie;
+    const qint64 v1 = publierDeuxVisitesEtCopier(&copie);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(a_->supprimerVisiteNum(v1, QStringLiteral("ALPHA"), QStringLiteral("DUPONT")));
     publierPartout();
     ASSERT_EQ(fichiersSurLeServeur("tous"), 1);

@@ -71,6 +71,18 @@ FichesParLabo fichesParLabo(const std::vector<LigneLabo>& labos)
 
 namespace {
 
+// Europe/Paris: CET in winter, CEST from the last Sunday of March to the last Sunday of
+// October. Read once, copied into each calendar (one per visit sent to a server).
+icalcomponent* fuseauParis()
+{
+    static icalcomponent* const fuseau = icalcomponent_new_from_string(
+        "BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+        "TZNAME:CEST\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+        "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n");
+    return fuseau;
+}
+
 // A calendar being written, freed with its events.
 struct Calendrier {
     icalcomponent* c;
@@ -82,16 +94,7 @@ struct Calendrier {
         // A file to import says what to do with it; a calendar server's resource must not.
         if (methode)
             icalcomponent_add_property(c, icalproperty_new_method(ICAL_METHOD_PUBLISH));
-        // Europe/Paris: CET in winter, CEST from the last Sunday of March to the last
-        // Sunday of October.
-        icalcomponent_add_component(
-            c, icalcomponent_new_from_string("BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\nBEGIN:DAYLIGHT\r\n"
-                                             "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
-                                             "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
-                                             "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\n"
-                                             "TZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
-                                             "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
-                                             "END:VTIMEZONE\r\n"));
+        icalcomponent_add_component(c, icalcomponent_new_clone(fuseauParis()));
     }
     ~Calendrier() { icalcomponent_free(c); }
     Calendrier(const Calendrier&) = delete;
@@ -137,10 +140,13 @@ void ecrireEvenement(Calendrier& cal, const QString& uid, const QString& tampon,
         titre += QStringLiteral(" (%1)").arg(c.medecin);
     icalcomponent_add_property(e, icalproperty_new_summary(titre.toUtf8().constData()));
     QString description = QStringLiteral("Laboratoire %1, reçu par %2").arg(c.labo, c.medecin);
-    if (!c.delegue.isEmpty() || !c.telDelegue.isEmpty())
-        description += QStringLiteral("\nDélégué : ") +
-                       QStringList{c.delegue, c.telDelegue}.filter(QRegularExpression(QStringLiteral("\\S")))
-                           .join(QStringLiteral(", tél. "));
+    QStringList delegue;
+    if (!c.delegue.isEmpty())
+        delegue << c.delegue;
+    if (!c.telDelegue.isEmpty())
+        delegue << c.telDelegue;
+    if (!delegue.isEmpty())
+        description += QStringLiteral("\nDélégué : ") + delegue.join(QStringLiteral(", tél. "));
     if (!c.telLabo.isEmpty())
         description += QStringLiteral("\nLaboratoire : tél. ") + c.telLabo;
     icalcomponent_add_property(e, icalproperty_new_description(description.toUtf8().constData()));

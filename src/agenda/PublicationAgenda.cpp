@@ -126,10 +126,8 @@ void PublicationAgenda::regler(const ReglageAgenda& r, const QString& motDePasse
     changerEtat(Etat::EnCours);
     cabinet_ = lireCabinet();
     registreVu_ = empreinte(QDir(dossier_()).filePath(kFichierExportAgenda));
-    // The book walked once for these calendars: a failure is tried again at the next
-    // round.
-    if (Store* s = base_())
-        (void)s->fixerReglagePublie(empreinteVoulue(), debut());
+    // The round notes the settings in the store (and has the book walked) when they are
+    // new to it.
     lancerTour();
 }
 

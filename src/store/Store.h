@@ -344,10 +344,9 @@ public:
         bool purge = false;
     };
     Lu<std::optional<EvenementPublie>> evenementPublie(qint64 num);
-    // Notes what the server now holds of visit num (nothing, when e is empty) and takes
-    // the visit off the queue unless it was written again since jeton was read.
-    bool noterPublication(qint64 num, const QString& jeton, const std::optional<EvenementPublie>& e);
-    // Several at once, in one transaction (one durable commit for a batch of answers).
+    // Notes what the server now holds of each visit (nothing, when e is empty) and takes
+    // it off the queue unless it was written again since its jeton was read; a batch of
+    // answers in one transaction (one durable commit).
     struct NotePublication {
         qint64 num = 0;
         QString jeton;

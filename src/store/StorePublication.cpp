@@ -181,11 +181,6 @@ Lu<std::optional<Store::EvenementPublie>> Store::evenementPublie(qint64 num)
     return lu(avant, r);
 }
 
-bool Store::noterPublication(qint64 num, const QString& jeton, const std::optional<EvenementPublie>& e)
-{
-    return noterPublications({{num, jeton, e}});
-}
-
 bool Store::noterPublications(const std::vector<NotePublication>& notes)
 {
     erreur_.clear();
