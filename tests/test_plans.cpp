@@ -196,6 +196,28 @@ const std::vector<Lecture>& lectures()
         // The walk of the book reads its visits by number, whatever its size; the count of
         // what waits reads the window's years only. The queue is short; the notes of what
         // the server holds are read whole when the publication is set.
+        // The journal: a move reads the visit by its number and its day's index; the
+        // journal's window reads the newest changes first (the table in its order, a
+        // limit); an undo reads its change's rows by their index.
+        {"déplacer une visite",
+         [=](Store& s) {
+             (void)s.deplacerVisite(12, {12, m, l, "05", "03", "2020", ""}, {12, m, l, "06", "03", "2020", ""},
+                                    [](int, const QString&) { return true; });
+         },
+         {{"Visite", {"Visite_Labo_Medecin"}}, {"Passage", {"Passage_Labo_Medecin"}},
+          {"Produit", {"Produit_Medecin_Labo_Date"}}}},
+        {"journal des modifications, filtré et non",
+         [=](Store& s) {
+             (void)s.modifications({}, 100);
+             Store::FiltreJournal f;
+             f.medecin = m;
+             (void)s.modifications(f, 100);
+             (void)s.derniereModification(QStringLiteral("ACCUEIL"));
+         },
+         {}, {"m"}},
+        {"annuler une modification",
+         [](Store& s) { (void)s.annulerModification(1, [](const LigneVisite&, bool) { return std::nullopt; }); },
+         {{"Labo", {"Labo_Labo"}}}},
         {"publication : la file et le parcours du livre",
          [](Store& s) {
              (void)s.fixerReglagePublie(QStringLiteral("essai"), QDate(2020, 1, 1));
@@ -223,6 +245,15 @@ QStringList fautes(const Lecture& l, const QString& instruction, const QStringLi
         if (!e.hasMatch())
             continue;
         const QString table = e.captured(2), index = e.captured(3);
+        // Every write of the book notes its change: the change's rows are read back by
+        // their index to say it, and a purge forgets the year's changes by theirs.
+        static const std::map<QString, std::set<QString>> journal{
+            {QStringLiteral("Journal"), {QStringLiteral("Journal_Modification")}},
+            {QStringLiteral("Modification"), {QStringLiteral("Modification_An"), QStringLiteral("Modification_Annule")}},
+            // Whether a change was undone: by the index of what undid it.
+            {QStringLiteral("a"), {QStringLiteral("Modification_Annule")}}};
+        if (journal.count(table) && journal.at(table).count(index))
+            continue;
         const bool parNumero = !e.captured(4).isEmpty();
         if (e.captured(1) == QLatin1String("SCAN") && !l.parcourues.count(table))
             r << QStringLiteral("lit toute la table %1 (« %2 ») pour « %3 »").arg(table, ligne, instruction);

@@ -452,6 +452,34 @@ TEST_P(Publication, RienNEstEnvoyeDeNouveauPourUneVisiteInchangee)
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
 }
 
+// A visit moved keeps its event: the same UID updated in place, its SEQUENCE raised, no
+// cancellation and no second event.
+TEST_P(Publication, UnRendezVousDeplaceResteLeMemeEvenement)
+{
+    ASSERT_GT(a_->ajouterLabo(QStringLiteral("ALPHA")), 0);
+    const qint64 v = reserver(*a_, QStringLiteral("DUPONT"), QStringLiteral("ALPHA"), QStringLiteral("10"),
+                              QStringLiteral("10H30"));
+    pa_->regler(unSeulAgenda(), ServeurRadicale::kMotDePasse);
+    publierPartout();
+    ASSERT_EQ(fichiersSurLeServeur("tous"), 1);
+    const int avant = sequenceSurLeServeur("tous", v).toInt();
+    radicale_->requetes();
+
+    const auto r = a_->deplacerVisite(v, {v, "DUPONT", "ALPHA", "10", "03", "2025", "10H30"},
+                                      {v, "DUPONT", "ALPHA", "17", "03", "2025", "11H00"},
+                                      [](int, const QString&) { return true; });
+    ASSERT_EQ(r.etat, Store::Deplacement::Etat::Deplacee);
+    publierPartout();
+    const QStringList demandes = evenementsDemandes();
+    EXPECT_TRUE(demandes.filter(QRegularExpression(QStringLiteral("^DELETE "))).isEmpty()) << demandes.join("|").toStdString();
+    const QStringList envois = demandes.filter(QRegularExpression(QStringLiteral("^PUT ")));
+    ASSERT_EQ(envois.size(), 1) << demandes.join("|").toStdString();
+    EXPECT_TRUE(envois[0].contains(QString::fromLatin1(QUrl::toPercentEncoding(uid(v))))) << envois[0].toStdString();
+    EXPECT_EQ(fichiersSurLeServeur("tous"), 1);
+    EXPECT_EQ(sequenceSurLeServeur("tous", v).toInt(), avant + 1);
+    EXPECT_EQ(surLeServeur("tous"), attendus(true));
+}
+
 namespace {
 
 // A relay between the workstation and the calendar server, in the test's own event

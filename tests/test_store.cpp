@@ -87,7 +87,8 @@ TEST_P(StoreTest, TablesEtPositionsDesColonnes)
     EXPECT_EQ(colonnesDe("Produit"),
               sansCles({"Num", "Medecin", "Labo", "Delegue", "Date", "Produit", "MedecinCle", "LaboCle", "DelegueCle"}));
     EXPECT_EQ(*s->tables(),
-              (QStringList{"APublier", "Labo", "Passage", "Produit", "PublicationEtat", "Publiee", "Visite"}));
+              (QStringList{"APublier", "Journal", "Labo", "Modification", "Passage", "Produit", "PublicationEtat",
+                           "Publiee", "Reglage", "Visite"}));
     EXPECT_EQ(*s->compter("Labo"), 0);
     EXPECT_TRUE(s->labos()->empty());
 }
@@ -673,7 +674,7 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
         EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
         EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
         EXPECT_EQ(nue.lignes("SELECT type, count(*) FROM sqlite_master WHERE type <> 'table' GROUP BY type"),
-                  (QStringList{"index|11", "trigger|11"}));
+                  (QStringList{"index|15", "trigger|23"}));
         // A second opening has nothing left to do.
         sqlite3_close(nue.db);
         nue.db = nullptr;
@@ -704,7 +705,8 @@ TEST_F(StoreFichier, LesClesSuiventLesNoms)
     ConnexionNue nue(d.filePath("Quarvel.mdb"));
     QString erreur;
     nue.lignes("UPDATE Visite SET Labo = 'AUTRE'", &erreur);
-    EXPECT_TRUE(erreur.contains("fr_cle")) << erreur.toStdString();
+    // The store's own functions (the keys' fold, the journal's change) are unknown to it.
+    EXPECT_TRUE(erreur.contains("no such function: fr_")) << erreur.toStdString();
     EXPECT_EQ(s->visitesLaboMedecin("thérabel", "élise")->size(), 1u);
 }
 

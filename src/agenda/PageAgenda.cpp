@@ -29,6 +29,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QDataStream>
 #include <QToolButton>
 
 namespace calvora {
@@ -169,6 +172,10 @@ PageAgenda::PageAgenda(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
         });
     }
     connect(FG, &QTableWidget::cellClicked, this, [this](int ligne, int) { cliquerJour(ligne); });
+    // A visit of today's list dragged onto a day moves it there; the grid takes nothing
+    // else (its own drop would write the dragged text into its cells).
+    FG->viewport()->setAcceptDrops(true);
+    FG->viewport()->installEventFilter(this);
     connect(CmdRV, &QPushButton::clicked, this, [this] { basculerModeRV(); });
     connect(CmdConnaitre, &QPushButton::clicked, this, [this] {
         information(QStringLiteral("Clickez sur la date choisie, dans le calendrier."));
@@ -382,6 +389,44 @@ void PageAgenda::Charger_Calendrier()
         if (!lecturesSignalees_.contains(e))
             critique(e);
     lecturesSignalees_ = echecs;
+}
+
+namespace {
+// The first line's text a list dragged (Qt's own item list format).
+QString ligneGlissee(const QMimeData* m)
+{
+    static const QString format = QStringLiteral("application/x-qabstractitemmodeldatalist");
+    if (!m || !m->hasFormat(format))
+        return {};
+    QByteArray octets = m->data(format);
+    QDataStream flux(&octets, QIODevice::ReadOnly);
+    int ligne = 0, colonne = 0;
+    QMap<int, QVariant> roles;
+    flux >> ligne >> colonne >> roles;
+    return flux.status() == QDataStream::Ok ? roles.value(Qt::DisplayRole).toString() : QString();
+}
+} // namespace
+
+bool PageAgenda::eventFilter(QObject* o, QEvent* e)
+{
+    if (o != FG->viewport())
+        return QWidget::eventFilter(o, e);
+    if (e->type() != QEvent::DragEnter && e->type() != QEvent::DragMove && e->type() != QEvent::Drop)
+        return QWidget::eventFilter(o, e);
+    auto* d = static_cast<QDropEvent*>(e);
+    const QString ligne = ligneGlissee(d->mimeData());
+    const int rang = FG->rowAt(d->position().toPoint().y());
+    const bool jour = mois_ && rang >= 0 && rang < 31 && !grille_[rang][1].texte.isEmpty();
+    if (ligne.isEmpty() || (e->type() != QEvent::DragEnter && !jour)) {
+        d->ignore();
+        return true;
+    }
+    d->setDropAction(Qt::MoveAction);
+    d->accept();
+    if (e->type() == QEvent::Drop)
+        emit rendezVousDepose(ligne, QDate(CboAn->currentText().trimmed().toInt(), *mois_ + 1,
+                                           grille_[rang][1].texte.toInt()));
+    return true;
 }
 
 // ---------------------------------------------------------------- day rules

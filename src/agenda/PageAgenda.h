@@ -79,6 +79,12 @@ signals:
     // Another workstation changed what this page was working on: the window's look at
     // the other workstations is to be taken now rather than at its next round.
     void autresPostesAVoir();
+    // A line of today's visits (its text) dropped on a day of the grid: that visit is to
+    // be moved there.
+    void rendezVousDepose(const QString& ligne, const QDate& jour);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     // The overview's list and caption for the doctor and month shown; false, and the

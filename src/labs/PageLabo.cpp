@@ -1,5 +1,7 @@
 #include "labs/PageLabo.h"
 
+#include "agenda/DeplacementRV.h"
+
 #include "doctors/Medecins.h"
 
 #include "agenda/ListesRV.h"
@@ -205,6 +207,10 @@ PageLabo::PageLabo(Contexte& c, QWidget* parent) : QWidget(parent), c_(c)
     connect(CmdVoirMdp, &QToolButton::toggled, this,
             [this](bool voir) { TextVM[3]->setEchoMode(voir ? QLineEdit::Normal : QLineEdit::Password); });
     connect(LstRV, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) { supprimerRV(LstRV->row(it)); });
+    ajouterActionDeplacer(LstRV, [this] {
+        if (const QListWidgetItem* it = LstRV->currentItem())
+            deplacerRendezVous(c_, it->data(Qt::UserRole).toLongLong());
+    });
 
     QObject* boites[] = {TextVM[0], TextVM[1], TextVM[2],  TextVM[3], TextVM[4],
                          TxtTel[1], TxtTel[2], TxtCommune, Text4,     Text5};

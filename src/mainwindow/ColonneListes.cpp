@@ -1,5 +1,7 @@
 #include "mainwindow/ColonneListes.h"
 
+#include "agenda/DeplacementRV.h"
+
 #include "agenda/ListesRV.h"
 #include "pages/Contexte.h"
 #include "common/Dialogues.h"
@@ -85,6 +87,13 @@ ColonneListes::ColonneListes(Contexte& c, QWidget* parent) : QWidget(parent), c_
         if (const QListWidgetItem* it = LstRVJour->item(ligne))
             emit visiteDuJourChoisie(laboDeEntreeJour(it->text()));
     });
+    ajouterActionDeplacer(LstRVJour, [this] {
+        if (const QListWidgetItem* it = LstRVJour->currentItem())
+            deplacerVisiteDuJour(it->text());
+    });
+    // A line dragged onto a day of the month grid moves that visit there.
+    LstRVJour->setDragEnabled(true);
+    LstRVJour->setDragDropMode(QAbstractItemView::DragOnly);
     connect(CmdR, &QToolButton::clicked, this, &ColonneListes::Recherche_Rapide);
     connect(CmdRL_VM, &QToolButton::clicked, this, &ColonneListes::Chercher_Par_Delegue);
 }
@@ -239,6 +248,25 @@ void ColonneListes::Charger_RV_Medecin()
     const auto lignes = lignesDuJour(jour);
     remplirJour(lignes ? *lignes : QStringList());
     relireHistorique(jour);
+}
+
+void ColonneListes::deplacerVisiteDuJour(const QString& ligne, const std::optional<QDate>& vers)
+{
+    if (!c_.base())
+        return;
+    // Today's visit of the line's laboratory: one per laboratory and day.
+    Lectures lectures(c_);
+    const auto duJour = c_.base()->visitesMedecinDuJour(medecinSelectionne(), aujourdhui());
+    if (!duJour.ok())
+        return;
+    const QString labo = laboDeEntreeJour(ligne);
+    for (const LigneVisite& v : *duJour)
+        if (plier(v.labo.trimmed()) == plier(labo)) {
+            deplacerRendezVous(c_, v.num, vers);
+            return;
+        }
+    information(QStringLiteral("Ce rendez-vous n'existe plus : il a été supprimé depuis un autre poste."));
+    c_.baseModifiee();
 }
 
 std::optional<QStringList> ColonneListes::lignesDuJour(const QDate& jour)

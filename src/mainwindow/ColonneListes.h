@@ -67,6 +67,9 @@ public slots:
     // laboratories came before it or none was its own: the products of a visit shown
     // are then cleared.
     bool selectionnerJourPourLabo(const QString& labo);
+    // The visit of today's list shown as ligne moved: to the day vers (dropped on the
+    // grid), or to the day the user chooses.
+    void deplacerVisiteDuJour(const QString& ligne, const std::optional<QDate>& vers = {});
     // The laboratories' list follows the store's rows, by their number: a line added
     // is not chosen, a line renamed keeps its choice, a line removed leaves the list
     // without a choice when it was the one chosen.

@@ -1,5 +1,6 @@
 // The startup sequence, the exit sequence and the services the frame lends its pages.
 #include "mainwindow/FrmLabo.h"
+#include "maintenance/FrmJournal.h"
 
 #include "agenda/AgendaEnLigne.h"
 
@@ -330,6 +331,8 @@ bool FrmLabo::demarrer()
                      .arg(serveur.isEmpty() ? QDir::toNativeSeparators(fichierDonnees(kBase)) : serveur, erreur));
         return false;
     }
+    // The journal keeps what the practice chose, no more.
+    entretenirJournal(*base());
     // Which store this workstation works on, when it is not the usual file.
     if (base()->surServeur())
         setWindowTitle(QStringLiteral("    Gestion de la visite médicale  –  ") + base()->description());

@@ -1,4 +1,5 @@
 #include "mainwindow/FrmLabo.h"
+#include "maintenance/FrmJournal.h"
 
 #include "agenda/AgendaEnLigne.h"
 #include "agenda/Calendrier.h"
@@ -188,6 +189,15 @@ void FrmLabo::construireMenus()
     mnuBilan = mnuOptions->addAction(QStringLiteral("Bilan de l'année…"));
     mnuBilan->setObjectName(QStringLiteral("mnuBilan"));
     connect(mnuBilan, &QAction::triggered, this, [this] { FrmBilan(*this, this).exec(); });
+    mnuJournal = mnuOptions->addAction(QStringLiteral("Journal des modifications…"));
+    connect(mnuJournal, &QAction::triggered, this, [this] { FrmJournal(*this, this).exec(); });
+    // Ctrl+Z: this workstation's last change undone, after a question naming it. Not
+    // while a box of the window is being typed in: there it undoes the typing.
+    mnuAnnuler = new QAction(QStringLiteral("Annuler la dernière modification"), this);
+    mnuAnnuler->setShortcut(QKeySequence::Undo);
+    mnuAnnuler->setShortcutContext(Qt::WindowShortcut);
+    addAction(mnuAnnuler);
+    connect(mnuAnnuler, &QAction::triggered, this, [this] { annulerDerniereModification(*this); });
     mnuExporter = mnuOptions->addAction(QStringLiteral("Exporter les rendez-vous vers un agenda (iCalendar)…"));
     mnuAgendaEnLigne = mnuOptions->addAction(QStringLiteral("Agenda en ligne…"));
     mnuSauvegarder = mnuOptions->addAction(QStringLiteral("Sauvegarder maintenant"));
@@ -217,7 +227,8 @@ void FrmLabo::construireMenus()
                          Nom{mnuImprimerMois, "mnuImprimerMois"}, Nom{mnuImprimerFiche, "mnuImprimerFiche"},
                          Nom{mnuExporter, "mnuExporter"}, Nom{mnuSauvegarder, "mnuSauvegarder"},
                          Nom{mnuRestaurer, "mnuRestaurer"}, Nom{mnuServeur, "mnuServeur"},
-                         Nom{mnuAgendaEnLigne, "mnuAgendaEnLigne"}})
+                         Nom{mnuAgendaEnLigne, "mnuAgendaEnLigne"}, Nom{mnuJournal, "mnuJournal"},
+                         Nom{mnuAnnuler, "mnuAnnuler"}})
         x.a->setObjectName(QLatin1String(x.n));
 }
 
@@ -228,6 +239,8 @@ void FrmLabo::connecter()
     connect(colonne_, &ColonneListes::laboChoisiSignal, this, &FrmLabo::Choisir_Laboratoire);
     connect(colonne_, &ColonneListes::medecinASupprimer, medecins_.get(), &AdministrationMedecins::Supprimer_Medecin);
     connect(colonne_, &ColonneListes::laboASupprimer, labos_.get(), &AdministrationLabos::Supprimer_Laboratoire);
+    connect(agenda_, &PageAgenda::rendezVousDepose, colonne_,
+            [this](const QString& ligne, const QDate& jour) { colonne_->deplacerVisiteDuJour(ligne, jour); });
     connect(colonne_, &ColonneListes::visiteDuJourChoisie, this, &FrmLabo::Choisir_RV_Jour);
 
     // The agenda page.

@@ -207,6 +207,8 @@ private:
     QAction* mnuSite = nullptr;
     QAction* mnuAP = nullptr;
     QAction* mnuAgendaEnLigne = nullptr;
+    QAction* mnuJournal = nullptr;
+    QAction* mnuAnnuler = nullptr;
     // The doctors' calendars on a calendar server, and the line that says their
     // publication is late.
     AgendaEnLigne* agendaEnLigne_ = nullptr;

@@ -23,7 +23,7 @@ inline constexpr const char* kCollationServeur = "calvora_nocase";
 QStringList objetsDuServeur();
 // The mark the last of those objects leaves on the database: a database that lacks it
 // was made by an earlier version and gets this version's objects at its next opening.
-inline constexpr const char* kVersionObjets = "calvora-objets 7";
+inline constexpr const char* kVersionObjets = "calvora-objets 8";
 // The number of a mark ("calvora-objets N"); 0 for none or another text. A database
 // marked by a later version keeps its objects: an earlier one does not put back its own.
 int numeroObjets(const QString& marque);

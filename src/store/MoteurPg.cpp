@@ -342,6 +342,12 @@ void MoteurPg::parametrerSession()
     regler("SET plan_cache_mode = force_custom_plan");
     // Other workstations' changes to the visits (see Store::modifieeAilleurs).
     regler(QByteArray("LISTEN ") + kCanalVisites);
+    // Where this session's changes come from, for the journal the server's triggers write
+    // (see objetsDuServeur).
+    const QByteArray poste = Store::posteCourant().toUtf8(), compte = Store::compteCourant().toUtf8();
+    const char* valeurs[2] = {poste.constData(), compte.constData()};
+    PQclear(PQexecParams(c_, "SELECT set_config('calvora.poste', $1, false), set_config('calvora.compte', $2, false)",
+                         2, nullptr, valeurs, nullptr, nullptr, 0));
 }
 
 bool MoteurPg::retablirConnexion()

@@ -27,6 +27,7 @@ Store::Store(sqlite3* db, QString chemin) : db_(db), chemin_(std::move(chemin))
 {
     identite_ = prochaineIdentite();
     moteur_ = moteurSqlite(*this, db);
+    brancherJournal();
 }
 
 Store::Store(pg_conn* pg, QString description)
@@ -34,6 +35,7 @@ Store::Store(pg_conn* pg, QString description)
 {
     identite_ = prochaineIdentite();
     moteur_ = moteurPg(*this, pg);
+    brancherJournal();
 }
 
 Store::~Store()
@@ -272,7 +274,14 @@ bool Store::transaction(const std::function<bool()>& travail)
     // Until it ends, a connection lost on the way is not made again: the statements
     // left would run outside the transaction and its lock.
     enTransaction_ = true;
-    const bool ok = travail() && executer("COMMIT");
+    journal_.texteEcrit = 0;
+    // The change the work made, if it wrote to the book, gets its sentence in the same
+    // transaction (an undo has written its own).
+    const auto phrase = [&] {
+        const qint64 c = changementOuvert();
+        return c <= 0 || journal_.texteEcrit == c || ecrireTexteChangement(c);
+    };
+    const bool ok = travail() && phrase() && executer("COMMIT");
     enTransaction_ = false;
     return ok || annuler();
 }

@@ -172,6 +172,12 @@ void enregistrerFonctions(sqlite3* db)
     sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, comparerPlie);
     sqlite3_create_collation(db, "FRNOCASE", SQLITE_UTF8, nullptr, comparerPlie);
     sqlite3_create_function(db, "fr_cle", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, cle, nullptr, nullptr);
+    // No change of the book open: the journal's triggers write nothing (see Store::changer,
+    // which replaces this on the store's own connection).
+    for (int n : {0, 3})
+        sqlite3_create_function(db, "fr_changement", n, SQLITE_UTF8, nullptr,
+                                [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }, nullptr,
+                                nullptr);
     sqlite3_create_function(db, "fr_contient", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, contient,
                             nullptr, nullptr);
 }

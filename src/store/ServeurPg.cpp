@@ -372,6 +372,9 @@ bool CopieServeur::depuisServeur(const QString& connexion, const QString& destin
     // One snapshot of the server for every table, and one transaction in the file.
     if (!serveur->executer(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), &e))
         return abandon(e);
+    // The rows are the practice's book carried over, not changes made to it: the new
+    // file's journal starts empty.
+    fichier->taireJournal(true);
     fichier->executer("BEGIN");
     std::vector<std::pair<QString, qint64>> comptes;
     for (const TableDuSchema& t : tablesDuSchema()) {

@@ -383,6 +383,68 @@ public:
     bool prendrePublication();
     void rendrePublication();
 
+    // --- Moving a visit
+    // The visit row num, as it was chosen here (attendue), moved to another day and time
+    // in one write: it keeps its number, and the products presented at it go with it.
+    // Checked under the write lock as a booking is: Disparue when the row is gone, Changee
+    // when it no longer holds what was chosen (moved, renamed elsewhere), Doublon when the
+    // laboratory already sees the doctor on the new day, Refusee when accepter(nombre,
+    // passage) says no (nombre: the laboratory's other visits with the doctor that year,
+    // this one left out). Nothing is written unless Deplacee.
+    struct Deplacement {
+        enum class Etat { Deplacee, Disparue, Changee, Doublon, Refusee, Erreur };
+        Etat etat = Etat::Erreur;
+        int nombre = 0;
+        QString passage;
+    };
+    Deplacement deplacerVisite(qint64 num, const LigneVisite& attendue, const LigneVisite& nouvelle,
+                               const std::function<bool(int, const QString&)>& accepter);
+
+    // --- The journal of changes (see schema.sql)
+    // Where the changes made through this process come from: the workstation (the
+    // environment's CALVORA_POSTE, else the machine's name) and the user's account.
+    static QString posteCourant();
+    static QString compteCourant();
+    struct Modification {
+        qint64 num = 0;
+        // Local time, yyyy-MM-ddTHH:mm:ss.
+        QString moment;
+        QString poste, compte, texte, medecin, labo, an;
+        // The change this one undid; the change that undid this one (0: none).
+        qint64 annule = 0, annuleePar = 0;
+    };
+    struct FiltreJournal {
+        QDate jour;
+        QString medecin, labo, poste;
+    };
+    // The changes matching the filter (an empty field: any), newest first, those
+    // numbered below avant (0: from the newest), at most nombre.
+    Lu<std::vector<Modification>> modifications(const FiltreJournal& filtre, int nombre, qint64 avant = 0);
+    Lu<std::optional<Modification>> modification(qint64 num);
+    // The last change made from this workstation that is neither undone nor an undo.
+    Lu<std::optional<Modification>> derniereModification(const QString& poste);
+    // The workstations named in the journal, in alphabetical order.
+    Lu<QStringList> postesDuJournal();
+    // Puts back what change num changed, as a change of its own, all or nothing. Refused,
+    // nothing written, when a row it changed was changed again since (Changee, raison
+    // names it), when a name it gives back is another laboratory's by now, when regle
+    // (given the visit to put back, and whether it is the change's only visit) gives a
+    // reason, when it was undone already, or when it is a purge (its remedy is the
+    // safety copy made before it).
+    struct Annulation {
+        enum class Etat { Faite, Refusee, Changee, DejaAnnulee, Disparue, Erreur };
+        Etat etat = Etat::Erreur;
+        QString raison;
+    };
+    Annulation annulerModification(qint64 num,
+                                   const std::function<std::optional<QString>(const LigneVisite&, bool seule)>& regle);
+    // The practice's settings kept in the store (an empty text: never set).
+    Lu<QString> reglage(const QString& nom);
+    bool fixerReglage(const QString& nom, const QString& valeur);
+    // Forgets the changes made before avant (yyyy-MM-dd): the journal keeps what the
+    // practice chooses. How many went, -1 on failure.
+    int oublierModificationsAvant(const QString& avant);
+
     // --- Whole store
     Lu<QStringList> tables();
     // The engine's own check of the file; the empty text when it is sound.
@@ -432,6 +494,24 @@ private:
     QStringList tablesAnterieures();
     bool reecrireTable(const QString& table, const QString& definition);
     bool transaction(const std::function<bool()>& travail);
+    // The journal on this connection: the change open in the transaction under way (made
+    // by the first row written, see schema.sql), its sentence written before the commit,
+    // and the writes that are not the book's changes kept out of it.
+    void brancherJournal();
+    qint64 changementOuvert();
+    // The change's sentence: made from its rows, or the one given.
+    bool ecrireTexteChangement(qint64 num, const QString& impose = {}, qint64 annule = 0);
+    Lu<QString> decrireModification(qint64 num);
+    void completerTexte(Modification& m);
+    bool taireJournal(bool taire);
+    struct EtatJournal {
+        qint64 changement = 0;
+        // The change whose sentence is written already (an undo writes its own).
+        qint64 texteEcrit = 0;
+        bool silence = false;
+        QByteArray poste, compte;
+    };
+    EtatJournal journal_;
     // Visit num queued for publication, its token drawn again (inside a transaction).
     bool mettreEnFile(qint64 num);
     // The engine of this store (a file or a server), which owns its connection; the

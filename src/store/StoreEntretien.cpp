@@ -136,6 +136,13 @@ bool Store::recopierTablesVers(const QString& cible)
         if (!attacher.lier(cible).executer())
             return false;
     }
+    // The copy's rows are the store's as they are, its journal among them: the copy's
+    // triggers, which this connection's journal would answer, write nothing of their own.
+    taireJournal(true);
+    const struct Reprise {
+        Store* s;
+        ~Reprise() { s->taireJournal(false); }
+    } reprise{this};
     if (!executer("BEGIN"))
         return fin(false);
     for (const QString& t : *noms) {

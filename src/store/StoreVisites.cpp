@@ -2,6 +2,8 @@
 // deletions and the purge of a year.
 #include "store/StoreInterne.h"
 
+#include <QDateTime>
+
 namespace calvora {
 
 namespace {
@@ -213,6 +215,70 @@ Store::Reservation Store::reserverVisite(const LigneVisite& v,
     return r;
 }
 
+Store::Deplacement Store::deplacerVisite(qint64 num, const LigneVisite& attendue, const LigneVisite& nouvelle,
+                                        const std::function<bool(int, const QString&)>& accepter)
+{
+    Deplacement r;
+    erreur_.clear();
+    const bool ok = transaction([&] {
+        const auto lue = visiteParNum(num);
+        if (!lue.ok())
+            return false;
+        if (!*lue) {
+            r.etat = Deplacement::Etat::Disparue;
+            return false;
+        }
+        // Moved, renamed or given another time elsewhere since it was chosen here: the
+        // user would move a visit he has not seen.
+        const LigneVisite& v = **lue;
+        const auto meme = [](const QString& a, const QString& b) { return plier(a.trimmed()) == plier(b.trimmed()); };
+        if (!meme(v.medecin, attendue.medecin) || !meme(v.labo, attendue.labo) || v.jour != attendue.jour ||
+            v.mois != attendue.mois || v.an != attendue.an || v.heure != attendue.heure) {
+            r.etat = Deplacement::Etat::Changee;
+            return false;
+        }
+        {
+            Requete d(*this, "SELECT 1 FROM Visite WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Jour = ? "
+                             "AND Mois = ? AND An = ? AND Num <> ? LIMIT 1");
+            d.lier(v.labo).lier(v.medecin).lier(nouvelle.jour).lier(nouvelle.mois).lier(nouvelle.an).lier(num);
+            if (d.ligne()) {
+                r.etat = Deplacement::Etat::Doublon;
+                return false;
+            }
+            if (d.echec())
+                return false;
+        }
+        // The visit moved is one of the year's already when it stays in its year: it is
+        // not counted twice.
+        const auto nombre = compterVisitesLaboMedecinAn(v.labo, v.medecin, nouvelle.an);
+        const auto p = passage(v.labo, v.medecin);
+        if (!nombre.ok() || !p.ok())
+            return false;
+        r.nombre = *nombre - (nouvelle.an == v.an ? 1 : 0);
+        r.passage = *p ? (*p)->passage : QString();
+        if (!accepter(r.nombre, r.passage)) {
+            r.etat = Deplacement::Etat::Refusee;
+            return false;
+        }
+        Requete q(*this, "UPDATE Visite SET Jour = ?, Mois = ?, An = ?, Heure = ? WHERE Num = ?");
+        if (!q.lier(nouvelle.jour).lier(nouvelle.mois).lier(nouvelle.an).lier(nouvelle.heure).lier(num).executer())
+            return false;
+        // The products presented at the visit are kept by its day: they go with it.
+        const QDate avant(v.an.trimmed().toInt(), v.mois.trimmed().toInt(), v.jour.trimmed().toInt());
+        const QDate apres(nouvelle.an.trimmed().toInt(), nouvelle.mois.trimmed().toInt(), nouvelle.jour.trimmed().toInt());
+        if (avant.isValid() && apres.isValid() && avant != apres) {
+            Requete pr(*this, "UPDATE Produit SET Date = ? WHERE LaboCle = fr_cle(?) AND MedecinCle = fr_cle(?) AND Date = ?");
+            if (!pr.lier(apres.toString(Qt::ISODate)).lier(v.labo).lier(v.medecin).lier(avant.toString(Qt::ISODate))
+                     .executer())
+                return false;
+        }
+        return true;
+    });
+    if (ok)
+        r.etat = Deplacement::Etat::Deplacee;
+    return r;
+}
+
 bool Store::ajouterVisites(const std::vector<LigneVisite>& visites)
 {
     return transaction([&] {
@@ -270,10 +336,29 @@ int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvan
         Requete marquer(*this, "UPDATE Publiee SET Empreinte = ? WHERE Num IN (SELECT Num FROM Visite WHERE An = ?)");
         if (!marquer.lier(kEvenementPurge).lier(an).executer())
             return false;
+        // The journal keeps the purge as one change, not its visits one by one: its
+        // remedy is the copy made above, not an undo. What the journal held of that
+        // year's visits goes with them.
+        if (!taireJournal(true))
+            return false;
         Requete q(*this, "DELETE FROM Visite WHERE An = ?");
-        if (!q.lier(an).executer())
+        const bool efface = q.lier(an).executer();
+        if (!taireJournal(false) || !efface)
             return false;
         n = int(changements_);
+        Requete oubli(*this, "DELETE FROM Journal WHERE Modification IN (SELECT Num FROM Modification WHERE An = ?)");
+        if (!oubli.lier(an).executer())
+            return false;
+        Requete entetes(*this, "DELETE FROM Modification WHERE An = ?");
+        if (!entetes.lier(an).executer())
+            return false;
+        Requete purge(*this, "INSERT INTO Modification (Moment, Poste, Compte, Texte, Annule) VALUES (?, ?, ?, ?, -1)");
+        if (!purge.lier(QDateTime::currentDateTime().toString(Qt::ISODate))
+                 .lier(QString::fromUtf8(journal_.poste))
+                 .lier(QString::fromUtf8(journal_.compte))
+                 .lier(QStringLiteral("visites de l'année %1 purgées (%2)").arg(an.trimmed()).arg(n))
+                 .executer())
+            return false;
         Requete retirer(*this, "DELETE FROM APublier WHERE EXISTS (SELECT 1 FROM Publiee WHERE Publiee.Num = "
                                  "APublier.Num AND Publiee.Empreinte = ?)");
         return retirer.lier(kEvenementPurge).executer();

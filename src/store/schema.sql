@@ -154,3 +154,116 @@ CREATE TRIGGER Visite_Publier_Suppression AFTER DELETE ON Visite
   WHEN EXISTS (SELECT 1 FROM PublicationEtat)
   BEGIN INSERT INTO APublier (Num, Jeton) VALUES (OLD.Num, random())
     ON CONFLICT (Num) DO UPDATE SET Jeton = excluded.Jeton; END;
+-- The journal of the changes to the book: one Modification per change a user made (a
+-- booking, a move, a laboratory deleted with its visits…), when, from which workstation
+-- and account, with the sentence the journal window shows; and in Journal each row the
+-- change wrote, as it was before and after it (the row's columns by name, JSON), so
+-- that the change can be put back. The triggers below write Journal in the change's own
+-- transaction, whatever routine wrote the row; fr_changement() names the change the
+-- connection has open (NULL: none, the write is not one of the book's changes: an
+-- upgrade, a copy, a bulk import).
+CREATE TABLE Modification (
+  Num INTEGER PRIMARY KEY AUTOINCREMENT,
+  Moment TEXT,
+  Poste TEXT,
+  Compte TEXT,
+  Texte TEXT,
+  Medecin TEXT,
+  Labo TEXT,
+  An TEXT,
+  Annule INTEGER
+);
+CREATE TABLE Journal (
+  Num INTEGER PRIMARY KEY AUTOINCREMENT,
+  Modification INTEGER,
+  Objet TEXT,
+  Ligne INTEGER,
+  Avant TEXT,
+  Apres TEXT
+);
+-- The practice's own settings of the store, by name (how many years the journal keeps).
+CREATE TABLE Reglage (
+  Nom TEXT PRIMARY KEY,
+  Valeur TEXT
+);
+CREATE INDEX Journal_Modification ON Journal(Modification);
+CREATE INDEX Modification_An ON Modification(An);
+CREATE INDEX Modification_Annule ON Modification(Annule);
+CREATE TRIGGER Visite_Journal_Ajout AFTER INSERT ON Visite
+  WHEN fr_changement() IS NOT NULL
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NEW.Medecin, NEW.Labo, NEW.An), 'Visite', NEW.Num, NULL,
+    json_object('Medecin', NEW.Medecin, 'Labo', NEW.Labo, 'Jour', NEW.Jour, 'Mois', NEW.Mois, 'An', NEW.An,
+      'Heure', NEW.Heure)); END;
+CREATE TRIGGER Visite_Journal_Maj AFTER UPDATE ON Visite
+  WHEN fr_changement() IS NOT NULL AND json_array(OLD.Medecin, OLD.Labo, OLD.Jour, OLD.Mois, OLD.An, OLD.Heure)
+    IS NOT json_array(NEW.Medecin, NEW.Labo, NEW.Jour, NEW.Mois, NEW.An, NEW.Heure)
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NEW.Medecin, NEW.Labo, NEW.An), 'Visite', NEW.Num,
+    json_object('Medecin', OLD.Medecin, 'Labo', OLD.Labo, 'Jour', OLD.Jour, 'Mois', OLD.Mois, 'An', OLD.An,
+      'Heure', OLD.Heure),
+    json_object('Medecin', NEW.Medecin, 'Labo', NEW.Labo, 'Jour', NEW.Jour, 'Mois', NEW.Mois, 'An', NEW.An,
+      'Heure', NEW.Heure)); END;
+CREATE TRIGGER Visite_Journal_Suppression AFTER DELETE ON Visite
+  WHEN fr_changement() IS NOT NULL
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(OLD.Medecin, OLD.Labo, OLD.An), 'Visite', OLD.Num,
+    json_object('Medecin', OLD.Medecin, 'Labo', OLD.Labo, 'Jour', OLD.Jour, 'Mois', OLD.Mois, 'An', OLD.An,
+      'Heure', OLD.Heure), NULL); END;
+CREATE TRIGGER Labo_Journal_Ajout AFTER INSERT ON Labo
+  WHEN fr_changement() IS NOT NULL
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NULL, NEW.Labo, NULL), 'Labo', NEW.Num, NULL,
+    json_object('Labo', NEW.Labo, 'Nom', NEW.Nom, 'Tel', NEW.Tel, 'TelP', NEW.TelP, 'Email', NEW.Email,
+      'Adresse', NEW.Adresse, 'CommuneVM', NEW.CommuneVM, 'Url', NEW.Url, 'Budget', NEW.Budget, 'Mdp', NEW.Mdp,
+      'Laboratoire', NEW.Laboratoire, 'Libre1', NEW.Libre1, 'Libre2', NEW.Libre2, 'Libre3', NEW.Libre3)); END;
+CREATE TRIGGER Labo_Journal_Maj AFTER UPDATE ON Labo
+  WHEN fr_changement() IS NOT NULL AND json_array(OLD.Labo, OLD.Nom, OLD.Tel, OLD.TelP, OLD.Email, OLD.Adresse,
+    OLD.CommuneVM, OLD.Url, OLD.Budget, OLD.Mdp, OLD.Laboratoire, OLD.Libre1, OLD.Libre2, OLD.Libre3)
+    IS NOT json_array(NEW.Labo, NEW.Nom, NEW.Tel, NEW.TelP, NEW.Email, NEW.Adresse, NEW.CommuneVM, NEW.Url,
+    NEW.Budget, NEW.Mdp, NEW.Laboratoire, NEW.Libre1, NEW.Libre2, NEW.Libre3)
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NULL, NEW.Labo, NULL), 'Labo', NEW.Num,
+    json_object('Labo', OLD.Labo, 'Nom', OLD.Nom, 'Tel', OLD.Tel, 'TelP', OLD.TelP, 'Email', OLD.Email,
+      'Adresse', OLD.Adresse, 'CommuneVM', OLD.CommuneVM, 'Url', OLD.Url, 'Budget', OLD.Budget, 'Mdp', OLD.Mdp,
+      'Laboratoire', OLD.Laboratoire, 'Libre1', OLD.Libre1, 'Libre2', OLD.Libre2, 'Libre3', OLD.Libre3),
+    json_object('Labo', NEW.Labo, 'Nom', NEW.Nom, 'Tel', NEW.Tel, 'TelP', NEW.TelP, 'Email', NEW.Email,
+      'Adresse', NEW.Adresse, 'CommuneVM', NEW.CommuneVM, 'Url', NEW.Url, 'Budget', NEW.Budget, 'Mdp', NEW.Mdp,
+      'Laboratoire', NEW.Laboratoire, 'Libre1', NEW.Libre1, 'Libre2', NEW.Libre2, 'Libre3', NEW.Libre3)); END;
+CREATE TRIGGER Labo_Journal_Suppression AFTER DELETE ON Labo
+  WHEN fr_changement() IS NOT NULL
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NULL, OLD.Labo, NULL), 'Labo', OLD.Num,
+    json_object('Labo', OLD.Labo, 'Nom', OLD.Nom, 'Tel', OLD.Tel, 'TelP', OLD.TelP, 'Email', OLD.Email,
+      'Adresse', OLD.Adresse, 'CommuneVM', OLD.CommuneVM, 'Url', OLD.Url, 'Budget', OLD.Budget, 'Mdp', OLD.Mdp,
+      'Laboratoire', OLD.Laboratoire, 'Libre1', OLD.Libre1, 'Libre2', OLD.Libre2, 'Libre3', OLD.Libre3), NULL); END;
+CREATE TRIGGER Passage_Journal_Ajout AFTER INSERT ON Passage
+  WHEN fr_changement() IS NOT NULL
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NEW.Medecin, NEW.Labo, NULL), 'Passage', NEW.Num,
+    NULL, json_object('Labo', NEW.Labo, 'Medecin', NEW.Medecin, 'Passage', NEW.Passage, 'Libre1', NEW.Libre1,
+      'Libre2', NEW.Libre2)); END;
+CREATE TRIGGER Passage_Journal_Maj AFTER UPDATE ON Passage
+  WHEN fr_changement() IS NOT NULL AND json_array(OLD.Labo, OLD.Medecin, OLD.Passage, OLD.Libre1, OLD.Libre2)
+    IS NOT json_array(NEW.Labo, NEW.Medecin, NEW.Passage, NEW.Libre1, NEW.Libre2)
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NEW.Medecin, NEW.Labo, NULL), 'Passage', NEW.Num,
+    json_object('Labo', OLD.Labo, 'Medecin', OLD.Medecin, 'Passage', OLD.Passage, 'Libre1', OLD.Libre1,
+      'Libre2', OLD.Libre2),
+    json_object('Labo', NEW.Labo, 'Medecin', NEW.Medecin, 'Passage', NEW.Passage, 'Libre1', NEW.Libre1,
+      'Libre2', NEW.Libre2)); END;
+CREATE TRIGGER Passage_Journal_Suppression AFTER DELETE ON Passage
+  WHEN fr_changement() IS NOT NULL
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(OLD.Medecin, OLD.Labo, NULL), 'Passage', OLD.Num,
+    json_object('Labo', OLD.Labo, 'Medecin', OLD.Medecin, 'Passage', OLD.Passage, 'Libre1', OLD.Libre1,
+      'Libre2', OLD.Libre2), NULL); END;
+CREATE TRIGGER Produit_Journal_Ajout AFTER INSERT ON Produit
+  WHEN fr_changement() IS NOT NULL
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NEW.Medecin, NEW.Labo, substr(NEW.Date, 1, 4)), 'Produit', NEW.Num,
+    NULL, json_object('Medecin', NEW.Medecin, 'Labo', NEW.Labo, 'Delegue', NEW.Delegue, 'Date', NEW.Date,
+      'Produit', NEW.Produit)); END;
+CREATE TRIGGER Produit_Journal_Maj AFTER UPDATE ON Produit
+  WHEN fr_changement() IS NOT NULL AND json_array(OLD.Medecin, OLD.Labo, OLD.Delegue, OLD.Date, OLD.Produit)
+    IS NOT json_array(NEW.Medecin, NEW.Labo, NEW.Delegue, NEW.Date, NEW.Produit)
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(NEW.Medecin, NEW.Labo, substr(NEW.Date, 1, 4)), 'Produit', NEW.Num,
+    json_object('Medecin', OLD.Medecin, 'Labo', OLD.Labo, 'Delegue', OLD.Delegue, 'Date', OLD.Date,
+      'Produit', OLD.Produit),
+    json_object('Medecin', NEW.Medecin, 'Labo', NEW.Labo, 'Delegue', NEW.Delegue, 'Date', NEW.Date,
+      'Produit', NEW.Produit)); END;
+CREATE TRIGGER Produit_Journal_Suppression AFTER DELETE ON Produit
+  WHEN fr_changement() IS NOT NULL
+  BEGIN INSERT INTO Journal (Modification, Objet, Ligne, Avant, Apres) VALUES (fr_changement(OLD.Medecin, OLD.Labo, substr(OLD.Date, 1, 4)), 'Produit', OLD.Num,
+    json_object('Medecin', OLD.Medecin, 'Labo', OLD.Labo, 'Delegue', OLD.Delegue, 'Date', OLD.Date,
+      'Produit', OLD.Produit), NULL); END;

@@ -2,6 +2,7 @@
 // for the tests of a window that follows it:
 //   calvora_labos STORE ajouter|supprimer NAME...
 //   calvora_labos STORE renommer OLD NEW
+//   calvora_labos STORE supprimer-visite NUM        the visit row NUM deleted
 //   calvora_labos STORE supprimer-medecin NAME...   (a store file: Medecin.ini beside it)
 //   calvora_labos STORE delegue LABO NAME            the laboratory's representative renamed
 //   calvora_labos STORE tel LABO NUMBER              the laboratory's telephone changed
@@ -56,6 +57,9 @@ int main(int argc, char** argv)
             return *ligne ? s->majProduit((*ligne)->num, p) : s->ajouterProduit(p) >= 0;
         });
         echecs = ok ? 0 : 1;
+    } else if (!std::strcmp(argv[2], "supprimer-visite") && argc == 4) {
+        const auto v = s->visiteParNum(arg(3).toLongLong());
+        echecs = v.ok() && *v && s->supprimerVisiteNum((*v)->num, (*v)->labo, (*v)->medecin) ? 0 : 1;
     } else if (!std::strcmp(argv[2], "renommer") && argc == 5) {
         const auto l = s->laboParNom(arg(3));
         echecs = l.ok() && *l && s->renommerLabo((*l)->num, (*l)->labo, arg(4)) ? 0 : 1;

@@ -38,6 +38,10 @@ QStringList contenu(const QString& fichier)
         tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     for (const QString& t : tables) {
+        // The engine's statistics are not the practice's data: a store closed gathers
+        // them for the tables it looked up.
+        if (t == QLatin1String("sqlite_stat1"))
+            continue;
         const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t).toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
             r << t + QStringLiteral(" illisible");

@@ -325,7 +325,7 @@ TEST_F(Demarrage, MenusSurgissants)
                            "Gèrer les produits présentés", "-", "Copier et déplacer des fichiers de données",
                            "Changer le chemin de la base de données", "-", "Renommer un labo", "Supprimer un labo",
                            "-", "Supprimer un médecin", "-", "Supprimer un Rendez-vous", "Purger les Rendez-vous",
-                           "-", "Réparer et compacter la base de données", "-", "Imprimer", "Bilan de l'année…",
+                           "-", "Réparer et compacter la base de données", "-", "Imprimer", "Bilan de l'année…", "Journal des modifications…",
                            "Exporter les rendez-vous vers un agenda (iCalendar)…", "Agenda en ligne…", "Sauvegarder maintenant",
                            "Restaurer une sauvegarde…", "Copier la base vers un serveur PostgreSQL…"}));
     controle<QToolButton>("menu_5")->click();
