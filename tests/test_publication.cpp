@@ -474,7 +474,7 @@ TEST_P(Publication, UnRendezVousDeplaceResteLeMemeEvenement)
     EXPECT_TRUE(demandes.filter(QRegularExpression(QStringLiteral("^DELETE "))).isEmpty()) << demandes.join("|").toStdString();
     const QStringList envois = demandes.filter(QRegularExpression(QStringLiteral("^PUT ")));
     ASSERT_EQ(envois.size(), 1) << demandes.join("|").toStdString();
-    EXPECT_TRUE(envois[0].contains(QString::fromLatin1(QUrl::toPercentEncoding(uid(v))))) << envois[0].toStdString();
+    EXPECT_TRUE(envois[0].contains(uid(v))) << envois[0].toStdString();
     EXPECT_EQ(fichiersSurLeServeur("tous"), 1);
     EXPECT_EQ(sequenceSurLeServeur("tous", v).toInt(), avant + 1);
     EXPECT_EQ(surLeServeur("tous"), attendus(true));
