@@ -675,10 +675,15 @@ TEST_F(Agenda, LongHistoriqueLuDepuisSaFin)
             QTest::keyClick(vue, cle);
             QCoreApplication::processEvents();
         }
-        QStringList lu;
-        for (int i = 0; i < modele->rowCount(); ++i)
-            lu << modele->index(i, 0).data().toString();
-        EXPECT_EQ(lu, attendu());
+        // Where the lines first differ, not the whole lists.
+        const QStringList voulu = attendu();
+        EXPECT_EQ(modele->rowCount(), voulu.size());
+        for (int i = 0; i < std::min<int>(modele->rowCount(), voulu.size()); ++i)
+            if (modele->index(i, 0).data().toString() != voulu[i]) {
+                ADD_FAILURE() << "ligne " << i << " : « " << modele->index(i, 0).data().toString().toStdString()
+                              << " » au lieu de « " << voulu[i].toStdString() << " »";
+                break;
+            }
     }
 }
 
