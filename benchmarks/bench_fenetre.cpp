@@ -8,6 +8,7 @@
 //            --affichage :N   also under X11 (xcb) on that display, after offscreen
 //            --serveur "…"    also on a PostgreSQL server
 //            --bilan          the year's review's reads only (Options > Bilan de l'année)
+//            --historique     the doctor's two history lists only (next batch, End)
 //            --serveur-garde  with --serveur: the year's review on the server's database
 //                             of an earlier run, not made again
 //
@@ -50,10 +51,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QProcess>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -1054,6 +1058,169 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
 
 // --bilan: only the year's review is measured.
 bool g_seulBilan = false;
+// --historique: only the two history lists are measured.
+bool g_seulHistoriques = false;
+
+// The doctor's two history lists (his visits, on the column; his products, on their
+// page), read as they are scrolled: the next batch once the list has been scrolled
+// far down (as the program leaves it), and the End key, each from the user's key
+// until the window is painted. The floors: the bare read of the batch, and that of
+// the oldest screenful.
+void mesurerHistoriques(const QString& programme, const QString& base, int visites)
+{
+    FrmLabo f(programme);
+    if (!f.demarrer()) {
+        std::fprintf(stderr, "la fenêtre n'a pas démarré\n");
+        return;
+    }
+    if (auto* veille = f.findChild<QTimer*>(QStringLiteral("veille")))
+        veille->stop();
+    f.show();
+    QCoreApplication::processEvents();
+    if (!g_statistiques && !QFile::exists(QDir(QFileInfo(base).path()).filePath(kFichierServeur))) {
+        sqlite3* db = connecter(base, SQLITE_OPEN_READWRITE);
+        executer(db, "DROP TABLE IF EXISTS sqlite_stat1");
+        sqlite3_close(db);
+    }
+    const auto charge = lireLignes(QStringLiteral("/proc/loadavg"));
+    std::printf("\n%d visites, historiques, %s (charge : %s)\n", visites, g_moteur,
+                qPrintable(charge.ok() ? charge->value(0).left(14) : QStringLiteral("?")));
+    std::printf("%s %10s %9s %9s %7s %7s %9s %9s %7s %10s\n", colonne("interaction").constData(), "médiane", "pire",
+                "plancher", "ratio", "+peint", "CPU", "CPU plan", "ratio", "crête Mo");
+    Nue nue(base);
+    auto* lstMed = f.findChild<QListWidget*>(QStringLiteral("LstMed"));
+    const auto peindre = [&] {
+        f.repaint();
+        QCoreApplication::processEvents();
+    };
+    const auto rss = [] {
+        QFile s(QStringLiteral("/proc/self/status"));
+        if (s.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : s.readAll().split('\n'))
+                if (l.startsWith("VmRSS:"))
+                    return l.mid(6).trimmed().split(' ').first().toLong() / 1024;
+        return -1L;
+    };
+    constexpr int kFois = 9;
+    // The list scrolled down, a batch at a time as the view asks, until profondeur lines
+    // are read; then left one line above its end, the last line read just out of sight.
+    const auto descendre = [&](QListView* liste, int profondeur) {
+        QAbstractItemModel* m = liste->model();
+        while (m->rowCount() < profondeur && m->canFetchMore({})) {
+            liste->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 3; ++i) {
+            QScrollBar* b = liste->verticalScrollBar();
+            b->setValue(b->maximum() - 1);
+            liste->setCurrentIndex(m->index(m->rowCount() - 2, 0));
+            QCoreApplication::processEvents();
+        }
+    };
+    // The next batch at that depth: the Down key from the last line fully shown.
+    const auto lotSuivant = [&](const char* nom, QListView* liste, int profondeur, const std::function<void()>& choisir,
+                                const std::function<void(const QString& derniere)>& plancher) {
+        Mesure m;
+        choisir();
+        descendre(liste, profondeur);
+        // A doctor of a small practice has fewer lines.
+        if (liste->model()->rowCount() < profondeur) {
+            std::printf("%s %9s (%d lignes seulement)\n", colonne(nom).constData(), "—", liste->model()->rowCount());
+            return;
+        }
+        for (int i = 0; i < kFois; ++i) {
+            descendre(liste, profondeur);
+            QAbstractItemModel* modele = liste->model();
+            const int avant = modele->rowCount();
+            const QString derniere = modele->index(avant - 1, 0).data().toString();
+            m.ajouter(chrono([&] {
+                QTest::keyClick(liste, Qt::Key_Down);
+                peindre();
+            }));
+            if (modele->rowCount() <= avant)
+                std::fprintf(stderr, "%s : aucun lot lu (%d lignes)\n", nom, avant);
+            m.auPlancher(chrono([&] { plancher(derniere); }));
+        }
+        afficherLigne(nom, m);
+    };
+    // End, on the list just filled (the doctor chosen again).
+    const auto fin = [&](const char* nom, QListView* liste, const std::function<void(int)>& choisir,
+                         const std::function<void()>& plancher) {
+        Mesure m;
+        long croissance = 0;
+        for (int i = 0; i < kFois; ++i) {
+            choisir(i);
+            // The user's click or Tab on the list first: its line chosen, which the keys
+            // move from.
+            liste->setFocus(Qt::TabFocusReason);
+            if (!liste->currentIndex().isValid())
+                liste->setCurrentIndex(liste->model()->index(0, 0));
+            QCoreApplication::processEvents();
+            const long avant = rss();
+            m.ajouter(chrono([&] {
+                QTest::keyClick(liste, Qt::Key_End);
+                peindre();
+            }));
+            croissance = std::max(croissance, rss() - avant);
+            const QModelIndex c = liste->currentIndex();
+            if (c.row() != liste->model()->rowCount() - 1 || c.data().toString().isEmpty() ||
+                !liste->viewport()->rect().intersects(liste->visualRect(c)))
+                std::fprintf(stderr, "%s : la dernière ligne n'est pas montrée (%d sur %d)\n", nom, c.row(),
+                             liste->model()->rowCount());
+            m.auPlancher(chrono(plancher));
+        }
+        afficherLigne(nom, m);
+        std::printf("%s %+9ld Mo\n", colonne("  mémoire prise par Fin (au plus)").constData(), croissance);
+    };
+
+    auto* lstHist = f.findChild<QListView*>(QStringLiteral("LstHist"));
+    const auto choisirMedecin = [&](int k) {
+        lstMed->setCurrentRow(k == 0 ? 1 : 0);
+        peindre();
+        lstMed->setCurrentRow(k);
+        peindre();
+    };
+    lotSuivant(
+        "historique : lot suivant à 40 000 lignes", lstHist, 40000, [&] { choisirMedecin(0); },
+        [&](const QString& derniere) {
+            // "  dd/mm/yyyy      LABO": the date of the last line read.
+            const QStringList jma = derniere.trimmed().section(QLatin1Char(' '), 0, 0).split(QLatin1Char('/'));
+            nue.lire("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE MedecinCle = fr_cle(?1) AND "
+                     "CAST(An AS INTEGER) <= CAST(?2 AS INTEGER) AND (CAST(An AS INTEGER), CAST(Mois AS INTEGER), "
+                     "CAST(Jour AS INTEGER)) < (CAST(?2 AS INTEGER), CAST(?3 AS INTEGER), CAST(?4 AS INTEGER)) "
+                     "ORDER BY CAST(An AS INTEGER) DESC, CAST(Mois AS INTEGER) DESC, CAST(Jour AS INTEGER) DESC, "
+                     "Num DESC LIMIT 80",
+                     {nomMedecin(0), jma.value(2), jma.value(1), jma.value(0)});
+        });
+    const auto plus_ancienne = [&] {
+        nue.lire("SELECT Num, Medecin, Labo, Jour, Mois, An, Heure FROM Visite WHERE MedecinCle = fr_cle(?) ORDER BY "
+                 "CAST(An AS INTEGER), CAST(Mois AS INTEGER), CAST(Jour AS INTEGER), Num LIMIT 80",
+                 {nomMedecin(0)});
+    };
+    fin("historique : Fin", lstHist, [&](int i) { choisirMedecin(i % 2 ? 0 : 2); }, plus_ancienne);
+
+    // The products page, its history of every product.
+    f.findChild<QTabWidget*>(QStringLiteral("TS"))->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    auto* lstHistPr = f.findChild<QListView*>(QStringLiteral("LstHistPr"));
+    // A doctor holds a tenth of the 100,000 product rows.
+    constexpr int kProfondeurProduits = 8000;
+    lotSuivant(
+        "historique des produits : lot suivant à 8 000", lstHistPr, kProfondeurProduits, [&] { choisirMedecin(0); },
+        [&](const QString& derniere) {
+            const QString amj = Date_Vers_AMJ(derniere.trimmed().left(10));
+            nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE MedecinCle = fr_cle(?) AND "
+                     "Date < ? ORDER BY Date DESC LIMIT 80",
+                     {nomMedecin(0), amj});
+        });
+    fin("historique des produits : Fin", lstHistPr, [&](int i) { choisirMedecin(i % 2 ? 0 : 2); }, [&] {
+        nue.lire("SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit WHERE MedecinCle = fr_cle(?) ORDER BY "
+                 "Date LIMIT 80",
+                 {nomMedecin(0)});
+    });
+    f.close();
+    QCoreApplication::processEvents();
+}
 bool g_garderServeur = false;
 
 // The year's review (Options > Bilan de l'année) as its window reads it at each choice:
@@ -1141,8 +1308,12 @@ void mesurer(const QString& racine, const QString& racineDonnees, int visites)
     const QString base = QDir(donnees).filePath(kBase);
     g_moteur = "fichier SQLite";
     g_medianes.clear();
-    if (!g_seulBilan)
+    if (!g_seulBilan && !g_seulHistoriques)
         mesurerFenetre(racine, donnees, installer(racine, donnees), base, visites);
+    if (!g_seulBilan)
+        mesurerHistoriques(installer(racine, donnees), base, visites);
+    if (g_seulHistoriques)
+        return;
     if (!g_garderServeur) {
         QString erreur;
         if (auto s = Store::ouvrir(base, &erreur))
@@ -1236,6 +1407,8 @@ int main(int argc, char** argv)
         g_statistiques = true;
     if (args.removeAll(QStringLiteral("--bilan")))
         g_seulBilan = true;
+    if (args.removeAll(QStringLiteral("--historique")))
+        g_seulHistoriques = true;
     if (args.removeAll(QStringLiteral("--serveur-garde")))
         g_seulBilan = g_garderServeur = true;
     // --affichage :N: the same run again under X11 on that display, once this one is done.

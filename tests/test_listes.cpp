@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace calvora;
 
@@ -398,13 +399,18 @@ class Historiques : public essai::SurLesDeuxMoteurs {
 };
 CALVORA_SUR_LES_DEUX_MOTEURS(Historiques);
 
-TEST_P(Historiques, LuParPagesCommeEnUneFois)
+namespace {
+const QDate kAujourdhui(2014, 3, 10);
+
+// Days with several laboratories (accents, letter case), dates stored as "5" or " 3",
+// dates that are none, visits of today and of the future, another doctor's visits; the
+// doctor's products, some undated (NULL as older stores have them, or "").
+void ecrireHistoriques(Store& s, bool serveur, const QString& ou)
 {
-    const QDate aujourdhui(2014, 3, 10);
     std::vector<LigneVisite> visites;
     const char* labos[] = {"ALPHA", "éclair", "ÉCLAT", "beta", "Zoé", "alpha"};
     for (int i = 0; i < 300; ++i) {
-        const QDate j = aujourdhui.addDays(-(i * 7) % 400 + 20);
+        const QDate j = kAujourdhui.addDays(-(i * 7) % 400 + 20);
         const QString m = i % 5 == 0 ? QStringLiteral("dupont") : QStringLiteral("DUPONT");
         visites.push_back({0, m, QString::fromUtf8(labos[i % 6]), QString::number(j.day()),
                            i % 3 ? QStringLiteral("%1").arg(j.month(), 2, 10, QLatin1Char('0')) : QStringLiteral(" %1").arg(j.month()),
@@ -414,25 +420,84 @@ TEST_P(Historiques, LuParPagesCommeEnUneFois)
                                   std::tuple("10", "03", "2014"), std::tuple("9", "3", "2014"), std::tuple("01", "01", "abc")})
         visites.push_back({0, "DUPONT", "GAMMA", j, m, a, ""});
     visites.push_back({0, "MARTIN", "ALPHA", "05", "03", "2014", ""});
-    ASSERT_TRUE(s->ajouterVisites(visites));
-    const QStringList attendu = construireListesMedecin(*s->visitesMedecin("DUPONT"), aujourdhui).historique;
+    ASSERT_TRUE(s.ajouterVisites(visites));
+    for (int i = 0; i < 250; ++i)
+        s.ajouterProduit({0, i % 4 ? "DUPONT" : "dupont", QString::fromUtf8(labos[i % 6]), i % 2 ? "Jean" : "Éric",
+                          kAujourdhui.addDays(-(i * 11) % 90), QStringLiteral("P%1\n").arg(i % 9)});
+    s.ajouterProduit({0, "MARTIN", "ALPHA", "Jean", kAujourdhui, "X\n"});
+    s.ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(), "SANS DATE\n"});
+    for (const char* p : {"NULLE\n", "nulle\n"})
+        s.ajouterProduit({0, "DUPONT", "BETA", "Paul", kAujourdhui, QString::fromUtf8(p)});
+    const char* sansDate = "UPDATE Produit SET Date = NULL WHERE Produit IN ('NULLE\n', 'nulle\n')";
+    if (serveur) {
+        essai::GrappePg::executer(ou, QString::fromUtf8(sansDate).replace("Produit", "\"Produit\"").replace("Date", "\"Date\""));
+    } else {
+        sqlite3* db = connecter(ou, SQLITE_OPEN_READWRITE);
+        ASSERT_EQ(sqlite3_exec(db, sansDate, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+}
+} // namespace
+
+TEST_P(Historiques, LuParPagesCommeEnUneFois)
+{
+    ecrireHistoriques(*s, serveur(), ou);
+    const QStringList attendu = construireListesMedecin(*s->visitesMedecin("DUPONT"), kAujourdhui).historique;
     ASSERT_GT(attendu.size(), 200);
     for (int nombre : {1, 3, 7, 50, 1000}) {
         SCOPED_TRACE(nombre);
-        LecteurHistorique l(QStringLiteral("Dupont"), aujourdhui);
+        LecteurHistorique l(QStringLiteral("Dupont"), kAujourdhui);
         EXPECT_TRUE(memesLignes(toutLire(l, *s, nombre), attendu)) << s->derniereErreur().toStdString();
     }
 
-    for (int i = 0; i < 250; ++i)
-        s->ajouterProduit({0, i % 4 ? "DUPONT" : "dupont", QString::fromUtf8(labos[i % 6]), i % 2 ? "Jean" : "Éric",
-                           aujourdhui.addDays(-(i * 11) % 90), QStringLiteral("P%1\n").arg(i % 9)});
-    s->ajouterProduit({0, "MARTIN", "ALPHA", "Jean", aujourdhui, "X\n"});
-    s->ajouterProduit({0, "DUPONT", "ALPHA", "Jean", QDate(), "SANS DATE\n"});
     const QStringList attenduProduits = lignesHistorique(*s->produitsMedecin("DUPONT"), FormeHistorique::Tout);
-    ASSERT_EQ(attenduProduits.size(), 251);
+    ASSERT_EQ(attenduProduits.size(), 253);
     for (int nombre : {1, 4, 60, 1000}) {
         SCOPED_TRACE(nombre);
         LecteurHistoriqueProduits l(QStringLiteral("DUPONT"));
         EXPECT_TRUE(memesLignes(toutLire(l, *s, nombre), attenduProduits)) << s->derniereErreur().toStdString();
+    }
+}
+
+namespace {
+// The lines of a reader read a few batches from the top, then from the end upwards, the
+// two reads taking turns (the list scrolled up from its end, and down again from its
+// top) until they meet. Every row is read once: as many as the reader counted.
+template <typename Lecteur>
+QStringList lireParLesDeuxBouts(Lecteur& l, Store& s, int nombre, int depuisLeHaut, bool tourATour)
+{
+    QStringList haut, bas;
+    for (int i = 0; i < depuisLeHaut && !l.fini(); ++i)
+        haut << l.suivantes(s, nombre);
+    for (int i = 0; !l.fini(); ++i) {
+        if (tourATour && i % 2)
+            haut << l.suivantes(s, nombre);
+        else
+            bas = l.precedentes(s, nombre) + bas;
+    }
+    EXPECT_EQ(l.lues(), *l.compter(s));
+    return haut + bas;
+}
+} // namespace
+
+// Read from its end upwards (the keyboard's End), the history gives the lines read from
+// its top, the days where the two reads meet neither lost nor doubled, whatever the
+// size of the batches and wherever they meet.
+TEST_P(Historiques, LuDepuisLaFinCommeDepuisLeHaut)
+{
+    ecrireHistoriques(*s, serveur(), ou);
+    const QStringList attendu = construireListesMedecin(*s->visitesMedecin("DUPONT"), kAujourdhui).historique;
+    const QStringList attenduProduits = lignesHistorique(*s->produitsMedecin("DUPONT"), FormeHistorique::Tout);
+    for (const auto& [nombre, depuisLeHaut, tourATour] :
+         {std::tuple(1, 0, false), std::tuple(3, 1, true), std::tuple(7, 5, false), std::tuple(7, 2, true),
+          std::tuple(50, 1, false), std::tuple(50, 2, true), std::tuple(1000, 0, false), std::tuple(1000, 1, false)}) {
+        SCOPED_TRACE(testing::Message() << nombre << " par lot, " << depuisLeHaut << " lots du haut"
+                                        << (tourATour ? ", tour à tour" : ""));
+        LecteurHistorique l(QStringLiteral("Dupont"), kAujourdhui);
+        EXPECT_TRUE(memesLignes(lireParLesDeuxBouts(l, *s, nombre, depuisLeHaut, tourATour), attendu))
+            << s->derniereErreur().toStdString();
+        LecteurHistoriqueProduits p(QStringLiteral("DUPONT"));
+        EXPECT_TRUE(memesLignes(lireParLesDeuxBouts(p, *s, nombre, depuisLeHaut, tourATour), attenduProduits))
+            << s->derniereErreur().toStdString();
     }
 }

@@ -140,6 +140,29 @@ const std::vector<Lecture>& lectures()
              (void)s.visitesMedecinAvant(m, {2006, 2, 1}, 80, &cles);
          },
          {{"Visite", {"Visite_Medecin_Date"}}}, {}, {" < (", "MedecinCle=? AND <expr><"}},
+        // Read from its end, the history's oldest page reads from the doctor's first
+        // entry; a page above it, at the oldest depth or the newest, from its date on.
+        {"historique d'un médecin depuis sa fin (sa page la plus ancienne)",
+         [=](Store& s) {
+             std::vector<Store::CleDate> cles;
+             (void)s.visitesMedecinApres(m, std::nullopt, 80, &cles);
+         },
+         {{"Visite", {"Visite_Medecin_Date"}}}},
+        {"historique d'un médecin depuis sa fin (une page vers le haut, au plus ancien)",
+         [=](Store& s) {
+             std::vector<Store::CleDate> cles;
+             (void)s.visitesMedecinApres(m, Store::CleDate{2006, 2, 1}, 80, &cles);
+         },
+         {{"Visite", {"Visite_Medecin_Date"}}}, {}, {" > (", "MedecinCle=? AND <expr>>"}},
+        {"historique d'un médecin depuis sa fin (une page vers le haut, au plus récent)",
+         [=](Store& s) {
+             std::vector<Store::CleDate> cles;
+             (void)s.visitesMedecinApres(m, Store::CleDate{2020, 3, 5}, 80, &cles);
+         },
+         {{"Visite", {"Visite_Medecin_Date"}}}, {}, {" > (", "MedecinCle=? AND <expr>>"}},
+        {"historique d'un médecin : ses lignes comptées",
+         [=](Store& s) { (void)s.compterVisitesMedecinAvant(m, {2020, 3, 5}); }, {{"Visite", {"Visite_Medecin_Date"}}},
+         {}, {" >= (", "MedecinCle=? AND <expr>>"}},
         {"visites de l'année d'un laboratoire", [=](Store& s) { (void)s.compterVisitesLaboMedecinAn(l, m, "2020"); },
          {{"Visite", {"Visite_Labo_Medecin"}}}},
         {"visite déjà prise", [=](Store& s) { (void)s.visiteExiste({0, m, l, "05", "03", "2020", ""}); },
@@ -166,6 +189,28 @@ const std::vector<Lecture>& lectures()
              (void)s.produitsMedecinAvant(m, QStringLiteral("2015-01-01"), 60, &dates);
          },
          {{"Produit", {"Produit_Medecin_Date"}}}},
+        // Its last page, which ends with the rows without a date.
+        {"historique des produits (la dernière page)",
+         [=](Store& s) {
+             QStringList dates;
+             (void)s.produitsMedecinAvant(m, QStringLiteral("2001-01-01"), 60, &dates);
+         },
+         {{"Produit", {"Produit_Medecin_Date"}}}, {}, {"Date < ?", "MedecinCle=? AND Date<?"}},
+        {"historique des produits depuis sa fin (la plus ancienne page)",
+         [=](Store& s) {
+             QStringList dates;
+             (void)s.produitsMedecinApres(m, std::nullopt, 60, &dates);
+         },
+         {{"Produit", {"Produit_Medecin_Date"}}}},
+        {"historique des produits depuis sa fin (une page vers le haut, au plus ancien, au plus récent)",
+         [=](Store& s) {
+             QStringList dates;
+             (void)s.produitsMedecinApres(m, QStringLiteral("2001-01-01"), 60, &dates);
+             (void)s.produitsMedecinApres(m, QStringLiteral("2020-01-01"), 60, &dates);
+         },
+         {{"Produit", {"Produit_Medecin_Date"}}}, {}, {"Date > ?", "MedecinCle=? AND Date>?"}},
+        {"historique des produits : ses lignes comptées", [=](Store& s) { (void)s.compterProduitsMedecin(m); },
+         {{"Produit", {"Produit_Medecin_Date", "Produit_Medecin_Labo_Date"}}}},
         {"produits par délégué", [=](Store& s) { (void)s.produitsDelegue(delegue(7), m); },
          {{"Produit", {"Produit_Delegue_Medecin"}}}},
         {"produits par laboratoire", [=](Store& s) { (void)s.produitsLabo(l, m); },

@@ -126,18 +126,64 @@ QStringList LecteurHistorique::suivantes(Store& s, int nombre)
         // Day by day, each in the order the whole list gives it: its rows in stored
         // order, as a read of the whole history has them.
         for (std::size_t i = 0; i < lot.size();) {
+            // The days read from the end are reached.
+            if (bas_ && cles[i] <= *bas_) {
+                fini_ = true;
+                break;
+            }
             std::size_t j = i;
             while (j < lot.size() && cles[j] == cles[i])
                 ++j;
             const std::vector<LigneVisite> jour(std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(j)),
                                                 std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(i)));
             r << construireListesMedecin(jour, aujourdhui_).historique;
+            lues_ += int(j - i);
+            curseur_ = cles[i];
             i = j;
         }
-        if (!cles.empty())
-            curseur_ = cles.back();
     }
     return r;
+}
+
+QStringList LecteurHistorique::precedentes(Store& s, int nombre)
+{
+    // Oldest day first: each day's lines go above those of the days before it.
+    std::vector<QStringList> jours;
+    qsizetype n = 0;
+    std::vector<Store::CleDate> cles;
+    while (!fini_ && n < nombre) {
+        const auto lu = s.visitesMedecinApres(medecin_, bas_, nombre, &cles);
+        if (!lu.ok())
+            break;
+        const auto& lot = *lu;
+        fini_ = int(lot.size()) < nombre;
+        for (std::size_t i = 0; i < lot.size();) {
+            // The days read from the top (or today's and after) are reached.
+            if (cles[i] >= curseur_) {
+                fini_ = true;
+                break;
+            }
+            std::size_t j = i;
+            while (j < lot.size() && cles[j] == cles[i])
+                ++j;
+            const std::vector<LigneVisite> jour(lot.begin() + std::ptrdiff_t(i), lot.begin() + std::ptrdiff_t(j));
+            jours.push_back(construireListesMedecin(jour, aujourdhui_).historique);
+            n += jours.back().size();
+            lues_ += int(j - i);
+            bas_ = cles[i];
+            i = j;
+        }
+    }
+    QStringList r;
+    r.reserve(n);
+    for (auto it = jours.crbegin(); it != jours.crend(); ++it)
+        r << *it;
+    return r;
+}
+
+Lu<int> LecteurHistorique::compter(Store& s) const
+{
+    return s.compterVisitesMedecinAvant(medecin_, {aujourdhui_.year(), aujourdhui_.month(), aujourdhui_.day()});
 }
 
 std::vector<EntreeVisite> entreesListeLabo(const std::vector<LigneVisite>& visites)

@@ -31,17 +31,31 @@ ListesMedecin construireListesMedecin(const std::vector<LigneVisite>& visites, c
 
 // The doctor's history read from the store as it is shown, a screenful at a time: the
 // lines of construireListesMedecin().historique, in its order, whatever its length.
+// It is read from its top, and may also be read from its end upwards (the keyboard's
+// End): the two parts hold whole days, and meet without a line missing or doubled.
 class LecteurHistorique {
 public:
     LecteurHistorique(QString medecin, const QDate& aujourdhui);
     // The next lines: at least nombre unless the history ends.
     QStringList suivantes(Store& s, int nombre);
+    // The lines just above those read from the end (the last ones, at the first call),
+    // in the list's order: at least nombre unless none are left.
+    QStringList precedentes(Store& s, int nombre);
+    // The visits the history is made of (each gives a line but those whose date is
+    // not a day).
+    Lu<int> compter(Store& s) const;
+    // The visits read so far, from either end.
+    int lues() const { return lues_; }
     bool fini() const { return fini_; }
 
 private:
     QString medecin_;
     QDate aujourdhui_;
+    // The oldest day read from the top (today's at first, which the history leaves out).
     Store::CleDate curseur_;
+    // The newest day read from the end.
+    std::optional<Store::CleDate> bas_;
+    int lues_ = 0;
     bool fini_ = false;
 };
 // Visits of one laboratory with one doctor, newest first: "dd/mm/yyyy  (time)" or

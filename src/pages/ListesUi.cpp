@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QSignalBlocker>
 
@@ -274,12 +275,28 @@ QItemSelectionModel::SelectionFlags ListeChoix::selectionCommand(const QModelInd
     return drapeaux;
 }
 
+ListeLongue::ListeLongue(QWidget* parent) : QListView(parent)
+{
+    // After the view has taken its new place (its own handlers come first).
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ListeLongue::lireLignesVisibles);
+}
+
 void ListeLongue::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_End)
         if (auto* m = qobject_cast<ModeleLignes*>(model()))
-            m->lireTout();
+            m->lireLaFin();
     QListView::keyPressEvent(e);
+}
+
+void ListeLongue::lireLignesVisibles()
+{
+    auto* m = qobject_cast<ModeleLignes*>(model());
+    if (!m)
+        return;
+    const QModelIndex haut = indexAt(QPoint(1, 1));
+    const QModelIndex bas = indexAt(QPoint(1, viewport()->height() - 2));
+    m->lireLignes(haut.isValid() ? haut.row() : 0, bas.isValid() ? bas.row() : m->rowCount() - 1);
 }
 
 namespace {

@@ -126,13 +126,16 @@ private:
 void lignesALaLargeur(QListView* liste);
 
 // A list read as it is scrolled (a ModeleLignes): End and Ctrl+End go to its last
-// line, read at once, not to the last of the lines read so far.
+// line, read from the list's end, not to the last of the lines read so far; the lines
+// scrolled to are read before they are drawn.
 class ListeLongue : public QListView {
     Q_OBJECT
 public:
-    using QListView::QListView;
+    explicit ListeLongue(QWidget* parent = nullptr);
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+private:
+    void lireLignesVisibles();
 };
 
 // A label that shows data (a laboratory's or a doctor's name, an allowance): however

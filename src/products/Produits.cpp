@@ -70,7 +70,7 @@ QStringList LecteurHistoriqueProduits::suivantes(Store& s, int nombre)
     QStringList r;
     QStringList dates;
     while (!fini_ && r.size() < nombre) {
-        const auto lu = s.produitsMedecinAvant(medecin_, curseur_, nombre, &dates);
+        const auto lu = s.produitsMedecinAvant(medecin_, curseur_.value_or(QString()), nombre, &dates);
         // The history is not over: the lines read so far are given, and the caller's
         // Lectures says the failure.
         if (!lu.ok())
@@ -79,21 +79,66 @@ QStringList LecteurHistoriqueProduits::suivantes(Store& s, int nombre)
         fini_ = int(lot.size()) < nombre;
         // Day by day, each in the order the whole list gives it: its rows in stored order.
         for (qsizetype i = 0; i < qsizetype(lot.size());) {
+            // The days read from the end are reached.
+            if (bas_ && dates[i] <= *bas_) {
+                fini_ = true;
+                break;
+            }
             qsizetype j = i;
             while (j < qsizetype(lot.size()) && dates[j] == dates[i])
                 ++j;
             const std::vector<LigneProduit> jour(std::make_reverse_iterator(lot.begin() + j),
                                                  std::make_reverse_iterator(lot.begin() + i));
             r << lignesHistorique(jour, FormeHistorique::Tout);
+            lues_ += int(j - i);
+            curseur_ = dates[i];
             i = j;
         }
-        if (!dates.isEmpty()) {
-            curseur_ = dates.back();
-            // Rows without a date come last, all at once.
-            fini_ = fini_ || curseur_.isEmpty();
-        }
+        // Rows without a date come last, all at once.
+        fini_ = fini_ || (curseur_ && curseur_->isEmpty());
     }
     return r;
+}
+
+QStringList LecteurHistoriqueProduits::precedentes(Store& s, int nombre)
+{
+    // Oldest day first: each day's lines go above those of the days before it.
+    std::vector<QStringList> jours;
+    qsizetype n = 0;
+    QStringList dates;
+    while (!fini_ && n < nombre) {
+        const auto lu = s.produitsMedecinApres(medecin_, bas_, nombre, &dates);
+        if (!lu.ok())
+            break;
+        const auto& lot = *lu;
+        fini_ = int(lot.size()) < nombre;
+        for (qsizetype i = 0; i < qsizetype(lot.size());) {
+            // The days read from the top are reached.
+            if (curseur_ && dates[i] >= *curseur_) {
+                fini_ = true;
+                break;
+            }
+            qsizetype j = i;
+            while (j < qsizetype(lot.size()) && dates[j] == dates[i])
+                ++j;
+            jours.push_back(lignesHistorique(std::vector<LigneProduit>(lot.begin() + i, lot.begin() + j),
+                                             FormeHistorique::Tout));
+            n += jours.back().size();
+            lues_ += int(j - i);
+            bas_ = dates[i];
+            i = j;
+        }
+    }
+    QStringList r;
+    r.reserve(n);
+    for (auto it = jours.crbegin(); it != jours.crend(); ++it)
+        r << *it;
+    return r;
+}
+
+Lu<int> LecteurHistoriqueProduits::compter(Store& s) const
+{
+    return s.compterProduitsMedecin(medecin_);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "store/Store.h"
 
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace calvora {
@@ -27,17 +28,30 @@ enum class FormeHistorique { Tout, Delegue, Labo, Medicament };
 QStringList lignesHistorique(const std::vector<LigneProduit>& lignes, FormeHistorique forme);
 
 // The doctor's products history read from the store as it is shown, a screenful at a
-// time: the lines of lignesHistorique(every row of the doctor, Tout), in its order.
+// time: the lines of lignesHistorique(every row of the doctor, Tout), in its order. It
+// is read from its top, and may also be read from its end upwards (the keyboard's
+// End): the two parts hold whole days, and meet without a line missing or doubled.
 class LecteurHistoriqueProduits {
 public:
     explicit LecteurHistoriqueProduits(QString medecin);
     // The next lines: at least nombre unless the history ends.
     QStringList suivantes(Store& s, int nombre);
+    // The lines just above those read from the end (the last ones, at the first call),
+    // in the list's order: at least nombre unless none are left.
+    QStringList precedentes(Store& s, int nombre);
+    // The rows the history is made of, a line each.
+    Lu<int> compter(Store& s) const;
+    // The rows read so far, from either end.
+    int lues() const { return lues_; }
     bool fini() const { return fini_; }
 
 private:
     QString medecin_;
-    QString curseur_;
+    // The oldest date read from the top, once the top is read.
+    std::optional<QString> curseur_;
+    // The newest date read from the end.
+    std::optional<QString> bas_;
+    int lues_ = 0;
     bool fini_ = false;
 };
 

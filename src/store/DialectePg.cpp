@@ -82,6 +82,7 @@ QByteArray traduirePourServeur(const QByteArray& sql)
     t = remplacer(t, "COLLATE NOCASE", "COLLATE calvora_nocase");
     // SQLite puts NULL first in an ascending order, and so last in a descending one.
     t = remplacer(t, "\\bDate DESC\\b", "Date DESC NULLS LAST");
+    t = remplacer(t, "\\bDate ASC\\b", "Date ASC NULLS FIRST");
     // Identifiers, outside the text literals.
     QString r;
     const QStringList morceaux = t.split(QLatin1Char('\''));

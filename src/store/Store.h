@@ -188,6 +188,13 @@ public:
     // last first. *cles gets each row's date (nothing when the read fails).
     Lu<std::vector<LigneVisite>> visitesMedecinAvant(const QString& medecin, const CleDate& avant, int nombre,
                                                      std::vector<CleDate>* cles);
+    // The mirror: the doctor's visits dated after apres (from the oldest when there is
+    // none), oldest first, by whole days; the rows of one day in stored order, the first
+    // first. *cles as above.
+    Lu<std::vector<LigneVisite>> visitesMedecinApres(const QString& medecin, const std::optional<CleDate>& apres,
+                                                     int nombre, std::vector<CleDate>* cles);
+    // How many of the doctor's visits are dated before avant, counted on his date index.
+    Lu<int> compterVisitesMedecinAvant(const QString& medecin, const CleDate& avant);
     Lu<int> compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an);
     qint64 ajouterVisite(const LigneVisite& v);
     // Whether the laboratory already sees the doctor on the visit's day (the time plays
@@ -296,6 +303,13 @@ public:
     // *dates gets each row's date as stored (nothing when the read fails).
     Lu<std::vector<LigneProduit>> produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
                                                        QStringList* dates);
+    // The mirror: the doctor's rows dated after apres (from the first when there is
+    // none), oldest first, by whole days; the rows whose date is not a date come first,
+    // in one block, dated "".
+    Lu<std::vector<LigneProduit>> produitsMedecinApres(const QString& medecin, const std::optional<QString>& apres,
+                                                       int nombre, QStringList* dates);
+    // How many rows the doctor's products history holds, counted on his date index.
+    Lu<int> compterProduitsMedecin(const QString& medecin);
     Lu<std::vector<LigneProduit>> produitsDelegue(const QString& delegue, const QString& medecin);
     Lu<std::vector<LigneProduit>> produitsLabo(const QString& labo, const QString& medecin);
     // Rows of the doctor whose products hold texte (letter case folded; "%", "_" and

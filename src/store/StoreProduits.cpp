@@ -107,6 +107,18 @@ Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin
             r.push_back(lireProduit(q));
         }
     }
+    if (int(r.size()) < nombre && !avant.isEmpty()) {
+        // The end of the history: a date compared to avant leaves out the rows whose
+        // date is NULL, which close it with those dated "".
+        static const QByteArray nulles = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date IS NULL ORDER BY +Num DESC";
+        Requete q(*this, nulles.constData());
+        q.lier(medecin);
+        while (q.ligne()) {
+            dates->append(QString());
+            r.push_back(lireProduit(q));
+        }
+        return resultat(std::move(r));
+    }
     if (int(r.size()) < nombre || r.empty())
         return resultat(std::move(r));
     r.resize(std::size_t(depuis));
@@ -123,6 +135,68 @@ Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin
         r.push_back(lireProduit(q));
     }
     return resultat(std::move(r));
+}
+
+Lu<std::vector<LigneProduit>> Store::produitsMedecinApres(const QString& medecin, const std::optional<QString>& apres,
+                                                         int nombre, QStringList* dates)
+{
+    const int echecsAvant = echecs_;
+    const auto resultat = [&](std::vector<LigneProduit> r) {
+        auto l = lu(echecsAvant, std::move(r));
+        if (!l.ok())
+            dates->clear();
+        return l;
+    };
+    // produitsMedecinAvant read the other way, on the same index: the rows without a
+    // date first (NULL, then ""; one block, as they are one at the other's end), then
+    // the dates, oldest first; the last day read, which the limit may cut, read again
+    // whole.
+    static const QByteArray colonnes = "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ";
+    std::vector<LigneProduit> r;
+    dates->clear();
+    QString dernier;
+    int depuis = 0;
+    {
+        static const QByteArray tout = colonnes + "WHERE MedecinCle = fr_cle(?) ORDER BY Date ASC LIMIT ?";
+        static const QByteArray suite = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date > ? ORDER BY Date ASC LIMIT ?";
+        Requete q(*this, apres ? suite.constData() : tout.constData());
+        q.lier(medecin);
+        if (apres)
+            q.lier(*apres);
+        q.lier(qint64(nombre));
+        while (q.ligne()) {
+            const QString d = q.texte(4);
+            if (r.empty() || d != dernier)
+                depuis = int(r.size());
+            dernier = d;
+            dates->append(d);
+            r.push_back(lireProduit(q));
+        }
+    }
+    if (int(r.size()) < nombre || r.empty())
+        return resultat(std::move(r));
+    r.resize(std::size_t(depuis));
+    dates->resize(depuis);
+    static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY +Num";
+    static const QByteArray sansDate = colonnes + "WHERE MedecinCle = fr_cle(?) AND (Date IS NULL OR Date = '') ORDER BY +Num";
+    Requete q(*this, dernier.isEmpty() ? sansDate.constData() : jour.constData());
+    q.lier(medecin);
+    if (!dernier.isEmpty())
+        q.lier(dernier);
+    while (q.ligne()) {
+        dates->append(dernier);
+        r.push_back(lireProduit(q));
+    }
+    return resultat(std::move(r));
+}
+
+Lu<int> Store::compterProduitsMedecin(const QString& medecin)
+{
+    const int echecsAvant = echecs_;
+    Requete q(*this, "SELECT count(*) FROM Produit WHERE MedecinCle = fr_cle(?)");
+    q.lier(medecin);
+    const int n = q.ligne() ? int(q.entier(0)) : 0;
+    return lu(echecsAvant, n);
 }
 
 Lu<std::vector<LigneProduit>> Store::produitsDelegue(const QString& delegue, const QString& medecin)

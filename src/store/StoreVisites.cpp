@@ -142,6 +142,75 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecinAvant(const QString& medecin, 
     return resultat(std::move(r));
 }
 
+Lu<std::vector<LigneVisite>> Store::visitesMedecinApres(const QString& medecin, const std::optional<CleDate>& apres,
+                                                       int nombre, std::vector<CleDate>* cles)
+{
+    const int echecsAvant = echecs_;
+    const auto resultat = [&](std::vector<LigneVisite> r) {
+        auto l = lu(echecsAvant, std::move(r));
+        if (!l.ok())
+            cles->clear();
+        return l;
+    };
+    // visitesMedecinAvant read the other way, on the same index: the year's comparison
+    // bounds it from below, as the other's does from above; from the oldest, the index
+    // is read from the doctor's first entry.
+    static const QByteArray colonnes = "SELECT Num, Medecin, Labo, Jour, Mois, An, Heure, CAST(An AS INTEGER), "
+                                       "CAST(Mois AS INTEGER), CAST(Jour AS INTEGER) FROM Visite WHERE MedecinCle = "
+                                       "fr_cle(?) ";
+    static const QByteArray ordre = " ORDER BY CAST(An AS INTEGER), CAST(Mois AS INTEGER), CAST(Jour AS INTEGER), Num "
+                                    "LIMIT ?";
+    static const QByteArray debutSql = colonnes + ordre;
+    static const QByteArray apresSql = colonnes + "AND CAST(An AS INTEGER) >= ? AND " + kDateVisite + " > (?, ?, ?)" + ordre;
+    static const QByteArray jourSql = QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
+                                      " = (?, ?, ?) ORDER BY Num";
+    std::vector<LigneVisite> r;
+    cles->clear();
+    int depuis = 0;
+    {
+        Requete q(*this, apres ? apresSql.constData() : debutSql.constData());
+        q.lier(medecin);
+        if (apres)
+            q.lier(apres->an).lier(apres->an).lier(apres->mois).lier(apres->jour);
+        q.lier(qint64(nombre));
+        while (q.ligne()) {
+            const CleDate cle{q.entier(7), q.entier(8), q.entier(9)};
+            if (cles->empty() || cle != cles->back())
+                depuis = int(r.size());
+            cles->push_back(cle);
+            r.push_back(lireVisite(q));
+        }
+    }
+    if (int(r.size()) < nombre || r.empty())
+        return resultat(std::move(r));
+    const CleDate dernier = cles->back();
+    r.resize(std::size_t(depuis));
+    cles->resize(std::size_t(depuis));
+    Requete q(*this, jourSql.constData());
+    q.lier(medecin).lier(dernier.an).lier(dernier.mois).lier(dernier.jour);
+    while (q.ligne()) {
+        r.push_back(lireVisite(q));
+        cles->push_back(dernier);
+    }
+    return resultat(std::move(r));
+}
+
+Lu<int> Store::compterVisitesMedecinAvant(const QString& medecin, const CleDate& avant)
+{
+    const int echecsAvant = echecs_;
+    // On the doctor's date index: all his entries, which are counted without reading
+    // their dates, less those dated avant or after (a few months of visits to come),
+    // the index bounded by the year. The dates of 200,000 entries compared would cost
+    // twice the count.
+    static const QByteArray sql = QByteArray("SELECT count(*) - (SELECT count(*) FROM Visite WHERE MedecinCle = "
+                                             "fr_cle(?1) AND CAST(An AS INTEGER) >= ?2 AND ") +
+                                  kDateVisite + " >= (?2, ?3, ?4)) FROM Visite WHERE MedecinCle = fr_cle(?1)";
+    Requete q(*this, sql.constData());
+    q.lier(medecin).lier(avant.an).lier(avant.mois).lier(avant.jour);
+    const int n = q.ligne() ? int(q.entier(0)) : 0;
+    return lu(echecsAvant, n);
+}
+
 Lu<int> Store::compterVisitesLaboMedecinAn(const QString& labo, const QString& medecin, const QString& an)
 {
     const int avant = echecs_;

@@ -3,6 +3,7 @@
 #include "agenda/Calendrier.h"
 #include "agenda/FrmHeure.h"
 #include "agenda/ListesRV.h"
+#include "products/Produits.h"
 #include "store/RepertoireDonnees.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <sqlite3.h>
 
 namespace calvora::test {
 
@@ -578,40 +580,110 @@ TEST_F(Agenda, ValeursAnciennesDeLAllocationLuesCommeALaSauvegarde)
     }
 }
 
-// A long history is read as it is scrolled: choosing the doctor reads a few screens,
-// and End or Ctrl+End takes the list to its oldest line at once, every line read in
-// order.
-TEST_F(Agenda, LongHistoriqueLuEnDefilant)
+// A long history is read as it is scrolled: choosing the doctor reads a few screens;
+// End or Ctrl+End takes the list to its oldest line, shown, without reading the lines
+// between, which are read as the list is scrolled up from its end (or down from its
+// top, Home): every line in the order of the whole history (days of several
+// laboratories, "5" and "05", a date that is no day, undated products), none lost or
+// doubled where the two parts meet, those another workstation wrote or deleted between
+// them since End included. On both lists, with the keyboard.
+TEST_F(Agenda, LongHistoriqueLuDepuisSaFin)
 {
-    preparer();
+    preparer(QStringLiteral("10"), QStringLiteral("100,0,1,0"));
+    const char* labos[] = {"ALPHA", "beta", "Éclair", "alpha"};
     std::vector<LigneVisite> v;
-    for (int i = 0; i < 5000; ++i) {
-        const QDate d = QDate(2014, 3, 9).addDays(-i);
-        v.push_back({0, "DUPONT", i % 2 ? "ALPHA" : "BETA", QString::number(d.day()), QString::number(d.month()),
-                     QString::number(d.year()), ""});
+    for (int i = 0; i < 900; ++i) {
+        const QDate d = QDate(2014, 3, 9).addDays(-(i / 3));
+        v.push_back({0, "DUPONT", labos[(i * 7) % 4], i % 2 ? QString::number(d.day()) : d.toString("dd"),
+                     i % 3 ? QString::number(d.month()) : d.toString("MM"), QString::number(d.year()), ""});
+        if (i % 3 == 0) {
+            ASSERT_TRUE(s_->ajouterProduit({0, "DUPONT", labos[i % 4], i % 2 ? "Jean" : "Paul", d,
+                                            i % 4 ? "ZORBEX\n" : "ABCDINE\nZORBEX\n"}) > 0);
+        }
     }
+    v.push_back({0, "DUPONT", "GAMMA", "31", "09", "2013", ""});
     ASSERT_TRUE(s_->ajouterVisites(v));
-    const QStringList attendu = construireListesMedecin(*s_->visitesMedecin("DUPONT"), QDate(2014, 3, 10)).historique;
-    for (const Qt::KeyboardModifiers touche : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
-        SCOPED_TRACE(touche ? "Ctrl+Fin" : "Fin");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(s_->ajouterProduit({0, "DUPONT", "GAMMA", "Jean", QDate(), "SANS DATE\n"}) > 0);
+    {
+        sqlite3* db = connecter(chemin(kBase), SQLITE_OPEN_READWRITE);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE Produit SET Date = NULL WHERE Num IN (SELECT Num FROM Produit WHERE "
+                                   "Produit = 'SANS DATE\n' LIMIT 2)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    struct Cas {
+        const char* liste;
+        int page;
+        Qt::KeyboardModifiers touche;
+        bool parLeHaut;
+    };
+    const Cas cas[] = {{"LstHist", 0, {}, false}, {"LstHist", 0, Qt::ControlModifier, true},
+                       {"LstHistPr", 2, {}, false}, {"LstHistPr", 2, Qt::ControlModifier, true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.liste << (c.touche ? ", Ctrl+Fin" : ", Fin")
+                                        << (c.parLeHaut ? ", puis du haut vers le bas" : ", puis vers le haut"));
         arreter();
         ouvrir();
-        // The list reads its first lines when it lays itself out.
-        QApplication::processEvents();
-        auto* vue = controle<QListView>("LstHist");
-        EXPECT_GT(vue->model()->rowCount(), 0);
-        EXPECT_LT(vue->model()->rowCount(), 500);
-        EXPECT_EQ(vue->model()->index(0, 0).data().toString(), attendu.first());
+        f_->show();
+        controle<QTabWidget>("TS")->setCurrentIndex(c.page);
+        auto* vue = controle<QListView>(c.liste);
+        controle<QScrollArea>("defilement")->ensureWidgetVisible(vue);
+        for (int i = 0; i < 8; ++i)
+            QCoreApplication::processEvents();
+        const auto attendu = [&] {
+            return c.page == 0 ? construireListesMedecin(*s_->visitesMedecin("DUPONT"), QDate(2014, 3, 10)).historique
+                               : lignesHistorique(*s_->produitsMedecin("DUPONT"), FormeHistorique::Tout);
+        };
+        QAbstractItemModel* modele = vue->model();
+        EXPECT_GT(modele->rowCount(), 0);
+        EXPECT_LT(modele->rowCount(), 250);
         vue->setFocus();
-        vue->setCurrentIndex(vue->model()->index(0, 0));
-        QTest::keyClick(vue, Qt::Key_End, touche);
-        QApplication::processEvents();
-        ASSERT_EQ(vue->model()->rowCount(), attendu.size());
-        EXPECT_EQ(vue->currentIndex().row(), attendu.size() - 1);
-        QStringList lu;
-        for (int i = 0; i < vue->model()->rowCount(); ++i)
-            lu << vue->model()->index(i, 0).data().toString();
-        EXPECT_EQ(lu, attendu);
+        QTest::keyClick(vue, Qt::Key_End, c.touche);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(vue->currentIndex().row(), modele->rowCount() - 1);
+        EXPECT_EQ(vue->currentIndex().data().toString(), attendu().last());
+        EXPECT_TRUE(vue->viewport()->rect().contains(vue->visualRect(vue->currentIndex())));
+
+        // Another workstation, between the two parts: two rows added (the list longer than
+        // counted), another deleted (the first of a day's three visits, that of the
+        // fixture's row n, with its product).
+        const int k = int(&c - &cas[0]);
+        const QDate milieu = QDate(2014, 3, 9).addDays(-150 - 10 * k);
+        const QDate efface = milieu.addDays(-6);
+        const int n = (156 + 10 * k) * 3;
+        if (c.page == 0) {
+            for (const QDate& d : {milieu, milieu.addDays(-1)})
+                ASSERT_GE(s_->ajouterVisite({0, "DUPONT", "DELTA", QString::number(d.day()), QString::number(d.month()),
+                                             QString::number(d.year()), ""}),
+                          0);
+            ASSERT_TRUE(s_->supprimerVisite(efface.toString("dd"), efface.toString("MM"),
+                                            QString::number(efface.year()), labos[(n * 7) % 4], "DUPONT"));
+        } else {
+            for (const QDate& d : {milieu, milieu.addDays(-1)})
+                ASSERT_GT(s_->ajouterProduit({0, "DUPONT", "DELTA", "Jean", d, "OMEGA\n"}), 0);
+            const auto p = s_->produitVisite(labos[n % 4], "DUPONT", efface);
+            ASSERT_TRUE(p.ok() && *p);
+            ASSERT_TRUE(s_->supprimerProduit((*p)->num));
+        }
+        const auto cle = c.parLeHaut ? Qt::Key_PageDown : Qt::Key_PageUp;
+        if (c.parLeHaut)
+            QTest::keyClick(vue, Qt::Key_Home);
+        const int fin = c.parLeHaut ? -1 : 0;
+        for (int i = 0; i < 2000 && vue->currentIndex().row() != (fin < 0 ? modele->rowCount() - 1 : 0); ++i) {
+            QTest::keyClick(vue, cle);
+            QCoreApplication::processEvents();
+        }
+        // Where the lines first differ, not the whole lists.
+        const QStringList voulu = attendu();
+        EXPECT_EQ(modele->rowCount(), voulu.size());
+        for (int i = 0; i < std::min<int>(modele->rowCount(), voulu.size()); ++i)
+            if (modele->index(i, 0).data().toString() != voulu[i]) {
+                ADD_FAILURE() << "ligne " << i << " : « " << modele->index(i, 0).data().toString().toStdString()
+                              << " » au lieu de « " << voulu[i].toStdString() << " »";
+                break;
+            }
     }
 }
 
