@@ -493,6 +493,12 @@ private:
     Lu<std::vector<LigneLabo>> labosOu(const char* suite, std::initializer_list<QString> valeurs);
     Lu<std::vector<LigneVisite>> visitesOu(const char* suite, std::initializer_list<QString> valeurs);
     Lu<std::vector<LigneProduit>> produitsOu(const char* suite, std::initializer_list<QString> valeurs);
+    // A doctor's visits by whole days, read by sql (its values bound by lier; the rows'
+    // date numbers in columns 7 to 9), the last day a limit cut read again whole by
+    // jourSql; *cles gets each row's date. Failed when a read since echecsAvant failed.
+    Lu<std::vector<LigneVisite>> visitesParJours(const char* sql, const std::function<void(Requete&)>& lier,
+                                                 const char* jourSql, const QString& medecin, int nombre,
+                                                 std::vector<CleDate>* cles, int echecsAvant);
     bool executer(const char* sql);
     // valeur, read since echecsAvant was nombreEchecs(): or the failure, when one of those
     // reads failed.

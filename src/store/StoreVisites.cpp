@@ -95,15 +95,7 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecinAvant(const QString& medecin, 
                                                        std::vector<CleDate>* cles)
 {
     const int echecsAvant = echecs_;
-    // A failed read leaves no half-read dates behind.
-    const auto resultat = [&](std::vector<LigneVisite> r) {
-        auto l = lu(echecsAvant, std::move(r));
-        if (!l.ok())
-            cles->clear();
-        return l;
-    };
-    // By the index on the date's numbers, newest first. The limit may cut the last day
-    // read: its rows are left out, and that day is read again whole. The year's own
+    // By the index on the date's numbers, newest first. The year's own
     // comparison says nothing the dates' does not, but it is what bounds the index: the
     // engine takes no bound from a comparison of three values at once, and would read
     // every newer visit of the doctor before the first it keeps.
@@ -114,44 +106,18 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecinAvant(const QString& medecin, 
                                        "CAST(Jour AS INTEGER) DESC, Num DESC LIMIT ?";
     static const QByteArray jourSql = QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
                                       " = (?, ?, ?) ORDER BY Num DESC";
-    std::vector<LigneVisite> r;
-    cles->clear();
-    int depuis = 0;
-    {
-        Requete q(*this, avantSql.constData());
-        q.lier(medecin).lier(avant.an).lier(avant.an).lier(avant.mois).lier(avant.jour).lier(qint64(nombre));
-        while (q.ligne()) {
-            const CleDate cle{q.entier(7), q.entier(8), q.entier(9)};
-            if (cles->empty() || cle != cles->back())
-                depuis = int(r.size());
-            cles->push_back(cle);
-            r.push_back(lireVisite(q));
-        }
-    }
-    if (int(r.size()) < nombre || r.empty())
-        return resultat(std::move(r));
-    const CleDate dernier = cles->back();
-    r.resize(std::size_t(depuis));
-    cles->resize(std::size_t(depuis));
-    Requete q(*this, jourSql.constData());
-    q.lier(medecin).lier(dernier.an).lier(dernier.mois).lier(dernier.jour);
-    while (q.ligne()) {
-        r.push_back(lireVisite(q));
-        cles->push_back(dernier);
-    }
-    return resultat(std::move(r));
+    return visitesParJours(
+        avantSql.constData(),
+        [&](Requete& q) {
+            q.lier(medecin).lier(avant.an).lier(avant.an).lier(avant.mois).lier(avant.jour).lier(qint64(nombre));
+        },
+        jourSql.constData(), medecin, nombre, cles, echecsAvant);
 }
 
 Lu<std::vector<LigneVisite>> Store::visitesMedecinApres(const QString& medecin, const std::optional<CleDate>& apres,
                                                        int nombre, std::vector<CleDate>* cles)
 {
     const int echecsAvant = echecs_;
-    const auto resultat = [&](std::vector<LigneVisite> r) {
-        auto l = lu(echecsAvant, std::move(r));
-        if (!l.ok())
-            cles->clear();
-        return l;
-    };
     // visitesMedecinAvant read the other way, on the same index: the year's comparison
     // bounds it from below, as the other's does from above; from the oldest, the index
     // is read from the doctor's first entry.
@@ -164,15 +130,34 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecinApres(const QString& medecin, 
     static const QByteArray apresSql = colonnes + "AND CAST(An AS INTEGER) >= ? AND " + kDateVisite + " > (?, ?, ?)" + ordre;
     static const QByteArray jourSql = QByteArray(kColonnesVisite) + "WHERE MedecinCle = fr_cle(?) AND " + kDateVisite +
                                       " = (?, ?, ?) ORDER BY Num";
+    return visitesParJours(
+        apres ? apresSql.constData() : debutSql.constData(),
+        [&](Requete& q) {
+            q.lier(medecin);
+            if (apres)
+                q.lier(apres->an).lier(apres->an).lier(apres->mois).lier(apres->jour);
+            q.lier(qint64(nombre));
+        },
+        jourSql.constData(), medecin, nombre, cles, echecsAvant);
+}
+
+Lu<std::vector<LigneVisite>> Store::visitesParJours(const char* sql, const std::function<void(Requete&)>& lier,
+                                                   const char* jourSql, const QString& medecin, int nombre,
+                                                   std::vector<CleDate>* cles, int echecsAvant)
+{
+    // A failed read leaves no half-read dates behind.
+    const auto resultat = [&](std::vector<LigneVisite> r) {
+        auto l = lu(echecsAvant, std::move(r));
+        if (!l.ok())
+            cles->clear();
+        return l;
+    };
     std::vector<LigneVisite> r;
     cles->clear();
     int depuis = 0;
     {
-        Requete q(*this, apres ? apresSql.constData() : debutSql.constData());
-        q.lier(medecin);
-        if (apres)
-            q.lier(apres->an).lier(apres->an).lier(apres->mois).lier(apres->jour);
-        q.lier(qint64(nombre));
+        Requete q(*this, sql);
+        lier(q);
         while (q.ligne()) {
             const CleDate cle{q.entier(7), q.entier(8), q.entier(9)};
             if (cles->empty() || cle != cles->back())
@@ -181,12 +166,14 @@ Lu<std::vector<LigneVisite>> Store::visitesMedecinApres(const QString& medecin, 
             r.push_back(lireVisite(q));
         }
     }
+    // The limit may cut the last day read: its rows are left out, and that day is read
+    // again whole.
     if (int(r.size()) < nombre || r.empty())
         return resultat(std::move(r));
     const CleDate dernier = cles->back();
     r.resize(std::size_t(depuis));
     cles->resize(std::size_t(depuis));
-    Requete q(*this, jourSql.constData());
+    Requete q(*this, jourSql);
     q.lier(medecin).lier(dernier.an).lier(dernier.mois).lier(dernier.jour);
     while (q.ligne()) {
         r.push_back(lireVisite(q));

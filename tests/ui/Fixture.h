@@ -11,6 +11,9 @@
 #include "products/BoiteSimple.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -105,6 +108,26 @@ T* enfant(QObject* fenetre, const QString& nom)
     if (!c)
         throw std::runtime_error("contrôle introuvable : " + nom.toStdString());
     return c;
+}
+
+// Opens the modal window T from its menu entry and runs etapes inside it, then closes it
+// with its own button "CmdFermer" (or, failing that, rejects it). Whether it opened.
+template <typename T>
+bool dansLaFenetre(QAction* menu, const std::function<void(T*)>& etapes)
+{
+    bool ouvert = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+        ouvert = d != nullptr;
+        if (!d)
+            return;
+        etapes(d);
+        QTest::mouseClick(enfant<QPushButton>(d, "CmdFermer"), Qt::LeftButton);
+        if (d->isVisible())
+            d->reject();
+    });
+    menu->trigger();
+    return ouvert;
 }
 
 class FenetreTest : public ::testing::Test {

@@ -100,19 +100,7 @@ protected:
     // it with its own button.
     void dansLeBilan(const std::function<void(FrmBilan*)>& etapes)
     {
-        bool ouvert = false;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<FrmBilan*>(QApplication::activeModalWidget());
-            ouvert = d != nullptr;
-            if (!d)
-                return;
-            etapes(d);
-            QTest::mouseClick(enfant<QPushButton>(d, "CmdFermer"), Qt::LeftButton);
-            if (d->isVisible())
-                d->reject();
-        });
-        controle<QAction>("mnuBilan")->trigger();
-        EXPECT_TRUE(ouvert);
+        EXPECT_TRUE(dansLaFenetre<FrmBilan>(controle<QAction>("mnuBilan"), etapes));
     }
 };
 

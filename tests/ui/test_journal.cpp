@@ -209,25 +209,6 @@ TEST_P(Deplacer, UnRendezVousDuJourGlisseSurUnAutreJour)
     EXPECT_EQ(grille->item(9, 4)->text(), QStringLiteral("0    labo(s)"));
 }
 
-// The journal window, opened from its menu, run inside (it is modal), then closed.
-void dansLeJournal(FenetreTest& t, QAction* menu, const std::function<void(FrmJournal*)>& etapes)
-{
-    bool ouvert = false;
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<FrmJournal*>(QApplication::activeModalWidget());
-        ouvert = d != nullptr;
-        if (!d)
-            return;
-        etapes(d);
-        QTest::mouseClick(enfant<QPushButton>(d, "CmdFermer"), Qt::LeftButton);
-        if (d->isVisible())
-            d->reject();
-    });
-    menu->trigger();
-    EXPECT_TRUE(ouvert);
-    (void)t;
-}
-
 TEST_P(Deplacer, UnLaboratoireSupprimeAilleursRemisDepuisLeJournal)
 {
     s_->ajouterVisite({0, "MARTIN", "BETA", "06", "03", "2014", ""});
@@ -243,7 +224,7 @@ TEST_P(Deplacer, UnLaboratoireSupprimeAilleursRemisDepuisLeJournal)
     laisserVeiller();
     EXPECT_FALSE(lignes(controle<ListeChoix>("LstLabo")).contains(QStringLiteral("  BETA")));
 
-    dansLeJournal(*this, controle<QAction>("mnuJournal"), [&](FrmJournal* d) {
+    const bool ouvert = dansLaFenetre<FrmJournal>(controle<QAction>("mnuJournal"), [&](FrmJournal* d) {
         auto* poste = enfant<QComboBox>(d, "CboPoste");
         ASSERT_TRUE(entrees(poste).contains("ACCUEIL")) << entrees(poste).join("|").toStdString();
         poste->setCurrentIndex(poste->findText("ACCUEIL"));
@@ -260,6 +241,7 @@ TEST_P(Deplacer, UnLaboratoireSupprimeAilleursRemisDepuisLeJournal)
         EXPECT_TRUE(script_.messages[0].texte.startsWith(QStringLiteral("Annuler cette modification ?\n\n")));
         EXPECT_TRUE(liste->item(0)->text().endsWith(QStringLiteral(" — annulée"))) << liste->item(0)->text().toStdString();
     });
+    EXPECT_TRUE(ouvert);
     // BETA is back with its visit and allowances, in this window's list too.
     ASSERT_TRUE(s_->laboParNom("BETA")->has_value());
     EXPECT_EQ(s_->visitesJour("MARTIN", "06", "03", "2014")->size(), 1u);
