@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <sqlite3.h>
 
 using namespace calvora;
@@ -114,6 +115,41 @@ TEST(Tri, UneListeUnEchangeHorsDOrdreEstTriee)
                 ADD_FAILURE() << qPrintable(enOrdre[i]) << " / " << qPrintable(enOrdre[i + 1]);
         }
         EXPECT_EQ(ecarts, 0);
+    }
+}
+
+// A list in order followed by lines added at its end, as the catalogue file grows: sorted
+// as a whole list is, whatever the tail (none, one line, some, every line moved to the
+// end), with equals (the same text, or the same letters in another case) kept in their
+// order, first those of the start.
+TEST(Tri, UneListeEnOrdreSuivieDeLignesAjoutees)
+{
+    QStringList textes{QStringLiteral("  a"), QStringLiteral("  ab"), QStringLiteral("  Alpha"), QStringLiteral("  alpha"),
+                       QStringLiteral("  æon"), QStringLiteral("  ÆTHER"), QStringLiteral("  œil"), QStringLiteral("  ŒUVRE"),
+                       QStringLiteral("  EÉŒ"), QStringLiteral("  eéœ"), QStringLiteral("  zèbre"), QStringLiteral("  Zebre")};
+    for (int i = 0xC0; i <= 0xFF; i += 3)
+        textes << QStringLiteral("  E") + QChar(i) + QStringLiteral("m");
+    const auto avant = [](const QString& a, const QString& b) { return comparerTexte(a, b) < 0; };
+    QStringList enOrdre = textes;
+    std::stable_sort(enOrdre.begin(), enOrdre.end(), avant);
+    // Lines taken out of the ordered list by a step, and appended in reverse order (the
+    // order they were typed in), the same text again at the very end.
+    for (const int pas : {1, 2, 5, 1000}) {
+        SCOPED_TRACE(pas);
+        QStringList debut, ajoutees;
+        for (qsizetype i = 0; i < enOrdre.size(); ++i)
+            (pas < 1000 && i % pas == 0 ? ajoutees : debut) << enOrdre[i];
+        std::reverse(ajoutees.begin(), ajoutees.end());
+        const QStringList fichier = debut + ajoutees + QStringList{debut.value(0, enOrdre[0])};
+        QStringList attendue = fichier;
+        std::stable_sort(attendue.begin(), attendue.end(), avant);
+        EXPECT_EQ(trier(fichier), attendue);
+        // The positions: of two equal lines, the one met first in the file comes first.
+        std::vector<qsizetype> positions(std::size_t(fichier.size()));
+        std::iota(positions.begin(), positions.end(), qsizetype(0));
+        std::stable_sort(positions.begin(), positions.end(),
+                         [&](qsizetype a, qsizetype b) { return avant(fichier[a], fichier[b]); });
+        EXPECT_EQ(ordreTrie(fichier), positions);
     }
 }
 

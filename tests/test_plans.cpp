@@ -114,6 +114,7 @@ const std::vector<Lecture>& lectures()
         {"laboratoires d'un délégué", [](Store& s) { (void)s.labosParDelegue(QStringLiteral(" delegue 0007 ")); },
          {{"Labo", {"Labo_Nom"}}}},
         {"tous les laboratoires", [](Store& s) { (void)s.labos(); }, {}, {"Labo"}},
+        {"les noms des laboratoires", [](Store& s) { (void)s.nomsLabos(); }, {}, {"Labo"}},
         {"tous les délégués", [](Store& s) { (void)s.nomsDelegues(); }, {}, {"Labo"}},
         {"visites d'un médecin", [=](Store& s) { (void)s.visitesMedecin(m); }, {{"Visite", {"Visite_Medecin_An_Mois"}}}},
         {"mois d'un médecin (aperçu)", [=](Store& s) { (void)s.visitesMois(m, "2020", "03"); },

@@ -132,15 +132,31 @@ void FrmBilan::ajusterColonnes()
 
 // ---------------------------------------------------------------- the chart
 
+namespace {
+// The bars' heights, and the scale: whole numbers, with room above the highest bar for
+// its label. The scale's number of marks is put back first: the nice numbers are
+// chosen from it, and a chart shown again must come out as a new one does.
+void reglerGraphiqueMois(QBarSet* barres, QValueAxis* axeNombre, const std::array<int, 12>& visites)
+{
+    QList<qreal> hauteurs;
+    int plus = 0;
+    for (int n : visites) {
+        hauteurs << n;
+        plus = std::max(plus, n);
+    }
+    if (barres->count() > 0)
+        barres->remove(0, barres->count());
+    barres->append(hauteurs);
+    axeNombre->setTickCount(5);
+    axeNombre->setRange(0, std::max(4, plus + std::max(1, plus / 8)));
+    axeNombre->applyNiceNumbers();
+}
+} // namespace
+
 QChart* nouveauGraphiqueMois(const std::array<int, 12>& visites)
 {
     auto* serie = new QBarSeries;
     auto* barres = new QBarSet(QStringLiteral("Visites"));
-    int plus = 0;
-    for (int n : visites) {
-        *barres << n;
-        plus = std::max(plus, n);
-    }
     serie->append(barres);
     serie->setLabelsVisible(true);
     serie->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
@@ -161,9 +177,7 @@ QChart* nouveauGraphiqueMois(const std::array<int, 12>& visites)
     serie->attachAxis(axeMois);
     auto* axeNombre = new QValueAxis;
     axeNombre->setLabelFormat(QStringLiteral("%d"));
-    // Whole numbers, with room above the highest bar for its label.
-    axeNombre->setRange(0, std::max(4, plus + std::max(1, plus / 8)));
-    axeNombre->applyNiceNumbers();
+    reglerGraphiqueMois(barres, axeNombre, visites);
     graphique->addAxis(axeNombre, Qt::AlignLeft);
     serie->attachAxis(axeNombre);
     return graphique;
@@ -295,10 +309,19 @@ void FrmBilan::resizeEvent(QResizeEvent* e)
 
 void FrmBilan::montrerGraphique()
 {
+    // The chart shown takes the new months in place: a new one at each choice would be
+    // themed and laid out anew, which costs more than the reading of a doctor's year.
+    QChart* graphique = GraphiqueMois->chart();
+    auto* serie = graphique->series().isEmpty() ? nullptr : qobject_cast<QBarSeries*>(graphique->series().first());
+    const auto axes = graphique->axes(Qt::Vertical);
+    auto* axeNombre = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+    if (serie && !serie->barSets().isEmpty() && axeNombre) {
+        reglerGraphiqueMois(serie->barSets().first(), axeNombre, mois_);
+        return;
+    }
     // The view hands the chart it showed back to its caller.
-    QChart* ancien = GraphiqueMois->chart();
     GraphiqueMois->setChart(nouveauGraphiqueMois(mois_));
-    delete ancien;
+    delete graphique;
 }
 
 bool FrmBilan::relire()

@@ -131,18 +131,30 @@ std::optional<int> comparerCles(QStringView a, QStringView b)
     }
 }
 
-// Whether the list is in order already (a catalogue file mostly is): checked without
-// making a key per line, which for tens of thousands of lines is most of a sort's time.
-bool dejaTriee(const QStringList& liste)
+// How many of the list's first lines are in order already (a catalogue file is, up to
+// the medications added at its end): checked without making a key per line, which for
+// tens of thousands of lines is most of a sort's time. A line past Latin-1 ends it.
+qsizetype debutTrie(const QStringList& liste)
 {
     for (qsizetype i = 1; i < liste.size(); ++i) {
         const auto r = comparerCles(liste[i - 1], liste[i]);
-        if (!r)
-            return false;
-        if (*r > 0 || (*r == 0 && QString::compare(liste[i - 1], liste[i], Qt::CaseSensitive) > 0))
-            return false;
+        if (!r || *r > 0 || (*r == 0 && QString::compare(liste[i - 1], liste[i], Qt::CaseSensitive) > 0))
+            return i;
     }
-    return true;
+    return liste.size();
+}
+
+QString cleDe(const QString& s);
+
+// Whether a goes before b in the sorted order: by their keys, then as spelt.
+bool avantDansLeTri(const QString& a, const QString& b)
+{
+    auto r = comparerCles(a, b);
+    if (!r)
+        r = QString::compare(cleDe(a), cleDe(b), Qt::CaseSensitive);
+    if (*r != 0)
+        return *r < 0;
+    return QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
 bool simple(const QString& s)
@@ -167,6 +179,12 @@ int comparerTexte(const QString& a, const QString& b)
 }
 
 namespace {
+// A line's key: its letters without accents and case.
+QString cleDe(const QString& s)
+{
+    return simple(s) ? s.toLower() : cleDeTri(s);
+}
+
 // The order found by keys. Each key is made once, not at every comparison: the doctor's
 // history may hold tens of thousands of visits.
 std::vector<qsizetype> ordreParCles(const QStringList& liste)
@@ -178,7 +196,7 @@ std::vector<qsizetype> ordreParCles(const QStringList& liste)
     std::vector<Element> elements;
     elements.reserve(liste.size());
     for (qsizetype i = 0; i < liste.size(); ++i)
-        elements.push_back({simple(liste[i]) ? liste[i].toLower() : cleDeTri(liste[i]), i});
+        elements.push_back({cleDe(liste[i]), i});
     const auto avant = [&](const Element& a, const Element& b) {
         const int r = QString::compare(a.cle, b.cle, Qt::CaseSensitive);
         if (r != 0)
@@ -196,22 +214,33 @@ std::vector<qsizetype> ordreParCles(const QStringList& liste)
 
 std::vector<qsizetype> ordreTrie(const QStringList& liste)
 {
-    if (dejaTriee(liste)) {
-        std::vector<qsizetype> r(std::size_t(liste.size()));
-        std::iota(r.begin(), r.end(), qsizetype(0));
+    const qsizetype debut = debutTrie(liste);
+    std::vector<qsizetype> r(static_cast<std::size_t>(debut));
+    std::iota(r.begin(), r.end(), qsizetype(0));
+    if (debut == liste.size())
         return r;
-    }
-    return ordreParCles(liste);
+    // The lines after it (those added at the end of a file kept in order) sorted by
+    // their keys, then merged with it: a key is made for them alone, and the lines
+    // in order are compared as they are.
+    std::vector<qsizetype> fin = ordreParCles(liste.sliced(debut));
+    for (qsizetype& i : fin)
+        i += debut;
+    std::vector<qsizetype> fusion;
+    fusion.reserve(std::size_t(liste.size()));
+    // Equals keep their order: a line of the start goes before its equal added after.
+    std::merge(r.begin(), r.end(), fin.begin(), fin.end(), std::back_inserter(fusion),
+               [&](qsizetype a, qsizetype b) { return avantDansLeTri(liste[a], liste[b]); });
+    return fusion;
 }
 
 QStringList trier(QStringList liste)
 {
     // In order already: the list itself, shared, not a copy line by line.
-    if (dejaTriee(liste))
+    if (debutTrie(liste) == liste.size())
         return liste;
     QStringList r;
     r.reserve(liste.size());
-    for (const qsizetype i : ordreParCles(liste))
+    for (const qsizetype i : ordreTrie(liste))
         r << liste[i];
     return r;
 }

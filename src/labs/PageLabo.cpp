@@ -331,13 +331,15 @@ bool PageLabo::saisieEnCours(int i) const
     return boites[i]->hasFocus() || texteBoite(i) != affiche_[i];
 }
 
-void PageLabo::ficheChangee(const LigneLabo& avant, const LigneLabo& apres)
+void PageLabo::ficheChangee(const LigneLabo& avant, const LigneLabo& apres, bool avantConnu)
 {
     if (!fiche_ || fiche_->num != apres.num)
         return;
+    // What was held unknown, the card as read when shown tells what changed since.
     for (int i = 0; i < kNombreBoites; ++i) {
         const auto colonne = kBoitesFiche[i].colonne;
-        if (avant.*colonne == apres.*colonne || (*fiche_).*colonne == apres.*colonne || saisieEnCours(i))
+        if ((avantConnu && avant.*colonne == apres.*colonne) || (*fiche_).*colonne == apres.*colonne ||
+            saisieEnCours(i))
             continue;
         (*fiche_).*colonne = apres.*colonne;
         switch (i) {

@@ -60,7 +60,7 @@ public slots:
     // except one the user is typing in.
     void laboRenomme(qint64 num, const QString& ancien, const QString& nouveau);
     void laboRetire(const calvora::LigneLabo& l);
-    void ficheChangee(const calvora::LigneLabo& avant, const calvora::LigneLabo& apres);
+    void ficheChangee(const calvora::LigneLabo& avant, const calvora::LigneLabo& apres, bool avantConnu);
     void Fixer_Passages();
     void Ecrire_Au_Laboratoire();
     void Ouvrir_Site_Laboratoire();

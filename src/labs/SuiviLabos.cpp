@@ -12,9 +12,11 @@ bool memeFiche(const LigneLabo& a, const LigneLabo& b)
 }
 } // namespace
 
-ChangementsLabos comparerLabos(const QHash<qint64, LigneLabo>& tenus, const std::vector<LigneLabo>& lus)
+ChangementsLabos comparerLabos(const QHash<qint64, LigneLabo>& tenus, const std::vector<LigneLabo>& lus,
+                               bool fichesTenues)
 {
     ChangementsLabos c;
+    c.fichesInconnues = !fichesTenues;
     QHash<qint64, const LigneLabo*> vus;
     vus.reserve(qsizetype(lus.size()));
     for (const LigneLabo& l : lus) {
@@ -27,7 +29,7 @@ ChangementsLabos comparerLabos(const QHash<qint64, LigneLabo>& tenus, const std:
         // The lists show names trimmed: blanks added around a name change nothing seen.
         if (avant->labo.trimmed() != l.labo.trimmed())
             c.renommes.emplace_back(*avant, l);
-        if (!memeFiche(*avant, l))
+        if (!fichesTenues || !memeFiche(*avant, l))
             c.fichesChangees.emplace_back(*avant, l);
     }
     for (auto it = tenus.cbegin(); it != tenus.cend(); ++it)
@@ -48,9 +50,12 @@ void SuiviLabos::tenir(const std::vector<LigneLabo>& lus)
 
 std::vector<LigneLabo> SuiviLabos::charger(Store& base)
 {
-    auto lus = base.labos();
+    // The cards are read at the first look that reads the laboratories again: of
+    // thousands of cards, the start shows none, and reading them is most of its fill.
+    auto lus = base.nomsLabos();
     std::vector<LigneLabo> lignes = lus.ok() ? *std::move(lus) : std::vector<LigneLabo>();
     tenir(lignes);
+    fichesTenues_ = false;
     return lignes;
 }
 
@@ -59,8 +64,9 @@ bool SuiviLabos::relire(Store& base)
     auto lus = base.labos();
     if (!lus.ok())
         return false;
-    const ChangementsLabos c = comparerLabos(tenus_, *lus);
+    const ChangementsLabos c = comparerLabos(tenus_, *lus, fichesTenues_);
     tenir(*lus);
+    fichesTenues_ = true;
     if (c.vide())
         return true;
     // Removals first: a name freed by one row may be taken by another in the same look.
@@ -69,7 +75,7 @@ bool SuiviLabos::relire(Store& base)
     for (const auto& [avant, apres] : c.renommes)
         emit laboRenomme(apres.num, avant.labo.trimmed(), apres.labo.trimmed());
     for (const auto& [avant, apres] : c.fichesChangees)
-        emit ficheChangee(avant, apres);
+        emit ficheChangee(avant, apres, !c.fichesInconnues);
     for (const LigneLabo& l : c.ajoutes)
         emit laboAjoute(l);
     return true;

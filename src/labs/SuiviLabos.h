@@ -24,17 +24,23 @@ struct ChangementsLabos {
     // is in both lists.
     std::vector<std::pair<LigneLabo, LigneLabo>> renommes;
     std::vector<std::pair<LigneLabo, LigneLabo>> fichesChangees;
+    // The cards held were not known (only the names were): every row held and read is
+    // in fichesChangees, its card as held left empty.
+    bool fichesInconnues = false;
     std::vector<LigneLabo> retires;
     bool vide() const { return ajoutes.empty() && renommes.empty() && fichesChangees.empty() && retires.empty(); }
 };
-ChangementsLabos comparerLabos(const QHash<qint64, LigneLabo>& tenus, const std::vector<LigneLabo>& lus);
+// fichesTenues false: the rows held have their names only.
+ChangementsLabos comparerLabos(const QHash<qint64, LigneLabo>& tenus, const std::vector<LigneLabo>& lus,
+                               bool fichesTenues = true);
 
 class SuiviLabos : public QObject {
     Q_OBJECT
 public:
-    // The rows as the store holds them now, held and returned, nothing told: the start
-    // fills the views from them. None when the read failed (the caller's Lectures says
-    // so); the next look that reads them tells each as added.
+    // The rows as the store holds them now, their names only (what the lists show: the
+    // start reads no card), held and returned, nothing told: the start fills the views
+    // from them. None when the read failed (the caller's Lectures says so); the next
+    // look that reads them tells each as added.
     std::vector<LigneLabo> charger(Store& base);
     // Reads the laboratories again and tells what changed since the last reading. A
     // read that failed changes nothing held and tells nothing: a row that could not be
@@ -44,13 +50,16 @@ public:
 signals:
     void laboAjoute(const calvora::LigneLabo& l);
     void laboRenomme(qint64 num, const QString& ancien, const QString& nouveau);
-    // The card's columns other than the name, as held before and as read now.
-    void ficheChangee(const calvora::LigneLabo& avant, const calvora::LigneLabo& apres);
+    // The card's columns other than the name, as held before and as read now. Before
+    // the first reading of the cards, what was held is not known (avantConnu false: its
+    // columns are empty but the representative's name): the card may have changed.
+    void ficheChangee(const calvora::LigneLabo& avant, const calvora::LigneLabo& apres, bool avantConnu);
     void laboRetire(const calvora::LigneLabo& l);
 
 private:
     void tenir(const std::vector<LigneLabo>& lus);
     QHash<qint64, LigneLabo> tenus_;
+    bool fichesTenues_ = true;
 };
 
 } // namespace calvora

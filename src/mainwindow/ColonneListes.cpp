@@ -358,7 +358,16 @@ void ColonneListes::Recherche_Rapide()
 
 void ColonneListes::Chercher_Par_Delegue()
 {
-    FrmDM fenetre(*c_.base(), c_.fenetre());
+    // The window is kept from one search to the next, shown again as it first opens:
+    // made and mapped anew with its thousands of lines, it was most of the wait.
+    if (!fenetreDM_ || baseDM_ != c_.base()) {
+        delete fenetreDM_;
+        fenetreDM_ = new FrmDM(*c_.base(), c_.fenetre());
+        baseDM_ = c_.base();
+    } else {
+        fenetreDM_->relire();
+    }
+    FrmDM& fenetre = *fenetreDM_;
     if (!fenetre.echecLecture().isEmpty()) {
         critique(fenetre.echecLecture());
         return;

@@ -4,6 +4,7 @@
 // chosen doctor's visits of today (LstRVJour) and his history (LstHist).
 #include "store/Store.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -20,6 +21,8 @@ struct LaboratoiresTries;
 class Contexte;
 class ListeChoix;
 class ModeleLignes;
+
+class FrmDM;
 
 class ColonneListes : public QWidget {
     Q_OBJECT
@@ -109,6 +112,10 @@ private:
     QToolButton* CmdRL_VM = nullptr;
     // The line a mouse button was last pressed on: a double click deletes that one.
     int indexLaboSouris_ = -1;
+    // The search by representative, kept from one search to the next, and the store it
+    // reads.
+    QPointer<FrmDM> fenetreDM_;
+    Store* baseDM_ = nullptr;
 };
 
 } // namespace calvora

@@ -342,12 +342,7 @@ bool FrmLabo::demarrer()
     // Laboratories into the list and the four boxes of the products page. A list
     // that could not be read is said so (a read is never taken for no laboratory); the
     // next look that reads it brings every row in.
-    {
-        Lectures lectures(*this);
-        const LaboratoiresTries labos = trierLaboratoires(suivi_.charger(*base()));
-        colonne_->remplirLabos(labos.noms);
-        produits_->remplirLabos(labos);
-    }
+    Charger_Labos();
 
     // From here nothing stops the start.
     // This workstation's preferences, applied in the order they depend on each other.
@@ -423,6 +418,14 @@ void FrmLabo::inscrireMedecinsDeLaBase()
                      .arg(QDir::toNativeSeparators(fichierDonnees(kFichierMedecins)), erreur));
     medecinsVus_ = empreinte(fichierDonnees(kFichierMedecins));
     colonne_->remplirMedecins();
+}
+
+void FrmLabo::Charger_Labos()
+{
+    Lectures lectures(*this);
+    const LaboratoiresTries labos = trierLaboratoires(suivi_.charger(*base()));
+    colonne_->remplirLabos(labos.noms);
+    produits_->remplirLabos(labos);
 }
 
 void FrmLabo::veiller()

@@ -61,6 +61,9 @@ public:
     void Charger_Produits_Visite(const QString& labo = QString());
     void Historique_Medecin();
     void Charger_Medicaments();
+    // The laboratories read and put in the list and the products page's four boxes, as
+    // the start does; a read that failed is said and leaves them empty.
+    void Charger_Labos();
     // After visits changed: the laboratory's visits, the month grid, the doctor's lists.
     void rafraichirVisites() override;
     // Writes the laboratory card's pending edits (before the store is let go).

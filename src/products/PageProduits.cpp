@@ -748,7 +748,7 @@ void PageProduits::renommerLabo(qint64 num, const QString& ancien, const QString
         lus_->labo = nouveau;
 }
 
-void PageProduits::ficheChangee(const LigneLabo& avant, const LigneLabo& apres)
+void PageProduits::ficheChangee(const LigneLabo& avant, const LigneLabo& apres, bool)
 {
     if (avant.nom.trimmed() == apres.nom.trimmed())
         return;

@@ -72,7 +72,8 @@ public slots:
     void ajouterLabo(const calvora::LigneLabo& l);
     void renommerLabo(qint64 num, const QString& ancien, const QString& nouveau);
     void laboRetire(const calvora::LigneLabo& l);
-    void ficheChangee(const calvora::LigneLabo& avant, const calvora::LigneLabo& apres);
+    // The representative's name is known whether the rest of the card held was or not.
+    void ficheChangee(const calvora::LigneLabo& avant, const calvora::LigneLabo& apres, bool avantConnu);
 
 private:
     void ajouterMedicament();   // menu button 8

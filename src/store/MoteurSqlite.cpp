@@ -7,17 +7,71 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariant>
+#include <memory>
 #include <sqlite3.h>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace calvora {
 
 Store::ObservateurPlans g_observateurPlans;
 
+// The statements prepared on a connection, kept once done for the next command that
+// runs the same text: a click runs a handful of statements, and preparing each anew (the
+// text parsed, the plan chosen) is a good part of what it costs. A statement is handed to
+// one command at a time; one still in use is prepared a second time.
+class StatementsPrets {
+public:
+    ~StatementsPrets() { vider(); }
+    sqlite3_stmt* prendre(const char* sql)
+    {
+        const auto it = libres_.find(sql);
+        if (it == libres_.end() || it->second.empty())
+            return nullptr;
+        sqlite3_stmt* st = it->second.back();
+        it->second.pop_back();
+        return st;
+    }
+    void rendre(sqlite3_stmt* st)
+    {
+        // Reset (its read over, the lock it held let go) and its values unbound.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        const char* sql = sqlite3_sql(st);
+        auto it = ferme_ || !sql ? libres_.end() : libres_.find(sql);
+        if (!ferme_ && sql && it == libres_.end() && libres_.size() < kTextes)
+            it = libres_.emplace(sql, std::vector<sqlite3_stmt*>()).first;
+        if (it == libres_.end() || it->second.size() >= 2)
+            sqlite3_finalize(st);
+        else
+            it->second.push_back(st);
+    }
+    // Before the connection closes: a statement returned after is finalized at once.
+    void vider()
+    {
+        ferme_ = true;
+        for (auto& [sql, libres] : libres_)
+            for (sqlite3_stmt* st : libres)
+                sqlite3_finalize(st);
+        libres_.clear();
+    }
+
+private:
+    // The program's statements are a few hundred texts at most; texts made of values
+    // (none should be) cannot fill the memory.
+    static constexpr std::size_t kTextes = 512;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> libres_;
+    bool ferme_ = false;
+};
+
 class RequeteSqlite final : public MoteurRequete {
 public:
-    RequeteSqlite(Store& s, sqlite3* db, sqlite3_stmt* st) : store_(s), db_(db), st_(st) {}
-    ~RequeteSqlite() override { sqlite3_finalize(st_); }
+    RequeteSqlite(Store& s, sqlite3* db, sqlite3_stmt* st, std::shared_ptr<StatementsPrets> prets)
+        : store_(s), db_(db), st_(st), prets_(std::move(prets))
+    {
+    }
+    ~RequeteSqlite() override { prets_->rendre(st_); }
 
     void lierTexte(QByteArray u) override
     {
@@ -108,6 +162,7 @@ private:
     // The values bound, kept only while plans are observed.
     std::vector<QVariant> liees_;
     bool planDit_ = false;
+    std::shared_ptr<StatementsPrets> prets_;
 };
 
 class MoteurSqlite final : public Moteur {
@@ -117,10 +172,16 @@ public:
         // The store's own wait for the lock, which can tell how long it has waited.
         sqlite3_busy_handler(db_, &Store::attendreVerrou, &store_);
     }
-    ~MoteurSqlite() override { sqlite3_close_v2(db_); }
+    ~MoteurSqlite() override
+    {
+        prets_->vider();
+        sqlite3_close_v2(db_);
+    }
 
     std::unique_ptr<MoteurRequete> preparer(const char* sql, QString* erreur) override
     {
+        if (sqlite3_stmt* st = prets_->prendre(sql))
+            return std::make_unique<RequeteSqlite>(store_, db_, st, prets_);
         sqlite3_stmt* st = nullptr;
         const bool ok = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK;
         if (!ok && erreur)
@@ -130,7 +191,7 @@ public:
             sqlite3_finalize(st);
             return nullptr;
         }
-        return std::make_unique<RequeteSqlite>(store_, db_, st);
+        return std::make_unique<RequeteSqlite>(store_, db_, st, prets_);
     }
     bool executer(const char* sql, QString* erreur) override
     {
@@ -163,6 +224,7 @@ public:
 private:
     Store& store_;
     sqlite3* db_;
+    std::shared_ptr<StatementsPrets> prets_ = std::make_shared<StatementsPrets>();
 };
 
 std::unique_ptr<Moteur> moteurSqlite(Store& s, sqlite3* db)
@@ -173,7 +235,10 @@ std::unique_ptr<Moteur> moteurSqlite(Store& s, sqlite3* db)
 sqlite3* connecter(const QString& chemin, int drapeaux, QString* erreur)
 {
     sqlite3* db = nullptr;
-    const int r = sqlite3_open_v2(chemin.toUtf8().constData(), &db, drapeaux, nullptr);
+    // A connection is used by the thread that opened it alone: without the engine's
+    // lock around each call, reading a column costs no lock taken and released, which
+    // reads of tens of thousands of rows feel.
+    const int r = sqlite3_open_v2(chemin.toUtf8().constData(), &db, drapeaux | SQLITE_OPEN_NOMUTEX, nullptr);
     if (r != SQLITE_OK) {
         if (erreur)
             *erreur = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("mémoire insuffisante");

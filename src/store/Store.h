@@ -140,6 +140,9 @@ public:
     // Every reader returns the rows or, when the store could not be read, the failure
     // told in French (messageLectureBase): never an empty result in its place.
     Lu<std::vector<LigneLabo>> labos();
+    // The same rows with their number, name and representative's name only (what the
+    // lists show), the rest of each card left empty.
+    Lu<std::vector<LigneLabo>> nomsLabos();
     Lu<std::optional<LigneLabo>> laboParNom(const QString& labo);
     Lu<std::optional<LigneLabo>> laboParNum(qint64 num);
     Lu<std::vector<LigneLabo>> labosParDelegue(const QString& nom);

@@ -55,6 +55,21 @@ Lu<std::vector<LigneLabo>> Store::labos()
     return labosOu("ORDER BY Num", {});
 }
 
+Lu<std::vector<LigneLabo>> Store::nomsLabos()
+{
+    const int avant = echecs_;
+    std::vector<LigneLabo> r;
+    Requete q(*this, "SELECT Num, Labo, Nom FROM Labo ORDER BY Num");
+    while (q.ligne()) {
+        LigneLabo l;
+        l.num = q.entier(0);
+        l.labo = q.texte(1);
+        l.nom = q.texte(2);
+        r.push_back(std::move(l));
+    }
+    return lu(avant, std::move(r));
+}
+
 Lu<std::optional<LigneLabo>> Store::laboParNom(const QString& labo)
 {
     return premiere(labosOu("WHERE LaboCle = fr_cle(?) ORDER BY +Num LIMIT 1", {labo}));

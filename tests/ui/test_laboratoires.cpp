@@ -5,6 +5,7 @@
 #include "store/Sauvegardes.h"
 #include "store/RepertoireDonnees.h"
 
+#include <functional>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -305,11 +307,11 @@ TEST_F(Laboratoires, RechercheParDelegue)
     QTimer::singleShot(0, [&] {
         auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dm);
-        enfant<QListWidget>(dm, "LstDM")->setFocus();
-        QTest::keyClick(enfant<QListWidget>(dm, "LstDM"), Qt::Key_Home);
-        QTest::keyClick(enfant<QListWidget>(dm, "LstDM"), Qt::Key_Down);
+        enfant<QListView>(dm, "LstDM")->setFocus();
+        QTest::keyClick(enfant<QListView>(dm, "LstDM"), Qt::Key_Home);
+        QTest::keyClick(enfant<QListView>(dm, "LstDM"), Qt::Key_Down);
         vuAuClavier = enfant<QLabel>(dm, "LblLabo")->text();
-        QTest::keyClick(enfant<QListWidget>(dm, "LstDM"), Qt::Key_Return);
+        QTest::keyClick(enfant<QListView>(dm, "LstDM"), Qt::Key_Return);
     });
     controle<QToolButton>("CmdRL_VM")->click();
     EXPECT_EQ(vuAuClavier, QStringLiteral("ALPHA"));
@@ -318,10 +320,11 @@ TEST_F(Laboratoires, RechercheParDelegue)
     QTimer::singleShot(0, [&] {
         auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dm);
-        for (int i = 0; i < enfant<QListWidget>(dm, "LstDM")->count(); ++i)
-            vus << enfant<QListWidget>(dm, "LstDM")->item(i)->text();
-        auto* it = enfant<QListWidget>(dm, "LstDM")->findItems("  Jean Durand", Qt::MatchExactly).first();
-        QTest::mouseClick(enfant<QListWidget>(dm, "LstDM")->viewport(), Qt::LeftButton, {}, enfant<QListWidget>(dm, "LstDM")->visualItemRect(it).center());
+        auto* liste = enfant<QListView>(dm, "LstDM");
+        for (int i = 0; i < liste->model()->rowCount(); ++i)
+            vus << liste->model()->index(i, 0).data().toString();
+        const QModelIndex ligne = liste->model()->index(int(vus.indexOf(QStringLiteral("  Jean Durand"))), 0);
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(ligne).center());
         EXPECT_EQ(enfant<QLabel>(dm, "LblLabo")->text(), QStringLiteral("BETA"));
         enfant<QPushButton>(dm, "CmdQuit")->click();
     });
@@ -330,6 +333,55 @@ TEST_F(Laboratoires, RechercheParDelegue)
     EXPECT_TRUE(vus.contains(QStringLiteral("  Jean Durand")));
     EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
     EXPECT_EQ(controle<QTabWidget>("TS")->currentIndex(), 1);
+}
+
+// The search's window is kept from one search to the next, and opens each time as it
+// first did: nothing chosen, no laboratory shown, at its first size, with the names as
+// the store holds them now (a representative renamed on another workstation meanwhile).
+TEST_F(Laboratoires, RechercheParDelegueRouverteCommeLaPremiereFois)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"});
+    {
+        auto s = base(kBase);
+        EXPECT_TRUE(s->majChampLabo(s->laboParNom("BETA")->value().num, ChampLabo::Nom, "Jean Durand"));
+        EXPECT_TRUE(s->majChampLabo(s->laboParNom("ALPHA")->value().num, ChampLabo::Nom, "Paul Martin"));
+    }
+    ASSERT_TRUE(demarrer());
+    const auto chercher = [&](const std::function<void(FrmDM*, QListView*)>& dedans) {
+        QTimer::singleShot(0, [&] {
+            auto* dm = qobject_cast<FrmDM*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dm);
+            dedans(dm, enfant<QListView>(dm, "LstDM"));
+        });
+        controle<QToolButton>("CmdRL_VM")->click();
+    };
+    const auto noms = [](QListView* liste) {
+        QStringList r;
+        for (int i = 0; i < liste->model()->rowCount(); ++i)
+            r << liste->model()->index(i, 0).data().toString();
+        return r;
+    };
+    QSize taille;
+    chercher([&](FrmDM* dm, QListView* liste) {
+        taille = dm->size();
+        EXPECT_EQ(noms(liste), (QStringList{"  Jean Durand", "  Paul Martin"}));
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(liste->model()->index(0, 0)).center());
+        EXPECT_EQ(enfant<QLabel>(dm, "LblLabo")->text(), QStringLiteral("BETA"));
+        dm->resize(taille + QSize(40, 40));
+        enfant<QPushButton>(dm, "CmdQuit")->click();
+    });
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "delegue", {"ALPHA", "Anne Roux"}), QStringLiteral("0"));
+    chercher([&](FrmDM* dm, QListView* liste) {
+        EXPECT_EQ(noms(liste), (QStringList{"  Anne Roux", "  Jean Durand"}));
+        EXPECT_EQ(enfant<QLabel>(dm, "LblLabo")->text(), QString());
+        EXPECT_FALSE(liste->currentIndex().isValid());
+        EXPECT_TRUE(liste->selectionModel()->selectedIndexes().isEmpty());
+        EXPECT_EQ(dm->size(), taille);
+        enfant<QPushButton>(dm, "CmdQuit")->click();
+    });
+    // Quitted without a choice: the laboratory chosen stays.
+    EXPECT_EQ(f_->laboSelectionne(), QStringLiteral("BETA"));
 }
 
 // A doctor deleted on another workstation (a process of its own) while this window still
@@ -1010,6 +1062,38 @@ TEST_F(Laboratoires, LaFicheSuitSaLignePendantLaSaisie)
     EXPECT_EQ(lignes(controle<ListeChoix>("LstLabo")), (QStringList{"  BETA", "  GAMMA", "  OMEGA"}));
     EXPECT_EQ(*f_->base()->compter("Labo"), 3);
     verifierParite();
+}
+
+// The start reads the laboratories' names, not their cards: a card changed on another
+// workstation before the window's first look at the laboratories shows the change, a
+// telephone emptied there too (nothing held to compare with), while a box being typed
+// in keeps what is typed.
+TEST_F(Laboratoires, FicheChangeeAilleursAvantLaPremiereRelecture)
+{
+    preparer({"Dupont"}, {"ALPHA", "BETA"}, "3");
+    {
+        auto s = base(kBase);
+        for (const char* l : {"ALPHA", "BETA"})
+            EXPECT_TRUE(s->majChampLabo(s->laboParNom(l)->value().num, ChampLabo::Tel, "01 02 03 04 05"));
+    }
+    ouvrirPourSaisir();
+    choisirLabo("ALPHA");
+    auto* tel = controle<QLineEdit>("TxtTel_1");
+    EXPECT_EQ(tel->text(), QStringLiteral("01 02 03 04 05"));
+    auto* notes = controle<QWidget>("Text5");
+    QTest::mouseClick(notes, Qt::LeftButton);
+    QTest::keyClicks(notes, QStringLiteral("rappeler"));
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "tel", {"ALPHA", ""}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(tel->text(), QString());
+    EXPECT_EQ(controle<QPlainTextEdit>("Text5")->toPlainText(), QStringLiteral("rappeler"));
+    // The next change is compared with the cards read at that look.
+    choisirLabo("BETA");
+    ASSERT_EQ(autrePosteLabos(chemin(kBase), "tel", {"BETA", "06 07 08 09 10"}), QStringLiteral("0"));
+    laisserVeiller();
+    EXPECT_EQ(tel->text(), QStringLiteral("06 07 08 09 10"));
+    EXPECT_EQ(f_->base()->laboParNom("ALPHA")->value().laboratoire, QStringLiteral("rappeler"));
+    EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 }
 
 // Between two looks another workstation deletes ALPHA and gives the chosen BETA the
