@@ -989,11 +989,24 @@ TEST_F(Maintenance, ExportsSuccessifsAnnoncentLesChangements)
     EXPECT_EQ(uidDe(second, gamma), uidDe(premier, gamma));
     EXPECT_NE(uidDe(second, beta), uidDe(second, gamma));
 
+    // BETA's visit moved to the 19th: the same event updated, its SEQUENCE raised; no
+    // cancellation, no second event.
+    const LigneVisite b = f_->base()->visitesJour("DUPONT", "18", "12", "2014")->front();
+    ASSERT_EQ(f_->base()
+                  ->deplacerVisite(b.num, b, {b.num, "DUPONT", "BETA", "19", "12", "2014", ""},
+                                   [](int, const QString&) { return true; })
+                  .etat,
+              Store::Deplacement::Etat::Deplacee);
+    const QStringList troisieme = exporter();
+    const QString beta19 = QStringLiteral("1|CONFIRMED|2014-12-19|2014-12-20|Visite médicale : BETA (DUPONT)|TRANSPARENT");
+    EXPECT_EQ(sansUid(troisieme), trie({alpha17, annulee, beta19, gamma}));
+    EXPECT_EQ(uidDe(troisieme, beta19), uidDe(premier, beta));
+
     // The data copied to another folder, where the program now works: the same events.
     QDir(dossier_->path()).mkdir("copie");
     copierVers(chemin("copie"));
     ASSERT_EQ(f_->base()->chemin(), chemin("copie/Quarvel.mdb"));
-    EXPECT_EQ(exporter(), second);
+    EXPECT_EQ(exporter(), troisieme);
 }
 
 // A year purged after an export: the next export tells no phone that its visits were
