@@ -182,9 +182,12 @@ QString decrireChangement(const std::vector<LigneJournal>& lignes, const Comptes
         QStringList medecins;
         for (const LigneJournal& l : lignes)
             medecins << champ(l.apres, "Medecin");
+        const QString p = champ(premiere.apres, "Passage");
+        if (p.trimmed().isEmpty())
+            return QStringLiteral("passages annuels de %1 ajoutés pour %2 (non fixés)")
+                .arg(champ(premiere.apres, "Labo"), medecins.join(QStringLiteral(", ")));
         return QStringLiteral("passages annuels de %1 fixés à %2 pour %3")
-            .arg(champ(premiere.apres, "Labo"), passageLisible(champ(premiere.apres, "Passage")),
-                 medecins.join(QStringLiteral(", ")));
+            .arg(champ(premiere.apres, "Labo"), passageLisible(p), medecins.join(QStringLiteral(", ")));
     }
     QString t = uneLigne(premiere);
     if (total > 1)
