@@ -15,4 +15,4 @@ cmake -S "$racine" -B "$fuites" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$fuites" --target tests_logique
 # Not the Access reader: its child runs under a memory limit the checker cannot live with.
 LSAN_OPTIONS=exitcode=23 "$fuites/tests/tests_logique" \
-  --gtest_filter='StoreTest.*:Serveur.*:ServeurMuet.*:Historiques.*:-Serveur.MiradeEnLigneDeCommande' --gtest_brief=1
+  --gtest_filter='StoreTest.*:Serveur.*:ServeurMuet.*:Historiques.*:Journal.*:-Serveur.MiradeEnLigneDeCommande' --gtest_brief=1
