@@ -2,6 +2,7 @@
 
 #include "agenda/DeplacementRV.h"
 #include "common/Dialogues.h"
+#include "doctors/Medecins.h"
 #include "pages/Contexte.h"
 #include "pages/ListesUi.h"
 #include "store/Journal.h"
@@ -45,8 +46,30 @@ bool annulerModificationDemandee(Contexte& c, const Store::Modification& m, cons
                   Reponse::Non))
         return false;
     Lectures lectures(c);
-    const auto a = base->annulerModification(
-        m.num, [&](const LigneVisite& v, bool seule) { return refusPourRemettre(c, v, seule); });
+    // A doctor taken out of the book (his rows, and his line of Medecin.ini) comes back
+    // whole: his line is written again under the lock the undo holds, all or nothing.
+    Store::Annulation a;
+    QString erreurFichier;
+    const QString dossier = c.repertoireDonnees();
+    modifierEnCommun(
+        base,
+        [&] {
+            a = base->annulerModification(
+                m.num, [&](const LigneVisite& v, bool seule) { return refusPourRemettre(c, v, seule); });
+            if (a.etat != Store::Annulation::Etat::Faite)
+                return false;
+            if (m.medecin.trimmed().isEmpty() || medecinInscrit(dossier, m.medecin.trimmed()))
+                return true;
+            if (ajouterMedecinFichier(dossier, m.medecin.trimmed(), &erreurFichier))
+                return true;
+            a.etat = Store::Annulation::Etat::Erreur;
+            return false;
+        },
+        &erreurFichier);
+    if (a.etat == Store::Annulation::Etat::Erreur && !erreurFichier.isEmpty()) {
+        critique(QStringLiteral("La modification n'a pas été annulée : ") + erreurFichier);
+        return false;
+    }
     switch (a.etat) {
     case Store::Annulation::Etat::Faite:
         c.baseModifiee();

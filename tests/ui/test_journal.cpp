@@ -292,6 +292,29 @@ TEST_P(Deplacer, CtrlZRemetLaVisiteSupprimeeOuDitPourquoiNon)
     EXPECT_FALSE(s_->visiteParNum(num_)->has_value());
 }
 
+// A doctor removed by mistake (his visits, allowances and line of Medecin.ini), put back
+// by Ctrl+Z: the list shows him again with his visits.
+TEST_P(Deplacer, UnMedecinRetireRevientDansLaListe)
+{
+    s_->ajouterVisite({0, "MARTIN", "BETA", "06", "03", "2014", ""});
+    ouvrir();
+    script_.reponses = {Reponse::Oui};
+    doubleCliquer(controle<ListeChoix>("LstMed"), "  MARTIN");
+    ASSERT_EQ(lignes(controle<ListeChoix>("LstMed")), QStringList{"  DUPONT"});
+    ASSERT_TRUE(s_->visitesMedecin("MARTIN")->empty());
+    script_.oublier();
+    script_.reponses = {Reponse::Oui};
+    QTest::keyClick(f_.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(script_.messages.size(), 1u) << script_.textes().join("|").toStdString();
+    EXPECT_TRUE(script_.messages[0].texte.endsWith(
+        QStringLiteral("médecin MARTIN retiré de l'agenda, avec 1 rendez-vous et 2 nombres de passages")))
+        << script_.messages[0].texte.toStdString();
+    EXPECT_EQ(s_->visitesMedecin("MARTIN")->size(), 1u);
+    EXPECT_EQ((*s_->passage("ALPHA", "MARTIN"))->passage, QStringLiteral("10"));
+    laisserVeiller();
+    EXPECT_EQ(lignes(controle<ListeChoix>("LstMed")), (QStringList{"  DUPONT", "  MARTIN"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(, Deplacer, ::testing::Values(Moteur::Fichier, Moteur::Serveur),
                          [](const auto& i) { return i.param == Moteur::Fichier ? "Fichier" : "Serveur"; });
 
