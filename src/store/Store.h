@@ -499,6 +499,12 @@ private:
     // A doctor's visits by whole days, read by sql (its values bound by lier; the rows'
     // date numbers in columns 7 to 9), the last day a limit cut read again whole by
     // jourSql; *cles gets each row's date. Failed when a read since echecsAvant failed.
+    // A doctor's products by whole days, read by sql (its values bound by lier), the last
+    // day a limit cut read again whole (jourSql, or sansDateSql for the undated block);
+    // a read that ends short closed by finSql's rows (when given), dated "".
+    Lu<std::vector<LigneProduit>> produitsParJours(const char* sql, const std::function<void(Requete&)>& lier,
+                                                   const char* finSql, const char* jourSql, const char* sansDateSql,
+                                                   const QString& medecin, int nombre, QStringList* dates);
     Lu<std::vector<LigneVisite>> visitesParJours(const char* sql, const std::function<void(Requete&)>& lier,
                                                  const char* jourSql, const QString& medecin, int nombre,
                                                  std::vector<CleDate>* cles, int echecsAvant);

@@ -71,8 +71,61 @@ Lu<std::vector<LigneProduit>> Store::produitsMedecin(const QString& medecin)
     return produitsOu("WHERE MedecinCle = fr_cle(?) ORDER BY +Num", {medecin});
 }
 
+namespace {
+constexpr const char* kColonnesProduit = "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ";
+} // namespace
+
 Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin, const QString& avant, int nombre,
                                                          QStringList* dates)
+{
+    // Newest first by the doctor's date index. A date that is not one (empty, NULL)
+    // sorts last; within a day the order is the history's own (it sorts each day's
+    // lines).
+    static const QByteArray colonnes = kColonnesProduit;
+    static const QByteArray tout = colonnes + "WHERE MedecinCle = fr_cle(?) ORDER BY Date DESC LIMIT ?";
+    static const QByteArray suite = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date < ? ORDER BY Date DESC LIMIT ?";
+    // The end of the history: a date compared to avant leaves out the rows whose date
+    // is NULL, which close it with those dated "".
+    static const QByteArray nulles = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date IS NULL ORDER BY +Num DESC";
+    static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY +Num DESC";
+    static const QByteArray sansDate =
+        colonnes + "WHERE MedecinCle = fr_cle(?) AND (Date IS NULL OR Date = '') ORDER BY +Num DESC";
+    return produitsParJours(
+        avant.isEmpty() ? tout.constData() : suite.constData(),
+        [&](Requete& q) {
+            q.lier(medecin);
+            if (!avant.isEmpty())
+                q.lier(avant);
+            q.lier(qint64(nombre));
+        },
+        avant.isEmpty() ? nullptr : nulles.constData(), jour.constData(), sansDate.constData(), medecin, nombre, dates);
+}
+
+Lu<std::vector<LigneProduit>> Store::produitsMedecinApres(const QString& medecin, const std::optional<QString>& apres,
+                                                         int nombre, QStringList* dates)
+{
+    // produitsMedecinAvant read the other way, on the same index: the rows without a
+    // date first (NULL, then ""; one block, as they are one at the other's end), then
+    // the dates, oldest first.
+    static const QByteArray colonnes = kColonnesProduit;
+    static const QByteArray tout = colonnes + "WHERE MedecinCle = fr_cle(?) ORDER BY Date ASC LIMIT ?";
+    static const QByteArray suite = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date > ? ORDER BY Date ASC LIMIT ?";
+    static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY +Num";
+    static const QByteArray sansDate = colonnes + "WHERE MedecinCle = fr_cle(?) AND (Date IS NULL OR Date = '') ORDER BY +Num";
+    return produitsParJours(
+        apres ? suite.constData() : tout.constData(),
+        [&](Requete& q) {
+            q.lier(medecin);
+            if (apres)
+                q.lier(*apres);
+            q.lier(qint64(nombre));
+        },
+        nullptr, jour.constData(), sansDate.constData(), medecin, nombre, dates);
+}
+
+Lu<std::vector<LigneProduit>> Store::produitsParJours(const char* sql, const std::function<void(Requete&)>& lier,
+                                                     const char* finSql, const char* jourSql, const char* sansDateSql,
+                                                     const QString& medecin, int nombre, QStringList* dates)
 {
     const int echecsAvant = echecs_;
     // A failed read leaves no half-read dates behind.
@@ -82,22 +135,13 @@ Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin
             dates->clear();
         return l;
     };
-    // Newest first by the doctor's date index; the last day read, which the limit may
-    // cut, is read again whole. A date that is not one (empty, NULL) sorts last.
-    static const QByteArray colonnes = "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ";
     std::vector<LigneProduit> r;
     dates->clear();
     QString dernier;
     int depuis = 0;
     {
-        // Within a day the order is the history's own (it sorts each day's lines).
-        static const QByteArray tout = colonnes + "WHERE MedecinCle = fr_cle(?) ORDER BY Date DESC LIMIT ?";
-        static const QByteArray suite = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date < ? ORDER BY Date DESC LIMIT ?";
-        Requete q(*this, avant.isEmpty() ? tout.constData() : suite.constData());
-        q.lier(medecin);
-        if (!avant.isEmpty())
-            q.lier(avant);
-        q.lier(qint64(nombre));
+        Requete q(*this, sql);
+        lier(q);
         while (q.ligne()) {
             const QString d = q.texte(4);
             if (r.empty() || d != dernier)
@@ -107,11 +151,8 @@ Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin
             r.push_back(lireProduit(q));
         }
     }
-    if (int(r.size()) < nombre && !avant.isEmpty()) {
-        // The end of the history: a date compared to avant leaves out the rows whose
-        // date is NULL, which close it with those dated "".
-        static const QByteArray nulles = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date IS NULL ORDER BY +Num DESC";
-        Requete q(*this, nulles.constData());
+    if (int(r.size()) < nombre && finSql) {
+        Requete q(*this, finSql);
         q.lier(medecin);
         while (q.ligne()) {
             dates->append(QString());
@@ -119,67 +160,12 @@ Lu<std::vector<LigneProduit>> Store::produitsMedecinAvant(const QString& medecin
         }
         return resultat(std::move(r));
     }
+    // The last day read, which the limit may cut, is read again whole.
     if (int(r.size()) < nombre || r.empty())
         return resultat(std::move(r));
     r.resize(std::size_t(depuis));
     dates->resize(depuis);
-    static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY +Num DESC";
-    static const QByteArray sansDate =
-        colonnes + "WHERE MedecinCle = fr_cle(?) AND (Date IS NULL OR Date = '') ORDER BY +Num DESC";
-    Requete q(*this, dernier.isEmpty() ? sansDate.constData() : jour.constData());
-    q.lier(medecin);
-    if (!dernier.isEmpty())
-        q.lier(dernier);
-    while (q.ligne()) {
-        dates->append(dernier);
-        r.push_back(lireProduit(q));
-    }
-    return resultat(std::move(r));
-}
-
-Lu<std::vector<LigneProduit>> Store::produitsMedecinApres(const QString& medecin, const std::optional<QString>& apres,
-                                                         int nombre, QStringList* dates)
-{
-    const int echecsAvant = echecs_;
-    const auto resultat = [&](std::vector<LigneProduit> r) {
-        auto l = lu(echecsAvant, std::move(r));
-        if (!l.ok())
-            dates->clear();
-        return l;
-    };
-    // produitsMedecinAvant read the other way, on the same index: the rows without a
-    // date first (NULL, then ""; one block, as they are one at the other's end), then
-    // the dates, oldest first; the last day read, which the limit may cut, read again
-    // whole.
-    static const QByteArray colonnes = "SELECT Num, Medecin, Labo, Delegue, Date, Produit FROM Produit ";
-    std::vector<LigneProduit> r;
-    dates->clear();
-    QString dernier;
-    int depuis = 0;
-    {
-        static const QByteArray tout = colonnes + "WHERE MedecinCle = fr_cle(?) ORDER BY Date ASC LIMIT ?";
-        static const QByteArray suite = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date > ? ORDER BY Date ASC LIMIT ?";
-        Requete q(*this, apres ? suite.constData() : tout.constData());
-        q.lier(medecin);
-        if (apres)
-            q.lier(*apres);
-        q.lier(qint64(nombre));
-        while (q.ligne()) {
-            const QString d = q.texte(4);
-            if (r.empty() || d != dernier)
-                depuis = int(r.size());
-            dernier = d;
-            dates->append(d);
-            r.push_back(lireProduit(q));
-        }
-    }
-    if (int(r.size()) < nombre || r.empty())
-        return resultat(std::move(r));
-    r.resize(std::size_t(depuis));
-    dates->resize(depuis);
-    static const QByteArray jour = colonnes + "WHERE MedecinCle = fr_cle(?) AND Date = ? ORDER BY +Num";
-    static const QByteArray sansDate = colonnes + "WHERE MedecinCle = fr_cle(?) AND (Date IS NULL OR Date = '') ORDER BY +Num";
-    Requete q(*this, dernier.isEmpty() ? sansDate.constData() : jour.constData());
+    Requete q(*this, dernier.isEmpty() ? sansDateSql : jourSql);
     q.lier(medecin);
     if (!dernier.isEmpty())
         q.lier(dernier);
