@@ -53,13 +53,11 @@ std::optional<RefusDuJour> refusDuJour(Contexte& c, const LigneVisite& v, const 
         return std::nullopt;
     }
     if (nombrePassages(*p && !(*p)->passage.isEmpty() ? (*p)->passage : QStringLiteral("0")) == 0)
-        return RefusDuJour{v.labo + QStringLiteral(" est interdit de passage avec  ") + v.medecin + QStringLiteral(",\n") +
-                               QStringLiteral("le nombre de passage annuel étant fixé à 0."),
-                           QStringLiteral("Laboratoire refusé")};
+        return RefusDuJour{messageLaboRefuse(v.labo, v.medecin), QStringLiteral("Laboratoire refusé")};
     const QString cle = jour.toString(QStringLiteral("ddMM"));
     for (const QString& e : Jours_Feries(QString::number(jour.year())).split(QLatin1Char(';')))
         if (e.left(4) == cle)
-            return RefusDuJour{QStringLiteral("Le ") + dateTexte(jour) + QStringLiteral(" est un jour férié !\n") + e.mid(4)};
+            return RefusDuJour{messageJourFerie(dateTexte(jour), e.mid(4))};
     const auto absences = lireLignesSiPresent(c.fichierDonnees(nomFichierAbsences(ligneDuMedecin(c, v.medecin))));
     if (!absences.ok()) {
         critique(absences.erreur());
@@ -114,7 +112,7 @@ bool deplacerRendezVous(Contexte& c, qint64 num, const std::optional<QDate>& ver
     if (!lue.ok())
         return false;
     if (!*lue) {
-        information(QStringLiteral("Ce rendez-vous n'existe plus : il a été supprimé depuis un autre poste."));
+        information(kRendezVousDisparu);
         c.baseModifiee();
         return false;
     }
@@ -133,7 +131,7 @@ bool deplacerRendezVous(Contexte& c, qint64 num, const std::optional<QDate>& ver
             return false;
         jour = *choisi;
     }
-    if (!jour.isValid() || jour == depuis && !c.preferences().optionHeure)
+    if (!jour.isValid() || (jour == depuis && !c.preferences().optionHeure))
         return false;
     bool lu = true;
     if (const auto refus = refusDuJour(c, vue, jour, &lu)) {
@@ -182,8 +180,7 @@ bool deplacerRendezVous(Contexte& c, qint64 num, const std::optional<QDate>& ver
             c.baseModifiee();
             return false;
         case Store::Deplacement::Etat::Doublon:
-            critique(vue.labo + QStringLiteral(" a déjà un RV avec ") + vue.medecin + QStringLiteral(" le  ") +
-                     dateTexte(jour));
+            critique(messageDoublon(vue.labo, vue.medecin, dateTexte(jour)));
             return false;
         case Store::Deplacement::Etat::Erreur:
             c.signalerErreurBase();
@@ -214,7 +211,7 @@ std::optional<QString> refusPourRemettre(Contexte& c, const LigneVisite& v, bool
         return QStringLiteral("Le nombre maximum de visiteurs est atteint pour cette journée !");
     const auto deja = c.base()->visiteExiste(v);
     if (deja.ok() && *deja)
-        return v.labo + QStringLiteral(" a déjà un RV avec ") + v.medecin + QStringLiteral(" le  ") + dateTexte(jour);
+        return messageDoublon(v.labo, v.medecin, dateTexte(jour));
     const auto n = c.base()->compterVisitesLaboMedecinAn(v.labo, v.medecin, v.an);
     const auto p = c.base()->passage(v.labo, v.medecin);
     if (!n.ok() || !p.ok() || !deja.ok())

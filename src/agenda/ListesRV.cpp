@@ -242,6 +242,22 @@ QString texteReservationsDuJour(const QString& jour, const QString& mois, const 
     return t;
 }
 
+QString messageLaboRefuse(const QString& labo, const QString& medecin)
+{
+    return labo + QStringLiteral(" est interdit de passage avec  ") + medecin + QStringLiteral(",\n") +
+           QStringLiteral("le nombre de passage annuel étant fixé à 0.");
+}
+
+QString messageJourFerie(const QString& date, const QString& fete)
+{
+    return QStringLiteral("Le ") + date + QStringLiteral(" est un jour férié !\n") + fete;
+}
+
+QString messageDoublon(const QString& labo, const QString& medecin, const QString& date)
+{
+    return labo + QStringLiteral(" a déjà un RV avec ") + medecin + QStringLiteral(" le  ") + date;
+}
+
 std::optional<QString> messagePassages(int nombre, const QString& passage, const QString& labo, const QString& an)
 {
     if (passage.isEmpty())

@@ -76,6 +76,14 @@ QString texteVisiteursDuJour(const QString& jour, const QString& mois, const QSt
 QString texteReservationsDuJour(const QString& jour, const QString& mois, const QString& an,
                                 const std::vector<LigneVisite>& visites);
 
+// The booking's refusals, said the same by every command that places a visit on a day
+// (a booking, a move, an undo).
+QString messageLaboRefuse(const QString& labo, const QString& medecin);
+QString messageJourFerie(const QString& date, const QString& fete);
+QString messageDoublon(const QString& labo, const QString& medecin, const QString& date);
+inline const QString kRendezVousDisparu =
+    QStringLiteral("Ce rendez-vous n'existe plus : il a été supprimé depuis un autre poste.");
+
 // The allowance message when nombre visits already reach passage; nothing otherwise.
 std::optional<QString> messagePassages(int nombre, const QString& passage, const QString& labo, const QString& an);
 

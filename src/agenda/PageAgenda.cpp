@@ -502,9 +502,7 @@ void PageAgenda::cliquerJour(int ligne)
         return;
     const auto& passage = *lu;
     if (nombrePassages(passage && !passage->passage.isEmpty() ? passage->passage : QStringLiteral("0")) == 0) {
-        critique(c_.laboSelectionne() + QStringLiteral(" est interdit de passage avec  ") + d + QStringLiteral(",\n") +
-                     QStringLiteral("le nombre de passage annuel étant fixé à 0."),
-                 QStringLiteral("Laboratoire refusé"));
+        critique(messageLaboRefuse(c_.laboSelectionne(), d), QStringLiteral("Laboratoire refusé"));
         emit montrerPassages();
         return;
     }
@@ -515,7 +513,7 @@ void PageAgenda::cliquerJour(int ligne)
     const QString cle = t.left(2) + mm;
     for (const QString& e : joursFeries_) {
         if (e.left(4) == cle) {
-            critique(QStringLiteral("Le ") + LblDateRV->text() + QStringLiteral(" est un jour férié !\n") + e.mid(4));
+            critique(messageJourFerie(LblDateRV->text(), e.mid(4)));
             effacerDateRV();
             break;
         }
@@ -578,7 +576,7 @@ void PageAgenda::enregistrerRV()
         return true;
     };
     const auto signalerDoublon = [&] {
-        critique(l + QStringLiteral(" a déjà un RV avec ") + d + QStringLiteral(" le  ") + texteDate);
+        critique(messageDoublon(l, d, texteDate));
         c_.rendreFocus();
     };
     const bool auDela = Verifier_Passages();

@@ -589,7 +589,7 @@ void PageLabo::supprimerRV(int ligne)
         if (!c_.base()->derniereErreur().isEmpty())
             c_.signalerErreurBase();
         else
-            information(QStringLiteral("Ce rendez-vous n'existe plus : il a été supprimé depuis un autre poste."));
+            information(kRendezVousDisparu);
     }
     emit visitesChangees();
 }

@@ -51,7 +51,7 @@ bool annulerModificationDemandee(Contexte& c, const Store::Modification& m, cons
     Store::Annulation a;
     QString erreurFichier;
     const QString dossier = c.repertoireDonnees();
-    modifierEnCommun(
+    const bool ecrit = modifierEnCommun(
         base,
         [&] {
             a = base->annulerModification(
@@ -66,6 +66,9 @@ bool annulerModificationDemandee(Contexte& c, const Store::Modification& m, cons
             return false;
         },
         &erreurFichier);
+    // Done within the lock's transaction, the undo is only made by its commit.
+    if (!ecrit && a.etat == Store::Annulation::Etat::Faite)
+        a.etat = Store::Annulation::Etat::Erreur;
     if (a.etat == Store::Annulation::Etat::Erreur && !erreurFichier.isEmpty()) {
         critique(QStringLiteral("La modification n'a pas été annulée : ") + erreurFichier);
         return false;

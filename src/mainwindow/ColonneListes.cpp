@@ -265,7 +265,7 @@ void ColonneListes::deplacerVisiteDuJour(const QString& ligne, const std::option
             deplacerRendezVous(c_, v.num, vers);
             return;
         }
-    information(QStringLiteral("Ce rendez-vous n'existe plus : il a été supprimé depuis un autre poste."));
+    information(kRendezVousDisparu);
     c_.baseModifiee();
 }
 

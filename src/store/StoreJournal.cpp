@@ -4,7 +4,6 @@
 #include "store/StoreInterne.h"
 
 #include <QDateTime>
-#include <QHostInfo>
 #include <QJsonDocument>
 #include <QSysInfo>
 #include <pwd.h>
@@ -15,17 +14,16 @@ namespace calvora {
 
 namespace {
 
-// The columns of each table the journal keeps, by name, in the table's order.
+// The columns of each table the journal keeps, by name, in the table's order: the
+// layout's own, Num aside (it is the row's number, kept apart).
 const std::map<QString, QStringList>& colonnesJournal()
 {
-    static const std::map<QString, QStringList> c{
-        {QStringLiteral("Visite"), {"Medecin", "Labo", "Jour", "Mois", "An", "Heure"}},
-        {QStringLiteral("Labo"),
-         {"Labo", "Nom", "Tel", "TelP", "Email", "Adresse", "CommuneVM", "Url", "Budget", "Mdp", "Laboratoire",
-          "Libre1", "Libre2", "Libre3"}},
-        {QStringLiteral("Passage"), {"Labo", "Medecin", "Passage", "Libre1", "Libre2"}},
-        {QStringLiteral("Produit"), {"Medecin", "Labo", "Delegue", "Date", "Produit"}},
-    };
+    static const std::map<QString, QStringList> c = [] {
+        std::map<QString, QStringList> r;
+        for (const TableDuSchema& t : tablesDuSchema())
+            r[t.nom] = t.colonnes.mid(1);
+        return r;
+    }();
     return c;
 }
 
