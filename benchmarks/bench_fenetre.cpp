@@ -228,8 +228,13 @@ void generer(const QString& donnees, int visites)
         QFile m(marque);
         const QByteArray lue = QFile::exists(base) && m.open(QIODevice::ReadOnly) ? m.readAll() : QByteArray();
         m.close();
-        if (lue == generation)
+        if (lue == generation) {
+            // Brought to this version's tables as the program's start does (the year's
+            // counts by month made from the visits).
+            if (Store::formatAnterieur(base))
+                (void)Store::ouvrir(base, nullptr, Store::Format::Mettre);
             return;
+        }
         if (lue == precedente) {
             sqlite3* db = connecter(base, SQLITE_OPEN_READWRITE);
             numeroterCommeSaisis(db);

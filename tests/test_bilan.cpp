@@ -2,6 +2,7 @@
 // it, and the spreadsheet file read back by a CSV parser the program does not use.
 #include "Moteurs.h"
 #include "agenda/Bilan.h"
+#include "store/Reparation.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <map>
+#include <sqlite3.h>
 
 using namespace calvora;
 
@@ -390,3 +392,197 @@ TEST(BilanLignes, FichierPourTableurRelu)
 }
 
 } // namespace
+
+namespace {
+// What a store file holds, read by a connection of its own: the counts by laboratory
+// and month the triggers keep (the empty BLOB of a NULL read as a text apart), and the
+// same counted from the visits; the year's visits by laboratory as the review counts
+// them (before the day, in all), counted from the visits.
+using Comptes = std::map<std::tuple<QString, QString, QString>, qint64>;
+Comptes comptes(const QString& base, const char* sql)
+{
+    Comptes r;
+    sqlite3* db = connecter(base, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    const auto texte = [&](int i) {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL: return QStringLiteral("<NULL>");
+        case SQLITE_BLOB: return QStringLiteral("<BLOB %1>").arg(sqlite3_column_bytes(st, i));
+        default: return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        }
+    };
+    while (sqlite3_step(st) == SQLITE_ROW)
+        r[{texte(0), texte(1), texte(2)}] = sqlite3_column_int64(st, 3);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return r;
+}
+std::map<QString, std::pair<int, int>> visitesComptees(const QString& base, const QString& an, const QDate& jour)
+{
+    std::map<QString, std::pair<int, int>> r;
+    sqlite3* db = connecter(base, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT min(Labo), sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?2, ?3) "
+                       "THEN 1 ELSE 0 END), count(*) FROM Visite WHERE An = ?1 GROUP BY LaboCle",
+                       -1, &st, nullptr);
+    const QByteArray a = an.toUtf8();
+    sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+    const int annee = an.toInt();
+    sqlite3_bind_int(st, 2, annee < jour.year() ? 13 : annee > jour.year() ? 0 : jour.month());
+    sqlite3_bind_int(st, 3, annee == jour.year() ? jour.day() : 0);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        auto& v = r[plier(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))))];
+        v.first += sqlite3_column_int(st, 1);
+        v.second += sqlite3_column_int(st, 2);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return r;
+}
+const char* const kComptesTenus = "SELECT An, LaboCle, Mois, Nombre FROM VisiteMois WHERE Nombre <> 0";
+const char* const kComptesRefaits = "SELECT ifnull(An, X''), ifnull(LaboCle, X''), ifnull(Mois, X''), count(*) FROM "
+                                    "Visite GROUP BY 1, 2, 3";
+
+void ecrireEnDirect(const QString& base, const char* sql)
+{
+    sqlite3* db = connecter(base, SQLITE_OPEN_READWRITE);
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "") << " : " << sql;
+    sqlite3_free(msg);
+    sqlite3_close(db);
+}
+} // namespace
+
+// On a store file the review of every doctor reads the year's counts by laboratory and
+// month that the triggers keep: after every kind of write, by this program's routines
+// or by another connection (keys to mend, a NULL laboratory, month or year, a month
+// rewritten, a year changed), the counts are those of the visits, and the review's
+// lines those counted from the visits one by one, this year (the current month cut at
+// the day), a past year and a year to come.
+TEST_P(Bilan, LesComptesParMoisSuiventChaqueEcriture)
+{
+    if (serveur())
+        GTEST_SKIP() << "un serveur compte les visites de l'année à chaque lecture";
+    remplir();
+    const auto accepter = [](int, const QString&) { return true; };
+    const auto numero = [&](const char* labo, const char* medecin, const char* jour, const char* mois) {
+        const auto v = s->visitesLaboMedecin(QString::fromUtf8(labo), QString::fromUtf8(medecin));
+        for (const LigneVisite& l : v.ok() ? *v : std::vector<LigneVisite>{})
+            if (l.jour == QLatin1String(jour) && l.mois == QLatin1String(mois))
+                return l;
+        ADD_FAILURE() << "pas de visite " << labo << " " << jour << "/" << mois;
+        return LigneVisite{};
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> ecritures = {
+        {"visites ajoutées ensemble", [] {}},
+        {"une réservation",
+         [&] {
+             EXPECT_EQ(s->reserverVisite({0, "MARTIN", "BÊTA", "15", "06", "2024", ""}, accepter).etat,
+                       Store::Reservation::Etat::Enregistree);
+         }},
+        {"un déplacement au mois suivant",
+         [&] {
+             const LigneVisite v = numero("ALPHA", "DUPONT", "16", "06");
+             LigneVisite n = v;
+             n.jour = QStringLiteral("02");
+             n.mois = QStringLiteral("07");
+             EXPECT_EQ(s->deplacerVisite(v.num, v, n, accepter).etat, Store::Deplacement::Etat::Deplacee);
+         }},
+        {"un déplacement à l'année suivante",
+         [&] {
+             const LigneVisite v = numero("REFUS", "DUPONT", "01", "02");
+             LigneVisite n = v;
+             n.an = QStringLiteral("2025");
+             EXPECT_EQ(s->deplacerVisite(v.num, v, n, accepter).etat, Store::Deplacement::Etat::Deplacee);
+         }},
+        {"une visite supprimée",
+         [&] {
+             const LigneVisite v = numero("ALPHA", "MARTIN", "5", "3");
+             EXPECT_TRUE(s->supprimerVisiteNum(v.num, v.labo, v.medecin));
+         }},
+        {"un laboratoire renommé",
+         [&] {
+             const auto l = s->laboParNom(QStringLiteral("ALPHA"));
+             ASSERT_TRUE(l.ok() && *l);
+             EXPECT_TRUE(s->renommerLabo((*l)->num, QStringLiteral("ALPHA"), QStringLiteral("GAMMA")));
+         }},
+        {"écritures d'une autre connexion",
+         [&] {
+             ecrireEnDirect(ou, "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An) VALUES ('DUPONT', NULL, '3', '6', "
+                                "'2024'), ('DUPONT', 'NEUF', '3', NULL, '2024'), ('DUPONT', 'NEUF', '20', '6', '2024'),"
+                                " ('DUPONT', 'NEUF', '2', '6', NULL)");
+             ecrireEnDirect(ou, "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An, MedecinCle, LaboCle) VALUES "
+                                "('DUPONT', 'Théralab', '1', '6', '2024', 'faux', 'faux')");
+             ecrireEnDirect(ou, "UPDATE Visite SET Mois = '6' WHERE Mois = '06' AND Jour = '14'");
+             ecrireEnDirect(ou, "UPDATE Visite SET An = NULL WHERE Labo = 'bêta'");
+             ecrireEnDirect(ou, "UPDATE Visite SET An = '2024' WHERE An IS NULL AND Labo = 'NEUF'");
+         }},
+        {"un laboratoire supprimé",
+         [&] {
+             const auto l = s->laboParNom(QStringLiteral("REFUS"));
+             ASSERT_TRUE(l.ok() && *l);
+             EXPECT_TRUE(s->supprimerLabo((*l)->num, QStringLiteral("REFUS")));
+         }},
+        {"sa suppression annulée",
+         [&] {
+             const auto m = s->derniereModification(Store::posteCourant());
+             ASSERT_TRUE(m.ok() && *m);
+             EXPECT_EQ(s->annulerModification((*m)->num, [](const LigneVisite&, bool) { return std::nullopt; }).etat,
+                       Store::Annulation::Etat::Faite);
+         }},
+        {"un médecin retiré", [&] { EXPECT_TRUE(s->supprimerMedecin(QStringLiteral("MARTIN"))); }},
+        {"une année purgée", [&] { EXPECT_GE(s->purgerAnnee(QStringLiteral("2023")), 0); }},
+    };
+    for (const auto& [cas, ecrire] : ecritures) {
+        SCOPED_TRACE(cas);
+        ecrire();
+        EXPECT_EQ(comptes(ou, kComptesTenus), comptes(ou, kComptesRefaits));
+        for (const auto& [an, jour] : {std::pair{"2024", kAujourdhui}, std::pair{"2024", QDate(2024, 6, 2)},
+                                       std::pair{"2023", kAujourdhui}, std::pair{"2025", kAujourdhui}}) {
+            SCOPED_TRACE(std::string(an) + " " + jour.toString(Qt::ISODate).toStdString());
+            const auto b = s->lireBilan(QString::fromLatin1(an), QString(), jour);
+            ASSERT_TRUE(b.ok()) << b.erreur().toStdString();
+            EXPECT_EQ(visitesParLabo(*b), visitesComptees(ou, QString::fromLatin1(an), jour));
+        }
+    }
+    // Nothing was left at 0 but what the mended keys leave.
+    EXPECT_FALSE(comptes(ou, kComptesTenus).empty());
+}
+
+// A store of the version before the counts gets them made from its visits when it is
+// brought to this version's format; a repair counts them again, whatever they had
+// become, and so does the copy that rebuilds a store from its tables.
+TEST_P(Bilan, LesComptesParMoisRefaitsALaMiseAuFormatEtALaReparation)
+{
+    if (serveur())
+        GTEST_SKIP() << "un serveur compte les visites de l'année à chaque lecture";
+    remplir();
+    s.reset();
+    ecrireEnDirect(ou, "DROP TRIGGER Visite_Mois_Ajout; DROP TRIGGER Visite_Mois_Maj; DROP TRIGGER "
+                       "Visite_Mois_Suppression; DROP TABLE VisiteMois");
+    EXPECT_TRUE(Store::formatAnterieur(ou));
+    QString erreur;
+    EXPECT_FALSE(Store::ouvrir(ou, &erreur)) << "ouverte sans mise au format";
+    s = Store::ouvrir(ou, &erreur, Store::Format::Mettre);
+    ASSERT_TRUE(s) << erreur.toStdString();
+    EXPECT_EQ(comptes(ou, kComptesTenus), comptes(ou, kComptesRefaits));
+    EXPECT_EQ(comptes(ou, kComptesTenus).size(), 12u);
+
+    const QString copie = d.filePath(QStringLiteral("copie.mdb"));
+    ASSERT_TRUE(s->recopierTablesVers(copie)) << s->derniereErreur().toStdString();
+    EXPECT_EQ(comptes(copie, kComptesTenus), comptes(ou, kComptesRefaits));
+
+    s.reset();
+    ecrireEnDirect(ou, "UPDATE VisiteMois SET Nombre = Nombre + 5; INSERT INTO VisiteMois VALUES ('2024', 'fantome', "
+                       "'1', 3)");
+    const ResultatReparation r = reparerEtCompacterBase(d.path());
+    ASSERT_EQ(r.etat, ResultatReparation::Etat::Terminee) << r.message.toStdString();
+    EXPECT_EQ(comptes(ou, kComptesTenus), comptes(ou, kComptesRefaits));
+    s = Store::ouvrir(ou, &erreur);
+    ASSERT_TRUE(s) << erreur.toStdString();
+    const auto b = s->lireBilan(QStringLiteral("2024"), QString(), kAujourdhui);
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(visitesParLabo(*b), visitesComptees(ou, QStringLiteral("2024"), kAujourdhui));
+}

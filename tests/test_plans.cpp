@@ -231,11 +231,11 @@ const std::vector<Lecture>& lectures()
         {"bilan de l'année d'un médecin", [=](Store& s) { (void)s.lireBilan("2020", m, QDate(2020, 6, 15)); },
          {{"Visite", {"Visite_Medecin_An_Mois"}}, {"Passage", {"Passage_Medecin"}}}, {"Labo"}},
         {"bilan de l'année de tous les médecins", [](Store& s) { (void)s.lireBilan("2020", "", QDate(2020, 6, 15)); },
-         {{"Visite", {"Visite_An"}}}, {"Labo", "Passage"}},
+         {{"Visite", {"Visite_An"}}, {"VisiteMois", {"PRIMARY KEY"}}}, {"Labo", "Passage"}},
         {"visites par mois d'un médecin", [=](Store& s) { (void)s.compterVisitesParMois("2020", m); },
          {{"Visite", {"Visite_Medecin_An_Mois"}}}},
         {"visites par mois de tous les médecins", [](Store& s) { (void)s.compterVisitesParMois("2020", ""); },
-         {{"Visite", {"Visite_An"}}}},
+         {{"VisiteMois", {"PRIMARY KEY"}}}},
         // The queue of the publication holds what the purge's own deletions queued.
         {"purger une année", [](Store& s) { (void)s.purgerAnnee(QStringLiteral("2007")); }, {{"Visite", {"Visite_An"}}},
          {"APublier"}},
@@ -280,7 +280,8 @@ const std::vector<Lecture>& lectures()
 QStringList fautes(const Lecture& l, const QString& instruction, const QStringList& plan)
 {
     static const QRegularExpression etape(
-        QStringLiteral("^(SEARCH|SCAN) (\\w+)(?: USING (?:COVERING )?INDEX (\\w+)| USING (INTEGER PRIMARY KEY))?"));
+        QStringLiteral("^(SEARCH|SCAN) (\\w+)(?: USING (?:COVERING )?INDEX (\\w+)| USING (INTEGER PRIMARY KEY)| USING "
+                       "(PRIMARY KEY))?"));
     QStringList r;
     if (!l.borne.first.isEmpty() && instruction.contains(l.borne.first) &&
         std::none_of(plan.begin(), plan.end(), [&](const QString& ligne) { return ligne.contains(l.borne.second); }))
@@ -290,7 +291,8 @@ QStringList fautes(const Lecture& l, const QString& instruction, const QStringLi
         const auto e = etape.match(ligne);
         if (!e.hasMatch())
             continue;
-        const QString table = e.captured(2), index = e.captured(3);
+        // A table without rowid is its primary key's index.
+        const QString table = e.captured(2), index = e.captured(3).isEmpty() ? e.captured(5) : e.captured(3);
         // Every write of the book notes its change: the change's rows are read back by
         // their index to say it, and a purge forgets the year's changes by theirs.
         static const std::map<QString, std::set<QString>> journal{

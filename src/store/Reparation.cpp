@@ -210,6 +210,17 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
     }
     if (!defauts.isEmpty() && !compactee->reconstruireIndex())
         erreur = compactee->derniereErreur();
+    // The counts by month are drawn from the visits, as an index is: counted again,
+    // they are right even where a damaged page had lost some of them.
+    if (!compactee->recompterVisitesParMois()) {
+        const QString e = compactee->derniereErreur();
+        compactee.reset();
+        QFile::remove(nouvelle);
+        r.message = QStringLiteral("La base compactée n'a pas pu être complétée :\n%1\n\nVérifiez la place libre "
+                                   "sur le disque et l'accès au dossier des données, puis recommencez la réparation.")
+                        .arg(e);
+        return r;
+    }
     const QString restants = compactee->verifierIntegrite();
     compactee.reset();
     if (!restants.isEmpty()) {

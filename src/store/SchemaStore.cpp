@@ -176,9 +176,24 @@ bool Store::mettreSchemaAJour(bool tablesAussi)
             if (!executer(sql.toUtf8().constData()))
                 return false;
         }
+        // The counts by month are made from the visits when their table is new, and
+        // again when the visits' table was rewritten (its keys worked out anew).
+        if (refaites.contains(QLatin1String("VisiteMois")) || refaites.contains(QLatin1String("Visite")))
+            return recompterVisitesParMois();
         return true;
     });
     return ok;
+}
+
+bool Store::recompterVisitesParMois()
+{
+    if (surServeur())
+        return true;
+    return transaction([&] {
+        return executer("DELETE FROM VisiteMois") &&
+               executer("INSERT INTO VisiteMois (An, LaboCle, Mois, Nombre) SELECT ifnull(An, X''), "
+                        "ifnull(LaboCle, X''), ifnull(Mois, X''), count(*) FROM Visite GROUP BY 1, 2, 3");
+    });
 }
 
 bool Store::reecrireTable(const QString& table, const QString& definition)

@@ -256,10 +256,9 @@ public:
     // --- The year's review (one statement each, whatever the number of laboratories)
     struct BilanLu {
         // The year's visits by laboratory: how many fall before the day given, and how
-        // many in all. On a store file, one line per laboratory (letter case folded),
-        // named as one of its rows spells it, or for every doctor at once by the
-        // laboratory's key (the folded name; the laboratories' own rows below give it its
-        // spelling); on a server, one line per spelling, to be added up.
+        // many in all. One line per spelling of the name, to be added up; on a store
+        // file for every doctor at once, one line per laboratory's key (the folded
+        // name; the laboratories' own rows below give it its spelling).
         struct Visites {
             QString labo;
             int avant = 0, total = 0;
@@ -473,6 +472,10 @@ public:
     // used: then whatever else the check found damaged (an index, free pages) can be
     // rebuilt from the tables without losing a row. A store file only.
     bool tablesLisiblesEntieres();
+    // On a store file, the year's visits counted by laboratory and month (VisiteMois,
+    // which the triggers keep) counted again from the visits: part of a repair, as
+    // the indexes are. Nothing to do on a server.
+    bool recompterVisitesParMois();
     // On a server store, the server's own clean-up of the tables (VACUUM, statistics).
     bool nettoyerServeur();
     // A compacted copy of the store at cible (which must not exist).

@@ -33,34 +33,48 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     // - A server groups by the name as spelt (grouped under its collation, which folds
     //   letter case, it takes twice as long) and by month in the same pass: grouping
     //   sets, a hash table each.
-    // - A store file, for every doctor, reads the year's index in its order (key,
-    //   month, day) and groups by laboratory and month without sorting (kind 4, the
-    //   month's text third): each laboratory's months come one after the other, and are
-    //   added up here. The key is not the name: the Labo rows give it, and for a key
-    //   that no Labo row has, one of its visits spells it (below).
+    // - A store file, for every doctor, reads the year's counts by laboratory and month
+    //   that its triggers keep (VisiteMois, kind 4, the month's text third): a few
+    //   thousand rows where the year has a hundred thousand visits. Only the current
+    //   month's visits are looked at one by one, for their day, through the year's
+    //   index. The key is not the name: the Labo rows give it, and for a key that no
+    //   Labo row has, one of its visits spells it (below). A count of 0 (a visit's keys
+    //   being mended) is no laboratory.
     // - A store file, for a doctor, reads his index alone (the name is in it, but not
-    //   in the laboratory's order): his months are a second read of the same index.
+    //   in the laboratory's order) and groups by the name as spelt, compared bytewise
+    //   (the sort under the programs' folding collation costs twice as much; the
+    //   spellings of one laboratory are added up by the review, as a server's are): his
+    //   months are a second read of the same index.
     QString visites;
     if (serveur)
         visites = QStringLiteral("SELECT CASE WHEN GROUPING(Labo COLLATE \"C\") = 0 THEN 0 ELSE 3 END, Labo COLLATE "
                                  "\"C\", Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY GROUPING SETS "
                                  "((Labo COLLATE \"C\"), (Mois)) ");
     else if (tous)
-        visites = QStringLiteral("SELECT 4, LaboCle, Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
-                                 "LaboCle, Mois ");
+        visites = QStringLiteral("SELECT 4, nullif(LaboCle, X''), nullif(Mois, X''), %1, Nombre, NULL, 0 FROM "
+                                 "VisiteMois WHERE %2An = ?1 AND Nombre <> 0 ");
     else
         visites = QStringLiteral("SELECT 0, Labo, NULL, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
-                                 "Labo ");
+                                 "Labo COLLATE BINARY ");
     // The visits before (month, day) ?M, ?J as the booking reads a date (the leading
     // whole number of each text). A server reads each row's texts through a function,
     // which costs more than the rest of the statement: a month written as the programs
     // write it ("3" or "03") is looked up in a set of such texts instead (a hash), the
     // function kept for the others. The sets are made of the month's number alone.
     const auto avantLe = [&]() -> QString {
+        const bool compte = !serveur && tous;
         if (moisAvant == 13)
-            return QStringLiteral("count(*)");
+            return compte ? QStringLiteral("Nombre") : QStringLiteral("count(*)");
         if (moisAvant == 0)
             return QStringLiteral("0");
+        // A month's count is before the day or not as a whole, but the current month's
+        // (a month that is no text, NULL, never is: a row value holding NULL compares to
+        // nothing).
+        if (compte)
+            return QStringLiteral("CASE WHEN typeof(Mois) <> 'text' THEN 0 WHEN CAST(Mois AS INTEGER) < ?M THEN Nombre "
+                                  "WHEN CAST(Mois AS INTEGER) > ?M THEN 0 ELSE (SELECT count(*) FROM Visite WHERE "
+                                  "Visite.An = ?1 AND Visite.LaboCle IS nullif(VisiteMois.LaboCle, X'') AND "
+                                  "Visite.Mois = VisiteMois.Mois AND CAST(Visite.Jour AS INTEGER) < ?J) END");
         const QString exact = QStringLiteral("(CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?M, ?J)");
         if (!serveur)
             return QStringLiteral("sum(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(exact);
@@ -154,14 +168,15 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
 Lu<std::array<int, 12>> Store::compterVisitesParMois(const QString& an, const QString& medecin)
 {
     const int avant = echecs_;
-    // On a store file, grouped in the order of the index read, which the engine then need
-    // not sort: a doctor's by month; every doctor's by laboratory and month (a year of a
-    // large practice is a hundred thousand visits, a few thousand such groups), added up
-    // here. A server groups them in a hash table. "3" and "03" are one month.
+    // On a store file, a doctor's grouped in the order of the index read, which the engine
+    // then need not sort; every doctor's from the counts by laboratory and month the
+    // triggers keep (a year of a large practice is a hundred thousand visits, a few
+    // thousand counts), added up here. A server groups them in a hash table. "3" and
+    // "03" are one month.
     Requete q(*this, !medecin.isEmpty() ? "SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 "
                                           "GROUP BY Mois"
                      : surServeur()     ? "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY Mois"
-                                        : "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY LaboCle, Mois");
+                                        : "SELECT nullif(Mois, X''), Nombre FROM VisiteMois WHERE An = ?1");
     q.lier(an);
     if (!medecin.isEmpty())
         q.lier(medecin);

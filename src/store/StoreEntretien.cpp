@@ -146,6 +146,10 @@ bool Store::recopierTablesVers(const QString& cible)
     if (!executer("BEGIN"))
         return fin(false);
     for (const QString& t : *noms) {
+        // The counts by month are made in the copy by its triggers, from the visits
+        // copied: copied too, they would be counted twice.
+        if (t == QLatin1String("VisiteMois"))
+            continue;
         // "WHERE 1" keeps the engine from copying the table's indexes as they are: they
         // are built again from the rows. The name comes from the store's own schema.
         const QByteArray sql = QStringLiteral("INSERT INTO neuve.%1 SELECT * FROM main.%1 NOT INDEXED WHERE 1")

@@ -76,9 +76,23 @@ CREATE INDEX Visite_Labo_Medecin ON Visite(LaboCle, MedecinCle, An, Mois, Jour, 
 -- their numbers, whatever shape the text has ("5" and "05").
 CREATE INDEX Visite_Medecin_Date ON Visite(MedecinCle, CAST(An AS INTEGER), CAST(Mois AS INTEGER),
   CAST(Jour AS INTEGER));
--- The year purge, and the year's review of every doctor, which it answers alone: each
--- laboratory's visits one after the other, their days with them.
+-- The year purge, and the days of the current month in the year's review of every
+-- doctor (see VisiteMois): each laboratory's visits one after the other, by month,
+-- their days with them.
 CREATE INDEX Visite_An ON Visite(An, LaboCle, Mois, Jour);
+-- The year's visits counted by laboratory and month, kept by the triggers below in the
+-- write's own transaction, whoever writes the visit: the year's review of every doctor
+-- reads a few thousand counts instead of the year's hundred thousand visits. A NULL
+-- year, key or month is counted under an empty BLOB (a key column cannot be NULL, and
+-- no text equals a BLOB). A count that falls to 0 is taken away (one may stay at 0 while
+-- a visit's keys are mended: the review skips it).
+CREATE TABLE VisiteMois (
+  An TEXT NOT NULL,
+  LaboCle TEXT NOT NULL,
+  Mois TEXT NOT NULL,
+  Nombre INTEGER NOT NULL,
+  PRIMARY KEY (An, LaboCle, Mois)
+) WITHOUT ROWID;
 CREATE INDEX Passage_Labo_Medecin ON Passage(LaboCle, MedecinCle);
 CREATE INDEX Passage_Medecin ON Passage(MedecinCle);
 CREATE INDEX Produit_Medecin_Labo_Date ON Produit(MedecinCle, LaboCle, Date);
@@ -117,6 +131,28 @@ CREATE TRIGGER Produit_Cle_Maj AFTER UPDATE ON Produit
     OR NEW.DelegueCle IS NOT fr_cle(NEW.Delegue)
   BEGIN UPDATE Produit SET MedecinCle = fr_cle(Medecin), LaboCle = fr_cle(Labo), DelegueCle = fr_cle(Delegue)
     WHERE Num = NEW.Num; END;
+-- The counts follow the visit whatever order the triggers fire in: a visit whose keys
+-- the key triggers above mend is counted under its first keys, then moved.
+CREATE TRIGGER Visite_Mois_Ajout AFTER INSERT ON Visite
+  BEGIN INSERT INTO VisiteMois (An, LaboCle, Mois, Nombre)
+    VALUES (ifnull(NEW.An, X''), ifnull(NEW.LaboCle, X''), ifnull(NEW.Mois, X''), 1)
+    ON CONFLICT DO UPDATE SET Nombre = Nombre + 1; END;
+CREATE TRIGGER Visite_Mois_Maj AFTER UPDATE ON Visite
+  WHEN OLD.An IS NOT NEW.An OR OLD.LaboCle IS NOT NEW.LaboCle OR OLD.Mois IS NOT NEW.Mois
+  BEGIN INSERT INTO VisiteMois (An, LaboCle, Mois, Nombre)
+    VALUES (ifnull(NEW.An, X''), ifnull(NEW.LaboCle, X''), ifnull(NEW.Mois, X''), 1)
+    ON CONFLICT DO UPDATE SET Nombre = Nombre + 1;
+  INSERT INTO VisiteMois (An, LaboCle, Mois, Nombre)
+    VALUES (ifnull(OLD.An, X''), ifnull(OLD.LaboCle, X''), ifnull(OLD.Mois, X''), -1)
+    ON CONFLICT DO UPDATE SET Nombre = Nombre - 1;
+  DELETE FROM VisiteMois WHERE An = ifnull(OLD.An, X'') AND LaboCle = ifnull(OLD.LaboCle, X'')
+    AND Mois = ifnull(OLD.Mois, X'') AND Nombre = 0; END;
+CREATE TRIGGER Visite_Mois_Suppression AFTER DELETE ON Visite
+  BEGIN INSERT INTO VisiteMois (An, LaboCle, Mois, Nombre)
+    VALUES (ifnull(OLD.An, X''), ifnull(OLD.LaboCle, X''), ifnull(OLD.Mois, X''), -1)
+    ON CONFLICT DO UPDATE SET Nombre = Nombre - 1;
+  DELETE FROM VisiteMois WHERE An = ifnull(OLD.An, X'') AND LaboCle = ifnull(OLD.LaboCle, X'')
+    AND Mois = ifnull(OLD.Mois, X'') AND Nombre = 0; END;
 -- The doctors' calendars on a calendar server (CalDAV), kept current by the workstations.
 -- Once publication is set (the row of PublicationEtat, naming the settings the whole book
 -- was queued for), every write to a visit, whatever writes it (a booking, a move, a
