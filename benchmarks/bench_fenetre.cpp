@@ -470,6 +470,17 @@ template <typename F> double chrono(F f)
 
 // declencher opens a modal window; dedans is run with it once it is up, in its loop,
 // and closes it. Returns when it is closed.
+// The year's review of every doctor, bare: the year's visits by laboratory, those of
+// the current month by their day, from the counts by month the store keeps; and by
+// month. ?1 the year, ?2 and ?3 the month and day the visits made end before.
+const char* const kBilanTousLabos =
+    "SELECT nullif(LaboCle, X''), sum(CASE WHEN typeof(Mois) <> 'text' THEN 0 WHEN CAST(Mois AS INTEGER) < CAST(?2 AS "
+    "INTEGER) THEN Nombre WHEN CAST(Mois AS INTEGER) > CAST(?2 AS INTEGER) THEN 0 ELSE (SELECT count(*) FROM Visite "
+    "WHERE Visite.An = ?1 AND Visite.LaboCle IS nullif(VisiteMois.LaboCle, X'') AND Visite.Mois = VisiteMois.Mois AND "
+    "CAST(Visite.Jour AS INTEGER) < CAST(?3 AS INTEGER)) END), sum(Nombre) FROM VisiteMois WHERE An = ?1 AND Nombre "
+    "<> 0 GROUP BY LaboCle";
+const char* const kBilanTousMois = "SELECT nullif(Mois, X''), sum(Nombre) FROM VisiteMois WHERE An = ?1 GROUP BY Mois";
+
 void dansLaFenetreModale(const std::function<void()>& declencher, const std::function<void(QWidget*)>& dedans)
 {
     std::function<void()> essayer = [&] {
@@ -984,16 +995,14 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             ouvrir.auPlancher(chrono([&] {
                 nue.lire("SELECT Labo, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < "
                          "(CAST(?2 AS INTEGER), CAST(?3 AS INTEGER)) THEN 1 ELSE 0 END), count(*) FROM Visite "
-                         "WHERE MedecinCle = fr_cle(?4) AND An = ?1 GROUP BY Labo",
+                         "WHERE MedecinCle = fr_cle(?4) AND An = ?1 GROUP BY Labo COLLATE BINARY",
                          {an, moisAvant, jourAvant, nomMedecin(0)});
                 nue.lire("SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 GROUP BY Mois",
                          {an, nomMedecin(0)});
             }));
             tous.auPlancher(chrono([&] {
-                nue.lire("SELECT LaboCle, Mois, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < "
-                         "(CAST(?2 AS INTEGER), CAST(?3 AS INTEGER)) THEN 1 ELSE 0 END), count(*) FROM Visite "
-                         "WHERE An = ?1 GROUP BY LaboCle, Mois",
-                         {an, moisAvant, jourAvant});
+                nue.lire(kBilanTousLabos, {an, moisAvant, jourAvant});
+                nue.lire(kBilanTousMois, {an});
             }));
         }
         afficherLigne("bilan de l'année (ouvrir, un médecin)", ouvrir);
@@ -1469,20 +1478,13 @@ void mesurerBilan(Store& s, const QString& base)
                 const QString moisAvant = QString::number(an < jour.year() ? 13 : jour.month());
                 const QString jourAvant = QString::number(an < jour.year() ? 0 : jour.day());
                 if (medecin.isEmpty()) {
-                    lignes.auPlancher(chrono([&] {
-                        nue->lire("SELECT LaboCle, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < "
-                                  "(CAST(?2 AS INTEGER), CAST(?3 AS INTEGER)) THEN 1 ELSE 0 END), count(*) FROM Visite "
-                                  "WHERE An = ?1 GROUP BY LaboCle",
-                                  {annee, moisAvant, jourAvant});
-                    }));
-                    mois.auPlancher(chrono([&] {
-                        nue->lire("SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY LaboCle, Mois", {annee});
-                    }));
+                    lignes.auPlancher(chrono([&] { nue->lire(kBilanTousLabos, {annee, moisAvant, jourAvant}); }));
+                    mois.auPlancher(chrono([&] { nue->lire(kBilanTousMois, {annee}); }));
                 } else {
                     lignes.auPlancher(chrono([&] {
                         nue->lire("SELECT Labo, sum(CASE WHEN (CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < "
                                   "(CAST(?2 AS INTEGER), CAST(?3 AS INTEGER)) THEN 1 ELSE 0 END), count(*) FROM Visite "
-                                  "WHERE MedecinCle = fr_cle(?4) AND An = ?1 GROUP BY Labo",
+                                  "WHERE MedecinCle = fr_cle(?4) AND An = ?1 GROUP BY Labo COLLATE BINARY",
                                   {annee, moisAvant, jourAvant, medecin});
                     }));
                     mois.auPlancher(chrono([&] {

@@ -43,15 +43,17 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
     parNom.reserve(2 * (lu.labos.size() + qsizetype(lu.visites.size())));
     // The rows of one laboratory come together as a rule (its allowances were made
     // with it): the name just met is compared before any hash is taken.
+    // A name read from a store file comes with its key, when the store gives it: it is
+    // not folded again.
     const QString* dernier = nullptr;
     qsizetype ligneDuDernier = 0;
-    const auto ligne = [&](const QString& nom) -> qsizetype {
+    const auto ligne = [&](const QString& nom, const QString* cleLue = nullptr) -> qsizetype {
         if (dernier && *dernier == nom)
             return ligneDuDernier;
         dernier = &nom;
         if (const auto n = parNom.constFind(nom); n != parNom.constEnd())
             return ligneDuDernier = *n;
-        const QString cle = cleDe(nom);
+        const QString cle = cleLue ? *cleLue : cleDe(nom);
         auto it = parCle.constFind(cle);
         if (it == parCle.constEnd()) {
             it = parCle.insert(cle, qsizetype(lignes.size()));
@@ -62,8 +64,9 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
         parNom.insert(nom, *it);
         return ligneDuDernier = *it;
     };
-    for (const QString& l : lu.labos)
-        ligne(l);
+    const bool clesLues = !lu.serveur && lu.clesLabos.size() == lu.labos.size();
+    for (qsizetype i = 0; i < lu.labos.size(); ++i)
+        ligne(lu.labos[i], clesLues ? &lu.clesLabos[i] : nullptr);
     // The doctors by rank, and each spelling of a doctor met, to its rank (-1: not one
     // of these doctors).
     QHash<QString, int> rangs, rangParNom;
@@ -109,7 +112,8 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
             premieres[i] = &p;
     }
     for (const auto& v : lu.visites) {
-        LigneBilan& l = lignes[std::size_t(ligne(v.labo))];
+        const auto parSaCle = lu.visitesParCle ? parCle.constFind(v.labo) : parCle.constEnd();
+        LigneBilan& l = lignes[std::size_t(parSaCle != parCle.constEnd() ? *parSaCle : ligne(v.labo))];
         l.faites += v.avant;
         l.aVenir += v.total - v.avant;
     }

@@ -138,15 +138,16 @@ namespace {
 // chosen from it, and a chart shown again must come out as a new one does.
 void reglerGraphiqueMois(QBarSet* barres, QValueAxis* axeNombre, const std::array<int, 12>& visites)
 {
-    QList<qreal> hauteurs;
+    // The twelve bars kept, their heights changed: taken away and made again, the
+    // series would lay out its bars anew.
     int plus = 0;
-    for (int n : visites) {
-        hauteurs << n;
-        plus = std::max(plus, n);
+    for (std::size_t m = 0; m < visites.size(); ++m) {
+        if (int(m) < barres->count())
+            barres->replace(int(m), visites[m]);
+        else
+            barres->append(visites[m]);
+        plus = std::max(plus, visites[m]);
     }
-    if (barres->count() > 0)
-        barres->remove(0, barres->count());
-    barres->append(hauteurs);
     axeNombre->setTickCount(5);
     axeNombre->setRange(0, std::max(4, plus + std::max(1, plus / 8)));
     axeNombre->applyNiceNumbers();

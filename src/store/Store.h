@@ -266,8 +266,12 @@ public:
         std::vector<Visites> visites;
         // The allowance rows of the doctor (every row without a doctor), in no order.
         std::vector<LignePassage> passages;
-        // Every laboratory of the Labo table, by its name.
-        QStringList labos;
+        // Every laboratory of the Labo table, by its name; on a store file, its key (the
+        // folded name) beside it, in the same order.
+        QStringList labos, clesLabos;
+        // On a store file for every doctor: the visits' lines name a laboratory that has a
+        // card by its key, the others as one of their visits spells them.
+        bool visitesParCle = false;
         // The year's visits by month, January first, as compterVisitesParMois counts them.
         std::array<int, 12> mois{};
         // Read on a server: names are one laboratory (or doctor) where its collation

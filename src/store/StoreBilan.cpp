@@ -33,13 +33,13 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     // - A server groups by the name as spelt (grouped under its collation, which folds
     //   letter case, it takes twice as long) and by month in the same pass: grouping
     //   sets, a hash table each.
-    // - A store file, for every doctor, reads the year's counts by laboratory and month
-    //   that its triggers keep (VisiteMois, kind 4, the month's text third): a few
-    //   thousand rows where the year has a hundred thousand visits. Only the current
-    //   month's visits are looked at one by one, for their day, through the year's
-    //   index. The key is not the name: the Labo rows give it, and for a key that no
-    //   Labo row has, one of its visits spells it (below). A count of 0 (a visit's keys
-    //   being mended) is no laboratory.
+    // - A store file, for every doctor, adds up the year's counts by laboratory and
+    //   month that its triggers keep (VisiteMois): by laboratory (kind 4), and by month
+    //   (3), a few thousand counts where the year has a hundred thousand visits. Only
+    //   the current month's visits are looked at one by one, for their day, through the
+    //   year's index. The key is not the name: the Labo rows give it, and for a key that
+    //   no Labo row has, one of its visits spells it (below). A count of 0 (a visit's
+    //   keys being mended) is no laboratory.
     // - A store file, for a doctor, reads his index alone (the name is in it, but not
     //   in the laboratory's order) and groups by the name as spelt, compared bytewise
     //   (the sort under the programs' folding collation costs twice as much; the
@@ -51,8 +51,10 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
                                  "\"C\", Mois, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY GROUPING SETS "
                                  "((Labo COLLATE \"C\"), (Mois)) ");
     else if (tous)
-        visites = QStringLiteral("SELECT 4, nullif(LaboCle, X''), nullif(Mois, X''), %1, Nombre, NULL, 0 FROM "
-                                 "VisiteMois WHERE %2An = ?1 AND Nombre <> 0 ");
+        visites = QStringLiteral("SELECT 4, nullif(LaboCle, X''), NULL, sum(%1), sum(Nombre), NULL, 0 FROM VisiteMois "
+                                 "WHERE %2An = ?1 AND Nombre <> 0 GROUP BY LaboCle UNION ALL SELECT 3, NULL, "
+                                 "nullif(Mois, X''), 0, sum(Nombre), NULL, 0 FROM VisiteMois WHERE An = ?1 AND "
+                                 "Nombre <> 0 GROUP BY Mois ");
     else
         visites = QStringLiteral("SELECT 0, Labo, NULL, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
                                  "Labo COLLATE BINARY ");
@@ -106,7 +108,8 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     const QByteArray sql =
         (QStringLiteral("SELECT 1, Labo, Medecin, 0, 0, Passage, Num FROM Passage ") +
          (tous ? QString() : QStringLiteral("WHERE MedecinCle = fr_cle(?2) ")) +
-         QStringLiteral("UNION ALL SELECT 2, Labo, NULL, 0, 0, NULL, Num FROM Labo UNION ALL ") +
+         QStringLiteral("UNION ALL SELECT 2, Labo, %1, 0, 0, NULL, Num FROM Labo UNION ALL ")
+             .arg(serveur ? QStringLiteral("NULL") : QStringLiteral("LaboCle")) +
          visites.arg(avantLeJour, duMedecin))
             .toUtf8();
     Requete q(*this, sql.constData());
@@ -118,10 +121,10 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
         q.lier(moisAvant).lier(jourAvant);
     BilanLu r;
     r.serveur = serveur;
-    // Texts repeat from row to row: each laboratory's months, every doctor's allowances
-    // (a few numbers, over and over).
-    Requete::TextesRepetes<1> labos, cles;
-    Requete::TextesRepetes<16> medecins, mois, accordes;
+    // Texts repeat from row to row: every doctor's allowances (a few numbers, over and
+    // over).
+    Requete::TextesRepetes<1> labos;
+    Requete::TextesRepetes<16> medecins, accordes;
     while (q.ligne()) {
         switch (q.entier(0)) {
         case 0: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
@@ -129,16 +132,12 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
             r.passages.push_back({q.entier(6), q.texte(1, labos), q.texte(2, medecins), q.texte(5, accordes)});
             break;
         case 3: ajouterAuMois(r.mois, q.texte(2), q.entier(4)); break;
-        case 4: {
-            const QString cle = q.texte(1, cles);
-            if (r.visites.empty() || r.visites.back().labo != cle)
-                r.visites.push_back({cle, 0, 0});
-            r.visites.back().avant += int(q.entier(3));
-            r.visites.back().total += int(q.entier(4));
-            ajouterAuMois(r.mois, q.texte(2, mois), q.entier(4));
+        case 4: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
+        default:
+            r.labos << q.texte(1);
+            if (!serveur)
+                r.clesLabos << q.texte(2);
             break;
-        }
-        default: r.labos << q.texte(1); break;
         }
     }
     // A laboratory the visits name that has no card is named as one of its visits spells
@@ -146,9 +145,10 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     // index, after the one read that streams the year's groups.
     if (!serveur && tous && echecs_ == avant) {
         QSet<QString> fiches;
-        fiches.reserve(r.labos.size());
-        for (const QString& l : std::as_const(r.labos))
-            fiches.insert(plier(l));
+        fiches.reserve(r.clesLabos.size());
+        for (const QString& l : std::as_const(r.clesLabos))
+            fiches.insert(l);
+        r.visitesParCle = true;
         for (auto& v : r.visites) {
             if (fiches.contains(v.labo))
                 continue;
@@ -176,7 +176,8 @@ Lu<std::array<int, 12>> Store::compterVisitesParMois(const QString& an, const QS
     Requete q(*this, !medecin.isEmpty() ? "SELECT Mois, count(*) FROM Visite WHERE MedecinCle = fr_cle(?2) AND An = ?1 "
                                           "GROUP BY Mois"
                      : surServeur()     ? "SELECT Mois, count(*) FROM Visite WHERE An = ?1 GROUP BY Mois"
-                                        : "SELECT nullif(Mois, X''), Nombre FROM VisiteMois WHERE An = ?1");
+                                        : "SELECT nullif(Mois, X''), sum(Nombre) FROM VisiteMois WHERE An = ?1 GROUP "
+                                          "BY Mois");
     q.lier(an);
     if (!medecin.isEmpty())
         q.lier(medecin);
