@@ -86,9 +86,12 @@ TEST_P(StoreTest, TablesEtPositionsDesColonnes)
               sansCles({"Num", "Labo", "Medecin", "Passage", "Libre1", "Libre2", "LaboCle", "MedecinCle"}));
     EXPECT_EQ(colonnesDe("Produit"),
               sansCles({"Num", "Medecin", "Labo", "Delegue", "Date", "Produit", "MedecinCle", "LaboCle", "DelegueCle"}));
-    EXPECT_EQ(*s->tables(),
-              (QStringList{"APublier", "Journal", "Labo", "Modification", "Passage", "Produit", "PublicationEtat",
-                           "Publiee", "Reglage", "Visite"}));
+    // A store file keeps the year's visits counted by month; a server counts them as it reads.
+    QStringList tables{"APublier", "Journal", "Labo", "Modification", "Passage", "Produit", "PublicationEtat",
+                       "Publiee", "Reglage", "Visite"};
+    if (!serveur())
+        tables << "VisiteMois";
+    EXPECT_EQ(*s->tables(), tables);
     EXPECT_EQ(*s->compter("Labo"), 0);
     EXPECT_TRUE(s->labos()->empty());
 }
@@ -674,7 +677,11 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
         EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
         EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
         EXPECT_EQ(nue.lignes("SELECT type, count(*) FROM sqlite_master WHERE type <> 'table' GROUP BY type"),
-                  (QStringList{"index|15", "trigger|23"}));
+                  (QStringList{"index|15", "trigger|26"}));
+        // The year's counts by month, made from the visits carried.
+        EXPECT_EQ(nue.lignes("SELECT An, LaboCle, Mois, Nombre FROM VisiteMois ORDER BY 1, 2, 3"),
+                  nue.lignes("SELECT An, LaboCle, Mois, count(*) FROM Visite GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"));
+        EXPECT_FALSE(nue.lignes("SELECT An FROM VisiteMois").isEmpty());
         // A second opening has nothing left to do.
         sqlite3_close(nue.db);
         nue.db = nullptr;
