@@ -216,8 +216,9 @@ ResultatReparation reparerEtCompacterBase(const QString& cheminBase, const std::
         const QString e = compactee->derniereErreur();
         compactee.reset();
         QFile::remove(nouvelle);
-        r.message = QStringLiteral("La base compactée n'a pas pu être complétée :\n%1\n\nVérifiez la place libre "
-                                   "sur le disque et l'accès au dossier des données, puis recommencez la réparation.")
+        r.message = QStringLiteral("Les visites de la base compactée n'ont pas pu être recomptées par mois :\n%1\n\n"
+                                   "Votre base de données n'a pas été remplacée. Vérifiez la place libre sur le disque "
+                                   "et l'accès au dossier des données, puis recommencez la réparation.")
                         .arg(e);
         return r;
     }
