@@ -237,7 +237,8 @@ const std::vector<Lecture>& lectures()
         {"visites par mois de tous les médecins", [](Store& s) { (void)s.compterVisitesParMois("2020", ""); },
          {{"VisiteMois", {"PRIMARY KEY"}}}},
         // The queue of the publication holds what the purge's own deletions queued.
-        {"purger une année", [](Store& s) { (void)s.purgerAnnee(QStringLiteral("2007")); }, {{"Visite", {"Visite_An"}}},
+        {"purger une année", [](Store& s) { (void)s.purgerAnnee(QStringLiteral("2007")); },
+         {{"Visite", {"Visite_An"}}, {"VisiteMois", {"PRIMARY KEY"}}},
          {"APublier"}},
         // The walk of the book reads its visits by number, whatever its size; the count of
         // what waits reads the window's years only. The queue is short; the notes of what

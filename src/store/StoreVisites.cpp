@@ -395,6 +395,12 @@ int Store::purgerAnnee(const QString& an, const std::function<bool()>& copieAvan
         // The journal keeps the purge as one change, not its visits one by one: its
         // remedy is the copy made above, not an undo. What the journal held of that
         // year's visits goes with them.
+        // The year's counts by month go at once, not one visit at a time (see schema.sql).
+        if (!surServeur()) {
+            Requete comptes(*this, "DELETE FROM VisiteMois WHERE An = ?");
+            if (!comptes.lier(an).executer())
+                return false;
+        }
         if (!taireJournal(true))
             return false;
         Requete q(*this, "DELETE FROM Visite WHERE An = ?");

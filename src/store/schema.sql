@@ -147,10 +147,13 @@ CREATE TRIGGER Visite_Mois_Maj AFTER UPDATE ON Visite
     ON CONFLICT DO UPDATE SET Nombre = Nombre - 1;
   DELETE FROM VisiteMois WHERE An = ifnull(OLD.An, X'') AND LaboCle = ifnull(OLD.LaboCle, X'')
     AND Mois = ifnull(OLD.Mois, X'') AND Nombre = 0; END;
+-- A visit whose count is gone already is not counted down: a purge takes its year's
+-- counts away at once, before its visits.
 CREATE TRIGGER Visite_Mois_Suppression AFTER DELETE ON Visite
-  BEGIN INSERT INTO VisiteMois (An, LaboCle, Mois, Nombre)
-    VALUES (ifnull(OLD.An, X''), ifnull(OLD.LaboCle, X''), ifnull(OLD.Mois, X''), -1)
-    ON CONFLICT DO UPDATE SET Nombre = Nombre - 1;
+  WHEN EXISTS (SELECT 1 FROM VisiteMois WHERE An = ifnull(OLD.An, X'') AND LaboCle = ifnull(OLD.LaboCle, X'')
+    AND Mois = ifnull(OLD.Mois, X''))
+  BEGIN UPDATE VisiteMois SET Nombre = Nombre - 1 WHERE An = ifnull(OLD.An, X'')
+    AND LaboCle = ifnull(OLD.LaboCle, X'') AND Mois = ifnull(OLD.Mois, X'');
   DELETE FROM VisiteMois WHERE An = ifnull(OLD.An, X'') AND LaboCle = ifnull(OLD.LaboCle, X'')
     AND Mois = ifnull(OLD.Mois, X'') AND Nombre = 0; END;
 -- The doctors' calendars on a calendar server (CalDAV), kept current by the workstations.
