@@ -470,6 +470,22 @@ template <typename F> double chrono(F f)
 
 // declencher opens a modal window; dedans is run with it once it is up, in its loop,
 // and closes it. Returns when it is closed.
+// The main window started and shown. The bare reads' own writes (a visit saved and
+// deleted) would look like another workstation's to the window's periodic look, and its
+// refresh would land inside whichever interaction is being timed: it is stopped.
+bool demarrerFenetre(FrmLabo& f)
+{
+    if (!f.demarrer()) {
+        std::fprintf(stderr, "la fenêtre n'a pas démarré\n");
+        return false;
+    }
+    if (auto* veille = f.findChild<QTimer*>(QStringLiteral("veille")))
+        veille->stop();
+    f.show();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 // The year's review of every doctor, bare: the year's visits by laboratory, those of
 // the current month by their day, from the counts by month the store keeps; and by
 // month. ?1 the year, ?2 and ?3 the month and day the visits made end before.
@@ -666,17 +682,8 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
     }
 
     FrmLabo f(programme);
-    if (!f.demarrer()) {
-        std::fprintf(stderr, "la fenêtre n'a pas démarré\n");
+    if (!demarrerFenetre(f))
         return;
-    }
-    // The bare reads' own writes (a visit saved and deleted) would look like another
-    // workstation's to the window's periodic look, and its refresh would land inside
-    // whichever interaction is being timed.
-    if (auto* veille = f.findChild<QTimer*>(QStringLiteral("veille")))
-        veille->stop();
-    f.show();
-    QCoreApplication::processEvents();
     Nue nue(base);
     const auto lstMed = f.findChild<QListWidget*>(QStringLiteral("LstMed"));
     const auto lstLabo = f.findChild<QListWidget*>(QStringLiteral("LstLabo"));
@@ -1276,14 +1283,8 @@ bool g_seulHistoriques = false;
 void mesurerHistoriques(const QString& programme, const QString& base, int visites)
 {
     FrmLabo f(programme);
-    if (!f.demarrer()) {
-        std::fprintf(stderr, "la fenêtre n'a pas démarré\n");
+    if (!demarrerFenetre(f))
         return;
-    }
-    if (auto* veille = f.findChild<QTimer*>(QStringLiteral("veille")))
-        veille->stop();
-    f.show();
-    QCoreApplication::processEvents();
     if (!g_statistiques && !QFile::exists(QDir(QFileInfo(base).path()).filePath(kFichierServeur))) {
         sqlite3* db = connecter(base, SQLITE_OPEN_READWRITE);
         executer(db, "DROP TABLE IF EXISTS sqlite_stat1");

@@ -1,5 +1,7 @@
 #include "agenda/ListesRV.h"
 
+#include "common/ParJours.h"
+
 #include "agenda/Dates.h"
 #include "common/Tri.h"
 #include "regles/Passages.h"
@@ -125,22 +127,16 @@ QStringList LecteurHistorique::suivantes(Store& s, int nombre)
         fini_ = int(lot.size()) < nombre;
         // Day by day, each in the order the whole list gives it: its rows in stored
         // order, as a read of the whole history has them.
-        for (std::size_t i = 0; i < lot.size();) {
-            // The days read from the end are reached.
-            if (bas_ && cles[i] <= *bas_) {
-                fini_ = true;
-                break;
-            }
-            std::size_t j = i;
-            while (j < lot.size() && cles[j] == cles[i])
-                ++j;
-            const std::vector<LigneVisite> jour(std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(j)),
-                                                std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(i)));
-            r << construireListesMedecin(jour, aujourdhui_).historique;
-            lues_ += int(j - i);
-            curseur_ = cles[i];
-            i = j;
-        }
+        // The days read from the end are reached: the history is read whole.
+        const auto lue = [&](const Store::CleDate& c) { return bas_ && c <= *bas_; };
+        if (!parJours(lot.size(), cles, lue, [&](std::size_t i, std::size_t j) {
+                const std::vector<LigneVisite> jour(std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(j)),
+                                                    std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(i)));
+                r << construireListesMedecin(jour, aujourdhui_).historique;
+                lues_ += int(j - i);
+                curseur_ = cles[i];
+            }))
+            fini_ = true;
     }
     return r;
 }
@@ -157,28 +153,18 @@ QStringList LecteurHistorique::precedentes(Store& s, int nombre)
             break;
         const auto& lot = *lu;
         fini_ = int(lot.size()) < nombre;
-        for (std::size_t i = 0; i < lot.size();) {
-            // The days read from the top (or today's and after) are reached.
-            if (cles[i] >= curseur_) {
-                fini_ = true;
-                break;
-            }
-            std::size_t j = i;
-            while (j < lot.size() && cles[j] == cles[i])
-                ++j;
-            const std::vector<LigneVisite> jour(lot.begin() + std::ptrdiff_t(i), lot.begin() + std::ptrdiff_t(j));
-            jours.push_back(construireListesMedecin(jour, aujourdhui_).historique);
-            n += jours.back().size();
-            lues_ += int(j - i);
-            bas_ = cles[i];
-            i = j;
-        }
+        // The days read from the top (or today's and after) are reached.
+        const auto lue = [&](const Store::CleDate& c) { return c >= curseur_; };
+        if (!parJours(lot.size(), cles, lue, [&](std::size_t i, std::size_t j) {
+                const std::vector<LigneVisite> jour(lot.begin() + std::ptrdiff_t(i), lot.begin() + std::ptrdiff_t(j));
+                jours.push_back(construireListesMedecin(jour, aujourdhui_).historique);
+                n += jours.back().size();
+                lues_ += int(j - i);
+                bas_ = cles[i];
+            }))
+            fini_ = true;
     }
-    QStringList r;
-    r.reserve(n);
-    for (auto it = jours.crbegin(); it != jours.crend(); ++it)
-        r << *it;
-    return r;
+    return duDernierAuPremier(jours);
 }
 
 Lu<int> LecteurHistorique::compter(Store& s) const

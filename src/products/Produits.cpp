@@ -1,5 +1,7 @@
 #include "products/Produits.h"
 
+#include "common/ParJours.h"
+
 #include "agenda/Dates.h"
 #include "common/FichierTexte.h"
 #include "common/Tri.h"
@@ -78,22 +80,16 @@ QStringList LecteurHistoriqueProduits::suivantes(Store& s, int nombre)
         const auto& lot = *lu;
         fini_ = int(lot.size()) < nombre;
         // Day by day, each in the order the whole list gives it: its rows in stored order.
-        for (qsizetype i = 0; i < qsizetype(lot.size());) {
-            // The days read from the end are reached.
-            if (bas_ && dates[i] <= *bas_) {
-                fini_ = true;
-                break;
-            }
-            qsizetype j = i;
-            while (j < qsizetype(lot.size()) && dates[j] == dates[i])
-                ++j;
-            const std::vector<LigneProduit> jour(std::make_reverse_iterator(lot.begin() + j),
-                                                 std::make_reverse_iterator(lot.begin() + i));
-            r << lignesHistorique(jour, FormeHistorique::Tout);
-            lues_ += int(j - i);
-            curseur_ = dates[i];
-            i = j;
-        }
+        // The days read from the end are reached: the history is read whole.
+        const auto lue = [&](const QString& d) { return bas_ && d <= *bas_; };
+        if (!parJours(lot.size(), dates, lue, [&](std::size_t i, std::size_t j) {
+                const std::vector<LigneProduit> jour(std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(j)),
+                                                     std::make_reverse_iterator(lot.begin() + std::ptrdiff_t(i)));
+                r << lignesHistorique(jour, FormeHistorique::Tout);
+                lues_ += int(j - i);
+                curseur_ = dates[qsizetype(i)];
+            }))
+            fini_ = true;
         // Rows without a date come last, all at once.
         fini_ = fini_ || (curseur_ && curseur_->isEmpty());
     }
@@ -112,28 +108,19 @@ QStringList LecteurHistoriqueProduits::precedentes(Store& s, int nombre)
             break;
         const auto& lot = *lu;
         fini_ = int(lot.size()) < nombre;
-        for (qsizetype i = 0; i < qsizetype(lot.size());) {
-            // The days read from the top are reached.
-            if (curseur_ && dates[i] >= *curseur_) {
-                fini_ = true;
-                break;
-            }
-            qsizetype j = i;
-            while (j < qsizetype(lot.size()) && dates[j] == dates[i])
-                ++j;
-            jours.push_back(lignesHistorique(std::vector<LigneProduit>(lot.begin() + i, lot.begin() + j),
-                                             FormeHistorique::Tout));
-            n += jours.back().size();
-            lues_ += int(j - i);
-            bas_ = dates[i];
-            i = j;
-        }
+        // The days read from the top are reached.
+        const auto lue = [&](const QString& d) { return curseur_ && d >= *curseur_; };
+        if (!parJours(lot.size(), dates, lue, [&](std::size_t i, std::size_t j) {
+                jours.push_back(lignesHistorique(std::vector<LigneProduit>(lot.begin() + std::ptrdiff_t(i),
+                                                                           lot.begin() + std::ptrdiff_t(j)),
+                                                 FormeHistorique::Tout));
+                n += jours.back().size();
+                lues_ += int(j - i);
+                bas_ = dates[qsizetype(i)];
+            }))
+            fini_ = true;
     }
-    QStringList r;
-    r.reserve(n);
-    for (auto it = jours.crbegin(); it != jours.crend(); ++it)
-        r << *it;
-    return r;
+    return duDernierAuPremier(jours);
 }
 
 Lu<int> LecteurHistoriqueProduits::compter(Store& s) const
