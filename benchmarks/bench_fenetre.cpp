@@ -490,11 +490,10 @@ bool demarrerFenetre(FrmLabo& f)
 // the current month by their day, from the counts by month the store keeps; and by
 // month. ?1 the year, ?2 and ?3 the month and day the visits made end before.
 const char* const kBilanTousLabos =
-    "SELECT nullif(LaboCle, X''), sum(CASE WHEN typeof(Mois) <> 'text' THEN 0 WHEN CAST(Mois AS INTEGER) < CAST(?2 AS "
-    "INTEGER) THEN Nombre WHEN CAST(Mois AS INTEGER) > CAST(?2 AS INTEGER) THEN 0 ELSE (SELECT count(*) FROM Visite "
-    "WHERE Visite.An = ?1 AND Visite.LaboCle IS nullif(VisiteMois.LaboCle, X'') AND Visite.Mois = VisiteMois.Mois AND "
-    "CAST(Visite.Jour AS INTEGER) < CAST(?3 AS INTEGER)) END), sum(Nombre) FROM VisiteMois WHERE An = ?1 AND Nombre "
-    "<> 0 GROUP BY LaboCle";
+    "SELECT nullif(LaboCle, X''), sum(CASE WHEN typeof(Mois) = 'text' AND CAST(Mois AS INTEGER) < CAST(?2 AS INTEGER) "
+    "THEN Nombre ELSE 0 END), sum(Nombre) FROM VisiteMois INDEXED BY sqlite_autoindex_VisiteMois_1 WHERE An = ?1 AND "
+    "Nombre <> 0 GROUP BY LaboCle UNION ALL SELECT LaboCle, count(*), 0 FROM Visite WHERE An = ?1 AND Mois = ?2 AND "
+    "CAST(Jour AS INTEGER) < CAST(?3 AS INTEGER) GROUP BY LaboCle";
 const char* const kBilanTousMois = "SELECT nullif(Mois, X''), sum(Nombre) FROM VisiteMois WHERE An = ?1 GROUP BY Mois";
 
 void dansLaFenetreModale(const std::function<void()>& declencher, const std::function<void(QWidget*)>& dedans)

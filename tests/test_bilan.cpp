@@ -585,4 +585,28 @@ TEST_P(Bilan, LesComptesParMoisRefaitsALaMiseAuFormatEtALaReparation)
     const auto b = s->lireBilan(QStringLiteral("2024"), QString(), kAujourdhui);
     ASSERT_TRUE(b.ok());
     EXPECT_EQ(visitesParLabo(*b), visitesComptees(ou, QStringLiteral("2024"), kAujourdhui));
+
+    // The indexes of the version before (the year's by laboratory first, none on the
+    // counts by month) are made anew at the next opening, without a format's question:
+    // the review reads through them.
+    s.reset();
+    ecrireEnDirect(ou, "DROP INDEX VisiteMois_Mois; DROP INDEX Visite_An; CREATE INDEX Visite_An ON Visite(An, LaboCle, "
+                       "Mois, Jour)");
+    EXPECT_FALSE(Store::formatAnterieur(ou));
+    s = Store::ouvrir(ou, &erreur);
+    ASSERT_TRUE(s) << erreur.toStdString();
+    {
+        sqlite3* db = connecter(ou, SQLITE_OPEN_READONLY);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('Visite_An', "
+                                         "'VisiteMois_Mois') AND sql LIKE '%(An, Mois, %'", -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    const auto apres = s->lireBilan(QStringLiteral("2024"), QString(), kAujourdhui);
+    ASSERT_TRUE(apres.ok());
+    EXPECT_EQ(visitesParLabo(*apres), visitesComptees(ou, QStringLiteral("2024"), kAujourdhui));
 }

@@ -231,14 +231,15 @@ const std::vector<Lecture>& lectures()
         {"bilan de l'année d'un médecin", [=](Store& s) { (void)s.lireBilan("2020", m, QDate(2020, 6, 15)); },
          {{"Visite", {"Visite_Medecin_An_Mois"}}, {"Passage", {"Passage_Medecin"}}}, {"Labo"}},
         {"bilan de l'année de tous les médecins", [](Store& s) { (void)s.lireBilan("2020", "", QDate(2020, 6, 15)); },
-         {{"Visite", {"Visite_An"}}, {"VisiteMois", {"PRIMARY KEY"}}}, {"Labo", "Passage"}},
+         {{"Visite", {"Visite_An", "Visite_Labo_Medecin"}}, {"VisiteMois", {"PRIMARY KEY", "VisiteMois_Mois"}}},
+         {"Labo", "Passage"}},
         {"visites par mois d'un médecin", [=](Store& s) { (void)s.compterVisitesParMois("2020", m); },
          {{"Visite", {"Visite_Medecin_An_Mois"}}}},
         {"visites par mois de tous les médecins", [](Store& s) { (void)s.compterVisitesParMois("2020", ""); },
-         {{"VisiteMois", {"PRIMARY KEY"}}}},
+         {{"VisiteMois", {"VisiteMois_Mois"}}}},
         // The queue of the publication holds what the purge's own deletions queued.
         {"purger une année", [](Store& s) { (void)s.purgerAnnee(QStringLiteral("2007")); },
-         {{"Visite", {"Visite_An"}}, {"VisiteMois", {"PRIMARY KEY"}}},
+         {{"Visite", {"Visite_An"}}, {"VisiteMois", {"PRIMARY KEY", "VisiteMois_Mois"}}},
          {"APublier"}},
         // The walk of the book reads its visits by number, whatever its size; the count of
         // what waits reads the window's years only. The queue is short; the notes of what

@@ -677,7 +677,7 @@ TEST(StoreOuverture, BaseDUneVersionPrecedenteConvertie)
         EXPECT_EQ(nue.lignes("PRAGMA integrity_check"), QStringList{"ok"});
         EXPECT_TRUE(nue.lignes("SELECT name FROM sqlite_master WHERE sql LIKE '%FRNOCASE%'").isEmpty());
         EXPECT_EQ(nue.lignes("SELECT type, count(*) FROM sqlite_master WHERE type <> 'table' GROUP BY type"),
-                  (QStringList{"index|15", "trigger|26"}));
+                  (QStringList{"index|16", "trigger|26"}));
         // The year's counts by month, made from the visits carried.
         EXPECT_EQ(nue.lignes("SELECT An, LaboCle, Mois, Nombre FROM VisiteMois ORDER BY 1, 2, 3"),
                   nue.lignes("SELECT An, LaboCle, Mois, count(*) FROM Visite GROUP BY 1, 2, 3 ORDER BY 1, 2, 3"));

@@ -2,6 +2,7 @@
 // the laboratories, in one read.
 #include "store/StoreInterne.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -34,12 +35,14 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     //   letter case, it takes twice as long) and by month in the same pass: grouping
     //   sets, a hash table each.
     // - A store file, for every doctor, adds up the year's counts by laboratory and
-    //   month that its triggers keep (VisiteMois): by laboratory (kind 4), and by month
-    //   (3), a few thousand counts where the year has a hundred thousand visits. Only
-    //   the current month's visits are looked at one by one, for their day, through the
-    //   year's index. The key is not the name: the Labo rows give it, and for a key that
-    //   no Labo row has, one of its visits spells it (below). A count of 0 (a visit's
-    //   keys being mended) is no laboratory.
+    //   month that its triggers keep (VisiteMois): by laboratory (kind 4) in its key's
+    //   order, and by month (3) in its index's, a few thousand counts where the year has
+    //   a hundred thousand visits. The current month's visits are then counted for
+    //   their day in a second read, that month's alone through the year's index, in
+    //   the laboratories' order (one look-up per laboratory would cost more than the
+    //   rest of the review). The key is not the name: the Labo rows give it, and for a
+    //   key that no Labo row has, one of its visits spells it (below). A count of 0 (a
+    //   visit's keys being mended) is no laboratory.
     // - A store file, for a doctor, reads his index alone (the name is in it, but not
     //   in the laboratory's order) and groups by the name as spelt, compared bytewise
     //   (the sort under the programs' folding collation costs twice as much; the
@@ -52,9 +55,10 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
                                  "((Labo COLLATE \"C\"), (Mois)) ");
     else if (tous)
         visites = QStringLiteral("SELECT 4, nullif(LaboCle, X''), NULL, sum(%1), sum(Nombre), NULL, 0 FROM VisiteMois "
-                                 "WHERE %2An = ?1 AND Nombre <> 0 GROUP BY LaboCle UNION ALL SELECT 3, NULL, "
-                                 "nullif(Mois, X''), 0, sum(Nombre), NULL, 0 FROM VisiteMois WHERE An = ?1 AND "
-                                 "Nombre <> 0 GROUP BY Mois ");
+                                 "INDEXED BY sqlite_autoindex_VisiteMois_1 WHERE %2An = ?1 AND Nombre <> 0 GROUP BY "
+                                 "LaboCle UNION ALL SELECT 3, NULL, nullif(Mois, X''), CASE WHEN typeof(Mois) = 'text' "
+                                 "THEN CAST(Mois AS INTEGER) ELSE 0 END, sum(Nombre), NULL, 0 FROM VisiteMois INDEXED "
+                                 "BY VisiteMois_Mois WHERE An = ?1 AND Nombre <> 0 GROUP BY Mois ");
     else
         visites = QStringLiteral("SELECT 0, Labo, NULL, %1, count(*), NULL, 0 FROM Visite WHERE %2An = ?1 GROUP BY "
                                  "Labo COLLATE BINARY ");
@@ -69,14 +73,10 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
             return compte ? QStringLiteral("Nombre") : QStringLiteral("count(*)");
         if (moisAvant == 0)
             return QStringLiteral("0");
-        // A month's count is before the day or not as a whole, but the current month's
-        // (a month that is no text, NULL, never is: a row value holding NULL compares to
-        // nothing).
+        // A month's count is before the day as a whole when its month is (a month that
+        // is no text, NULL, never is); the current month's days are counted apart, below.
         if (compte)
-            return QStringLiteral("CASE WHEN typeof(Mois) <> 'text' THEN 0 WHEN CAST(Mois AS INTEGER) < ?M THEN Nombre "
-                                  "WHEN CAST(Mois AS INTEGER) > ?M THEN 0 ELSE (SELECT count(*) FROM Visite WHERE "
-                                  "Visite.An = ?1 AND Visite.LaboCle IS nullif(VisiteMois.LaboCle, X'') AND "
-                                  "Visite.Mois = VisiteMois.Mois AND CAST(Visite.Jour AS INTEGER) < ?J) END");
+            return QStringLiteral("CASE WHEN typeof(Mois) = 'text' AND CAST(Mois AS INTEGER) < ?M THEN Nombre ELSE 0 END");
         const QString exact = QStringLiteral("(CAST(Mois AS INTEGER), CAST(Jour AS INTEGER)) < (?M, ?J)");
         if (!serveur)
             return QStringLiteral("sum(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(exact);
@@ -99,6 +99,7 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     };
     // The year ?1, the doctor ?2, then the day when the statement compares with it.
     const bool dateComparee = moisAvant > 0 && moisAvant < 13;
+    const bool jourApart = dateComparee && !serveur && tous;
     const QString avantLeJour = avantLe()
                                     .replace(QLatin1String("?M"), tous ? QStringLiteral("?2") : QStringLiteral("?3"))
                                     .replace(QLatin1String("?J"), tous ? QStringLiteral("?3") : QStringLiteral("?4"));
@@ -117,21 +118,29 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     q.lier(an);
     if (!tous)
         q.lier(medecin);
-    if (dateComparee)
+    if (dateComparee && !jourApart)
         q.lier(moisAvant).lier(jourAvant);
+    else if (jourApart)
+        q.lier(moisAvant);
     BilanLu r;
     r.serveur = serveur;
     // Texts repeat from row to row: every doctor's allowances (a few numbers, over and
     // over).
     Requete::TextesRepetes<1> labos;
     Requete::TextesRepetes<16> medecins, accordes;
+    // The texts of the current month as the visits write it ("12", and maybe "012").
+    QStringList moisCourant;
     while (q.ligne()) {
         switch (q.entier(0)) {
         case 0: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
         case 1:
             r.passages.push_back({q.entier(6), q.texte(1, labos), q.texte(2, medecins), q.texte(5, accordes)});
             break;
-        case 3: ajouterAuMois(r.mois, q.texte(2), q.entier(4)); break;
+        case 3:
+            ajouterAuMois(r.mois, q.texte(2), q.entier(4));
+            if (jourApart && q.entier(3) == moisAvant)
+                moisCourant << q.texte(2);
+            break;
         case 4: r.visites.push_back({q.texte(1), int(q.entier(3)), int(q.entier(4))}); break;
         default:
             r.labos << q.texte(1);
@@ -143,6 +152,24 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     // A laboratory the visits name that has no card is named as one of its visits spells
     // it, not by its key: looked up for those keys alone (none or a few), by the year's
     // index, after the one read that streams the year's groups.
+    // The current month's visits before the day, by laboratory's key, added to the
+    // laboratory's line (a key the counts had: a visit of that month is counted there).
+    if (jourApart && echecs_ == avant && !moisCourant.isEmpty()) {
+        QHash<QString, std::size_t> lignes;
+        lignes.reserve(qsizetype(r.visites.size()));
+        for (std::size_t i = 0; i < r.visites.size(); ++i)
+            lignes.insert(r.visites[i].labo, i);
+        for (const QString& mois : std::as_const(moisCourant)) {
+            Requete jours(*this, "SELECT LaboCle, count(*) FROM Visite WHERE An = ? AND Mois = ? AND CAST(Jour AS "
+                                 "INTEGER) < ? GROUP BY LaboCle");
+            jours.lier(an).lier(mois).lier(jourAvant);
+            while (jours.ligne()) {
+                const auto l = lignes.constFind(jours.texte(0));
+                if (l != lignes.constEnd())
+                    r.visites[*l].avant += int(jours.entier(1));
+            }
+        }
+    }
     if (!serveur && tous && echecs_ == avant) {
         QSet<QString> fiches;
         fiches.reserve(r.clesLabos.size());
@@ -152,8 +179,8 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
         for (auto& v : r.visites) {
             if (fiches.contains(v.labo))
                 continue;
-            Requete nom(*this, "SELECT Labo FROM Visite WHERE An = ? AND LaboCle = ? LIMIT 1");
-            if (nom.lier(an).lier(v.labo).ligne() && !nom.texte(0).isEmpty())
+            Requete nom(*this, "SELECT Labo FROM Visite WHERE LaboCle = ? AND +An = ? LIMIT 1");
+            if (nom.lier(v.labo).lier(an).ligne() && !nom.texte(0).isEmpty())
                 v.labo = nom.texte(0);
         }
     }

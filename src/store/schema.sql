@@ -77,9 +77,9 @@ CREATE INDEX Visite_Labo_Medecin ON Visite(LaboCle, MedecinCle, An, Mois, Jour, 
 CREATE INDEX Visite_Medecin_Date ON Visite(MedecinCle, CAST(An AS INTEGER), CAST(Mois AS INTEGER),
   CAST(Jour AS INTEGER));
 -- The year purge, and the days of the current month in the year's review of every
--- doctor (see VisiteMois): each laboratory's visits one after the other, by month,
--- their days with them.
-CREATE INDEX Visite_An ON Visite(An, LaboCle, Mois, Jour);
+-- doctor (see VisiteMois): the month's visits one after the other, by laboratory, their
+-- days with them.
+CREATE INDEX Visite_An ON Visite(An, Mois, LaboCle, Jour);
 -- The year's visits counted by laboratory and month, kept by the triggers below in the
 -- write's own transaction, whoever writes the visit: the year's review of every doctor
 -- reads a few thousand counts instead of the year's hundred thousand visits. A NULL
@@ -93,6 +93,9 @@ CREATE TABLE VisiteMois (
   Nombre INTEGER NOT NULL,
   PRIMARY KEY (An, LaboCle, Mois)
 ) WITHOUT ROWID;
+-- The year's counts by month, in the month's order: the review adds them up without a
+-- sort.
+CREATE INDEX VisiteMois_Mois ON VisiteMois(An, Mois, Nombre);
 CREATE INDEX Passage_Labo_Medecin ON Passage(LaboCle, MedecinCle);
 CREATE INDEX Passage_Medecin ON Passage(MedecinCle);
 CREATE INDEX Produit_Medecin_Labo_Date ON Produit(MedecinCle, LaboCle, Date);
