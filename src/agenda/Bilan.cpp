@@ -17,6 +17,13 @@ std::optional<int> LigneBilan::pourcentage() const
 }
 
 namespace {
+// The same text, at once when it is the same characters (texts the store shares between
+// the rows that repeat them).
+bool memeTexte(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // A name as a server's collation (French, letter case ignored, accents not) compares it,
 // near enough to tell one laboratory from another: the same letters however they are
 // written (composed or not, full-width), the characters it does not see (a soft
@@ -48,7 +55,7 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
     const QString* dernier = nullptr;
     qsizetype ligneDuDernier = 0;
     const auto ligne = [&](const QString& nom, const QString* cleLue = nullptr) -> qsizetype {
-        if (dernier && *dernier == nom)
+        if (dernier && memeTexte(*dernier, nom))
             return ligneDuDernier;
         dernier = &nom;
         if (const auto n = parNom.constFind(nom); n != parNom.constEnd())
@@ -83,7 +90,7 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
     const auto rang = [&](const QString& nom) {
         for (std::size_t k = 0; k < vus.size(); ++k) {
             const std::size_t i = (dernierVu + 1 + k) % vus.size();
-            if (vus[i].first == nom) {
+            if (memeTexte(vus[i].first, nom)) {
                 dernierVu = i;
                 return vus[i].second;
             }
@@ -117,14 +124,26 @@ std::vector<LigneBilan> construireBilan(const Store::BilanLu& lu, const QStringL
         l.faites += v.avant;
         l.aVenir += v.total - v.avant;
     }
+    // An allowance as the booking reads it (none: a blank text), read once per text the
+    // rows share: a practice's allowances are a few numbers, over and over.
+    QHash<std::pair<const QChar*, qsizetype>, std::optional<int>> lus;
+    const auto accordees = [&](const QString& passage) -> std::optional<int> {
+        const auto cle = std::pair(passage.constData(), passage.size());
+        auto it = lus.constFind(cle);
+        if (it == lus.constEnd())
+            it = lus.insert(cle, passage.trimmed().isEmpty() ? std::nullopt
+                                                             : std::optional<int>(nombrePassages(passage)));
+        return *it;
+    };
     for (std::size_t i = 0; i < lignes.size(); ++i) {
         int somme = 0, fixees = 0, refus = 0;
         for (int m = 0; m < nombreMedecins; ++m) {
             const std::size_t k = i * std::size_t(nombreMedecins) + std::size_t(m);
             const LignePassage* p = k < premieres.size() ? premieres[k] : nullptr;
-            if (!p || p->passage.trimmed().isEmpty())
+            const std::optional<int> accordee = p ? accordees(p->passage) : std::nullopt;
+            if (!accordee)
                 continue;
-            const int n = nombrePassages(p->passage);
+            const int n = *accordee;
             ++fixees;
             somme += n;
             if (n == 0)
