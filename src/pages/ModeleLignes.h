@@ -52,6 +52,14 @@ public:
     void setInfobulles(bool oui) { infobulles_ = oui; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // A list view lays out every row again at each batch added, asking for each row's
+    // index twice: made here without the base's checks through rowCount.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override
+    {
+        return row >= 0 && column == 0 && !parent.isValid() && row < premiereDuBas() + int(basRenverse_.size())
+                   ? createIndex(row, 0)
+                   : QModelIndex();
+    }
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
