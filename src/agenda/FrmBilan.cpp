@@ -32,6 +32,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace calvora {
 
@@ -111,13 +112,36 @@ QVariant ModeleBilan::headerData(int section, Qt::Orientation orientation, int r
 void FrmBilan::ajusterColonnes()
 {
     const QStringList entetes = entetesBilan();
-    QStringList plusLongs(entetes.size());
+    // The longest text of each column of numbers: that of its largest number (the cells'
+    // texts are not made for each of a practice's 2,000 lines). Beside an allowance, the
+    // text of one never set; beside the part used, none.
+    LigneBilan plusGrands;
+    bool sansAccord = false;
     for (const LigneBilan& l : modele_.lignes()) {
-        const QStringList c = cellulesBilan(l);
-        for (qsizetype i = 1; i < c.size() && i < plusLongs.size(); ++i)
-            if (c[i].size() > plusLongs[i].size())
-                plusLongs[i] = c[i];
+        plusGrands.faites = std::max(plusGrands.faites, l.faites);
+        plusGrands.aVenir = std::max(plusGrands.aVenir, l.aVenir);
+        if (l.accordees)
+            plusGrands.accordees = std::max(plusGrands.accordees.value_or(0), *l.accordees);
+        else
+            sansAccord = true;
+        plusGrands.refuse = plusGrands.refuse || l.refuse;
     }
+    int pourCent = -1;
+    for (const LigneBilan& l : modele_.lignes())
+        if (const auto p = l.pourcentage())
+            pourCent = std::max(pourCent, *p);
+    QStringList plusLongs = cellulesBilan(plusGrands);
+    if (sansAccord) {
+        LigneBilan nonFixe;
+        const QString t = cellulesBilan(nonFixe).value(3);
+        if (t.size() > plusLongs[3].size())
+            plusLongs[3] = t;
+    }
+    // A line of that part: a hundred allowed, as many used.
+    LigneBilan partUtilisee;
+    partUtilisee.accordees = 100;
+    partUtilisee.faites = pourCent;
+    plusLongs[4] = pourCent < 0 ? QString() : cellulesBilan(partUtilisee).value(4);
     // Bold, as the lines of an allowance used up are: the widest a text is drawn.
     QFont gras = TblBilan->font();
     gras.setBold(true);
@@ -136,6 +160,17 @@ namespace {
 // The bars' heights, and the scale: whole numbers, with room above the highest bar for
 // its label. The scale's number of marks is put back first: the nice numbers are
 // chosen from it, and a chart shown again must come out as a new one does.
+// A round number near x, of the form 1, 2 or 5 times a power of ten: the next one up
+// (plafond), or the nearest.
+double nombreRond(double x, bool plafond)
+{
+    const double puissance = std::pow(10.0, std::floor(std::log10(x)));
+    const double q = x / puissance;
+    if (plafond)
+        return (q <= 1.0 ? 1 : q <= 2.0 ? 2 : q <= 5.0 ? 5 : 10) * puissance;
+    return (q < 1.5 ? 1 : q < 3.0 ? 2 : q < 7.0 ? 5 : 10) * puissance;
+}
+
 void reglerGraphiqueMois(QBarSet* barres, QValueAxis* axeNombre, const std::array<int, 12>& visites)
 {
     // The twelve bars kept, their heights changed: taken away and made again, the
@@ -148,9 +183,17 @@ void reglerGraphiqueMois(QBarSet* barres, QValueAxis* axeNombre, const std::arra
             barres->append(visites[m]);
         plus = std::max(plus, visites[m]);
     }
-    axeNombre->setTickCount(5);
-    axeNombre->setRange(0, std::max(4, plus + std::max(1, plus / 8)));
-    axeNombre->applyNiceNumbers();
+    // The scale from 0 to the top, on five marks made round as the axis's own "nice
+    // numbers" make them, worked out here and set once: each change of the axis's range
+    // or marks lays it out again (its labels measured), which cost more than the rest.
+    const double haut = std::max(4, plus + std::max(1, plus / 8));
+    const double pas = nombreRond(nombreRond(haut, true) / 4, false);
+    const double fin = std::ceil(haut / pas);
+    const int marques = int(fin) + 1;
+    if (axeNombre->tickCount() != marques)
+        axeNombre->setTickCount(marques);
+    if (axeNombre->min() != 0 || axeNombre->max() != fin * pas)
+        axeNombre->setRange(0, fin * pas);
 }
 } // namespace
 

@@ -23,7 +23,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 #include <functional>
+#include <memory>
+#include <tuple>
 
 namespace calvora::test {
 
@@ -67,7 +70,36 @@ QList<qreal> barres(QChartView* v)
         r << s->barSets().first()->at(i);
     return r;
 }
+
+// The scale of a chart's numbers: from, to, and its marks.
+std::tuple<qreal, qreal, int> echelle(QChart* graphique)
+{
+    const auto axes = graphique->axes(Qt::Vertical);
+    auto* axe = axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+    EXPECT_TRUE(axe);
+    return axe ? std::tuple{axe->min(), axe->max(), axe->tickCount()} : std::tuple{0.0, 0.0, 0};
+}
 } // namespace
+
+// The scale of the chart is the one the axis makes of its own round numbers, five marks
+// from 0 to the highest bar and an eighth more: a new chart's, and one shown before on
+// other months then given these.
+TEST(GraphiqueBilan, EchelleEnNombresRonds)
+{
+    const std::unique_ptr<QChart> montre(nouveauGraphiqueMois({}));
+    for (const int plus : {0, 1, 3, 4, 7, 9, 13, 17, 40, 89, 99, 150, 999, 1234, 8571, 100000}) {
+        SCOPED_TRACE(plus);
+        QValueAxis attendu;
+        attendu.setTickCount(5);
+        attendu.setRange(0, std::max(4, plus + std::max(1, plus / 8)));
+        attendu.applyNiceNumbers();
+        std::array<int, 12> mois{};
+        mois[5] = plus;
+        mois[2] = plus / 3;
+        const std::unique_ptr<QChart> nouveau(nouveauGraphiqueMois(mois));
+        EXPECT_EQ(echelle(nouveau.get()), std::tuple(attendu.min(), attendu.max(), attendu.tickCount()));
+    }
+}
 
 class FenetreBilan : public FenetreTest {
 protected:
@@ -148,6 +180,11 @@ TEST_F(FenetreBilan, AnneeEtMedecinChoisisAuClavierImpressionEtExport)
         EXPECT_EQ(lignesDuTableau(table),
                   (QStringList{"*Laboratoires « Élan » ; Sud|1|1|2|100 %|", "ALPHA|1|0|4|25 %|", "BÊTA|0|0|0||oui"}));
         EXPECT_EQ(barres(graphique), (QList<qreal>{0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        {
+            // Its scale that of a new chart of these months, whatever the chart showed.
+            const std::unique_ptr<QChart> nouveau(nouveauGraphiqueMois({0, 1, 2}));
+            EXPECT_EQ(echelle(graphique->chart()), echelle(nouveau.get()));
+        }
         EXPECT_TRUE(script_.messages.empty()) << script_.textes().join(" | ").toStdString();
 
         // Printed: to the preview, then to a PDF, the chart drawn on the sheet.
