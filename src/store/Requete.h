@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <array>
 #include <memory>
 #include <optional>
@@ -96,15 +95,12 @@ public:
     // A column's text as the engine holds it, UTF-8; null when the value is NULL.
     std::optional<QByteArrayView> octets(int col) const { return moteur_->octets(col); }
     // The text of a column that repeats from row to row (a doctor's name, a laboratory's
-    // in rows that come together, an allowance): the text already made for the same
-    // bytes is shared, not made again, and compares with its copies at once (the same
-    // characters' address).
+    // in rows that come together): the text already made for the same bytes is shared,
+    // not made again, and compares with its copies at once.
     template <std::size_t N>
     struct TextesRepetes {
-        // The last N met, tried first; every text met, by its bytes.
         std::array<std::pair<QByteArray, QString>, N> vus;
         std::size_t nombre = 0, dernier = 0;
-        QHash<QByteArray, QString> tous;
     };
     template <std::size_t N>
     QString texte(int col, TextesRepetes<N>& repetes) const
@@ -120,14 +116,10 @@ public:
                 return repetes.vus[i].second;
             }
         }
-        // Looked up by the engine's bytes as they are (not copied).
-        auto t = repetes.tous.constFind(QByteArray::fromRawData(o->data(), o->size()));
-        if (t == repetes.tous.constEnd())
-            t = repetes.tous.insert(o->toByteArray(), QString::fromUtf8(*o));
         const std::size_t i = repetes.nombre < N ? repetes.nombre++ : (repetes.dernier + 1) % N;
-        repetes.vus[i] = {t.key(), *t};
+        repetes.vus[i] = {o->toByteArray(), QString::fromUtf8(*o)};
         repetes.dernier = i;
-        return *t;
+        return repetes.vus[i].second;
     }
 
     QString texte(int col) const

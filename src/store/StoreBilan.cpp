@@ -127,9 +127,7 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     // Texts repeat from row to row: every doctor's allowances (a few numbers, over and
     // over).
     Requete::TextesRepetes<1> labos;
-    Requete::TextesRepetes<16> medecins;
-    // A few numbers in no order: looked up by their bytes at once.
-    Requete::TextesRepetes<1> accordes;
+    Requete::TextesRepetes<16> medecins, accordes;
     // The texts of the current month as the visits write it ("12", and maybe "012").
     QStringList moisCourant;
     while (q.ligne()) {
