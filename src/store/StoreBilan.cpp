@@ -149,9 +149,6 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
             break;
         }
     }
-    // A laboratory the visits name that has no card is named as one of its visits spells
-    // it, not by its key: looked up for those keys alone (none or a few), by the year's
-    // index, after the one read that streams the year's groups.
     // The current month's visits before the day, by laboratory's key, added to the
     // laboratory's line (a key the counts had: a visit of that month is counted there).
     if (jourApart && echecs_ == avant && !moisCourant.isEmpty()) {
@@ -170,6 +167,9 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
             }
         }
     }
+    // A laboratory the visits name that has no card is named as one of its visits spells
+    // it, not by its key: looked up for those keys alone (none or a few), by the
+    // laboratory's index, after the one read that streams the year's groups.
     if (!serveur && tous && echecs_ == avant) {
         QSet<QString> fiches;
         fiches.reserve(r.clesLabos.size());
