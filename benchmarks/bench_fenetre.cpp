@@ -468,8 +468,6 @@ template <typename F> double chrono(F f)
     return c.arreter();
 }
 
-// declencher opens a modal window; dedans is run with it once it is up, in its loop,
-// and closes it. Returns when it is closed.
 // The main window started and shown. The bare reads' own writes (a visit saved and
 // deleted) would look like another workstation's to the window's periodic look, and its
 // refresh would land inside whichever interaction is being timed: it is stopped.
@@ -496,6 +494,8 @@ const char* const kBilanTousLabos =
     "CAST(Jour AS INTEGER) < CAST(?3 AS INTEGER) GROUP BY LaboCle";
 const char* const kBilanTousMois = "SELECT nullif(Mois, X''), sum(Nombre) FROM VisiteMois WHERE An = ?1 GROUP BY Mois";
 
+// declencher opens a modal window; dedans is run with it once it is up, in its loop,
+// and closes it. Returns when it is closed.
 void dansLaFenetreModale(const std::function<void()>& declencher, const std::function<void(QWidget*)>& dedans)
 {
     std::function<void()> essayer = [&] {

@@ -117,6 +117,7 @@ void FrmBilan::ajusterColonnes()
     // text of one never set; beside the part used, none.
     LigneBilan plusGrands;
     bool sansAccord = false;
+    int pourCent = -1;
     for (const LigneBilan& l : modele_.lignes()) {
         plusGrands.faites = std::max(plusGrands.faites, l.faites);
         plusGrands.aVenir = std::max(plusGrands.aVenir, l.aVenir);
@@ -125,11 +126,9 @@ void FrmBilan::ajusterColonnes()
         else
             sansAccord = true;
         plusGrands.refuse = plusGrands.refuse || l.refuse;
-    }
-    int pourCent = -1;
-    for (const LigneBilan& l : modele_.lignes())
         if (const auto p = l.pourcentage())
             pourCent = std::max(pourCent, *p);
+    }
     QStringList plusLongs = cellulesBilan(plusGrands);
     if (sansAccord) {
         LigneBilan nonFixe;
@@ -157,9 +156,6 @@ void FrmBilan::ajusterColonnes()
 // ---------------------------------------------------------------- the chart
 
 namespace {
-// The bars' heights, and the scale: whole numbers, with room above the highest bar for
-// its label. The scale's number of marks is put back first: the nice numbers are
-// chosen from it, and a chart shown again must come out as a new one does.
 // A round number near x, of the form 1, 2 or 5 times a power of ten: the next one up
 // (plafond), or the nearest.
 double nombreRond(double x, bool plafond)
@@ -171,6 +167,9 @@ double nombreRond(double x, bool plafond)
     return (q < 1.5 ? 1 : q < 3.0 ? 2 : q < 7.0 ? 5 : 10) * puissance;
 }
 
+// The bars' heights, and the scale: whole numbers, with room above the highest bar for
+// its label. The scale depends on the months alone: a chart shown again comes out as a
+// new one does.
 void reglerGraphiqueMois(QBarSet* barres, QValueAxis* axeNombre, const std::array<int, 12>& visites)
 {
     // The twelve bars kept, their heights changed: taken away and made again, the

@@ -118,10 +118,10 @@ Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, c
     q.lier(an);
     if (!tous)
         q.lier(medecin);
-    if (dateComparee && !jourApart)
-        q.lier(moisAvant).lier(jourAvant);
-    else if (jourApart)
+    if (dateComparee)
         q.lier(moisAvant);
+    if (dateComparee && !jourApart)
+        q.lier(jourAvant);
     BilanLu r;
     r.serveur = serveur;
     // Texts repeat from row to row: every doctor's allowances (a few numbers, over and

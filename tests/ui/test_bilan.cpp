@@ -82,11 +82,10 @@ std::tuple<qreal, qreal, int> echelle(QChart* graphique)
 } // namespace
 
 // The scale of the chart is the one the axis makes of its own round numbers, five marks
-// from 0 to the highest bar and an eighth more: a new chart's, and one shown before on
-// other months then given these.
+// from 0 to the highest bar and an eighth more (a chart shown again: see the window's
+// test).
 TEST(GraphiqueBilan, EchelleEnNombresRonds)
 {
-    const std::unique_ptr<QChart> montre(nouveauGraphiqueMois({}));
     for (const int plus : {0, 1, 3, 4, 7, 9, 13, 17, 40, 89, 99, 150, 999, 1234, 8571, 100000}) {
         SCOPED_TRACE(plus);
         QValueAxis attendu;
