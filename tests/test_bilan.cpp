@@ -610,3 +610,34 @@ TEST_P(Bilan, LesComptesParMoisRefaitsALaMiseAuFormatEtALaReparation)
     ASSERT_TRUE(apres.ok());
     EXPECT_EQ(visitesParLabo(*apres), visitesComptees(ou, QStringLiteral("2024"), kAujourdhui));
 }
+
+// The review of every doctor on a store file is read in two steps (the year's counts,
+// then the current month by day): another workstation booking a visit in between must
+// not be counted in one and not the other (a visit made whose total is one short). The
+// other workstation writes, at once without waiting for a lock, as the second read
+// starts; the review then equals the visits the store holds after, counted one by one.
+TEST_P(Bilan, UneReservationEntreSesLecturesNeFaussePasLeBilan)
+{
+    if (serveur())
+        GTEST_SKIP() << "un serveur lit le bilan en une instruction";
+    remplir();
+    bool ecrite = false;
+    Store::observerPlans([&](const QString& instruction, const QStringList&) {
+        if (!instruction.contains(QLatin1String("AND Mois = ? AND CAST(Jour")))
+            return;
+        sqlite3* db = connecter(ou, SQLITE_OPEN_READWRITE);
+        sqlite3_busy_timeout(db, 0);
+        ecrite = sqlite3_exec(db, "INSERT INTO Visite (Medecin, Labo, Jour, Mois, An) VALUES ('DUPONT', 'ALPHA', '2', "
+                                  "'06', '2024')",
+                              nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+    });
+    const auto b = s->lireBilan(QStringLiteral("2024"), QString(), kAujourdhui);
+    Store::observerPlans({});
+    ASSERT_TRUE(b.ok()) << b.erreur().toStdString();
+    EXPECT_EQ(visitesParLabo(*b), visitesComptees(ou, QStringLiteral("2024"), kAujourdhui)) << "écrite : " << ecrite;
+    // Read again, the booking is there.
+    const auto apres = s->lireBilan(QStringLiteral("2024"), QString(), kAujourdhui);
+    ASSERT_TRUE(apres.ok());
+    EXPECT_EQ(visitesParLabo(*apres), visitesComptees(ou, QStringLiteral("2024"), kAujourdhui));
+}

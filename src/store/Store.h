@@ -497,6 +497,8 @@ private:
     // A store file's connection as every program sets it up, read-only or not, without
     // any look at its tables. Null with *erreur, the engine's words.
     static std::unique_ptr<Store> connecterFichier(const QString& chemin, bool lectureSeule, QString* erreur);
+    // lireBilan's statements, in the read transaction it opens on a store file.
+    Lu<BilanLu> lireBilanEnCours(const QString& an, const QString& medecin, const QDate& jour);
     class Requete;
     // Rows of a table for the SQL that follows the column list ("WHERE ... ORDER BY"),
     // its parameters bound in order.

@@ -21,6 +21,19 @@ void ajouterAuMois(std::array<int, 12>& annee, const QString& mois, qint64 nombr
 
 Lu<Store::BilanLu> Store::lireBilan(const QString& an, const QString& medecin, const QDate& jour)
 {
+    // On a store file the review takes more than one statement (the current month by
+    // day, a doctor's months): they read one state of the book, in one read transaction,
+    // another workstation's write waiting the few milliseconds it lasts. Read one after
+    // the other, a visit booked between two would be counted in one and not the other.
+    const bool instantane = !surServeur() && !enTransaction_ && executer("BEGIN");
+    auto r = lireBilanEnCours(an, medecin, jour);
+    if (instantane && !executer("COMMIT"))
+        executer("ROLLBACK");
+    return r;
+}
+
+Lu<Store::BilanLu> Store::lireBilanEnCours(const QString& an, const QString& medecin, const QDate& jour)
+{
     const int avant = echecs_;
     // The visits before jour: all of a past year's, none of a year to come.
     const int annee = an.trimmed().toInt();
