@@ -218,6 +218,7 @@ QString texteSelectionne(const QListWidget* liste)
 
 ListeChoix::ListeChoix(QWidget* parent) : QListWidget(parent)
 {
+    setItemDelegate(new LignesDeTexte(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (muet_)
@@ -277,6 +278,7 @@ QItemSelectionModel::SelectionFlags ListeChoix::selectionCommand(const QModelInd
 
 ListeLongue::ListeLongue(QWidget* parent) : QListView(parent)
 {
+    setItemDelegate(new LignesDeTexte(this));
     // After the view has taken its new place (its own handlers come first).
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ListeLongue::lireLignesVisibles);
 }
@@ -346,7 +348,7 @@ void EtiquetteCliquable::mousePressEvent(QMouseEvent* e)
     emit clique(e->button());
 }
 
-LignesDeMemeTaille::LignesDeMemeTaille(QListView* liste) : QStyledItemDelegate(liste)
+LignesDeMemeTaille::LignesDeMemeTaille(QListView* liste) : LignesDeTexte(liste)
 {
     liste->setItemDelegate(this);
     liste->setUniformItemSizes(true);
@@ -384,9 +386,9 @@ QSize LignesDeMemeTaille::sizeHint(const QStyleOptionViewItem& option, const QMo
 }
 
 namespace {
-class LignesALaLargeur : public QStyledItemDelegate {
+class LignesALaLargeur : public LignesDeTexte {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using LignesDeTexte::LignesDeTexte;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize taille = QStyledItemDelegate::sizeHint(option, index);

@@ -2,6 +2,7 @@
 // Widget helpers shared by the windows: sorted insertion in lists and boxes (the
 // program's lists keep alphabetical order, letter case ignored), the list whose
 // "chosen" signal fires once per user click or selection change, and the clickable label.
+#include "pages/LignesDeTexte.h"
 #include "store/Store.h"
 
 #include <QLabel>
@@ -98,7 +99,7 @@ private:
 // each then measured as the view would have measured it. What is shown is the same as
 // when every line is measured; a list of thousands of lines is filled without the
 // wait of measuring every one at its first paint.
-class LignesDeMemeTaille : public QStyledItemDelegate {
+class LignesDeMemeTaille : public LignesDeTexte {
     Q_OBJECT
 public:
     // Installs itself on liste, and makes its sizes uniform.

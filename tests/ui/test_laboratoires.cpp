@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -1319,6 +1320,106 @@ TEST(ListesUi, LignesDeMemeTailleMontrentLaMemeChose)
     for (ListeChoix* l : {&mesuree, &estimee})
         l->setFont(grande);
     comparer("une autre police");
+}
+
+// Lines drawn from texts laid out once look exactly as the standard delegate draws them:
+// the same pixels for every kind of line a list holds (fonts, colours, backgrounds,
+// alignments, texts cut at either end or in the middle, the chosen line, several lines
+// of text, none), in an active and an inactive window, disabled, with
+// alternate colours, once the list is narrower, and in a style that highlights the text
+// alone. One delegate draws every case: a text laid out for one font or width is not
+// drawn for another.
+TEST(ListesUi, LignesDeTexteDessineesCommeLeStyleLesDessine)
+{
+    QWidget fond;
+    fond.resize(620, 420);
+    QListWidget standard(&fond), memorisee(&fond);
+    memorisee.move(310, 0);
+    memorisee.setItemDelegate(new LignesDeTexte(&memorisee));
+    const QString longue = QStringLiteral("  LABORATOIRES ÉTIENNE-DUVAL & FILS — DÉLÉGATION ŒNOLOGIE ET PHARMACIE");
+    QFont grasse = fond.font();
+    grasse.setBold(true);
+    QFont grande = fond.font();
+    grande.setPointSizeF(grande.pointSizeF() * 1.4);
+    for (QListWidget* l : {&standard, &memorisee}) {
+        // Neither has the keyboard, which draws the current line in another colour.
+        l->setFocusPolicy(Qt::NoFocus);
+        l->resize(300, 400);
+        l->addItem(QStringLiteral("  BIOGARAN"));
+        l->addItem(longue);
+        l->addItem(QString());
+        l->addItem(QStringLiteral("  Première ligne\nseconde ligne"));
+        auto* g = new QListWidgetItem(QStringLiteral("  BIOGARAN"), l);
+        g->setFont(grasse);
+        auto* gr = new QListWidgetItem(QStringLiteral("  BIOGARAN"), l);
+        gr->setFont(grande);
+        auto* c = new QListWidgetItem(QStringLiteral("  SANOFI (rouge sur jaune)"), l);
+        c->setForeground(Qt::red);
+        c->setBackground(Qt::yellow);
+        auto* d = new QListWidgetItem(QStringLiteral("à droite"), l);
+        d->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* m = new QListWidgetItem(QStringLiteral("au milieu"), l);
+        m->setTextAlignment(Qt::AlignCenter);
+        auto* h = new QListWidgetItem(QStringLiteral("en haut, ligne haute"), l);
+        h->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+        h->setSizeHint(QSize(100, 40));
+        for (int i = 0; i < 12; ++i)
+            l->addItem(QStringLiteral("  LABO %1 ").arg(i) + QString(i * 7, QLatin1Char(i % 2 ? 'W' : 'i')));
+        l->setCurrentRow(5);
+    }
+    fond.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fond));
+    const auto comparer = [&](const char* etape) {
+        SCOPED_TRACE(etape);
+        for (QListWidget* l : {&standard, &memorisee})
+            l->doItemsLayout();
+        const QImage attendue = standard.grab().toImage(), obtenue = memorisee.grab().toImage();
+        ASSERT_EQ(attendue.size(), obtenue.size());
+        int differents = 0;
+        for (int y = 0; y < attendue.height(); ++y)
+            for (int x = 0; x < attendue.width(); ++x)
+                differents += attendue.pixel(x, y) != obtenue.pixel(x, y);
+        EXPECT_EQ(differents, 0);
+    };
+    comparer("fenêtre active");
+    for (QListWidget* l : {&standard, &memorisee})
+        l->setAlternatingRowColors(true);
+    comparer("couleurs alternées");
+    for (QListWidget* l : {&standard, &memorisee})
+        l->setTextElideMode(Qt::ElideMiddle);
+    comparer("coupées au milieu");
+    for (QListWidget* l : {&standard, &memorisee}) {
+        l->setTextElideMode(Qt::ElideLeft);
+        l->resize(160, 400);
+    }
+    comparer("plus étroites, coupées au début");
+    for (QListWidget* l : {&standard, &memorisee})
+        l->setEnabled(false);
+    comparer("désactivées");
+    for (QListWidget* l : {&standard, &memorisee})
+        l->setEnabled(true);
+    QWidget autre;
+    autre.show();
+    QApplication::setActiveWindow(&autre);
+    comparer("fenêtre inactive");
+    QApplication::setActiveWindow(&fond);
+    // A style that highlights the chosen line's text alone places the text in its own box.
+    class TexteSeulSurligne : public QProxyStyle {
+    public:
+        int styleHint(StyleHint h, const QStyleOption* o, const QWidget* w, QStyleHintReturn* r) const override
+        {
+            return h == SH_ItemView_ShowDecorationSelected ? 0 : QProxyStyle::styleHint(h, o, w, r);
+        }
+    };
+    TexteSeulSurligne style;
+    for (QListWidget* l : {&standard, &memorisee}) {
+        l->setStyle(&style);
+        l->setTextElideMode(Qt::ElideRight);
+        l->resize(300, 400);
+    }
+    comparer("le texte seul surligné");
+    for (QListWidget* l : {&standard, &memorisee})
+        l->setStyle(nullptr);
 }
 
 } // namespace calvora::test
