@@ -10,10 +10,9 @@
 namespace calvora {
 
 namespace {
-// More than the lines a window shows at once in all its lists, a few times over; a
-// list scrolled through its thousands of names reaches it, and then the texts are laid
-// out again. Under a kilobyte each.
-constexpr qsizetype kTracesMax = 4096;
+// Many times the lines a list shows at once; a list scrolled through its thousands of
+// names reaches it, and then the texts are laid out again. A few kilobytes each.
+constexpr qsizetype kTracesMax = 1024;
 // The width the style measures a text in: its text engine's largest.
 constexpr int kSansLimite = std::numeric_limits<int>::max() / 256;
 
@@ -54,18 +53,18 @@ QSizeF disposer(QTextLayout& mise, qreal largeur)
 
 size_t qHash(const LignesDeTexte::Cle& c, size_t graine)
 {
-    return qHashMulti(graine, c.texte, c.police, c.largeur, c.reglages);
+    return qHashMulti(graine, c.texte, c.police, c.largeur, c.reglages, c.style);
 }
 
 const LignesDeTexte::Trace& LignesDeTexte::trace(const QStyleOptionViewItem& o) const
 {
+    const QStyle* style = o.widget ? o.widget->style() : QApplication::style();
     const Cle cle{o.text, o.font, o.rect.width(),
-                  int(o.displayAlignment) | int(o.textElideMode) << 16 | int(o.showDecorationSelected) << 20};
+                  int(o.displayAlignment) | int(o.textElideMode) << 16 | int(o.showDecorationSelected) << 20, style};
     if (auto it = traces_.constFind(cle); it != traces_.cend())
         return **it;
     if (traces_.size() >= kTracesMax)
         traces_.clear();
-    const QStyle* style = o.widget ? o.widget->style() : QApplication::style();
     auto t = std::make_shared<Trace>();
     t->marge = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1;
     QTextOption reglage;
