@@ -6,6 +6,8 @@
 //   options: --statistiques   the store with the engine's statistics (a full ANALYZE);
 //                             without it, the store has none, as the program makes it
 //            --affichage :N   also under X11 (xcb) on that display, after offscreen
+//            --peinture naturelle  each interaction followed by the repaint of what it
+//                             changed only, not of the whole window (an upper bound)
 //            --serveur "…"    also on a PostgreSQL server
 //            --bilan          the year's review's reads only (Options > Bilan de l'année)
 //            --historique     the doctor's two history lists only (next batch, End)
@@ -589,6 +591,25 @@ std::vector<std::string> g_interactions;
 // --peinture naturelle: an interaction is timed with the repaint of what it changed
 // only, not of the whole window.
 bool g_peintureNaturelle = false;
+
+// A window painted after an interaction: all of it again (the default, an upper bound),
+// or, with --peinture naturelle, what the interaction changed and what the window system
+// asks for (under X11, the exposures a window mapped or unmapped brings, received after
+// a round trip to the server).
+void peindreFenetre(QWidget* w)
+{
+    if (!g_peintureNaturelle) {
+        w->repaint();
+        QCoreApplication::processEvents();
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::processEvents();
+        attendreServeurX();
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
 // The screen's size, for the start's own process.
 QString g_ecran;
 // A server's maintenance database (--serveur): the practice is also measured there.
@@ -688,15 +709,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
     const auto lstLabo = f.findChild<QListWidget*>(QStringLiteral("LstLabo"));
     // After each interaction: the whole window repainted (the default, an upper bound),
     // or, with --peinture naturelle, only what the interaction changed, as on a screen.
-    const auto peindre = [&] {
-        if (g_peintureNaturelle) {
-            for (int i = 0; i < 4; ++i)
-                QCoreApplication::processEvents();
-            return;
-        }
-        f.repaint();
-        QCoreApplication::processEvents();
-    };
+    const auto peindre = [&] { peindreFenetre(&f); };
     const QDate jour = aujourdhui();
     const QString an = QString::number(jour.year());
     const QString mois = QStringLiteral("%1").arg(jour.month(), 2, 10, QLatin1Char('0'));
@@ -982,16 +995,14 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             Chrono c;
             dansLaFenetreModale([&] { c.partir(); action->trigger(); },
                                 [&](QWidget* bilan) {
-                                    bilan->repaint();
-                                    QCoreApplication::processEvents();
+                                    peindreFenetre(bilan);
                                     ouvrir.ajouter(c.arreter());
                                     auto* medecin = bilan->findChild<QComboBox*>(QStringLiteral("CboMedecin"));
                                     if (medecin->currentIndex() == 0)
                                         std::fprintf(stderr, "le bilan s'est ouvert sur tous les médecins\n");
                                     c.partir();
                                     QTest::keyClick(medecin, Qt::Key_Home);
-                                    bilan->repaint();
-                                    QCoreApplication::processEvents();
+                                    peindreFenetre(bilan);
                                     tous.ajouter(c.arreter());
                                     if (medecin->currentIndex() != 0)
                                         std::fprintf(stderr, "le bilan n'est pas passé à tous les médecins\n");
@@ -1081,8 +1092,7 @@ void mesurerFenetre(const QString& racine, const QString& donnees, const QString
             Chrono c;
             dansLaFenetreModale([&] { c.partir(); QTest::mouseClick(bouton, Qt::LeftButton); },
                                 [&](QWidget* dm) {
-                                    dm->repaint();
-                                    QCoreApplication::processEvents();
+                                    peindreFenetre(dm);
                                     auto* liste = dm->findChild<QAbstractItemView*>(QStringLiteral("LstDM"));
                                     const QModelIndex ligne = liste->model()->index(l, 0);
                                     liste->scrollTo(ligne);
@@ -1296,10 +1306,7 @@ void mesurerHistoriques(const QString& programme, const QString& base, int visit
                 "plancher", "ratio", "+peint", "CPU", "CPU plan", "ratio", "crête Mo");
     Nue nue(base);
     auto* lstMed = f.findChild<QListWidget*>(QStringLiteral("LstMed"));
-    const auto peindre = [&] {
-        f.repaint();
-        QCoreApplication::processEvents();
-    };
+    const auto peindre = [&] { peindreFenetre(&f); };
     const auto rss = [] {
         QFile s(QStringLiteral("/proc/self/status"));
         if (s.open(QIODevice::ReadOnly))
