@@ -2,6 +2,7 @@
 
 #include "common/Application.h"
 #include "pages/Contexte.h"
+#include "pages/LignesDeTexte.h"
 #include "common/Dialogues.h"
 #include "common/Erreurs.h"
 #include "common/Horloge.h"
@@ -276,6 +277,7 @@ FrmBilan::FrmBilan(Contexte& c, QWidget* parent) : QDialog(parent), c_(c), jour_
     TblBilan = new QTableView(partage_);
     TblBilan->setObjectName(QStringLiteral("TblBilan"));
     TblBilan->setModel(&modele_);
+    TblBilan->setItemDelegate(new LignesDeTexte(TblBilan));
     TblBilan->setSelectionBehavior(QAbstractItemView::SelectRows);
     TblBilan->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TblBilan->setWordWrap(false);

@@ -18,6 +18,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -1420,6 +1422,48 @@ TEST(ListesUi, LignesDeTexteDessineesCommeLeStyleLesDessine)
     comparer("le texte seul surligné");
     for (QListWidget* l : {&standard, &memorisee})
         l->setStyle(nullptr);
+}
+
+// The same in a table's cells, as the year's review shows them: numbers aligned right,
+// a line chosen whole, colours and a bold font by cell, long names cut in their middle.
+TEST(ListesUi, CellulesDeTexteDessineesCommeLeStyleLesDessine)
+{
+    QStandardItemModel modele(14, 3);
+    for (int r = 0; r < modele.rowCount(); ++r) {
+        modele.setItem(r, 0, new QStandardItem(QStringLiteral("LABORATOIRES ÉTIENNE-DUVAL & FILS — DÉLÉGATION %1").arg(r)));
+        auto* n = new QStandardItem(QString::number(r * 137));
+        n->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        modele.setItem(r, 1, n);
+        modele.setItem(r, 2, new QStandardItem(r % 3 ? QStringLiteral("%1 %").arg(r * 7) : QString()));
+    }
+    modele.item(2, 0)->setForeground(Qt::red);
+    modele.item(3, 2)->setBackground(Qt::yellow);
+    QFont grasse = modele.item(4, 1)->font();
+    grasse.setBold(true);
+    modele.item(4, 1)->setFont(grasse);
+    QWidget fond;
+    fond.resize(820, 420);
+    QTableView standard(&fond), memorisee(&fond);
+    memorisee.move(410, 0);
+    memorisee.setItemDelegate(new LignesDeTexte(&memorisee));
+    for (QTableView* t : {&standard, &memorisee}) {
+        t->setFocusPolicy(Qt::NoFocus);
+        t->setModel(&modele);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setWordWrap(false);
+        t->setTextElideMode(Qt::ElideMiddle);
+        t->resize(400, 400);
+        t->selectRow(5);
+    }
+    fond.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fond));
+    for (const int largeur : {400, 250}) {
+        SCOPED_TRACE(largeur);
+        for (QTableView* t : {&standard, &memorisee})
+            t->resize(largeur, 400);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(standard.grab().toImage() == memorisee.grab().toImage());
+    }
 }
 
 } // namespace calvora::test
