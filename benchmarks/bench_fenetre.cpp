@@ -603,12 +603,11 @@ void peindreFenetre(QWidget* w)
         QCoreApplication::processEvents();
         return;
     }
-    for (int i = 0; i < 2; ++i) {
+    // One round trip: each costs the program and the server a little, counted in.
+    QCoreApplication::processEvents();
+    attendreServeurX();
+    for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-        attendreServeurX();
-    }
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
 }
 // The screen's size, for the start's own process.
 QString g_ecran;
