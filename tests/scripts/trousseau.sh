@@ -5,7 +5,7 @@
 # use). Usage: trousseau.sh TESTS
 set -euo pipefail
 tests=$1
-for outil in dbus-run-session gnome-keyring-daemon secret-tool; do
+for outil in dbus-run-session dbus-send gnome-keyring-daemon secret-tool; do
   command -v "$outil" >/dev/null || { echo "$outil absent : essai sauté"; exit 77; }
 done
 travail=$(mktemp -d)
@@ -22,9 +22,14 @@ dbus-run-session -- bash -c '
   printf %s "trousseau des essais" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
   trousseau=$!
   trap "kill $trousseau 2>/dev/null || true" EXIT
-  for _ in $(seq 100); do
-    secret-tool search --all essai essai >/dev/null 2>&1 && break
+  # Until this keyring holds the bus name: a Secret Service call made before would have
+  # the bus start another keyring daemon of its own (D-Bus activation), one this script
+  # did not unlock, and the two race for the name.
+  for _ in $(seq 200); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
     sleep 0.1
   done
+  secret-tool search --all essai essai >/dev/null 2>&1 || true
   CALVORA_TROUSSEAU_ESSAI=1 QT_QPA_PLATFORM=offscreen "$1" --gtest_filter="Trousseau.*"
 ' trousseau "$tests"
