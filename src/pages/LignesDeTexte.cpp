@@ -53,20 +53,21 @@ QSizeF disposer(QTextLayout& mise, qreal largeur)
 
 size_t qHash(const LignesDeTexte::Cle& c, size_t graine)
 {
-    return qHashMulti(graine, c.texte, c.police, c.largeur, c.reglages, c.style);
+    return qHashMulti(graine, c.texte, c.police, c.largeur, c.reglages, c.marge);
 }
 
 const LignesDeTexte::Trace& LignesDeTexte::trace(const QStyleOptionViewItem& o) const
 {
     const QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    const int marge = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1;
     const Cle cle{o.text, o.font, o.rect.width(),
-                  int(o.displayAlignment) | int(o.textElideMode) << 16 | int(o.showDecorationSelected) << 20, style};
+                  int(o.displayAlignment) | int(o.textElideMode) << 16 | int(o.showDecorationSelected) << 20, marge};
     if (auto it = traces_.constFind(cle); it != traces_.cend())
         return **it;
     if (traces_.size() >= kTracesMax)
         traces_.clear();
     auto t = std::make_shared<Trace>();
-    t->marge = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, o.widget) + 1;
+    t->marge = marge;
     QTextOption reglage;
     reglage.setWrapMode(QTextOption::ManualWrap);
     reglage.setTextDirection(o.direction);
@@ -87,7 +88,9 @@ const LignesDeTexte::Trace& LignesDeTexte::trace(const QStyleOptionViewItem& o) 
     t->mise.setTextOption(reglage);
     t->mise.setCacheEnabled(true);
     disposer(t->mise, place);
-    t->tailleMise = t->mise.boundingRect().size().toSize();
+    // Placed by the whole text's height, as the style places it: a cut text may have lost
+    // a character of a taller font.
+    t->tailleMise = QSize(t->mise.boundingRect().size().toSize().width(), qRound(naturelle.height()));
     return **traces_.insert(cle, std::move(t));
 }
 
@@ -119,7 +122,7 @@ void LignesDeTexte::paint(QPainter* peintre, const QStyleOptionViewItem& option,
     if (groupe == QPalette::Normal && !(o.state & QStyle::State_Active))
         groupe = QPalette::Inactive;
     peintre->save();
-    peintre->setClipRect(o.rect);
+    peintre->setClipRect(o.rect, Qt::IntersectClip);
     peintre->setPen(o.palette.color(groupe, QPalette::Text));
     t.mise.draw(peintre, QPointF(zone.x(), placee.top()));
     peintre->restore();

@@ -26,8 +26,8 @@ public:
         QFont police;
         int largeur = 0;
         int reglages = 0;
-        // Its margins are the style's.
-        const void* style = nullptr;
+        // The style's margin around a text.
+        int marge = 0;
         bool operator==(const Cle&) const = default;
     };
     // A text as it is drawn in a line of a given width: cut as the style cuts it, laid

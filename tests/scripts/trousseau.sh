@@ -25,11 +25,16 @@ dbus-run-session -- bash -c '
   # Until this keyring holds the bus name: a Secret Service call made before would have
   # the bus start another keyring daemon of its own (D-Bus activation), one this script
   # did not unlock, and the two race for the name.
-  for _ in $(seq 200); do
+  proprietaire() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+  }
+  for _ in $(seq 200); do
+    proprietaire && break
+    kill -0 $trousseau 2>/dev/null || break
     sleep 0.1
   done
+  proprietaire || { echo "le trousseau des essais ne sest pas mis sur le bus" >&2; exit 1; }
   secret-tool search --all essai essai >/dev/null 2>&1 || true
   CALVORA_TROUSSEAU_ESSAI=1 QT_QPA_PLATFORM=offscreen "$1" --gtest_filter="Trousseau.*"
 ' trousseau "$tests"

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTabWidget>
@@ -1422,6 +1423,22 @@ TEST(ListesUi, LignesDeTexteDessineesCommeLeStyleLesDessine)
     comparer("le texte seul surligné");
     for (QListWidget* l : {&standard, &memorisee})
         l->setStyle(nullptr);
+
+    // Drawn by a painter already cut to part of the line: nothing outside it.
+    QStyleOptionViewItem option;
+    option.initFrom(&memorisee);
+    option.widget = &memorisee;
+    option.rect = QRect(0, 0, 280, 20);
+    const QModelIndex ligne = memorisee.model()->index(1, 0);
+    QImage attendue(280, 20, QImage::Format_ARGB32_Premultiplied), obtenue = attendue;
+    for (auto [image, delegue] : {std::pair{&attendue, static_cast<QAbstractItemDelegate*>(standard.itemDelegate())},
+                                  std::pair{&obtenue, memorisee.itemDelegate()}}) {
+        image->fill(Qt::white);
+        QPainter p(image);
+        p.setClipRect(QRect(0, 0, 30, 20));
+        delegue->paint(&p, option, ligne);
+    }
+    EXPECT_TRUE(attendue == obtenue);
 }
 
 // The same in a table's cells, as the year's review shows them: numbers aligned right,
@@ -1436,6 +1453,8 @@ TEST(ListesUi, CellulesDeTexteDessineesCommeLeStyleLesDessine)
         modele.setItem(r, 1, n);
         modele.setItem(r, 2, new QStandardItem(r % 3 ? QStringLiteral("%1 %").arg(r * 7) : QString()));
     }
+    // Cut, it loses the characters of another, taller font (where the system has one).
+    modele.item(6, 0)->setText(QStringLiteral("LABO ") + QString(40, QLatin1Char('W')) + QStringLiteral("中文"));
     modele.item(2, 0)->setForeground(Qt::red);
     modele.item(3, 2)->setBackground(Qt::yellow);
     QFont grasse = modele.item(4, 1)->font();
