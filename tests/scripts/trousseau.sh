@@ -34,7 +34,7 @@ dbus-run-session -- bash -c '
     kill -0 $trousseau 2>/dev/null || break
     sleep 0.1
   done
-  proprietaire || { echo "le trousseau des essais ne sest pas mis sur le bus" >&2; exit 1; }
+  proprietaire || { echo "trousseau des essais absent du bus de session" >&2; exit 1; }
   secret-tool search --all essai essai >/dev/null 2>&1 || true
   CALVORA_TROUSSEAU_ESSAI=1 QT_QPA_PLATFORM=offscreen "$1" --gtest_filter="Trousseau.*"
 ' trousseau "$tests"
